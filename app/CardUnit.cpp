@@ -537,11 +537,13 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
         DBGridEh2->SetDataSource(DM->DSkids);
         DBGridEh2->SetPopupMenu(DM->DBPopMenu);
         DBGridEh2->SetEditActions(ListEditActions);
+        TGridLayoutBracket layout(*DBGridEh2);
         AddColumn(DBGridEh2, "KID_NAME", "Ім'я дитини", 253);
         AddColumn(DBGridEh2, "KID_DAT", "Дата народження", 136)->SetAlwaysShowEditButton(true);
         TColumnEh* sex = AddColumn(DBGridEh2, "KID_SEX", "Стать", 82);
         sex->GetPickList()->SetText(QStringLiteral("Чоловіча\nЖіноча"));
         sex->GetKeyList()->SetText(QStringLiteral("Ч\nЖ"));
+        layout.End();
     }
     if (NaznParent) {
         DBGridEh3 = Place<TDBGridEh>(this, NaznParent, "DBGridEh3", 0, 0, 800, 260);
@@ -550,6 +552,7 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
         DBGridEh3->SetPopupMenu(DM->DBPopMenu);
         DBGridEh3->SetEditActions(ListEditActions);
         DBGridEh3->SetUseMultiTitle(true);
+        TGridLayoutBracket layout(*DBGridEh3);
         AddColumn(DBGridEh3, "NAZ_DATE", "Дата", 0)->SetAlwaysShowEditButton(true);
         AddColumn(DBGridEh3, "L_KODP", "Підрозділ", 282)->SetAlwaysShowEditButton(true);
         AddColumn(DBGridEh3, "L_CPROF", "Посада", 307)->SetAlwaysShowEditButton(true);
@@ -567,6 +570,7 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
         AddColumn(DBGridEh3, "OKLAD", "Оклад", 42);
         AddColumn(DBGridEh3, "NAK_N", "Підстава|№", 26);
         AddColumn(DBGridEh3, "NAK_D", "Підстава|Дата", 73)->SetAlwaysShowEditButton(true);
+        layout.End();
     }
 }
 
@@ -619,6 +623,7 @@ void TCardForm::makeListGrid() {
     DBGridEh1->SetFlat(true);
     DBGridEh1->SetFooterColor(clYellow);
     DBGridEh1->SetPopupMenu(DM->DBPopMenu);
+    TGridLayoutBracket layout(*DBGridEh1);
     const QStringList uncentred = {"KAT", "NKAT", "ROZRAD", "KLAS"};
     for (const TListColumn& lc : ListColumns) {
         TColumnEh* c = AddColumn(DBGridEh1, lc.Field, lc.Title, lc.Width);
@@ -627,6 +632,8 @@ void TCardForm::makeListGrid() {
             c->GetTitle()->SetAlignment(taCenter);
         if (f == "FAMILY" || f == "TAB" || f == "LOOK") c->GetTitle()->SetTitleButton(true);
     }
+    // (the columns the grid made for an open list go here: the footers below are the list's)
+    layout.End();
     CountFooters(DBGridEh1, DBGridEh1->GetColumns()->GetItems(0),
                  DBGridEh1->GetColumns()->GetItems(1), true);
     // the list opens on its first screen of rows; the server counts the rest

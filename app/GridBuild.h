@@ -6,8 +6,14 @@
 #include "ComCtrls.h"
 #include "DBGridEh.h"
 #include "FormBuild.h"
+#include "ScopeGuard.h"
 
 #include <functional>
+
+// Holds a grid's layout while its columns are added and set: it lays them out once, when
+// the bracket ends, instead of after every column and property.
+using TGridLayoutBracket =
+    TBracket<TCustomDBGridEh, &TCustomDBGridEh::BeginLayout, &TCustomDBGridEh::EndLayout>;
 
 inline TColumnEh* AddColumn(TDBGridEh* Grid, const char* Field, const char* Title, int Width) {
     TColumnEh* c = Grid->GetColumns()->Add();
@@ -32,13 +38,15 @@ inline void CountFooters(TDBGridEh* Grid, TColumnEh* Label, TColumnEh* Count, bo
 
 // The count of CountFooters taken from Count (say, the server's COUNT(*)) each time the list
 // opens, instead of reading every record first; inserts and deletes then change it as they
-// happen.
+// happen. The count is taken once the list is on the screen (when the program is next idle),
+// so that its scan does not hold back the list's first rows.
 inline void CountFootersBy(TDBGridEh* Grid, std::function<int()> Count) {
     TDBGridEhSumList* sums = Grid->GetSumList();
     sums->OnRecalcAll = [sums, Count = std::move(Count)](TObject*) {
         TDBSum* count = sums->GetSumCollection()->FindSum(goCount, QString());
         if (count) count->SetSumValue(int64_t(Count()) * int64_t(SumScaleEh));
     };
+    sums->SetDeferRecalc(true);
     sums->SetExternalRecalc(true);
 }
 

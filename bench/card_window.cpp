@@ -7,7 +7,8 @@
 //   OpenToFirstScreen   ours: the card window opened from the menu (its datasets, today's
 //                       list sorted by surname) until the list's first screen is painted;
 //                       Qt: the model set to the card's query and the view's first screen
-//                       painted. Target: x_qt at most 1.0.
+//                       painted. Target: x_qt at most 1.0. The footer's count of the list
+//                       follows once the program is idle: count_ms, not part of the ratio.
 //   ScrollToLast        with the list open, going to the last employee and painting the
 //                       screen that shows it; Qt: fetching until the model has every row,
 //                       then scrolling to the bottom and painting. Target: x_qt at most 0.6.
@@ -36,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -44,6 +46,26 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point Start) {
     return std::chrono::duration<double>(Clock::now() - Start).count();
 }
+
+// The calling thread's processor seconds: the embedded engine runs a statement in the thread
+// that calls it, and a busy machine disturbs this less than the wall clock.
+double threadCpu() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor seconds of each side, summed over the iterations.
+struct Totals {
+    double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
+    void report(benchmark::State& State) const {
+        const double n = double(State.iterations());
+        State.counters["ours_ms"] = 1000 * ours / n;
+        State.counters["qt_ms"] = 1000 * theirs / n;
+        State.counters["x_qt"] = ours / theirs;
+        State.counters["x_qt_cpu"] = oursCpu / theirsCpu;
+    }
+};
 
 const TDateTime Today = EncodeDate(2026, 12, 1);
 QString cardSql; // the card list's query as it opens today
@@ -85,7 +107,8 @@ void fillEmployees(int Rows) {
     DM->IBTrans->CommitRetaining();
 }
 
-void openCard() {
+// Not inlined, so that a profiler can collect this call alone (callgrind --toggle-collect).
+[[gnu::noinline]] void openCard() {
     MainForm->N2Click(MainForm->N2);
     QApplication::processEvents();
     CardForm->DBGridEh1->GetHandle()->repaint();
@@ -124,21 +147,26 @@ struct QtList {
 
 void BM_OpenToFirstScreen(benchmark::State& State) {
     QtList qt;
-    double ours = 0, theirs = 0;
+    Totals sum;
+    double countSeconds = 0;
     // The open that comes first after both lists were closed costs the engine more (it takes
     // back the memory of the last sort), so the two take turns at going first.
     bool oursFirst = true;
     for (auto _ : State) {
-        double o = 0, t = 0;
+        double o = 0;
         auto timeOurs = [&] {
             const auto start = Clock::now();
+            const double cpu = threadCpu();
             openCard();
             o = secondsSince(start);
+            sum.oursCpu += threadCpu() - cpu;
         };
         auto timeQt = [&] {
             const auto start = Clock::now();
+            const double cpu = threadCpu();
             qt.open();
-            t = secondsSince(start);
+            sum.theirs += secondsSince(start);
+            sum.theirsCpu += threadCpu() - cpu;
         };
         if (oursFirst) {
             timeOurs();
@@ -149,50 +177,51 @@ void BM_OpenToFirstScreen(benchmark::State& State) {
         }
         oursFirst = !oursFirst;
         State.SetIterationTime(o);
-        ours += o;
-        theirs += t;
+        sum.ours += o;
+        // the footer's count, taken once the program is idle after the first screen
+        const auto idle = Clock::now();
+        Application->DoIdle();
+        countSeconds += secondsSince(idle);
         closeCard();
         qt.close();
     }
-    const double n = double(State.iterations());
-    State.counters["ours_ms"] = 1000 * ours / n;
-    State.counters["qt_ms"] = 1000 * theirs / n;
-    State.counters["x_qt"] = ours / theirs;
+    sum.report(State);
+    State.counters["count_ms"] = 1000 * countSeconds / double(State.iterations());
 }
 BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_ScrollToLast(benchmark::State& State) {
     QtList qt;
-    double ours = 0, theirs = 0;
+    Totals sum;
     for (auto _ : State) {
         openCard();
         qt.open();
         auto start = Clock::now();
+        double cpu = threadCpu();
         DM->IBQuery->Last();
         CardForm->DBGridEh1->GetHandle()->repaint();
         const double o = secondsSince(start);
+        sum.oursCpu += threadCpu() - cpu;
         start = Clock::now();
+        cpu = threadCpu();
         while (qt.model->canFetchMore())
             qt.model->fetchMore();
         qt.view.scrollToBottom();
         qt.view.setCurrentIndex(qt.model->index(qt.model->rowCount() - 1, 0));
         qt.view.viewport()->repaint();
-        const double t = secondsSince(start);
+        sum.theirs += secondsSince(start);
+        sum.theirsCpu += threadCpu() - cpu;
         if (!DM->IBQuery->GetEof() || DM->IBQuery->RecNo() != qt.model->rowCount()) {
             std::fprintf(stderr, "the lists differ: %d rows, %d in Qt's\n", DM->IBQuery->RecNo(),
                          qt.model->rowCount());
             std::exit(1);
         }
         State.SetIterationTime(o);
-        ours += o;
-        theirs += t;
+        sum.ours += o;
         closeCard();
         qt.close();
     }
-    const double n = double(State.iterations());
-    State.counters["ours_ms"] = 1000 * ours / n;
-    State.counters["qt_ms"] = 1000 * theirs / n;
-    State.counters["x_qt"] = ours / theirs;
+    sum.report(State);
 }
 BENCHMARK(BM_ScrollToLast)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

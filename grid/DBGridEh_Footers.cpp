@@ -136,6 +136,8 @@ QString TCustomDBGridEh::GetFooterValue(int Row, TColumnEh* Column) {
     TColumnFooterEh* f = Column->FooterForRow(Row);
     TDataSet* ds = GetDataSource() ? GetDataSource()->GetDataSet() : nullptr;
     TDBSumCollection* items = sumList->GetSumCollection();
+    // totals still to be counted show empty, not as a zero
+    if (sumList->GetRecalcPending() && needsSumItem(f->GetValueType())) return QString();
     switch (f->GetValueType()) {
     case fvtSum:
     case fvtAvg: {

@@ -2,6 +2,7 @@
 // numbers.
 #include "DBSumLst.h"
 
+#include "Forms.h"
 #include "ScopeGuard.h"
 
 #include <cmath>
@@ -76,6 +77,7 @@ TDBSumListProducer::TDBSumListProducer(TComponent* AOwner) : owner(AOwner) {
 }
 
 TDBSumListProducer::~TDBSumListProducer() {
+    dropPendingRecalc();
     Deactivate(false);
     forgetBookmarks();
     // the items are going: no recalculation for them
@@ -158,6 +160,7 @@ void TDBSumListProducer::Activate(bool WithRecalc) {
 
 void TDBSumListProducer::Deactivate(bool WithClear) {
     active = false;
+    dropPendingRecalc();
     if (ownerIdle()) return;
     RestoreDataSetEvents();
     if (WithClear) ClearSumValues();
@@ -171,6 +174,27 @@ void TDBSumListProducer::SetExternalRecalc(bool Value) {
     if (Value == externalRecalc) return;
     externalRecalc = Value;
     RecalcAll();
+}
+
+void TDBSumListProducer::SetDeferRecalc(bool Value) {
+    if (Value == deferRecalc) return;
+    deferRecalc = Value;
+    if (!Value) RunPendingRecalc();
+}
+
+void TDBSumListProducer::dropPendingRecalc() {
+    recalcPending = false;
+    if (idleHandler) Application->RemoveIdleHandler(idleHandler);
+    idleHandler = 0;
+}
+
+void TDBSumListProducer::RunPendingRecalc() {
+    if (!recalcPending) return;
+    dropPendingRecalc();
+    if (!active || !dataSet || !dataSet->GetActive() || !OnRecalcAll) return;
+    TScopeGuard changed([this] { DoSumListChanged(); });
+    OnRecalcAll(this);
+    changed.End();
 }
 
 void TDBSumListProducer::SetVirtualRecords(bool Value) {
@@ -292,6 +316,7 @@ void TDBSumListProducer::afterOpen(TDataSet* D) {
 void TDBSumListProducer::afterClose(TDataSet* D) {
     chained(savedAfterClose, D, false, [this] {
         if (!active) return;
+        dropPendingRecalc();
         ClearSumValues();
         DoSumListChanged();
         recalculating = false;
@@ -301,6 +326,7 @@ void TDBSumListProducer::afterClose(TDataSet* D) {
 void TDBSumListProducer::afterInsert(TDataSet* D) {
     chained(savedAfterInsert, D, false, [this] {
         if (!active) return;
+        RunPendingRecalc();
         forEachItem([](TDBSum* s, TField*) {
             if (s->groupOperation == goCount) {
                 s->oldValue = int64_t(SumScaleEh);
@@ -322,6 +348,7 @@ void TDBSumListProducer::afterInsert(TDataSet* D) {
 void TDBSumListProducer::afterEdit(TDataSet* D) {
     chained(savedAfterEdit, D, true, [this] {
         if (!active) return;
+        RunPendingRecalc();
         forEachItem([](TDBSum* s, TField* f) {
             if (s->groupOperation == goCount) {
                 s->oldValue = 0;
@@ -336,6 +363,7 @@ void TDBSumListProducer::afterEdit(TDataSet* D) {
 void TDBSumListProducer::afterPost(TDataSet* D) {
     chained(savedAfterPost, D, false, [this] {
         if (!active) return;
+        RunPendingRecalc();
         forEachItem([](TDBSum* s, TField* f) {
             switch (s->groupOperation) {
             case goSum:
@@ -386,6 +414,7 @@ void TDBSumListProducer::placePendingInsert() {
 void TDBSumListProducer::beforeDelete(TDataSet* D) {
     chained(savedBeforeDelete, D, true, [this] {
         if (!active) return;
+        RunPendingRecalc();
         forEachItem([](TDBSum* s, TField* f) {
             switch (s->groupOperation) {
             case goSum:
@@ -448,6 +477,13 @@ void TDBSumListProducer::RecalcAll() {
     TScopeGuard finished([&] { finish(); });
     ClearSumValues();
     cachedIndex = -1;
+    if (externalRecalc && deferRecalc && OnRecalcAll) {
+        recalcPending = true;
+        if (!idleHandler) idleHandler = Application->AddIdleHandler([this] { RunPendingRecalc(); });
+        finished.End();
+        return;
+    }
+    dropPendingRecalc();
     if (OnRecalcAll) OnRecalcAll(this);
     bool scan = !ds->IsSequenced() && virtualRecords;
     for (int i = 0; i < sumCollection->Count() && !scan; ++i)

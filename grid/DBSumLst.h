@@ -84,6 +84,14 @@ class TDBSumListProducer : public TPersistent {
     void SetActive(bool Value);
     bool GetExternalRecalc() const { return externalRecalc; }
     void SetExternalRecalc(bool Value);
+    // With ExternalRecalc: OnRecalcAll runs when the application is next idle rather than at
+    // once, so that a list opened over a slow count shows its first screen first. Until then
+    // the totals are pending (footers show them empty); a change to the dataset, or
+    // RunPendingRecalc, runs it before anything else.
+    bool GetDeferRecalc() const { return deferRecalc; }
+    void SetDeferRecalc(bool Value);
+    bool GetRecalcPending() const { return recalcPending; }
+    void RunPendingRecalc();
     bool GetVirtualRecords() const { return virtualRecords; }
     void SetVirtualRecords(bool Value);
     TDBSumCollection* GetSumCollection() const { return sumCollection.get(); }
@@ -136,6 +144,9 @@ protected:
     TComponent* owner;
     bool virtualRecords = false;
     bool externalRecalc = false;
+    bool deferRecalc = false;
+    bool recalcPending = false;
+    int idleHandler = 0; // the application's idle handler that runs the pending recalc
     std::unique_ptr<TDBSumCollection> sumCollection;
     TDataSet* dataSet = nullptr;
     TDataSet* master = nullptr;
@@ -166,6 +177,7 @@ private:
     void afterScroll(TDataSet* DataSet);
     void masterAfterScroll(TDataSet* DataSet);
     void placePendingInsert();
+    void dropPendingRecalc();
 
     TDataSetNotifyEvent savedAfterEdit, savedAfterInsert, savedAfterOpen, savedAfterPost,
         savedAfterScroll, savedBeforeDelete, savedAfterClose, savedAfterCancel,

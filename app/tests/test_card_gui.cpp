@@ -92,6 +92,7 @@ TEST_F(CardTest, OpensOnTodaysEmployeesByNameAndTheFiltersNarrowIt) {
         last = at;
     }
     EXPECT_EQ(DM->QueryLine(1).trimmed(), QStringLiteral("order by FAMILY"));
+    Application->DoIdle();
     EXPECT_EQ(f->DBGridEh1->GetFooterValue(0, f->DBGridEh1->GetColumns()->GetItems(1)).toInt(),
               names.size());
 
@@ -99,6 +100,7 @@ TEST_F(CardTest, OpensOnTodaysEmployeesByNameAndTheFiltersNarrowIt) {
     f->RadioButton3->SetChecked(true);
     EXPECT_EQ(Column("TAB").size(), int(people.size()));
     EXPECT_FALSE(f->DateEd->GetEnabled());
+    Application->DoIdle();
     EXPECT_EQ(f->DBGridEh1->GetFooterValue(0, f->DBGridEh1->GetColumns()->GetItems(1)).toInt(),
               int(people.size()));
 
@@ -198,17 +200,28 @@ void Enter(TCardForm* F, const QString& Field, const QString& Value) {
         DM->IBQuery->FieldByName(Field)->SetAsString(Value);
 }
 
-// The list's footer count.
+// What the list's footer shows under the count.
+QString FooterText(TCardForm* F) {
+    return F->DBGridEh1->GetFooterValue(0, F->DBGridEh1->GetColumns()->GetItems(1));
+}
+
+// The list's footer count once the program has been idle.
 int Footer(TCardForm* F) {
-    return F->DBGridEh1->GetFooterValue(0, F->DBGridEh1->GetColumns()->GetItems(1)).toInt();
+    Application->DoIdle();
+    return FooterText(F).toInt();
 }
 
 TEST_F(CardTest, TheFooterCountsTheListWithoutReadingItAndFollowsFiltersInsertsAndDeletes) {
     TCardForm* f = Open();
     const int today = Employed(EncodeDate(2024, 3, 14));
     const int all = int(people.size());
+    TDBGridEhSumList* sums = f->DBGridEh1->GetSumList();
+    // the count waits until the list is on the screen and the program is idle: empty till then
+    EXPECT_TRUE(sums->GetRecalcPending());
+    EXPECT_EQ(FooterText(f), QString());
     // the first screen is all that was read: the server counted the rest
     EXPECT_EQ(Footer(f), today);
+    EXPECT_FALSE(sums->GetRecalcPending());
     EXPECT_LT(DM->IBQuery->RecordCount(), today);
     f->RadioButton3->SetChecked(true);
     EXPECT_EQ(Footer(f), all);
@@ -222,10 +235,13 @@ TEST_F(CardTest, TheFooterCountsTheListWithoutReadingItAndFollowsFiltersInsertsA
     f->RxDBLookupCombo4->SetValue(QString::number(code));
     EXPECT_EQ(Footer(f), inCode);
     f->RadioButton1->SetChecked(true);
-    EXPECT_EQ(Footer(f), all);
 
-    // an insert counts at once, and again when the list is read anew (sorted the same way)
+    // an insert counts at once, and again when the list is read anew (sorted the same way);
+    // made before the count was taken, it has the count taken first and adds to it
+    ASSERT_TRUE(sums->GetRecalcPending());
     DM->IBQuery->Insert();
+    EXPECT_FALSE(sums->GetRecalcPending());
+    EXPECT_EQ(FooterText(f).toInt(), all);
     Enter(f, QStringLiteral("TAB"), QStringLiteral("77777"));
     Enter(f, QStringLiteral("FAMILY"), QStringLiteral("Нововведенська"));
     DM->IBQuery->Post();

@@ -2,6 +2,7 @@
 // scrolls without rescanning, fixed-point totals that never drift, the handlers it chains in
 // front of, and record numbers emulated from bookmarks.
 #include "DBSumLst.h"
+#include "Forms.h"
 #include "GridTestSupport.h"
 
 namespace {
@@ -202,6 +203,76 @@ TEST_F(SumListTest, TheChainedHandlersRunInTheirPlaceEvenWhenTheTotalsFail) {
     ds.Edit();
     ds.Post();
     EXPECT_EQ(order, (std::vector<std::string>{"edit:0", "post:0"}));
+}
+
+TEST_F(SumListTest, ADeferredOutsideCountIsTakenWhenIdleOrBeforeAChange) {
+    // an outside count (say, the server's), taken once the program is idle
+    int counted = 0;
+    sums.OnRecalcAll = [&](TObject*) {
+        ++counted;
+        count->SetSumValue(int64_t(40 * SumScaleEh));
+    };
+    sums.SetDeferRecalc(true);
+    sums.SetExternalRecalc(true);
+    EXPECT_TRUE(sums.GetRecalcPending());
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(count->GetSumValue(), 0);
+    Application->DoIdle();
+    EXPECT_FALSE(sums.GetRecalcPending());
+    EXPECT_EQ(count->GetSumValue(), 400000);
+    Application->DoIdle();
+    EXPECT_EQ(counted, 1);
+
+    // a change before the program was idle has the count taken first, and adds to it
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int64_t count;
+    } changes[] = {
+        {"an insert",
+         [&] {
+             ds.InsertRecord({"Ґудзь", 1, 1});
+         },
+         410000},
+        {"a delete", [&] { ds.Delete(); }, 390000},
+        {"an edit", [&] { ds.Edit(); }, 400000},
+    };
+    for (const auto& c : changes) {
+        sums.RecalcAll();
+        ASSERT_TRUE(sums.GetRecalcPending()) << c.what;
+        const int before = counted;
+        c.change();
+        if (ds.GetState() != dsBrowse) ds.Cancel();
+        EXPECT_EQ(counted, before + 1) << c.what;
+        EXPECT_EQ(count->GetSumValue(), c.count) << c.what;
+        Application->DoIdle();
+        EXPECT_EQ(counted, before + 1) << c.what;
+    }
+
+    // closed before the program was idle: nothing to count
+    sums.RecalcAll();
+    ds.Close();
+    EXPECT_FALSE(sums.GetRecalcPending());
+    Application->DoIdle();
+    EXPECT_EQ(counted, 4);
+    ds.Open(); // waiting to count again
+
+    // a producer freed while its count waits, even by the count run before it in the same
+    // idle pass, leaves nothing behind to run
+    auto* other = new TDBSumListProducer(nullptr);
+    other->GetSumCollection()->Add()->SetGroupOperation(goCount);
+    other->SetDataSet(&ds);
+    other->OnRecalcAll = [&](TObject*) { ADD_FAILURE() << "a freed producer counted"; };
+    other->SetDeferRecalc(true);
+    other->SetExternalRecalc(true);
+    ASSERT_TRUE(other->GetRecalcPending());
+    sums.OnRecalcAll = [&](TObject*) {
+        ++counted;
+        delete std::exchange(other, nullptr);
+    };
+    Application->DoIdle();
+    EXPECT_EQ(other, nullptr);
+    delete other;
 }
 
 TEST_F(SumListTest, AFilterChangeIsNoticedAtTheNextScroll) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 
 // ---- process-wide objects
 // ------------------------------------------------------------------------
@@ -131,8 +132,13 @@ void TApplication::DoIdle() {
     } catch (...) {
         HandleCurrentException(this);
     }
+    // A handler may remove others (say, by closing a window): those removed are not run.
     auto handlers = idleHandlers;
     for (auto& [id, h] : handlers) {
+        const int Id = id;
+        if (std::none_of(idleHandlers.begin(), idleHandlers.end(),
+                         [Id](const auto& p) { return p.first == Id; }))
+            continue;
         try {
             h();
         } catch (...) {

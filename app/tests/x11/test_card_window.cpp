@@ -1,7 +1,7 @@
 // The employee card window on a real X server over generated employees: opened from the main
-// menu by the keyboard, a Cyrillic surname typed into the card, the tabs shown one by one, the
-// window closed with the save question answered, the card opened again with the new name, and
-// the list selected whole and copied by its keys.
+// menu by the keyboard, the list counted in its footer once shown, a Cyrillic surname typed into
+// the card, the tabs shown one by one, the window closed with the save question answered, the card
+// opened again with the new name, and the list selected whole and copied by its keys.
 #include "CardUnit.h"
 #include "Clipbrd.h"
 #include "Clock.h"
@@ -51,6 +51,13 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
         {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
          [] { return menuShown(); }},
         {"return opens the cards", [] { MenuKeys("Return"); }, [] { return cardShown(); }, true},
+        {"the footer counts the list once it is on the screen", [] {},
+         [] {
+             TDBGridEh* g = CardForm->DBGridEh1;
+             return !g->GetSumList()->GetRecalcPending() &&
+                    g->GetFooterValue(0, g->GetColumns()->GetItems(1)) ==
+                        QString::number(DM->CountQueryRows());
+         }},
         {"screenshot of the list",
          [] {
              X11::Flush();
