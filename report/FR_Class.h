@@ -197,6 +197,8 @@ private:
     TStringList compiledScript;
     QString compiledFrom;
     bool scriptCompiled = false;
+    // The name and tag as the stream holds them, written again for every printed copy.
+    TfrEncodedText encodedName, encodedTag;
 };
 
 // Coordinates of drawing are kept within this range, whatever a damaged file holds.
@@ -226,6 +228,22 @@ class TfrStretcheable : public TfrView {
     // part of a text split over pages.
     uint8_t DrawMode = 0;
 };
+
+// A bracketed expression of a text split into the name it evaluates and the display format
+// written after " #" in it. The format is combined with the view's own format each time the
+// expression is shown, as the view's format may change between one showing and the next.
+struct TfrTextExpression {
+    QString Name;         // the expression without its format, trimmed
+    int Category = 0;     // of the written format: 0 none (the view's), 1 number, 2 date or
+                          // time, 4 boolean
+    int Kind = 0;         // the number format's variant
+    int Decimals = 0;     // the number format's decimals
+    int Separator = -1;   // the number format's decimal separator, -1 for the view's
+    bool OwnText = false; // the format text below replaces the view's
+    QString FormatText;
+};
+// The expression text as written between the brackets, format included.
+TfrTextExpression frParseTextExpression(const QString& Expr);
 
 struct TfrHighlightAttr {
     uint16_t FontStyle = 2; // stream style bits
@@ -294,6 +312,17 @@ private:
     void wrapLine(const QString& Line, int MaxWidth, int& PosY);
     QString highlightPostfix;
     QString highlightSource;
+    TfrEncodedText encodedFontName;
+    // A template line split at its bracketed expressions: literal runs with an expression
+    // between each two of them (one run more than expressions), kept while the line is the
+    // same, so that a line is scanned and its expressions split once, not for every record.
+    struct ExpandedLine {
+        QString Source;
+        std::vector<QString> Literals;
+        std::vector<TfrTextExpression> Expressions;
+    };
+    std::vector<std::shared_ptr<const ExpandedLine>> expandedLines;
+    QString expandLine(int Index, const QString& Line, TfrReport* Report);
 };
 
 // Hyphenation of one word: the positions (counted in characters from the start of the word)
@@ -746,6 +775,8 @@ private:
     std::vector<std::pair<TDataSet*, CacheEntry>> cache;
     // The names as written that found their entry, for a lookup without letter-case folding.
     mutable QHash<CacheKey, size_t> exact;
+    // The names as written that found none, until an entry is added.
+    mutable QSet<CacheKey> notCached;
     // The names that are neither dictionary variables nor fields, with the number of
     // variables they were checked against (a variable added later makes them worth a look).
     QSet<CacheKey> misses;
@@ -801,6 +832,7 @@ class TfrReport : public TComponent {
     // One bracketed expression as text, formatted by the current view's display format or
     // by a format given after " #".
     QString ExpandExpression(const QString& Expr);
+    QString ExpandExpression(const TfrTextExpression& Expr);
     // Replaces every bracketed expression of the text.
     void ExpandTag(QString& s);
 

@@ -125,6 +125,7 @@ TDataSet* frCurrentBandDataSet() {
 void TfrDataDictionary::ClearCache() {
     cache.clear();
     exact.clear();
+    notCached.clear();
     misses.clear();
     missesVariables = -1;
 }
@@ -133,6 +134,7 @@ const TfrDataDictionary::CacheEntry* TfrDataDictionary::findCached(const QString
                                                                    TDataSet* def) const {
     const CacheKey written{def, name};
     if (auto it = exact.constFind(written); it != exact.cend()) return &cache[*it].second;
+    if (notCached.contains(written)) return nullptr;
     for (size_t i = 0; i < cache.size(); ++i) {
         const auto& [key, e] = cache[i];
         if (key == def && AnsiSameText(e.name, name)) {
@@ -140,12 +142,17 @@ const TfrDataDictionary::CacheEntry* TfrDataDictionary::findCached(const QString
             return &e;
         }
     }
+    // Bounded, for names made from changing data.
+    if (notCached.size() >= 4096) notCached.clear();
+    notCached.insert(written);
     return nullptr;
 }
 
 void TfrDataDictionary::addCached(const QString& name, TDataSet* def, TDataSet* ds,
                                   const QString& field) {
-    if (!findCached(name, def)) cache.push_back({def, CacheEntry{name, ds, field, -1, QString()}});
+    if (findCached(name, def)) return;
+    cache.push_back({def, CacheEntry{name, ds, field, -1, QString()}});
+    notCached.clear();
 }
 
 bool TfrDataDictionary::IsVariable(const QString& VarName) {

@@ -187,11 +187,8 @@ void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Var
     if (OnUserFunction) OnUserFunction(Name, p1, p2, p3, Val);
 }
 
-QString TfrReport::ExpandExpression(const QString& Expr) {
-    TfrGlobals& g = frGlobals();
-    TfrView* view = g.ActiveView;
-    int format = view ? view->Format : 0;
-    QString formatStr = view ? view->FormatStr : QString();
+TfrTextExpression frParseTextExpression(const QString& Expr) {
+    TfrTextExpression r;
     QString e = Expr;
     const int k = e.indexOf(u" #"_s);
     if (k >= 0) {
@@ -201,38 +198,55 @@ QString TfrReport::ExpandExpression(const QString& Expr) {
         if (c0.isDigit() || c0 == u'N' || c0 == u'n') {
             if (c0.isDigit()) formatText.prepend(u'N');
             const bool digitSecond = formatText.size() > 1 && formatText[1].isDigit();
-            int variant = digitSecond ? 1 : 0;
-            int decimals = 0;
-            int sep = format & 0xFF;
+            r.Category = 1;
+            r.Kind = digitSecond ? 1 : 0;
             for (int i = formatText.size() - 1; i >= 1; --i) {
                 QChar c = formatText[i];
                 if (c == u',' || c == u'-' || c == u'.') {
-                    sep = c.unicode() & 0xFF;
+                    r.Separator = c.unicode() & 0xFF;
                     formatText[i] = u'.';
                     if (digitSecond) {
                         QString digits;
                         for (int j = i + 1; j < formatText.size() && formatText[j].isDigit(); ++j)
                             digits += formatText[j];
-                        decimals = std::min(digits.toInt(), 255);
+                        r.Decimals = std::min(digits.toInt(), 255);
                     }
                     break;
                 }
             }
             if (!digitSecond) {
-                formatStr = formatText.mid(1);
-                variant = 4;
+                r.OwnText = true;
+                r.FormatText = formatText.mid(1);
+                r.Kind = 4;
             }
-            format = (1 << 24) | (variant << 16) | (decimals << 8) | sep;
-        } else if (c0 == u'D' || c0 == u'T' || c0 == u'd' || c0 == u't') {
-            format = (2 << 24) | (4 << 16) | (format & 0xFFFF);
-            formatStr = formatText.mid(1);
-        } else if (c0 == u'B' || c0 == u'b') {
-            format = (4 << 24) | (4 << 16) | (format & 0xFFFF);
-            formatStr = formatText.mid(1);
+        } else if (c0 == u'D' || c0 == u'T' || c0 == u'd' || c0 == u't' || c0 == u'B' ||
+                   c0 == u'b') {
+            r.Category = c0 == u'B' || c0 == u'b' ? 4 : 2;
+            r.OwnText = true;
+            r.FormatText = formatText.mid(1);
         }
     }
+    r.Name = Trim(e);
+    return r;
+}
+
+QString TfrReport::ExpandExpression(const QString& Expr) {
+    return ExpandExpression(frParseTextExpression(Expr));
+}
+
+QString TfrReport::ExpandExpression(const TfrTextExpression& Expr) {
+    TfrGlobals& g = frGlobals();
+    TfrView* view = g.ActiveView;
+    // The view's format as it is now, with what the expression writes in place of its parts.
+    int format = view ? view->Format : 0;
+    const QString formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : QString();
+    if (Expr.Category == 1)
+        format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
+                 (Expr.Separator >= 0 ? Expr.Separator : format & 0xFF);
+    else if (Expr.Category != 0)
+        format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
     Variant v;
-    GetVariableValue(Trim(e), v);
+    GetVariableValue(Expr.Name, v);
     if (view && (view->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
         try {
             if (v == Variant(0)) v = Variant(QString());
@@ -327,6 +341,41 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
     }
 }
 
+QString TfrMemoView::expandLine(int Index, const QString& Line, TfrReport* Report) {
+    if (size_t(Index) >= expandedLines.size()) expandedLines.resize(size_t(Index) + 1);
+    if (!expandedLines[Index] || expandedLines[Index]->Source != Line) {
+        // Split as the text is expanded: an expression's value is not looked into again, and
+        // an unclosed bracket leaves the rest of the line as it is written.
+        auto c = std::make_shared<ExpandedLine>();
+        c->Source = Line;
+        int i = 0;
+        for (;;) {
+            const int start = Line.indexOf(u'[', i);
+            if (start < 0) break;
+            int end;
+            const QString expr = GetBracketedName(Line, start + 1, end);
+            if (end > Line.size() || Line[end - 1] != u']') break;
+            c->Literals.push_back(Line.mid(i, start - i));
+            c->Expressions.push_back(frParseTextExpression(expr));
+            i = end;
+        }
+        c->Literals.push_back(Line.mid(i));
+        expandedLines[Index] = std::move(c);
+    }
+    // Held while the expressions are evaluated, which may expand this memo again.
+    const std::shared_ptr<const ExpandedLine> c = expandedLines[Index];
+    const size_t n = c->Expressions.size();
+    if (n == 0) return Line;
+    if (n == 1 && c->Literals[0].isEmpty() && c->Literals[1].isEmpty())
+        return Report->ExpandExpression(c->Expressions[0]);
+    QString out = c->Literals[0];
+    for (size_t k = 0; k < n; ++k) {
+        out += Report->ExpandExpression(c->Expressions[k]);
+        out += c->Literals[k + 1];
+    }
+    return out;
+}
+
 void TfrMemoView::ExpandMemo() {
     TfrGlobals& g = frGlobals();
     TfrReport* report = g.ActiveReport;
@@ -340,7 +389,7 @@ void TfrMemoView::ExpandMemo() {
             Memo1.Add(QString());
             continue;
         }
-        if (!(Flags & flTextOnly) && report) report->ExpandTag(line);
+        if (!(Flags & flTextOnly) && report) line = expandLine(i, line, report);
         // An expanded line adds a line for each of its parts: none when it expands to nothing,
         // several when it holds line breaks.
         if (line.contains(u'\r') || line.contains(u'\n'))
