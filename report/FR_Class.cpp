@@ -324,6 +324,11 @@ void TfrView::LoadFromStream(TStream* Stream) {
 
 void TfrView::SaveToStream(TStream* Stream) {
     TfrRecordWriter w(Stream);
+    writeView(w);
+    w.Flush();
+}
+
+void TfrView::writeView(TfrRecordWriter& w) {
     w.String(Name, encodedName)
         .Byte(2)
         .Byte(StreamMinor())
@@ -345,8 +350,7 @@ void TfrView::SaveToStream(TStream* Stream) {
         .String(Tag, encodedTag)
         .Integer(GapX)
         .Integer(GapY)
-        .Byte(uint8_t(BandAlign))
-        .Flush();
+        .Byte(uint8_t(BandAlign));
 }
 
 // ---- TfrMemoView ------------------------------------------------------------------------
@@ -459,8 +463,8 @@ void TfrMemoView::LoadFromStream(TStream* Stream) {
 }
 
 void TfrMemoView::SaveToStream(TStream* Stream) {
-    TfrView::SaveToStream(Stream);
     TfrRecordWriter w(Stream);
+    writeView(w);
     w.String(Font.Name, encodedFontName)
         .Integer(Font.Size)
         .Word(frStyleToStream(Font.Style))

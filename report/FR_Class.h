@@ -186,6 +186,8 @@ protected:
     void alignToActiveBand();
     // The blob field the view is bound to, or null.
     TField* boundBlobField() const;
+    // The part of the stream every view writes, as SaveToStream writes it.
+    void writeView(TfrRecordWriter& w);
 
 private:
     struct SavedGeometry {
@@ -229,6 +231,17 @@ class TfrStretcheable : public TfrView {
     uint8_t DrawMode = 0;
 };
 
+// Where a name was last found among the names a data dictionary has resolved to fields, or
+// that it was not, remembered by the one who looks the same name up again and again (a
+// memo's expression for every record). It holds while the dictionary's resolved names and
+// the band's dataset stay the same.
+struct TfrResolveHint {
+    uint64_t Generation = 0; // of the resolved names; 0 before the first lookup
+    TDataSet* DataSet = nullptr;
+    size_t Index = 0;
+    bool Found = false;
+};
+
 // A bracketed expression of a text split into the name it evaluates and the display format
 // written after " #" in it. The format is combined with the view's own format each time the
 // expression is shown, as the view's format may change between one showing and the next.
@@ -241,6 +254,7 @@ struct TfrTextExpression {
     int Separator = -1;   // the number format's decimal separator, -1 for the view's
     bool OwnText = false; // the format text below replaces the view's
     QString FormatText;
+    mutable TfrResolveHint Hint; // of Name
 };
 // The expression text as written between the brackets, format included.
 TfrTextExpression frParseTextExpression(const QString& Expr);
@@ -739,7 +753,7 @@ private:
 
 class TfrDataDictionary : public TObject {
     KADRION_CLASS(TfrDataDictionary)
-    TfrDataDictionary() = default;
+    TfrDataDictionary();
     void Clear();
     // Forgets every resolved name; each build starts afresh, so a changed variable or
     // dataset is seen by the next build.
@@ -751,6 +765,8 @@ class TfrDataDictionary : public TObject {
     // The value of a name already resolved to a field, in one lookup; false when the name is
     // not among them (IsVariable and GetValue then resolve it).
     bool GetResolvedValue(const QString& VarName, Variant& Value);
+    // The same, the name's place taken from Hint while it holds and kept in it.
+    bool GetResolvedValue(const QString& VarName, Variant& Value, TfrResolveHint& Hint);
 
     TfrVariables Variables;
     TfrVariables FieldAliases;
@@ -773,6 +789,9 @@ private:
     void addCached(const QString& name, TDataSet* defaultDataSet, TDataSet* ds,
                    const QString& field);
     std::vector<std::pair<TDataSet*, CacheEntry>> cache;
+    // Changes whenever the cache does, never the same in two dictionaries.
+    uint64_t generation;
+    void newGeneration();
     // The names as written that found their entry, for a lookup without letter-case folding.
     mutable QHash<CacheKey, size_t> exact;
     // The names as written that found none, until an entry is added.
@@ -827,6 +846,8 @@ class TfrReport : public TComponent {
 
     // The value lookup and the function handler that expressions of this report use.
     void GetVariableValue(const QString& s, Variant& v);
+    // The same, a field the name resolves to found through Hint.
+    void GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint);
     void DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
                         const Variant& p3, Variant& Val);
     // One bracketed expression as text, formatted by the current view's display format or

@@ -122,7 +122,17 @@ TDataSet* frCurrentBandDataSet() {
     }
 }
 
+TfrDataDictionary::TfrDataDictionary() {
+    newGeneration();
+}
+
+void TfrDataDictionary::newGeneration() {
+    static uint64_t last = 0;
+    generation = ++last;
+}
+
 void TfrDataDictionary::ClearCache() {
+    newGeneration();
     cache.clear();
     exact.clear();
     notCached.clear();
@@ -153,6 +163,7 @@ void TfrDataDictionary::addCached(const QString& name, TDataSet* def, TDataSet* 
     if (findCached(name, def)) return;
     cache.push_back({def, CacheEntry{name, ds, field, -1, QString()}});
     notCached.clear();
+    newGeneration();
 }
 
 bool TfrDataDictionary::IsVariable(const QString& VarName) {
@@ -236,6 +247,23 @@ bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value)
     const CacheEntry* e = findCached(VarName, frCurrentBandDataSet());
     if (!e) return false;
     Value = fieldValue(*e);
+    return true;
+}
+
+bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value,
+                                         TfrResolveHint& Hint) {
+    TDataSet* def = frCurrentBandDataSet();
+    if (Hint.Generation != generation || Hint.DataSet != def) {
+        const CacheEntry* e = findCached(VarName, def);
+        Hint.Generation = generation;
+        Hint.DataSet = def;
+        Hint.Found = e != nullptr;
+        // The entry's place in the cache, which only grows until the generation changes.
+        for (Hint.Index = 0; e && &cache[Hint.Index].second != e; ++Hint.Index) {
+        }
+    }
+    if (!Hint.Found) return false;
+    Value = fieldValue(cache[Hint.Index].second);
     return true;
 }
 

@@ -50,6 +50,10 @@ bool isBuildName(const QString& u) {
 } // namespace
 
 void TfrReport::GetVariableValue(const QString& s, Variant& v) {
+    GetVariableValue(s, v, nullptr);
+}
+
+void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint) {
     TfrGlobals& g = frGlobals();
     MakeCurrent();
     v = Variant();
@@ -61,7 +65,7 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v) {
             return;
         }
     }
-    if (Dictionary.GetResolvedValue(s, v)) return;
+    if (Hint ? Dictionary.GetResolvedValue(s, v, *Hint) : Dictionary.GetResolvedValue(s, v)) return;
     if (Dictionary.IsVariable(s)) {
         v = Dictionary.GetValue(s);
         return;
@@ -246,7 +250,7 @@ QString TfrReport::ExpandExpression(const TfrTextExpression& Expr) {
     else if (Expr.Category != 0)
         format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
     Variant v;
-    GetVariableValue(Expr.Name, v);
+    GetVariableValue(Expr.Name, v, &Expr.Hint);
     if (view && (view->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
         try {
             if (v == Variant(0)) v = Variant(QString());

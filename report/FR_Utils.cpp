@@ -157,8 +157,8 @@ void frWriteString(TStream* Stream, const QString& s) {
 TfrRecordWriter::TfrRecordWriter(TStream* Stream) : stream(Stream) {
     TRecordBuffers& b = recordBuffers();
     if (b.used == b.buffers.size()) b.buffers.push_back(std::make_unique<QByteArray>());
+    // A buffer keeps its whole capacity in use from one writer to the next.
     buf = b.buffers[b.used++].get();
-    buf->resize(buf->capacity());
     data = buf->data();
     cap = buf->size();
 }
@@ -175,17 +175,22 @@ void TfrRecordWriter::grow(qsizetype Need) {
 }
 
 void TfrRecordWriter::text(const QString& s, char After, qsizetype DropTo) {
-    buf->resize(n);
-    const bool fits = appendText(*buf, s, After);
+    // The bytes are encoded after the length word, whose value is known only then.
+    const qsizetype at = n;
+    buf->resize(at + 2);
+    AppendToCodePage(*buf, s, DefaultCodePage());
+    const qsizetype length = buf->size() - at - 2;
     n = buf->size();
     buf->resize(buf->capacity());
     data = buf->data();
     cap = buf->size();
-    if (!fits) {
+    if (length > 0xFFFF) {
         n = DropTo;
         Flush();
         textTooLong();
     }
+    qToLittleEndian<uint16_t>(uint16_t(length), data + at);
+    Byte(uint8_t(After));
 }
 
 TfrRecordWriter& TfrRecordWriter::String(const QString& s) {

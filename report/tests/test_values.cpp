@@ -259,6 +259,13 @@ TEST_F(ValuesTest, DictionaryFieldsResolvePerDataset) {
     rep->Dictionary.Variables.SetVariable(u"Worker"_s, Variant(u"Kadr.NAME"_s));
     rep->GetVariableValue(u"Worker"_s, v);
     EXPECT_TRUE(v == Variant(u"Олена"_s));
+    // a memo expanded again and again reads the field of the band's dataset of the moment
+    memo->Memo.SetText(u"[NAME]"_s);
+    for (auto [d, name] : {std::pair{r1, u"Олена"_s}, {r2, u"Інженер"_s}, {r1, u"Олена"_s}}) {
+        current = d;
+        memo->ExpandMemo();
+        EXPECT_EQ(memo->Memo1.ToStringList(), QStringList{name});
+    }
     frGlobals().CurrentBandDataset = nullptr;
 }
 
