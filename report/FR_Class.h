@@ -574,6 +574,7 @@ struct TfrTotal {
     bool CountInvisible = false;
     Variant Value;
     int Count = 0;
+    TfrResolveHint Hint; // of Expression
 };
 
 // The run-time twin of a band view for one build of its page: where it prints now (y is the
@@ -761,6 +762,8 @@ class TfrDataDictionary : public TObject {
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
     bool IsVariable(const QString& VarName);
+    // The same, after a lookup through Hint that found the name not resolved.
+    bool IsVariable(const QString& VarName, const TfrResolveHint* Hint);
     Variant GetValue(const QString& VarName);
     // The value of a name already resolved to a field, in one lookup; false when the name is
     // not among them (IsVariable and GetValue then resolve it).

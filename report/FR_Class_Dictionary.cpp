@@ -167,8 +167,14 @@ void TfrDataDictionary::addCached(const QString& name, TDataSet* def, TDataSet* 
 }
 
 bool TfrDataDictionary::IsVariable(const QString& VarName) {
+    return IsVariable(VarName, nullptr);
+}
+
+bool TfrDataDictionary::IsVariable(const QString& VarName, const TfrResolveHint* Hint) {
     TDataSet* def = frCurrentBandDataSet();
-    if (findCached(VarName, def)) return true;
+    const bool knownNotCached =
+        Hint && Hint->Generation == generation && Hint->DataSet == def && !Hint->Found;
+    if (!knownNotCached && findCached(VarName, def)) return true;
     if (missesVariables != Variables.Count()) {
         misses.clear();
         missesVariables = Variables.Count();

@@ -66,7 +66,7 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
         }
     }
     if (Hint ? Dictionary.GetResolvedValue(s, v, *Hint) : Dictionary.GetResolvedValue(s, v)) return;
-    if (Dictionary.IsVariable(s)) {
+    if (Dictionary.IsVariable(s, Hint)) {
         v = Dictionary.GetValue(s);
         return;
     }
