@@ -261,14 +261,24 @@ QString TfrReport::ExpandExpression(const TfrTextExpression& Expr) {
     return frFormatValue(v, format, formatStr);
 }
 
+namespace {
+
+// The next bracketed expression of a text from position From: its text, and the positions of
+// its '[' and past its ']'. False when there is none; an unclosed bracket stays as written,
+// with the rest of the text.
+bool nextExpression(const QString& s, int From, int& Start, int& End, QString& Expr) {
+    Start = s.indexOf(u'[', From);
+    if (Start < 0) return false;
+    Expr = GetBracketedName(s, Start + 1, End);
+    return End <= s.size() && s[End - 1] == u']';
+}
+
+} // namespace
+
 void TfrReport::ExpandTag(QString& s) {
-    int i = 0;
-    for (;;) {
-        const int start = s.indexOf(u'[', i);
-        if (start < 0) return;
-        int end;
-        const QString expr = GetBracketedName(s, start + 1, end);
-        if (end > s.size() || s[end - 1] != u']') return; // an unclosed bracket stays as written
+    int i = 0, start, end;
+    QString expr;
+    while (nextExpression(s, i, start, end, expr)) {
         const QString value = ExpandExpression(expr);
         s.replace(start, end - start, value);
         i = start + value.size();
@@ -352,13 +362,9 @@ QString TfrMemoView::expandLine(int Index, const QString& Line, TfrReport* Repor
         // an unclosed bracket leaves the rest of the line as it is written.
         auto c = std::make_shared<ExpandedLine>();
         c->Source = Line;
-        int i = 0;
-        for (;;) {
-            const int start = Line.indexOf(u'[', i);
-            if (start < 0) break;
-            int end;
-            const QString expr = GetBracketedName(Line, start + 1, end);
-            if (end > Line.size() || Line[end - 1] != u']') break;
+        int i = 0, start, end;
+        QString expr;
+        while (nextExpression(Line, i, start, end, expr)) {
             c->Literals.push_back(Line.mid(i, start - i));
             c->Expressions.push_back(frParseTextExpression(expr));
             i = end;
