@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "ScopeGuard.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +45,9 @@ bool isBuildName(const QString& u) {
     static const QStringList names = {u"LINE#"_s,     u"LINETHROUGH#"_s, u"COLUMN#"_s,
                                       u"CURRENT#"_s,  u"CALCWIDTH"_s,    u"CURY"_s,
                                       u"FREESPACE"_s, u"PAGEHEIGHT"_s,   u"PAGEWIDTH"_s};
+    // Each of them starts with one of these letters.
+    const QChar c = u.isEmpty() ? QChar() : u[0];
+    if (c != u'L' && c != u'C' && c != u'F' && c != u'P') return false;
     return names.contains(u);
 }
 
@@ -357,7 +361,8 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
 
 QString TfrMemoView::expandLine(int Index, const QString& Line, TfrReport* Report) {
     if (size_t(Index) >= expandedLines.size()) expandedLines.resize(size_t(Index) + 1);
-    if (!expandedLines[Index] || expandedLines[Index]->Source != Line) {
+    const ExpandedLine* kept = expandedLines[Index].get();
+    if (!kept || !frSameText(kept->Source, Line)) {
         // Split as the text is expanded: an expression's value is not looked into again, and
         // an unclosed bracket leaves the rest of the line as it is written.
         auto c = std::make_shared<ExpandedLine>();
@@ -402,7 +407,8 @@ void TfrMemoView::ExpandMemo() {
         if (!(Flags & flTextOnly) && report) line = expandLine(i, line, report);
         // An expanded line adds a line for each of its parts: none when it expands to nothing,
         // several when it holds line breaks.
-        if (line.contains(u'\r') || line.contains(u'\n'))
+        if (std::any_of(line.cbegin(), line.cend(),
+                        [](QChar c) { return c == u'\r' || c == u'\n'; }))
             Memo1.SetTextStr(Memo1.GetTextStr() + line);
         else if (!line.isEmpty())
             Memo1.Add(line);

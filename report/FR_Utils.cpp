@@ -200,7 +200,7 @@ TfrRecordWriter& TfrRecordWriter::String(const QString& s) {
 
 TfrRecordWriter& TfrRecordWriter::String(const QString& s, TfrEncodedText& Cache) {
     const int page = DefaultCodePage();
-    if (Cache.CodePage != page || Cache.Source != s) {
+    if (Cache.CodePage != page || !frSameText(Cache.Source, s)) {
         QByteArray bytes;
         if (!appendText(bytes, s, 0)) {
             Flush();

@@ -51,6 +51,12 @@ void frWriteBoolean(TStream* Stream, bool b);
 void frWriteWord(TStream* Stream, uint16_t w);
 void frWriteInteger(TStream* Stream, int32_t i);
 
+// Whether two texts are equal, at once when they are the same characters in memory (a copy of
+// a kept text).
+inline bool frSameText(const QString& a, const QString& b) {
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 // A text's bytes as a record holds them (length word, bytes, a byte 0), kept with the text and
 // code page they were made from, for a text written again and again unchanged (a view's name
 // in every copy of it printed into the prepared pages).
