@@ -323,9 +323,14 @@ void TfrView::LoadFromStream(TStream* Stream) {
 }
 
 void TfrView::SaveToStream(TStream* Stream) {
-    frWriteString(Stream, Name);
-    TfrFieldWriter w(Stream);
-    w.Byte(2)
+    TfrRecordWriter w(Stream);
+    writeView(w);
+    w.Flush();
+}
+
+void TfrView::writeView(TfrRecordWriter& w) {
+    w.String(Name, encodedName)
+        .Byte(2)
         .Byte(StreamMinor())
         .Integer(Left)
         .Integer(Top)
@@ -337,19 +342,15 @@ void TfrView::SaveToStream(TStream* Stream) {
         .Integer(FrameColor)
         .Word(uint16_t(FrameStyle))
         .Integer(FillColor);
-    if (StreamMode == 0) {
-        w.Integer(Format).Flush();
-        frWriteString(Stream, FormatStr);
-        frWriteMemo(Stream, &Memo);
-        frWriteMemo(Stream, &Script);
-        w.Word(Visible ? 0xFFFF : 0);
-    } else {
-        w.Flush();
-        frWriteMemo(Stream, &Memo1);
-    }
-    w.Word(uint16_t(Restrictions)).Flush();
-    frWriteString(Stream, Tag);
-    w.Integer(GapX).Integer(GapY).Byte(uint8_t(BandAlign)).Flush();
+    if (StreamMode == 0)
+        w.Integer(Format).String(FormatStr).Memo(&Memo).Memo(&Script).Word(Visible ? 0xFFFF : 0);
+    else
+        w.Memo(&Memo1);
+    w.Word(uint16_t(Restrictions))
+        .String(Tag, encodedTag)
+        .Integer(GapX)
+        .Integer(GapY)
+        .Byte(uint8_t(BandAlign));
 }
 
 // ---- TfrMemoView ------------------------------------------------------------------------
@@ -462,10 +463,10 @@ void TfrMemoView::LoadFromStream(TStream* Stream) {
 }
 
 void TfrMemoView::SaveToStream(TStream* Stream) {
-    TfrView::SaveToStream(Stream);
-    frWriteString(Stream, Font.Name);
-    TfrFieldWriter w(Stream);
-    w.Integer(Font.Size)
+    TfrRecordWriter w(Stream);
+    writeView(w);
+    w.String(Font.Name, encodedFontName)
+        .Integer(Font.Size)
         .Word(frStyleToStream(Font.Style))
         .Integer(Font.Color)
         .Integer(Alignment)
@@ -474,8 +475,7 @@ void TfrMemoView::SaveToStream(TStream* Stream) {
         w.Word(Highlight.FontStyle)
             .Integer(Highlight.FontColor)
             .Integer(Highlight.FillColor)
-            .Flush();
-        frWriteString(Stream, HighlightCondition);
+            .String(HighlightCondition);
     }
     w.Integer(LineSpacing).Integer(CharSpacing).Flush();
 }

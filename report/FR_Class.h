@@ -186,6 +186,8 @@ protected:
     void alignToActiveBand();
     // The blob field the view is bound to, or null.
     TField* boundBlobField() const;
+    // The part of the stream every view writes, as SaveToStream writes it.
+    void writeView(TfrRecordWriter& w);
 
 private:
     struct SavedGeometry {
@@ -197,6 +199,8 @@ private:
     TStringList compiledScript;
     QString compiledFrom;
     bool scriptCompiled = false;
+    // The name and tag as the stream holds them, written again for every printed copy.
+    TfrEncodedText encodedName, encodedTag;
 };
 
 // Coordinates of drawing are kept within this range, whatever a damaged file holds.
@@ -226,6 +230,34 @@ class TfrStretcheable : public TfrView {
     // part of a text split over pages.
     uint8_t DrawMode = 0;
 };
+
+// Where a name was last found among the names a data dictionary has resolved to fields, or
+// that it was not, remembered by the one who looks the same name up again and again (a
+// memo's expression for every record). It holds while the dictionary's resolved names and
+// the band's dataset stay the same.
+struct TfrResolveHint {
+    uint64_t Generation = 0; // of the resolved names; 0 before the first lookup
+    TDataSet* DataSet = nullptr;
+    size_t Index = 0;
+    bool Found = false;
+};
+
+// A bracketed expression of a text split into the name it evaluates and the display format
+// written after " #" in it. The format is combined with the view's own format each time the
+// expression is shown, as the view's format may change between one showing and the next.
+struct TfrTextExpression {
+    QString Name;         // the expression without its format, trimmed
+    int Category = 0;     // of the written format: 0 none (the view's), 1 number, 2 date or
+                          // time, 4 boolean
+    int Kind = 0;         // the number format's variant
+    int Decimals = 0;     // the number format's decimals
+    int Separator = -1;   // the number format's decimal separator, -1 for the view's
+    bool OwnText = false; // the format text below replaces the view's
+    QString FormatText;
+    mutable TfrResolveHint Hint; // of Name
+};
+// The expression text as written between the brackets, format included.
+TfrTextExpression frParseTextExpression(const QString& Expr);
 
 struct TfrHighlightAttr {
     uint16_t FontStyle = 2; // stream style bits
@@ -294,6 +326,17 @@ private:
     void wrapLine(const QString& Line, int MaxWidth, int& PosY);
     QString highlightPostfix;
     QString highlightSource;
+    TfrEncodedText encodedFontName;
+    // A template line split at its bracketed expressions: literal runs with an expression
+    // between each two of them (one run more than expressions), kept while the line is the
+    // same, so that a line is scanned and its expressions split once, not for every record.
+    struct ExpandedLine {
+        QString Source;
+        std::vector<QString> Literals;
+        std::vector<TfrTextExpression> Expressions;
+    };
+    std::vector<std::shared_ptr<const ExpandedLine>> expandedLines;
+    QString expandLine(int Index, const QString& Line, TfrReport* Report);
 };
 
 // Hyphenation of one word: the positions (counted in characters from the start of the word)
@@ -531,6 +574,7 @@ struct TfrTotal {
     bool CountInvisible = false;
     Variant Value;
     int Count = 0;
+    TfrResolveHint Hint; // of Expression
 };
 
 // The run-time twin of a band view for one build of its page: where it prints now (y is the
@@ -710,7 +754,7 @@ private:
 
 class TfrDataDictionary : public TObject {
     KADRION_CLASS(TfrDataDictionary)
-    TfrDataDictionary() = default;
+    TfrDataDictionary();
     void Clear();
     // Forgets every resolved name; each build starts afresh, so a changed variable or
     // dataset is seen by the next build.
@@ -718,10 +762,14 @@ class TfrDataDictionary : public TObject {
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
     bool IsVariable(const QString& VarName);
+    // The same, after a lookup through Hint that found the name not resolved.
+    bool IsVariable(const QString& VarName, const TfrResolveHint* Hint);
     Variant GetValue(const QString& VarName);
     // The value of a name already resolved to a field, in one lookup; false when the name is
     // not among them (IsVariable and GetValue then resolve it).
     bool GetResolvedValue(const QString& VarName, Variant& Value);
+    // The same, the name's place taken from Hint while it holds and kept in it.
+    bool GetResolvedValue(const QString& VarName, Variant& Value, TfrResolveHint& Hint);
 
     TfrVariables Variables;
     TfrVariables FieldAliases;
@@ -744,8 +792,13 @@ private:
     void addCached(const QString& name, TDataSet* defaultDataSet, TDataSet* ds,
                    const QString& field);
     std::vector<std::pair<TDataSet*, CacheEntry>> cache;
+    // Changes whenever the cache does, never the same in two dictionaries.
+    uint64_t generation;
+    void newGeneration();
     // The names as written that found their entry, for a lookup without letter-case folding.
     mutable QHash<CacheKey, size_t> exact;
+    // The names as written that found none, until an entry is added.
+    mutable QSet<CacheKey> notCached;
     // The names that are neither dictionary variables nor fields, with the number of
     // variables they were checked against (a variable added later makes them worth a look).
     QSet<CacheKey> misses;
@@ -796,11 +849,14 @@ class TfrReport : public TComponent {
 
     // The value lookup and the function handler that expressions of this report use.
     void GetVariableValue(const QString& s, Variant& v);
+    // The same, a field the name resolves to found through Hint.
+    void GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint);
     void DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
                         const Variant& p3, Variant& Val);
     // One bracketed expression as text, formatted by the current view's display format or
     // by a format given after " #".
     QString ExpandExpression(const QString& Expr);
+    QString ExpandExpression(const TfrTextExpression& Expr);
     // Replaces every bracketed expression of the text.
     void ExpandTag(QString& s);
 

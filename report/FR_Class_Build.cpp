@@ -759,7 +759,7 @@ void TfrBand::accumulate(const std::vector<TfrTotal*>& List) {
                 v = lastValue;
             } else {
                 Variant raw;
-                activeReport()->GetVariableValue(t.Expression, raw);
+                activeReport()->GetVariableValue(t.Expression, raw, &t.Hint);
                 v = VarIsNull(raw) || VarIsClear(raw) ? Variant(0) : raw;
                 if (VarType(v) == varString) v = Variant(StrToFloatDef(Trim(VarToStr(v)), 0));
                 lastExpr = t.Expression;

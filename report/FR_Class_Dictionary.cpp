@@ -122,9 +122,20 @@ TDataSet* frCurrentBandDataSet() {
     }
 }
 
+TfrDataDictionary::TfrDataDictionary() {
+    newGeneration();
+}
+
+void TfrDataDictionary::newGeneration() {
+    static uint64_t last = 0;
+    generation = ++last;
+}
+
 void TfrDataDictionary::ClearCache() {
+    newGeneration();
     cache.clear();
     exact.clear();
+    notCached.clear();
     misses.clear();
     missesVariables = -1;
 }
@@ -133,6 +144,7 @@ const TfrDataDictionary::CacheEntry* TfrDataDictionary::findCached(const QString
                                                                    TDataSet* def) const {
     const CacheKey written{def, name};
     if (auto it = exact.constFind(written); it != exact.cend()) return &cache[*it].second;
+    if (notCached.contains(written)) return nullptr;
     for (size_t i = 0; i < cache.size(); ++i) {
         const auto& [key, e] = cache[i];
         if (key == def && AnsiSameText(e.name, name)) {
@@ -140,17 +152,29 @@ const TfrDataDictionary::CacheEntry* TfrDataDictionary::findCached(const QString
             return &e;
         }
     }
+    // Bounded, for names made from changing data.
+    if (notCached.size() >= 4096) notCached.clear();
+    notCached.insert(written);
     return nullptr;
 }
 
 void TfrDataDictionary::addCached(const QString& name, TDataSet* def, TDataSet* ds,
                                   const QString& field) {
-    if (!findCached(name, def)) cache.push_back({def, CacheEntry{name, ds, field, -1, QString()}});
+    if (findCached(name, def)) return;
+    cache.push_back({def, CacheEntry{name, ds, field, -1, QString()}});
+    notCached.clear();
+    newGeneration();
 }
 
 bool TfrDataDictionary::IsVariable(const QString& VarName) {
+    return IsVariable(VarName, nullptr);
+}
+
+bool TfrDataDictionary::IsVariable(const QString& VarName, const TfrResolveHint* Hint) {
     TDataSet* def = frCurrentBandDataSet();
-    if (findCached(VarName, def)) return true;
+    const bool knownNotCached =
+        Hint && Hint->Generation == generation && Hint->DataSet == def && !Hint->Found;
+    if (!knownNotCached && findCached(VarName, def)) return true;
     if (missesVariables != Variables.Count()) {
         misses.clear();
         missesVariables = Variables.Count();
@@ -229,6 +253,23 @@ bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value)
     const CacheEntry* e = findCached(VarName, frCurrentBandDataSet());
     if (!e) return false;
     Value = fieldValue(*e);
+    return true;
+}
+
+bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value,
+                                         TfrResolveHint& Hint) {
+    TDataSet* def = frCurrentBandDataSet();
+    if (Hint.Generation != generation || Hint.DataSet != def) {
+        const CacheEntry* e = findCached(VarName, def);
+        Hint.Generation = generation;
+        Hint.DataSet = def;
+        Hint.Found = e != nullptr;
+        // The entry's place in the cache, which only grows until the generation changes.
+        for (Hint.Index = 0; e && &cache[Hint.Index].second != e; ++Hint.Index) {
+        }
+    }
+    if (!Hint.Found) return false;
+    Value = fieldValue(cache[Hint.Index].second);
     return true;
 }
 

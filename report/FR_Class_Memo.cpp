@@ -487,10 +487,14 @@ void TfrMemoView::Print(TStream* Stream) {
     BeginDraw(frMeasureCanvas());
     ClipLines = true;
     if (DrawMode == 0) {
-        copyLines(&Memo1, &Memo);
+        TField* blob = boundBlobField();
+        // The template text is what a handler or the script sees; with neither, the expansion
+        // below makes Memo1 anew.
+        if (blob || (g.ActiveReport && g.ActiveReport->OnBeforePrint) || Script.Count() > 0)
+            copyLines(&Memo1, &Memo);
         bool given = false;
-        if (TField* f = boundBlobField()) {
-            GetBlob(f);
+        if (blob) {
+            GetBlob(blob);
             given = true;
         }
         if (TfrReport* r = g.ActiveReport; r && r->OnBeforePrint) {

@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "ScopeGuard.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,12 +45,19 @@ bool isBuildName(const QString& u) {
     static const QStringList names = {u"LINE#"_s,     u"LINETHROUGH#"_s, u"COLUMN#"_s,
                                       u"CURRENT#"_s,  u"CALCWIDTH"_s,    u"CURY"_s,
                                       u"FREESPACE"_s, u"PAGEHEIGHT"_s,   u"PAGEWIDTH"_s};
+    // Each of them starts with one of these letters.
+    const QChar c = u.isEmpty() ? QChar() : u[0];
+    if (c != u'L' && c != u'C' && c != u'F' && c != u'P') return false;
     return names.contains(u);
 }
 
 } // namespace
 
 void TfrReport::GetVariableValue(const QString& s, Variant& v) {
+    GetVariableValue(s, v, nullptr);
+}
+
+void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint) {
     TfrGlobals& g = frGlobals();
     MakeCurrent();
     v = Variant();
@@ -61,8 +69,8 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v) {
             return;
         }
     }
-    if (Dictionary.GetResolvedValue(s, v)) return;
-    if (Dictionary.IsVariable(s)) {
+    if (Hint ? Dictionary.GetResolvedValue(s, v, *Hint) : Dictionary.GetResolvedValue(s, v)) return;
+    if (Dictionary.IsVariable(s, Hint)) {
         v = Dictionary.GetValue(s);
         return;
     }
@@ -187,11 +195,8 @@ void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Var
     if (OnUserFunction) OnUserFunction(Name, p1, p2, p3, Val);
 }
 
-QString TfrReport::ExpandExpression(const QString& Expr) {
-    TfrGlobals& g = frGlobals();
-    TfrView* view = g.ActiveView;
-    int format = view ? view->Format : 0;
-    QString formatStr = view ? view->FormatStr : QString();
+TfrTextExpression frParseTextExpression(const QString& Expr) {
+    TfrTextExpression r;
     QString e = Expr;
     const int k = e.indexOf(u" #"_s);
     if (k >= 0) {
@@ -201,38 +206,55 @@ QString TfrReport::ExpandExpression(const QString& Expr) {
         if (c0.isDigit() || c0 == u'N' || c0 == u'n') {
             if (c0.isDigit()) formatText.prepend(u'N');
             const bool digitSecond = formatText.size() > 1 && formatText[1].isDigit();
-            int variant = digitSecond ? 1 : 0;
-            int decimals = 0;
-            int sep = format & 0xFF;
+            r.Category = 1;
+            r.Kind = digitSecond ? 1 : 0;
             for (int i = formatText.size() - 1; i >= 1; --i) {
                 QChar c = formatText[i];
                 if (c == u',' || c == u'-' || c == u'.') {
-                    sep = c.unicode() & 0xFF;
+                    r.Separator = c.unicode() & 0xFF;
                     formatText[i] = u'.';
                     if (digitSecond) {
                         QString digits;
                         for (int j = i + 1; j < formatText.size() && formatText[j].isDigit(); ++j)
                             digits += formatText[j];
-                        decimals = std::min(digits.toInt(), 255);
+                        r.Decimals = std::min(digits.toInt(), 255);
                     }
                     break;
                 }
             }
             if (!digitSecond) {
-                formatStr = formatText.mid(1);
-                variant = 4;
+                r.OwnText = true;
+                r.FormatText = formatText.mid(1);
+                r.Kind = 4;
             }
-            format = (1 << 24) | (variant << 16) | (decimals << 8) | sep;
-        } else if (c0 == u'D' || c0 == u'T' || c0 == u'd' || c0 == u't') {
-            format = (2 << 24) | (4 << 16) | (format & 0xFFFF);
-            formatStr = formatText.mid(1);
-        } else if (c0 == u'B' || c0 == u'b') {
-            format = (4 << 24) | (4 << 16) | (format & 0xFFFF);
-            formatStr = formatText.mid(1);
+        } else if (c0 == u'D' || c0 == u'T' || c0 == u'd' || c0 == u't' || c0 == u'B' ||
+                   c0 == u'b') {
+            r.Category = c0 == u'B' || c0 == u'b' ? 4 : 2;
+            r.OwnText = true;
+            r.FormatText = formatText.mid(1);
         }
     }
+    r.Name = Trim(e);
+    return r;
+}
+
+QString TfrReport::ExpandExpression(const QString& Expr) {
+    return ExpandExpression(frParseTextExpression(Expr));
+}
+
+QString TfrReport::ExpandExpression(const TfrTextExpression& Expr) {
+    TfrGlobals& g = frGlobals();
+    TfrView* view = g.ActiveView;
+    // The view's format as it is now, with what the expression writes in place of its parts.
+    int format = view ? view->Format : 0;
+    const QString formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : QString();
+    if (Expr.Category == 1)
+        format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
+                 (Expr.Separator >= 0 ? Expr.Separator : format & 0xFF);
+    else if (Expr.Category != 0)
+        format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
     Variant v;
-    GetVariableValue(Trim(e), v);
+    GetVariableValue(Expr.Name, v, &Expr.Hint);
     if (view && (view->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
         try {
             if (v == Variant(0)) v = Variant(QString());
@@ -243,14 +265,24 @@ QString TfrReport::ExpandExpression(const QString& Expr) {
     return frFormatValue(v, format, formatStr);
 }
 
+namespace {
+
+// The next bracketed expression of a text from position From: its text, and the positions of
+// its '[' and past its ']'. False when there is none; an unclosed bracket stays as written,
+// with the rest of the text.
+bool nextExpression(const QString& s, int From, int& Start, int& End, QString& Expr) {
+    Start = s.indexOf(u'[', From);
+    if (Start < 0) return false;
+    Expr = GetBracketedName(s, Start + 1, End);
+    return End <= s.size() && s[End - 1] == u']';
+}
+
+} // namespace
+
 void TfrReport::ExpandTag(QString& s) {
-    int i = 0;
-    for (;;) {
-        const int start = s.indexOf(u'[', i);
-        if (start < 0) return;
-        int end;
-        const QString expr = GetBracketedName(s, start + 1, end);
-        if (end > s.size() || s[end - 1] != u']') return; // an unclosed bracket stays as written
+    int i = 0, start, end;
+    QString expr;
+    while (nextExpression(s, i, start, end, expr)) {
         const QString value = ExpandExpression(expr);
         s.replace(start, end - start, value);
         i = start + value.size();
@@ -327,6 +359,38 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
     }
 }
 
+QString TfrMemoView::expandLine(int Index, const QString& Line, TfrReport* Report) {
+    if (size_t(Index) >= expandedLines.size()) expandedLines.resize(size_t(Index) + 1);
+    const ExpandedLine* kept = expandedLines[Index].get();
+    if (!kept || !frSameText(kept->Source, Line)) {
+        // Split as the text is expanded: an expression's value is not looked into again, and
+        // an unclosed bracket leaves the rest of the line as it is written.
+        auto c = std::make_shared<ExpandedLine>();
+        c->Source = Line;
+        int i = 0, start, end;
+        QString expr;
+        while (nextExpression(Line, i, start, end, expr)) {
+            c->Literals.push_back(Line.mid(i, start - i));
+            c->Expressions.push_back(frParseTextExpression(expr));
+            i = end;
+        }
+        c->Literals.push_back(Line.mid(i));
+        expandedLines[Index] = std::move(c);
+    }
+    // Held while the expressions are evaluated, which may expand this memo again.
+    const std::shared_ptr<const ExpandedLine> c = expandedLines[Index];
+    const size_t n = c->Expressions.size();
+    if (n == 0) return Line;
+    if (n == 1 && c->Literals[0].isEmpty() && c->Literals[1].isEmpty())
+        return Report->ExpandExpression(c->Expressions[0]);
+    QString out = c->Literals[0];
+    for (size_t k = 0; k < n; ++k) {
+        out += Report->ExpandExpression(c->Expressions[k]);
+        out += c->Literals[k + 1];
+    }
+    return out;
+}
+
 void TfrMemoView::ExpandMemo() {
     TfrGlobals& g = frGlobals();
     TfrReport* report = g.ActiveReport;
@@ -340,10 +404,11 @@ void TfrMemoView::ExpandMemo() {
             Memo1.Add(QString());
             continue;
         }
-        if (!(Flags & flTextOnly) && report) report->ExpandTag(line);
+        if (!(Flags & flTextOnly) && report) line = expandLine(i, line, report);
         // An expanded line adds a line for each of its parts: none when it expands to nothing,
         // several when it holds line breaks.
-        if (line.contains(u'\r') || line.contains(u'\n'))
+        if (std::any_of(line.cbegin(), line.cend(),
+                        [](QChar c) { return c == u'\r' || c == u'\n'; }))
             Memo1.SetTextStr(Memo1.GetTextStr() + line);
         else if (!line.isEmpty())
             Memo1.Add(line);

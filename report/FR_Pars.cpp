@@ -29,6 +29,7 @@
 #include "FR_Var.h"
 
 #include <cmath>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -462,14 +463,50 @@ Variant TfrParser::callFunction(const QString& name, const QStringList& args) {
     return result;
 }
 
+namespace {
+
+// The evaluation stack. Its slots are made as the evaluation first reaches them, as most
+// expressions use two or three of them; the bottom one starts as 0.
+class TEvalStack {
+public:
+    TEvalStack() {
+        new (slot(0)) Variant(0);
+        made = 1;
+    }
+    ~TEvalStack() {
+        for (int i = made - 1; i >= 0; --i)
+            slot(i)->~Variant();
+    }
+    TEvalStack(const TEvalStack&) = delete;
+    TEvalStack& operator=(const TEvalStack&) = delete;
+    // A slot reached already.
+    Variant& operator[](int i) { return *slot(i); }
+    // Puts a value in the slot above the highest one reached, or in one reached already.
+    void put(int i, Variant&& v) {
+        if (i < made) {
+            *slot(i) = std::move(v);
+        } else {
+            new (slot(i)) Variant(std::move(v));
+            made = i + 1;
+        }
+    }
+
+private:
+    Variant* slot(int i) { return std::launder(reinterpret_cast<Variant*>(raw) + i); }
+    alignas(Variant) unsigned char raw[TfrParser::StackSize * sizeof(Variant)];
+    int made = 0;
+};
+
+} // namespace
+
 Variant TfrParser::CalcPostfix(const QString& s) {
-    Variant stack[StackSize];
-    stack[0] = Variant(0);
+    TEvalStack stack;
     int sp = -1; // index of the top slot
 
     auto push = [&](Variant v) {
         if (sp + 1 >= StackSize) throw EParserError(STooComplex);
-        stack[++sp] = std::move(v);
+        ++sp;
+        stack.put(sp, std::move(v));
     };
 
     int i = 1;

@@ -5,6 +5,8 @@
 
 #include <QtEndian>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 QByteArray frToAnsi(const QString& s) {
     return ToCodePage(s, DefaultCodePage());
@@ -89,10 +91,12 @@ QString frReadString(TStream* Stream) {
 }
 
 namespace {
-// A length the 16-bit fields of a template can hold, else the save is refused.
-uint16_t storable(qsizetype n) {
-    if (n > 0xFFFF) throw EfrTextTooLong(QStringLiteral("текст довший за 65535 байт"));
-    return uint16_t(n);
+[[noreturn]] void textTooLong() {
+    throw EfrTextTooLong(QStringLiteral("текст довший за 65535 байт"));
+}
+
+[[noreturn]] void tooManyLines() {
+    throw EfrTextTooLong(QStringLiteral("понад 65535 рядків"));
 }
 } // namespace
 
@@ -115,22 +119,119 @@ QByteArray& textRecord() {
     return bytes;
 }
 
-// Appends a text as its length word, its bytes and the byte that follows them.
-void appendText(QByteArray& Record, const QString& s, char After) {
+// Appends a text as its length word, its bytes and the byte that follows them; false, with
+// nothing appended, when the text is too long for its length word.
+bool appendText(QByteArray& Record, const QString& s, char After) {
     const qsizetype at = Record.size();
     Record.resize(at + 2);
     AppendToCodePage(Record, s, DefaultCodePage());
-    const uint16_t n = storable(Record.size() - at - 2);
-    qToLittleEndian<uint16_t>(n, Record.data() + at);
+    const qsizetype length = Record.size() - at - 2;
+    if (length > 0xFFFF) {
+        Record.resize(at);
+        return false;
+    }
+    qToLittleEndian<uint16_t>(uint16_t(length), Record.data() + at);
     Record.append(After);
+    return true;
+}
+
+// The buffers of the record writers alive on this thread, one for each, kept for the next.
+struct TRecordBuffers {
+    std::vector<std::unique_ptr<QByteArray>> buffers;
+    size_t used = 0;
+};
+
+TRecordBuffers& recordBuffers() {
+    thread_local TRecordBuffers b;
+    return b;
 }
 
 } // namespace
 
 void frWriteString(TStream* Stream, const QString& s) {
     QByteArray& b = textRecord();
-    appendText(b, s, 0);
+    if (!appendText(b, s, 0)) textTooLong();
     Stream->Write(b.constData(), b.size());
+}
+
+TfrRecordWriter::TfrRecordWriter(TStream* Stream) : stream(Stream) {
+    TRecordBuffers& b = recordBuffers();
+    if (b.used == b.buffers.size()) b.buffers.push_back(std::make_unique<QByteArray>());
+    // A buffer keeps its whole capacity in use from one writer to the next.
+    buf = b.buffers[b.used++].get();
+    data = buf->data();
+    cap = buf->size();
+}
+
+TfrRecordWriter::~TfrRecordWriter() {
+    --recordBuffers().used;
+}
+
+void TfrRecordWriter::grow(qsizetype Need) {
+    buf->resize(std::max<qsizetype>(Need, 2 * cap + 256));
+    buf->resize(buf->capacity());
+    data = buf->data();
+    cap = buf->size();
+}
+
+void TfrRecordWriter::text(const QString& s, char After, qsizetype DropTo) {
+    // The bytes are encoded after the length word, whose value is known only then.
+    const qsizetype at = n;
+    buf->resize(at + 2);
+    AppendToCodePage(*buf, s, DefaultCodePage());
+    const qsizetype length = buf->size() - at - 2;
+    n = buf->size();
+    buf->resize(buf->capacity());
+    data = buf->data();
+    cap = buf->size();
+    if (length > 0xFFFF) {
+        n = DropTo;
+        Flush();
+        textTooLong();
+    }
+    qToLittleEndian<uint16_t>(uint16_t(length), data + at);
+    Byte(uint8_t(After));
+}
+
+TfrRecordWriter& TfrRecordWriter::String(const QString& s) {
+    text(s, 0, n);
+    return *this;
+}
+
+TfrRecordWriter& TfrRecordWriter::String(const QString& s, TfrEncodedText& Cache) {
+    const int page = DefaultCodePage();
+    if (Cache.CodePage != page || !frSameText(Cache.Source, s)) {
+        QByteArray bytes;
+        if (!appendText(bytes, s, 0)) {
+            Flush();
+            textTooLong();
+        }
+        Cache.Source = s;
+        Cache.CodePage = page;
+        Cache.Bytes = bytes;
+    }
+    const qsizetype size = Cache.Bytes.size();
+    std::memcpy(room(size), Cache.Bytes.constData(), size_t(size));
+    return *this;
+}
+
+TfrRecordWriter& TfrRecordWriter::Memo(TStrings* l) {
+    if (l->Count() > 0xFFFF) {
+        Flush();
+        tooManyLines();
+    }
+    const qsizetype start = n;
+    const int count = l->Count();
+    Word(uint16_t(count));
+    if (count == 0) Byte(0);
+    for (int i = 0; i < count; ++i)
+        text(l->Get(i), i < count - 1 ? 13 : 0, start);
+    return *this;
+}
+
+void TfrRecordWriter::Flush() {
+    if (n > 0) stream->Write(data, n);
+    n = 0;
 }
 
 void frReadMemo(TStream* Stream, TStrings* l) {
@@ -149,14 +250,14 @@ void frReadMemo(TStream* Stream, TStrings* l) {
 }
 
 void frWriteMemo(TStream* Stream, TStrings* l) {
-    if (l->Count() > 0xFFFF) throw EfrTextTooLong(QStringLiteral("понад 65535 рядків"));
+    if (l->Count() > 0xFFFF) tooManyLines();
     const int count = l->Count();
     QByteArray& b = textRecord();
     b.resize(2);
     qToLittleEndian<uint16_t>(uint16_t(count), b.data());
     if (count == 0) b.append('\0');
     for (int i = 0; i < count; ++i)
-        appendText(b, l->Get(i), i < count - 1 ? 13 : 0);
+        if (!appendText(b, l->Get(i), i < count - 1 ? 13 : 0)) textTooLong();
     Stream->Write(b.constData(), b.size());
 }
 

@@ -51,40 +51,66 @@ void frWriteBoolean(TStream* Stream, bool b);
 void frWriteWord(TStream* Stream, uint16_t w);
 void frWriteInteger(TStream* Stream, int32_t i);
 
-// Fixed-size fields of a record gathered in a small buffer and written with one call (when the
-// buffer is full, and by Flush), in the same little-endian layout as the writers above.
-class TfrFieldWriter {
+// Whether two texts are equal, at once when they are the same characters in memory (a copy of
+// a kept text).
+inline bool frSameText(const QString& a, const QString& b) {
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
+// A text's bytes as a record holds them (length word, bytes, a byte 0), kept with the text and
+// code page they were made from, for a text written again and again unchanged (a view's name
+// in every copy of it printed into the prepared pages).
+struct TfrEncodedText {
+    QString Source;
+    int CodePage = -1;
+    QByteArray Bytes;
+};
+
+// The fields and texts of a record gathered in one buffer and written with one call by Flush,
+// in the same layout as the writers below. A text too long for its length word writes what
+// came before it and raises EfrTextTooLong, as the single writers do.
+class TfrRecordWriter {
 public:
-    explicit TfrFieldWriter(TStream* Stream) : stream(Stream) {}
-    TfrFieldWriter& Byte(uint8_t b) {
-        room(1);
-        buf[n++] = b;
+    explicit TfrRecordWriter(TStream* Stream);
+    ~TfrRecordWriter();
+    TfrRecordWriter(const TfrRecordWriter&) = delete;
+    TfrRecordWriter& operator=(const TfrRecordWriter&) = delete;
+    TfrRecordWriter& Byte(uint8_t b) {
+        *room(1) = char(b);
         return *this;
     }
-    TfrFieldWriter& Word(uint16_t w) {
-        room(2);
-        qToLittleEndian<uint16_t>(w, buf + n);
-        n += 2;
+    TfrRecordWriter& Word(uint16_t w) {
+        qToLittleEndian<uint16_t>(w, room(2));
         return *this;
     }
-    TfrFieldWriter& Integer(int32_t i) {
-        room(4);
-        qToLittleEndian<int32_t>(i, buf + n);
-        n += 4;
+    TfrRecordWriter& Integer(int32_t i) {
+        qToLittleEndian<int32_t>(i, room(4));
         return *this;
     }
-    void Flush() {
-        if (n > 0) stream->Write(buf, n);
-        n = 0;
-    }
+    // As frWriteString.
+    TfrRecordWriter& String(const QString& s);
+    // As frWriteString, the bytes taken from Cache while the text stays the same.
+    TfrRecordWriter& String(const QString& s, TfrEncodedText& Cache);
+    // As frWriteMemo.
+    TfrRecordWriter& Memo(TStrings* l);
+    void Flush();
 
 private:
-    void room(int Bytes) {
-        if (n + Bytes > int(sizeof buf)) Flush();
+    char* room(qsizetype Bytes) {
+        if (n + Bytes > cap) grow(n + Bytes);
+        char* d = data + n;
+        n += Bytes;
+        return d;
     }
+    void grow(qsizetype Need);
+    // Appends a text and the byte after it; a text too long drops the record back to DropTo,
+    // writes it and raises.
+    void text(const QString& s, char After, qsizetype DropTo);
     TStream* stream;
-    uchar buf[64];
-    int n = 0;
+    QByteArray* buf; // the whole capacity in use; n bytes of it gathered
+    char* data;
+    qsizetype n = 0;
+    qsizetype cap = 0;
 };
 
 QString frReadString(TStream* Stream);

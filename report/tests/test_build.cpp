@@ -250,6 +250,38 @@ TEST_F(BuildTest, WhatChangesBetweenBuildsPrintsAnew) {
     EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Мельник Петро Склад лютий 1"_s}}));
 }
 
+// A memo's text changed by its script for some records and its display format changed before
+// it prints, back and forth, and both changed between builds: every record prints what the
+// memo holds then.
+TEST_F(BuildTest, TextsAndFormatsChangedDuringAndBetweenBuildsPrintAsChanged) {
+    staff(sixPeople.mid(0, 3));
+    band(btMasterData, 0, 20, u"Staff"_s);
+    memo(0, 0, 150, 20, u"[FIO]"_s)
+        ->Script.SetText(u"if [OKLAD] > 6000 then Memo2.Memo := '[OKLAD] [FIO]' "
+                         u"else Memo2.Memo := '[FIO]'"_s);
+    memo(150, 0, 150, 20, u"[OKLAD]"_s);
+    report->OnBeforePrint = [&](TStrings*, TfrView* v) {
+        if (v->Name == u"Memo3"_s)
+            v->Format = table->FieldByName(u"OKLAD"_s)->GetAsFloat() > 6000
+                            ? (1 << 24) | (1 << 16) | (2 << 8) | '.'
+                            : 0;
+    };
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(),
+              (std::vector<QStringList>{{u"Коваль Ганна"_s, u"5000"_s, u"7000 Шевченко Іван"_s,
+                                         u"7000.00"_s, u"Бондар Олег"_s, u"6000"_s}}));
+
+    // The build gives back the template as it was, in views made anew.
+    report->OnBeforePrint = nullptr;
+    report->FindObject(u"Memo2"_s)->Script.Clear();
+    report->FindObject(u"Memo2"_s)->Memo.SetText(u"[LINE#]. [FIO]"_s);
+    report->FindObject(u"Memo3"_s)->Format = (1 << 24) | (1 << 16) | (1 << 8) | ',';
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(),
+              (std::vector<QStringList>{{u"1. Коваль Ганна"_s, u"5000,0"_s, u"2. Шевченко Іван"_s,
+                                         u"7000,0"_s, u"3. Бондар Олег"_s, u"6000,0"_s}}));
+}
+
 // Master-detail over record-count datasets whose detail sizes vary per master record.
 TEST_F(BuildTest, MasterDetailAndPrintIfSubsetEmpty) {
     const QList<int> details = {2, 0, 1};

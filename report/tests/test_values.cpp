@@ -259,6 +259,13 @@ TEST_F(ValuesTest, DictionaryFieldsResolvePerDataset) {
     rep->Dictionary.Variables.SetVariable(u"Worker"_s, Variant(u"Kadr.NAME"_s));
     rep->GetVariableValue(u"Worker"_s, v);
     EXPECT_TRUE(v == Variant(u"Олена"_s));
+    // a memo expanded again and again reads the field of the band's dataset of the moment
+    memo->Memo.SetText(u"[NAME]"_s);
+    for (auto [d, name] : {std::pair{r1, u"Олена"_s}, {r2, u"Інженер"_s}, {r1, u"Олена"_s}}) {
+        current = d;
+        memo->ExpandMemo();
+        EXPECT_EQ(memo->Memo1.ToStringList(), QStringList{name});
+    }
     frGlobals().CurrentBandDataset = nullptr;
 }
 
@@ -324,4 +331,40 @@ TEST_F(ValuesTest, TheEnginesColoursAreTheGraphicsLayers) {
             << c.Name;
     EXPECT_EQ(report->Pages[0]->Color, clBtnFace);
     EXPECT_EQ(memo->FillColor, clNone);
+}
+
+// The same memo expanded again and again, with its lines, its display format and the values
+// changing in between: each expansion shows what is there now, never an earlier split of the
+// text or an earlier format.
+TEST_F(ValuesTest, AMemoExpandedAgainShowsItsTextAndFormatAsTheyAreNow) {
+    TfrGlobals& g = frGlobals();
+    const int twoPlaces = (1 << 24) | (1 << 16) | (2 << 8) | '.';
+    struct Case {
+        QStringList lines;
+        int format;
+        double sum;
+        QStringList expanded;
+    } cases[] = {
+        {{u"Сума [Sum]"_s, u"[Sum #N5,1]"_s}, 0, 2.5, {u"Сума 2,5"_s, u"2,5"_s}},
+        // the value changes
+        {{u"Сума [Sum]"_s, u"[Sum #N5,1]"_s}, 0, 4, {u"Сума 4"_s, u"4,0"_s}},
+        // the view's format changes; a format written in the text stays its own
+        {{u"Сума [Sum]"_s, u"[Sum #N5,1]"_s}, twoPlaces, 4, {u"Сума 4.00"_s, u"4,0"_s}},
+        // a line is put before the others, and the next one changes its text
+        {{u"[Sum #N5,1]"_s, u"Сума [Sum] грн"_s, u"[Sum #N5,1]"_s},
+         twoPlaces,
+         4,
+         {u"4,0"_s, u"Сума 4.00 грн"_s, u"4,0"_s}},
+        // fewer lines; brackets that no longer close
+        {{u"[Sum] [Sum"_s}, 0, 4, {u"4 [Sum"_s}},
+        {{u"[Sum"_s, u"Сума"_s}, 0, 4, {u"[Sum"_s, u"Сума"_s}},
+        {{u"[Sum #Dyyyy]"_s}, 0, 367, {u"1901"_s}},
+    };
+    for (const Case& c : cases) {
+        memo->Memo.SetStringList(c.lines);
+        memo->Format = c.format;
+        g.frVariables.SetVariable(u"Sum"_s, Variant(c.sum));
+        memo->ExpandMemo();
+        EXPECT_EQ(memo->Memo1.ToStringList(), c.expanded) << c.lines.join(u'|').toStdString();
+    }
 }
