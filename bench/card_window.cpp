@@ -128,7 +128,7 @@ struct QtList {
         view.show();
         QApplication::processEvents();
     }
-    void open() {
+    [[gnu::noinline]] void open() {
         model = std::make_unique<QSqlQueryModel>();
         model->setQuery(QSqlQuery(cardSql, QSqlDatabase::database(QStringLiteral("bench"))));
         if (model->lastError().isValid()) {

@@ -131,6 +131,13 @@ void TPageControl::SetActivePage(TTabSheet* Page) {
     TTabSheet* old = activePage;
     activePage = Page;
     showPage(Page);
+    // The keyboard was on the page going away: it moves to the first control of the new one
+    // (else to whatever control follows, as the window system picks).
+    TCustomForm* form = old ? GetParentForm(this) : nullptr;
+    if (form && Page && form->GetActiveControl() && old->ContainsControl(form->GetActiveControl()))
+        if (TWinControl* first = Page->FindNextControl(nullptr, true, true, false);
+            first && first->CanFocus())
+            first->SetFocus();
     if (old) old->SetVisible(false);
     Invalidate();
 }

@@ -119,8 +119,10 @@ void TWinControl::CreateWnd() {
     if (!b->native) w->setAttribute(Qt::WA_OpaquePaintEvent);
     applyWidgetState();
     controlState.Exclude(csCreating);
+    // Hidden windowed children get their windows when they are first shown (UpdateShowing) or
+    // asked for (HandleNeeded): a hidden tab sheet's controls cost nothing until then.
     for (TControl* c : std::vector<TControl*>(controls))
-        if (c->IsWindowed()) static_cast<TWinControl*>(c)->CreateHandle();
+        if (c->IsWindowed() && c->GetVisible()) static_cast<TWinControl*>(c)->CreateHandle();
     // Qt shows the children of a window with it unless they are hidden explicitly.
     if (pw) w->setVisible(visible);
     Perform(WM_CREATE, 0, 0);
@@ -251,9 +253,9 @@ void TWinControl::InsertControl(TControl* AControl) {
     }
     if (AControl->IsWindowed()) {
         auto* w = static_cast<TWinControl*>(AControl);
-        if (handle && !w->handle)
-            w->CreateHandle();
-        else if (handle && w->handle)
+        if (handle && !w->handle) {
+            if (w->visible) w->CreateHandle();
+        } else if (handle && w->handle)
             w->GetHandle()->setParent(GetClientWidget()), w->UpdateWidgetBounds(),
                 w->GetHandle()->setVisible(w->visible);
     } else {

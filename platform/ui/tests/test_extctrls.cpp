@@ -5,7 +5,10 @@
 #include "ExtCtrls.h"
 #include "StdTestSupport.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <memory>
 
 namespace {
 
@@ -109,6 +112,46 @@ TEST_F(ExtCtrlsTest, PageControlAsksBeforeChangingAndTellsAfter) {
     delete sheets[0];
     EXPECT_EQ(pc->GetPageCount(), 2);
     EXPECT_EQ(pc->GetActivePage(), sheets[2]);
+}
+
+TEST_F(ExtCtrlsTest, AHiddenPagesControlsGetWindowsWhenShownAndTheKeyboardFollowsThePage) {
+    // built before the form is shown, as a window built in code is
+    std::unique_ptr<TTestForm> f(CreateNewForm<TTestForm>(nullptr));
+    auto* pc = f->Add<TPageControl>(10, 10, 300, 200);
+    TTabSheet* sheets[2];
+    for (TTabSheet*& s : sheets) {
+        s = new TTabSheet(f.get());
+        s->SetPageControl(pc);
+    }
+    auto* a = f->Add<TEdit>(5, 5, 100, 22, sheets[0]);
+    auto* b = f->Add<TEdit>(5, 5, 100, 22, sheets[1]);
+    auto* c = f->Add<TComboBox>(5, 35, 100, 22, sheets[1]);
+    c->GetItems()->Add(QStringLiteral("Чоловік"));
+    c->GetItems()->Add(QStringLiteral("Жінка"));
+    auto* outside = f->Add<TEdit>(10, 220, 100, 22);
+    f->Show();
+    QApplication::processEvents();
+    EXPECT_TRUE(a->HandleAllocated());
+    EXPECT_FALSE(b->HandleAllocated());
+    EXPECT_FALSE(c->HandleAllocated());
+
+    // what is set while a control has no window shows when the page does
+    b->SetText(QStringLiteral("Мар'яна"));
+    c->SetItemIndex(1);
+    a->SetFocus();
+    pc->SetActivePage(sheets[1]);
+    ASSERT_TRUE(b->HandleAllocated());
+    ASSERT_TRUE(c->HandleAllocated());
+    EXPECT_EQ(static_cast<QLineEdit*>(b->GetHandle())->text(), QStringLiteral("Мар'яна"));
+    EXPECT_EQ(static_cast<QComboBox*>(c->GetHandle())->currentText(), QStringLiteral("Жінка"));
+    // the keyboard was on the page that went: it goes to the new page's first control
+    EXPECT_TRUE(b->Focused());
+    pc->SetActivePage(sheets[0]);
+    EXPECT_TRUE(a->Focused());
+    // elsewhere, it stays
+    outside->SetFocus();
+    pc->SetActivePage(sheets[1]);
+    EXPECT_TRUE(outside->Focused());
 }
 
 TEST_F(ExtCtrlsTest, PanelBevelsAndAlignedChildren) {
