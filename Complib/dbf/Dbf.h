@@ -110,7 +110,7 @@ class TDbfTable : public TDataSet {
                 TLocateOptions Options) override;
     void Resync(TResyncMode Mode) override;
     bool GetFieldData(TField* Field, void* Buffer) override;
-    bool FieldTextView(TField* Field, const char*& Data, int& Length) override;
+    TTextView FieldTextView(TField* Field) override;
     void SetFieldData(TField* Field, const void* Buffer) override;
     TDataSource* GetDataSource() const override { return GetMasterSource(); }
 
@@ -154,6 +154,9 @@ private:
     QString fullTableName() const;
     TPagedFileMode openFileMode() const;
     void decideTranslation();
+    TGetResult nextInOrder(TRecordBuffer Buffer, TDbfCursor* Cursor);
+    TTextView textViewIn(TRecordBuffer Buffer, TField* Field) const;
+    TGetResult getRecord(TRecordBuffer Buffer, TGetMode GetMode);
     void applyIndexName();
     void masterChanged();
     void masterDisabled();
@@ -191,4 +194,6 @@ private:
     QByteArray toTable, fromTable;
     // Both tables map every byte below 0x80 to itself.
     bool tablesKeepAscii = false;
+    // No translation: Translate gives every text back as it is (but for OnTranslate).
+    bool keepsEveryText = true;
 };
