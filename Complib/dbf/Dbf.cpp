@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // ---- master link ----------------------------------------------------------------------------
@@ -226,7 +227,11 @@ void TDbfTable::InternalOpen() {
             const TDbfFieldDef* d = (*defs)[i];
             const char t = d->GetNativeFieldType();
             const bool binary = t == '+' || t == 'I' || t == '@' || t == 'O';
-            fieldSpans[size_t(i)] = {d->Offset, binary ? -1 : d->GetSize()};
+            const int size = binary ? -1 : d->GetSize();
+            // a short text with 8 bytes of the record buffer up to its end (the record's
+            // first bytes and the information before them included) is read as one word
+            fieldSpans[size_t(i)] = {d->Offset, size,
+                                     size >= 1 && size <= 8 && InfoSize + d->Offset + size >= 8};
         }
         decideTranslation();
         for (int i = 0; i < indexDefs->Count(); ++i) {
@@ -636,6 +641,27 @@ inline TTextView paddedText(const char* p, int Size, int FieldSize, int Keep) {
         high |= static_cast<unsigned char>(p[n++]);
     return {p, n, true, Keep == 1 || (Keep == 2 && high < 0x80)};
 }
+// paddedText of a field of 8 bytes at most read as the word of the 8 bytes that end with it
+// (little-endian: the field's byte j at bits 8j once shifted down, zeros above it).
+inline TTextView paddedWord(const char* p, int Size, int FieldSize, int Keep) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
+    uint64_t w;
+    memcpy(&w, p + Size - 8, 8);
+    const uint64_t v = w >> (8 * (8 - Size));
+    // the top bit of each byte that is neither a blank nor a zero, and of each zero byte
+    const uint64_t t = v & 0xDFDFDFDFDFDFDFDFULL;
+    const uint64_t inked = (((t & Low7) + Low7) | t) & High;
+    if (!inked) return {nullptr, 0, true, false};
+    const int end = std::bit_width(inked) / 8;
+    const int limit = std::min(end, FieldSize);
+    const uint64_t zeros = ~(((v & Low7) + Low7) | v) & High;
+    const int n = std::max(0, std::min(std::countr_zero(zeros) / 8, limit));
+    // the bytes of the text (a shift by 64 is not done: n is below 8 or the mask is whole)
+    const uint64_t text = n >= 8 ? ~0ULL : (uint64_t(1) << (8 * n)) - 1;
+    const bool ascii = (v & text & High) == 0;
+    return {p, n, true, Keep == 1 || (Keep == 2 && ascii)};
+}
 } // namespace
 
 TTextView TDbfTable::FieldTextView(TField* Field) {
@@ -655,7 +681,9 @@ TTextView TDbfTable::textViewIn(TRecordBuffer Buffer, TField* Field) const {
     if (!Buffer) return {nullptr, 0, true, false};
     // what TranslateKeepsText and TranslateKeepsAscii say
     const int keep = OnTranslate ? 0 : keepsEveryText ? 1 : tablesKeepAscii ? 2 : 0;
-    return paddedText(Buffer + InfoSize + span.Offset, span.Size, Field->GetSize(), keep);
+    const char* p = Buffer + InfoSize + span.Offset;
+    if (span.InWord) return paddedWord(p, span.Size, Field->GetSize(), keep);
+    return paddedText(p, span.Size, Field->GetSize(), keep);
 }
 
 bool TDbfTable::GetFieldData(TField* Field, void* Buffer) {

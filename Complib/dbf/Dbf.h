@@ -188,6 +188,8 @@ private:
     struct TFieldSpan {
         int Offset = 0;
         int Size = -1;
+        // 8 bytes at most, with 8 bytes of the record buffer up to its end (see paddedWord)
+        bool InWord = false;
     };
     std::vector<TFieldSpan> fieldSpans;
     // Byte tables of single-byte code pages (empty for a double-byte one).

@@ -305,7 +305,7 @@ TEST(DbfTable, StoredTextIsTheConvertedValueCutToTheField) {
     EXPECT_EQ(b.mid(98 + 9 * cases.size(), 5), "777  ");
 }
 
-// A walk over stored bytes: short and long fields (the long ones are scanned apart), blanks
+// A walk over stored bytes: short and long fields (each width is read its own way), blanks
 // and zeros at the end, a zero inside, letters of the table's code page, a deleted record.
 TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
     QTemporaryDir dir;
@@ -335,6 +335,7 @@ TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
          QByteArray("\0\0", 2),
          QByteArray("long text then\0hidden", 21),
          {"", "ab", "", "long text then"}},
+        {QByteArray("a\0b", 3), "b", "c", "d", {"a", "b", "c", "d"}},
         {name.left(4),
          name,
          name + "z",
