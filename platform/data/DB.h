@@ -743,6 +743,10 @@ protected:
     void GetTextValue(QString& Text, bool DisplayText) const override;
     int DefaultDisplayWidth() const override { return 18; }
     QString displayFormat;
+
+private:
+    // The format of the edit text (DisplayText false) or the display text.
+    const QString& textFormat(bool DisplayText) const;
 };
 
 class TDateField : public TDateTimeField {

@@ -1295,9 +1295,11 @@ void TDateTimeField::SetAsDateTime(TDateTime Value) {
 }
 
 QString TDateTimeField::GetAsString() const {
-    QString t;
-    GetTextValue(t, false);
-    return t;
+    // GetTextValue's edit text, written into the field's own string and handed out
+    TDateTime v;
+    if (!GetValue(v)) return QString();
+    FormatDateTimeTo(lastText, textFormat(false), v);
+    return lastText;
 }
 
 void TDateTimeField::SetAsString(const QString& Value) {
@@ -1325,20 +1327,20 @@ void TDateTimeField::GetTextValue(QString& Text, bool DisplayText) const {
         Text.clear();
         return;
     }
-    // the format is read where it is kept: no copy of it for every value
-    static const QString None;
-    const QString* fmt = &None;
-    if (DisplayText && !displayFormat.isEmpty())
-        fmt = &displayFormat;
-    else if (dataType == ftDate)
-        fmt = &FormatSettings.ShortDateFormat;
-    else if (dataType == ftTime)
-        fmt = &FormatSettings.LongTimeFormat;
     // the text goes through the field's own string (see lastText); a caller's string that still
     // shares it lets go first
     Text = QString();
-    FormatDateTimeTo(lastText, *fmt, v);
+    FormatDateTimeTo(lastText, textFormat(DisplayText), v);
     Text = lastText;
+}
+
+const QString& TDateTimeField::textFormat(bool DisplayText) const {
+    // the format is read where it is kept: no copy of it for every value
+    static const QString None;
+    if (DisplayText && !displayFormat.isEmpty()) return displayFormat;
+    if (dataType == ftDate) return FormatSettings.ShortDateFormat;
+    if (dataType == ftTime) return FormatSettings.LongTimeFormat;
+    return None;
 }
 
 // ---- bytes --------------------------------------------------------------------------------------
