@@ -396,7 +396,8 @@ int TDbfTable::GetRecordSize() const {
 
 // GetRecord's step forwards in record order (no post to take the record from): the walk of
 // every pass over a table, kept apart from the other cases.
-[[gnu::noinline]] TGetResult TDbfTable::nextInOrder(TRecordBuffer Buffer, TDbfCursor* Cursor) {
+[[gnu::always_inline]] inline TGetResult TDbfTable::nextInOrder(TRecordBuffer Buffer,
+                                                                TDbfCursor* Cursor) {
     const int count = dbfFile->GetRecordCount();
     if (count < 1) return grEOF;
     for (;;) {
@@ -664,12 +665,9 @@ inline TTextView paddedWord(const char* p, int Size, int FieldSize, int Keep) {
 }
 } // namespace
 
-TTextView TDbfTable::FieldTextView(TField* Field) {
-    return textViewIn(GetActiveRecBuf(), Field);
-}
-
 // FieldTextView of the record in Buffer.
-TTextView TDbfTable::textViewIn(TRecordBuffer Buffer, TField* Field) const {
+[[gnu::always_inline]] inline TTextView TDbfTable::textViewIn(TRecordBuffer Buffer,
+                                                              TField* Field) const {
     // a binary field (or one the file does not have): GetFieldData decodes it
     const unsigned index = unsigned(Field->GetFieldNo() - 1);
     if (index >= fieldSpans.size()) return {};
@@ -684,6 +682,10 @@ TTextView TDbfTable::textViewIn(TRecordBuffer Buffer, TField* Field) const {
     const char* p = Buffer + InfoSize + span.Offset;
     if (span.InWord) return paddedWord(p, span.Size, Field->GetSize(), keep);
     return paddedText(p, span.Size, Field->GetSize(), keep);
+}
+
+TTextView TDbfTable::FieldTextView(TField* Field) {
+    return textViewIn(GetActiveRecBuf(), Field);
 }
 
 bool TDbfTable::GetFieldData(TField* Field, void* Buffer) {
