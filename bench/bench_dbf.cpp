@@ -2,8 +2,10 @@
 // as a ratio against a baseline measured in the same run:
 //   - exclusive appends and the read-back against writing (or reading) the same bytes with
 //     plain buffered file I/O (x_plain; targets: appends within 2x, the read-back within 2x);
-//   - shared-mode appends against the same plain buffered write (x_plain), and the system calls
-//     a shared append makes, counted with strace (target: at most 5 a record).
+//   - shared-mode appends against shapelib's dBase writer (Debian's libshp-dev) writing the
+//     same rows (x_shapelib; target: below 1; when the build found no shapelib, against the
+//     plain buffered write instead, and the label says the baseline is skipped), and the
+//     system calls a shared append makes, counted with strace (target: at most 5 a record).
 //
 // Each iteration times the baseline right before the engine's run, so both see the same
 // machine load; x_plain is the engine's total time over the baseline's total across the
@@ -20,6 +22,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#ifdef KADRION_HAVE_SHAPELIB
+#include <shapefil.h>
+#endif
 
 namespace {
 
@@ -90,11 +95,30 @@ Seconds plainRead() {
     });
 }
 
-// The texts the dataset path assigns.
+// The texts the dataset path assigns, for shapelib too.
 void fieldTexts(int i, char* tab, char* staj) {
     snprintf(tab, 8, "%d", i % 100000);
     snprintf(staj, 8, "%d", i % 1000);
 }
+
+#ifdef KADRION_HAVE_SHAPELIB
+// shapelib's writer making the same table with the same rows, through its public API alone.
+Seconds shapelibWrite() {
+    QByteArray path = workDir().filePath("shp.dbf").toLocal8Bit();
+    return timed([&] {
+        DBFHandle h = DBFCreate(path.constData());
+        DBFAddField(h, "TABNOM", FTString, 5, 0);
+        DBFAddField(h, "STAJ", FTString, 3, 0);
+        char tab[8], staj[8];
+        for (int i = 0; i < Records; ++i) {
+            fieldTexts(i, tab, staj);
+            DBFWriteStringAttribute(h, i, 0, tab);
+            DBFWriteStringAttribute(h, i, 1, staj);
+        }
+        DBFClose(h);
+    });
+}
+#endif
 
 // Running totals of one benchmark: the engine's seconds and the baseline's.
 struct Totals {
@@ -189,16 +213,27 @@ void BM_ExclusiveAppend(benchmark::State& state) {
     }
 }
 
-// Shared-mode appends against the plain buffered write of the same bytes.
+// Shared-mode appends against shapelib's writer (target: x_shapelib < 1), or against the plain
+// buffered write when the build has no shapelib.
 void BM_SharedAppend(benchmark::State& state) {
     bool dataset = state.range(0) != 0;
-    state.SetLabel(dataset ? "dataset path" : "file path");
+#ifdef KADRION_HAVE_SHAPELIB
+    state.SetLabel(dataset ? "dataset path (target: x_shapelib < 1)" : "file path");
+    const char* ratio = "x_shapelib";
+#else
+    state.SetLabel(dataset ? "dataset path (shapelib baseline skipped: not found at build)"
+                           : "file path (shapelib baseline skipped: not found at build)");
+    const char* ratio = "x_plain";
+#endif
     Totals totals;
     for (auto _ : state) {
         createTable("shared.dbf");
+#ifdef KADRION_HAVE_SHAPELIB
+        totals.addBase(shapelibWrite());
+#else
         totals.addBase(plainWrite());
-        report(state, totals, timed([&] { append(dataset, "shared.dbf", false, Records); }),
-               "x_plain");
+#endif
+        report(state, totals, timed([&] { append(dataset, "shared.dbf", false, Records); }), ratio);
     }
 }
 

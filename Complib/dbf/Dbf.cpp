@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // ---- master link ----------------------------------------------------------------------------
@@ -226,7 +227,11 @@ void TDbfTable::InternalOpen() {
             const TDbfFieldDef* d = (*defs)[i];
             const char t = d->GetNativeFieldType();
             const bool binary = t == '+' || t == 'I' || t == '@' || t == 'O';
-            fieldSpans[size_t(i)] = {d->Offset, binary ? -1 : d->GetSize()};
+            const int size = binary ? -1 : d->GetSize();
+            // a short text with 8 bytes of the record buffer up to its end (the record's
+            // first bytes and the information before them included) is read as one word
+            fieldSpans[size_t(i)] = {d->Offset, size,
+                                     size >= 1 && size <= 8 && InfoSize + d->Offset + size >= 8};
         }
         decideTranslation();
         for (int i = 0; i < indexDefs->Count(); ++i) {
@@ -280,6 +285,7 @@ void TDbfTable::decideTranslation() {
     tablesKeepAscii = !toTable.isEmpty();
     for (int i = 0; i < 0x80 && tablesKeepAscii; ++i)
         tablesKeepAscii = toTable[i] == char(i) && fromTable[i] == char(i);
+    keepsEveryText = translationMode == tmNone || translationMode == tmReadOnly;
 }
 
 void TDbfTable::InternalClose() {
@@ -388,8 +394,40 @@ int TDbfTable::GetRecordSize() const {
     return dbfFile ? dbfFile->RecordSize() : 0;
 }
 
+// GetRecord's step forwards in record order (no post to take the record from): the walk of
+// every pass over a table, kept apart from the other cases.
+[[gnu::always_inline]] inline TGetResult TDbfTable::nextInOrder(TRecordBuffer Buffer,
+                                                                TDbfCursor* Cursor) {
+    const int count = dbfFile->GetRecordCount();
+    if (count < 1) return grEOF;
+    for (;;) {
+        if (!Cursor->Next()) return grEOF;
+        const int recNo = Cursor->NextRecNo();
+        if (recNo < 1 || recNo > count) return grError;
+        if (dbfFile->ReadRecordCached(recNo, Buffer + InfoSize) != dbfFile->RecordSize())
+            return grError;
+        if ((showDeleted || Buffer[InfoSize] != '*') &&
+            (!GetFiltered() || RecordFilterAccepts(Buffer))) {
+            const uint32_t n = uint32_t(recNo);
+            memcpy(Buffer, &n, 4);
+            Buffer[4] = char(bfCurrent);
+            if (CalcFieldsWanted()) GetCalcFields(Buffer);
+            return grOK;
+        }
+    }
+}
+
 TGetResult TDbfTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
-    if (!cursor || !dbfFile) return GetMode == gmPrior ? grBOF : grEOF;
+    TVirtualCursor* const c = cursor.get();
+    if (GetMode == gmNext && c && c->InRecordOrder() && !resyncAfterPost && dbfFile)
+        return nextInOrder(Buffer, static_cast<TDbfCursor*>(c));
+    return getRecord(Buffer, GetMode);
+}
+
+// GetRecord in every other case.
+[[gnu::noinline]] TGetResult TDbfTable::getRecord(TRecordBuffer Buffer, TGetMode GetMode) {
+    TVirtualCursor* const c = cursor.get();
+    if (!c || !dbfFile) return GetMode == gmPrior ? grBOF : grEOF;
     // Right after a post the active buffer holds what was just written to the record: it is
     // taken from there, without asking the file (a shared one) for its size or the record.
     TRecordBuffer posted = resyncAfterPost ? ActiveBuffer() : nullptr;
@@ -403,15 +441,15 @@ TGetResult TDbfTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoC
     for (bool first = true;; first = false) {
         switch (GetMode) {
         case gmNext:
-            if (!cursor->Next()) return grEOF;
+            if (!c->Next()) return grEOF;
             break;
         case gmPrior:
-            if (!cursor->Prev()) return grBOF;
+            if (!c->Prev()) return grBOF;
             break;
         case gmCurrent:
             break;
         }
-        int recNo = cursor->GetPhysicalRecNo();
+        const int recNo = c->GetPhysicalRecNo();
         if (fromPost && first)
             memcpy(Buffer + InfoSize, posted + InfoSize, dbfFile->RecordSize());
         else if (recNo < 1 || recNo > count)
@@ -576,35 +614,78 @@ void TDbfTable::Resync(TResyncMode Mode) {
     reset.End();
 }
 
-bool TDbfTable::FieldTextView(TField* Field, const char*& Data, int& Length) {
-    const TFieldType type = Field->GetDataType();
-    const int no = Field->GetFieldNo();
-    // a binary field (or one the file does not have): GetFieldData decodes it
-    if (no < 1 || no > int(fieldSpans.size()) || fieldSpans[size_t(no - 1)].Size < 0 ||
-        Field->IsBlob() || (type != ftString && type != ftFixedChar && type != ftGuid))
-        return false;
-    TRecordBuffer b = GetActiveRecBuf();
-    Data = nullptr;
-    if (!b) return true;
-    // as GetFieldData gives it: the bytes without trailing blanks and zeros, none is null, cut
-    // at the field's size and at a zero
-    const TFieldSpan& span = fieldSpans[size_t(no - 1)];
-    const char* p = b + InfoSize + span.Offset;
-    int end = span.Size;
+namespace {
+// The text of paddedText longer than 16 bytes (Limit: its bytes up to the field's size).
+[[gnu::noinline]] TTextView longPaddedText(const char* p, int Limit, int Keep) {
+    const int n = int(strnlen(p, size_t(Limit)));
+    unsigned high = 0;
+    if (Keep == 2)
+        for (int i = 0; i < n; ++i)
+            high |= static_cast<unsigned char>(p[i]);
+    return {p, n, true, Keep == 1 || (Keep == 2 && high < 0x80)};
+}
+
+// A field's text as GetFieldData gives it: its Size bytes without trailing blanks and zeros
+// (none: null), cut at FieldSize and at a zero. Keep: 1 when Translate keeps every text, 2
+// when it keeps texts of plain ASCII, 0 when it may change any.
+inline TTextView paddedText(const char* p, int Size, int FieldSize, int Keep) {
+    int end = Size;
     while (end > 0 && (p[end - 1] == ' ' || p[end - 1] == '\0'))
         --end;
-    if (end == 0) return true;
-    const int limit = std::min(end, Field->GetSize());
+    if (end == 0) return {nullptr, 0, true, false};
+    const int limit = std::min(end, FieldSize);
+    if (limit > 16) return longPaddedText(p, limit, Keep);
+    // the bytes' high bits on the way (none set: plain ASCII)
     int n = 0;
-    if (limit > 16) {
-        n = int(strnlen(p, size_t(limit)));
-    } else {
-        while (n < limit && p[n] != '\0')
-            ++n;
-    }
-    Data = p;
-    Length = n;
-    return true;
+    unsigned high = 0;
+    while (n < limit && p[n] != '\0')
+        high |= static_cast<unsigned char>(p[n++]);
+    return {p, n, true, Keep == 1 || (Keep == 2 && high < 0x80)};
+}
+// paddedText of a field of 8 bytes at most read as the word of the 8 bytes that end with it
+// (little-endian: the field's byte j at bits 8j once shifted down, zeros above it).
+inline TTextView paddedWord(const char* p, int Size, int FieldSize, int Keep) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
+    uint64_t w;
+    memcpy(&w, p + Size - 8, 8);
+    const uint64_t v = w >> (8 * (8 - Size));
+    // the top bit of each byte that is neither a blank nor a zero, and of each zero byte
+    const uint64_t t = v & 0xDFDFDFDFDFDFDFDFULL;
+    const uint64_t inked = (((t & Low7) + Low7) | t) & High;
+    if (!inked) return {nullptr, 0, true, false};
+    const int end = std::bit_width(inked) / 8;
+    const int limit = std::min(end, FieldSize);
+    const uint64_t zeros = ~(((v & Low7) + Low7) | v) & High;
+    const int n = std::max(0, std::min(std::countr_zero(zeros) / 8, limit));
+    // the bytes of the text (a shift by 64 is not done: n is below 8 or the mask is whole)
+    const uint64_t text = n >= 8 ? ~0ULL : (uint64_t(1) << (8 * n)) - 1;
+    const bool ascii = (v & text & High) == 0;
+    return {p, n, true, Keep == 1 || (Keep == 2 && ascii)};
+}
+} // namespace
+
+// FieldTextView of the record in Buffer.
+[[gnu::always_inline]] inline TTextView TDbfTable::textViewIn(TRecordBuffer Buffer,
+                                                              TField* Field) const {
+    // a binary field (or one the file does not have): GetFieldData decodes it
+    const unsigned index = unsigned(Field->GetFieldNo() - 1);
+    if (index >= fieldSpans.size()) return {};
+    const TFieldSpan span = fieldSpans[index];
+    const TFieldType type = Field->GetDataType();
+    if (span.Size < 0 || (type != ftString && type != ftFixedChar && type != ftGuid) ||
+        Field->IsBlob())
+        return {};
+    if (!Buffer) return {nullptr, 0, true, false};
+    // what TranslateKeepsText and TranslateKeepsAscii say
+    const int keep = OnTranslate ? 0 : keepsEveryText ? 1 : tablesKeepAscii ? 2 : 0;
+    const char* p = Buffer + InfoSize + span.Offset;
+    if (span.InWord) return paddedWord(p, span.Size, Field->GetSize(), keep);
+    return paddedText(p, span.Size, Field->GetSize(), keep);
+}
+
+TTextView TDbfTable::FieldTextView(TField* Field) {
+    return textViewIn(GetActiveRecBuf(), Field);
 }
 
 bool TDbfTable::GetFieldData(TField* Field, void* Buffer) {
@@ -820,13 +901,11 @@ QByteArray TDbfTable::TranslateBytes(const QByteArray& bytes, bool ToOem) {
 }
 
 bool TDbfTable::TranslateKeepsText() const {
-    return !OnTranslate && (translationMode == tmNone || translationMode == tmReadOnly);
+    return !OnTranslate && keepsEveryText;
 }
 
 bool TDbfTable::TranslateKeepsAscii() const {
-    if (OnTranslate) return false;
-    if (translationMode == tmNone || translationMode == tmReadOnly) return true;
-    return !toTable.isEmpty() && tablesKeepAscii;
+    return !OnTranslate && (keepsEveryText || tablesKeepAscii);
 }
 
 int TDbfTable::Translate(const char* Src, char* Dest, bool ToOem) {

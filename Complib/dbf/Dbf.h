@@ -110,7 +110,7 @@ class TDbfTable : public TDataSet {
                 TLocateOptions Options) override;
     void Resync(TResyncMode Mode) override;
     bool GetFieldData(TField* Field, void* Buffer) override;
-    bool FieldTextView(TField* Field, const char*& Data, int& Length) override;
+    TTextView FieldTextView(TField* Field) override;
     void SetFieldData(TField* Field, const void* Buffer) override;
     TDataSource* GetDataSource() const override { return GetMasterSource(); }
 
@@ -154,6 +154,9 @@ private:
     QString fullTableName() const;
     TPagedFileMode openFileMode() const;
     void decideTranslation();
+    TGetResult nextInOrder(TRecordBuffer Buffer, TDbfCursor* Cursor);
+    TTextView textViewIn(TRecordBuffer Buffer, TField* Field) const;
+    TGetResult getRecord(TRecordBuffer Buffer, TGetMode GetMode);
     void applyIndexName();
     void masterChanged();
     void masterDisabled();
@@ -185,10 +188,14 @@ private:
     struct TFieldSpan {
         int Offset = 0;
         int Size = -1;
+        // 8 bytes at most, with 8 bytes of the record buffer up to its end (see paddedWord)
+        bool InWord = false;
     };
     std::vector<TFieldSpan> fieldSpans;
     // Byte tables of single-byte code pages (empty for a double-byte one).
     QByteArray toTable, fromTable;
     // Both tables map every byte below 0x80 to itself.
     bool tablesKeepAscii = false;
+    // No translation: Translate gives every text back as it is (but for OnTranslate).
+    bool keepsEveryText = true;
 };

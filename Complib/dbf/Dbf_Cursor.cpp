@@ -1,14 +1,5 @@
 #include "Dbf_Cursor.h"
 
-bool TDbfCursor::Next() {
-    int count = file->GetRecordCount();
-    if (count < current)
-        current = count + 1;
-    else
-        ++current;
-    return current <= count;
-}
-
 bool TDbfCursor::Prev() {
     position();
     if (current < 1)

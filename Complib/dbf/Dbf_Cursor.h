@@ -23,24 +23,34 @@ public:
     virtual void Update(int recNo, const char* oldRec, const char* newRec) = 0;
 
     TPagedFile* File() const { return file; }
+    // True for the record-order cursor (TDbfCursor), which a walk may then call directly.
+    bool InRecordOrder() const { return recordOrder; }
 
 protected:
     TPagedFile* file;
+    bool recordOrder = false;
 };
 
 // Record order: 0 is before the first record, count + 1 after the last. Last takes the count
 // only when the position is asked for (a shared file asks the system for it): an append goes
 // to the end and is then placed on its own record without it.
-class TDbfCursor : public TVirtualCursor {
+class TDbfCursor final : public TVirtualCursor {
 public:
-    explicit TDbfCursor(TPagedFile* file) : TVirtualCursor(file) {}
+    explicit TDbfCursor(TPagedFile* file) : TVirtualCursor(file) { recordOrder = true; }
 
     int GetPhysicalRecNo() override { return position(); }
     int GetSequentialRecNo() override { return position(); }
     int GetSequentialRecordCount() override { return file->GetRecordCount(); }
     void SetPhysicalRecNo(int n) override { current = n; }
     void SetSequentialRecNo(int n) override { current = n; }
-    bool Next() override;
+    bool Next() override {
+        const int count = file->GetRecordCount();
+        if (count < current)
+            current = count + 1;
+        else
+            ++current;
+        return current <= count;
+    }
     bool Prev() override;
     void First() override { current = 0; }
     void Last() override { current = AfterLast; }
@@ -51,6 +61,9 @@ public:
     }
     void Insert(int recNo, const char*) override { current = recNo; }
     void Update(int, const char*, const char*) override {}
+
+    // The record Next moved to (a Next that succeeded leaves no position still to work out).
+    int NextRecNo() const { return current; }
 
 private:
     static constexpr int AfterLast = INT32_MAX; // after the last record, count not taken yet

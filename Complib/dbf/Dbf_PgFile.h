@@ -34,7 +34,7 @@ public:
         if (headerInOffset && n > 0 && recordSize > 0) {
             const int64_t pos = int64_t(headerOffset) + headerSize + int64_t(n - 1) * pageSize;
             if (buffering && pos >= cachePos && pos + recordSize <= cachePos + cacheLen) {
-                memcpy(buffer, cache.constData() + (pos - cachePos), size_t(recordSize));
+                copyRecord(static_cast<char*>(buffer), cache.constData() + (pos - cachePos));
                 return recordSize;
             }
         }
@@ -132,6 +132,20 @@ protected:
     bool cacheDirty = false;
 
 private:
+    // Copies a record: a short one as two words that may overlap (no call), a long one by
+    // memcpy.
+    void copyRecord(char* d, const char* s) const {
+        const size_t n = size_t(recordSize);
+        if (n >= 8 && n <= 16) {
+            uint64_t a, b;
+            memcpy(&a, s, 8);
+            memcpy(&b, s + n - 8, 8);
+            memcpy(d, &a, 8);
+            memcpy(d + n - 8, &b, 8);
+        } else {
+            memcpy(d, s, n);
+        }
+    }
     int recountRecords();
     bool lockRegion(int n, bool wait);
     bool unlockRegion(int n);

@@ -373,8 +373,7 @@ void TDataSet::activateBuffers() {
     eof = false;
 }
 
-void TDataSet::SetCurrentRecord(int Index) {
-    if (currentRecord == Index) return;
+void TDataSet::moveCursorTo(int Index) {
     TRecordBuffer b = buffers[Index];
     switch (GetBookmarkFlag(b)) {
     case bfCurrent:
@@ -395,7 +394,8 @@ void TDataSet::UpdateCursorPos() {
     if (recordCount > 0) SetCurrentRecord(activeRecord);
 }
 
-bool TDataSet::getNextRecord() {
+// Inline: the step of every walk forwards.
+[[gnu::always_inline]] inline bool TDataSet::getNextRecord() {
     TGetMode mode = gmNext;
     if (recordCount > 0) {
         SetCurrentRecord(recordCount - 1);
@@ -455,7 +455,7 @@ int TDataSet::getPriorRecords() {
     return n;
 }
 
-TRecordBuffer TDataSet::GetActiveRecBuf() const {
+TRecordBuffer TDataSet::stateRecBuf() const {
     switch (state) {
     case dsBrowse:
         return IsEmpty() ? nullptr : ActiveBuffer();
@@ -515,7 +515,10 @@ void TDataSet::InitRecord(TRecordBuffer Buffer) {
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
-    if (!hasCalcFields && !OnCalcFields) return;
+    if (hasCalcFields || OnCalcFields) calcFieldsInState(Buffer);
+}
+
+[[gnu::noinline]] void TDataSet::calcFieldsInState(TRecordBuffer Buffer) {
     TDataSetState saved = SetTempState(dsCalcFields);
     TRecordBuffer savedCalc = CalcBuffer;
     TScopeGuard restore([&] {
@@ -717,9 +720,7 @@ void TDataSet::Refresh() {
     fire(AfterRefresh);
 }
 
-void TDataSet::CheckBrowseMode() {
-    // browsing with no data source to tell: nothing to check or finish
-    if (state == dsBrowse && dataSources.empty()) return;
+void TDataSet::checkBrowseMode() {
     CheckActive();
     DataEvent(deCheckBrowseMode, 0);
     switch (state) {

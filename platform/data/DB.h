@@ -311,6 +311,8 @@ protected:
     bool transliterate = false;
     // While OnValidate runs, reads see the value being written.
     bool validating = false;
+    // Set by the blob fields (IsBlob).
+    bool blob = false;
     const void* validateBuffer = nullptr;
     // The text a read gave last. A read writes its text here and returns a copy, which shares
     // the buffer: once the caller has let go of it, the next read reuses the buffer instead of
@@ -344,7 +346,7 @@ protected:
     virtual void SetSize(int Value);
     // Bytes of the native value (see the top of this header).
     virtual int GetDataSize() const { return 0; }
-    virtual bool IsBlob() const { return false; }
+    bool IsBlob() const { return blob; }
     // Place of a calculated or lookup field in the calculated area (set when binding).
     int Offset = 0;
 
@@ -507,6 +509,7 @@ private:
     // Through the dataset's Translate (Room: the bytes the value may take).
     bool readTranslatedText(const char* Text, int Length, int Room) const;
     void setText(const char* Text, int Length) const;
+    char16_t* newText(const char* Text, int Length) const;
 };
 
 class TWideStringField : public TStringField {
@@ -740,6 +743,10 @@ protected:
     void GetTextValue(QString& Text, bool DisplayText) const override;
     int DefaultDisplayWidth() const override { return 18; }
     QString displayFormat;
+
+private:
+    // The format of the edit text (DisplayText false) or the display text.
+    const QString& textFormat(bool DisplayText) const;
 };
 
 class TDateField : public TDateTimeField {
@@ -790,7 +797,6 @@ class TVarBytesField : public TBinaryField {
 class TBlobField : public TField {
     KADRION_CLASS(TBlobField)
     explicit TBlobField(TComponent* AOwner);
-    bool IsBlob() const override { return true; }
     TFieldType GetBlobType() const { return dataType; }
     void SetBlobType(TFieldType Value) { SetDataType(Value); }
     int GetBlobSize() const;
@@ -961,6 +967,18 @@ private:
     TBlobStreamMode mode;
 };
 
+// What TDataSet::FieldTextView gives: Data points at Length bytes (no zero among them) that
+// stay valid until the buffer changes, and is null for NULL; Viewed is false when the dataset
+// keeps no such bytes. Kept may be set when Translate would give these bytes back unchanged,
+// which spares the field asking TranslateKeepsText and TranslateKeepsAscii itself. Small enough
+// to come back in registers.
+struct TTextView {
+    const char* Data = nullptr;
+    int Length = 0;
+    bool Viewed = false;
+    bool Kept = false;
+};
+
 class TDataSet : public TComponent {
     KADRION_CLASS(TDataSet)
     explicit TDataSet(TComponent* AOwner);
@@ -1003,8 +1021,11 @@ class TDataSet : public TComponent {
     virtual bool IsSequenced() const { return true; }
     // Re-reads the records around the current one.
     void Refresh();
-    // Posts or cancels a pending edit (posts when modified).
-    void CheckBrowseMode();
+    // Posts or cancels a pending edit (posts when modified). Inline: browsing with no data
+    // source to tell has nothing to check or finish.
+    void CheckBrowseMode() {
+        if (state != dsBrowse || !dataSources.empty()) checkBrowseMode();
+    }
     void UpdateCursorPos();
     void CursorPosChanged() { currentRecord = -1; }
     // Re-reads the window from the cursor; rmExact: the current record must still be there
@@ -1120,12 +1141,11 @@ class TDataSet : public TComponent {
 
     // Native field values of the current buffer (formats at the top of this header).
     virtual bool GetFieldData(TField* Field, void* Buffer) = 0;
-    // A text field's bytes in the current buffer without a copy, for reading: Data points at
-    // Length bytes (no zero among them) that stay valid until the buffer changes; Data is null
-    // for NULL. False when the dataset keeps no such bytes: GetFieldData copies them then.
-    virtual bool FieldTextView(TField* Field, const char*& Data, int& Length) {
-        (void)Field, (void)Data, (void)Length;
-        return false;
+    // A text field's bytes in the current buffer without a copy, for reading (see TTextView).
+    // The default keeps no such bytes: GetFieldData copies them.
+    virtual TTextView FieldTextView(TField* Field) {
+        (void)Field;
+        return {};
     }
     virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
 
@@ -1198,6 +1218,9 @@ protected:
     // Recomputes calculated and lookup fields of Buffer (clears them first, fills the
     // lookups, then OnCalcFields) in the dsCalcFields state.
     virtual void GetCalcFields(TRecordBuffer Buffer);
+    // False when GetCalcFields has nothing to do (no calculated or lookup field, no
+    // OnCalcFields): a record read may leave the call out.
+    bool CalcFieldsWanted() const { return hasCalcFields || bool(OnCalcFields); }
     virtual void CalculateFields(TRecordBuffer Buffer);
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1206,7 +1229,10 @@ protected:
     // The buffer fields read and write now: the active buffer while browsing (nullptr when
     // empty) or editing, CalcBuffer while calculating, FilterBuffer while filtering, the old
     // value buffer for dsOldValue.
-    virtual TRecordBuffer GetActiveRecBuf() const;
+    TRecordBuffer GetActiveRecBuf() const {
+        if (state == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();
+        return stateRecBuf();
+    }
     TRecordBuffer ActiveBuffer() const { return buffers.empty() ? nullptr : buffers[activeRecord]; }
     TRecordBuffer GetBuffer(int Index) const { return buffers[Index]; }
     TRecordBuffer TempBuffer() const { return buffers.empty() ? nullptr : buffers[recordCount]; }
@@ -1236,7 +1262,10 @@ protected:
     void BindFields(bool Binding);
     int GetCalcFieldsSize() const { return calcFieldsSize; }
     void ClearBuffers();
-    void SetCurrentRecord(int Index);
+    // Puts the cursor on the record of buffer Index (nothing to do when it is there).
+    void SetCurrentRecord(int Index) {
+        if (currentRecord != Index) moveCursorTo(Index);
+    }
     void CheckCanModify() const;
     void CheckOperation(const std::function<void()>& Operation,
                         const TDataSetErrorEvent& ErrorEvent);
@@ -1302,6 +1331,12 @@ private:
     bool streamedActive = false;
     bool internalOpenComplete = false;
     void notifySources(TDataEvent Event, intptr_t Info);
+    void moveCursorTo(int Index);
+    // GetActiveRecBuf in the states other than browsing.
+    TRecordBuffer stateRecBuf() const;
+    void checkBrowseMode();
+    // GetCalcFields once it is known there is something to calculate.
+    void calcFieldsInState(TRecordBuffer Buffer);
 };
 
 // ---- TDataSource ------------------------------------------------------------------------------

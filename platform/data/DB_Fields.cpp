@@ -415,7 +415,49 @@ bool isAscii(const char* text, int length) {
         if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     return true;
 }
+
+// The characters of Windows-1251's bytes, as FromCodePage gives them.
+struct TWin1251 {
+    char16_t chars[256];
+    TWin1251() {
+        for (int b = 0; b < 256; ++b)
+            chars[b] = CharFromCodePage(static_cast<unsigned char>(b), 1251).unicode();
+    }
+};
 } // namespace
+
+[[gnu::always_inline]] inline void TStringField::setText(const char* Text, int Length) const {
+    // a fixed-width text loses its padding: the bytes up to a space are the characters up to
+    // U+0020 in Windows-1251, so they are cut before the text is made
+    if (dataType == ftFixedChar)
+        while (Length > 0 && static_cast<unsigned char>(Text[Length - 1]) <= ' ')
+            --Length;
+    // as FromCodePageInto(lastText, Text, Length, 1251) writes it, byte by byte; the string
+    // is written in place when nothing else shares it and it has the length already
+    static const TWin1251 win1251;
+    char16_t* d;
+    if (Length > 0 && lastText.size() == Length && lastText.isDetached())
+        d = lastText.data_ptr().data();
+    else if (!(d = newText(Text, Length)))
+        return;
+    for (int i = 0; i < Length; ++i)
+        d[i] = win1251.chars[static_cast<unsigned char>(Text[i])];
+}
+
+[[gnu::always_inline]] inline bool TStringField::readText() const {
+    // The bytes are read where the dataset keeps them when it can show them; a text that
+    // needs no translation becomes the field's string at once.
+    if (!dataSet || validating) return readCopiedText();
+    const TTextView view = dataSet->FieldTextView(const_cast<TStringField*>(this));
+    if (!view.Viewed) return readCopiedText();
+    if (!view.Data) return false;
+    // what Translate would leave as it is: every text, or one of plain ASCII
+    if (transliterate && !view.Kept && !dataSetKeepsText() &&
+        !(isAscii(view.Data, view.Length) && dataSetKeepsAscii()))
+        return readTranslatedText(view.Data, view.Length, view.Length + 1);
+    setText(view.Data, view.Length);
+    return true;
+}
 
 bool TStringField::GetValue(QString& Value) const {
     if (!readText()) return false;
@@ -423,30 +465,14 @@ bool TStringField::GetValue(QString& Value) const {
     return true;
 }
 
-bool TStringField::readText() const {
-    // The bytes are read where the dataset keeps them when it can show them; a text that
-    // needs no translation becomes the field's string at once.
-    const char* text = nullptr;
-    int length = 0;
-    if (!dataSet || validating ||
-        !dataSet->FieldTextView(const_cast<TStringField*>(this), text, length))
-        return readCopiedText();
-    if (!text) return false;
-    // what Translate would leave as it is: every text, or one of plain ASCII
-    if (transliterate && !dataSetKeepsText() && !(isAscii(text, length) && dataSetKeepsAscii()))
-        return readTranslatedText(text, length, length + 1);
-    setText(text, length);
-    return true;
-}
-
-void TStringField::setText(const char* Text, int Length) const {
-    // a fixed-width text loses its padding: the bytes up to a space are the characters up to
-    // U+0020 in Windows-1251, so they are cut before the text is made
-    if (dataType == ftFixedChar)
-        while (Length > 0 && static_cast<unsigned char>(Text[Length - 1]) <= ' ')
-            --Length;
-    // plain ASCII bytes are their own characters in Windows-1251 too
-    FromCodePageInto(lastText, Text, Length, 1251);
+// setText's string when it cannot be written in place: null when FromCodePageInto has
+// written it (an empty text).
+[[gnu::noinline]] char16_t* TStringField::newText(const char* Text, int Length) const {
+    if (Length <= 0) {
+        FromCodePageInto(lastText, Text, Length, 1251);
+        return nullptr;
+    }
+    return ReuseString(lastText, Length);
 }
 
 bool TStringField::readCopiedText() const {
@@ -1269,9 +1295,11 @@ void TDateTimeField::SetAsDateTime(TDateTime Value) {
 }
 
 QString TDateTimeField::GetAsString() const {
-    QString t;
-    GetTextValue(t, false);
-    return t;
+    // GetTextValue's edit text, written into the field's own string and handed out
+    TDateTime v;
+    if (!GetValue(v)) return QString();
+    FormatDateTimeTo(lastText, textFormat(false), v);
+    return lastText;
 }
 
 void TDateTimeField::SetAsString(const QString& Value) {
@@ -1299,20 +1327,20 @@ void TDateTimeField::GetTextValue(QString& Text, bool DisplayText) const {
         Text.clear();
         return;
     }
-    // the format is read where it is kept: no copy of it for every value
-    static const QString None;
-    const QString* fmt = &None;
-    if (DisplayText && !displayFormat.isEmpty())
-        fmt = &displayFormat;
-    else if (dataType == ftDate)
-        fmt = &FormatSettings.ShortDateFormat;
-    else if (dataType == ftTime)
-        fmt = &FormatSettings.LongTimeFormat;
     // the text goes through the field's own string (see lastText); a caller's string that still
     // shares it lets go first
     Text = QString();
-    FormatDateTimeTo(lastText, *fmt, v);
+    FormatDateTimeTo(lastText, textFormat(DisplayText), v);
     Text = lastText;
+}
+
+const QString& TDateTimeField::textFormat(bool DisplayText) const {
+    // the format is read where it is kept: no copy of it for every value
+    static const QString None;
+    if (DisplayText && !displayFormat.isEmpty()) return displayFormat;
+    if (dataType == ftDate) return FormatSettings.ShortDateFormat;
+    if (dataType == ftTime) return FormatSettings.LongTimeFormat;
+    return None;
 }
 
 // ---- bytes --------------------------------------------------------------------------------------
@@ -1381,6 +1409,7 @@ void TVarBytesField::SetAsBytes(const QByteArray& Value) {
 
 TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) {
     dataType = ftBlob;
+    blob = true;
 }
 
 TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) {

@@ -67,24 +67,19 @@ public:
         return true;
     }
 
-    bool FieldTextView(TField* Field, const char*& Data, int& Length) override {
+    TTextView FieldTextView(TField* Field) override {
         // a data field over a text slot; anything else is read through GetFieldData
         const int no = Field->GetFieldNo();
         if (no < 1 || no > int(textSlots.size()) || !textSlots[size_t(no - 1)] ||
             Field->GetFieldKind() == fkCalculated || Field->GetFieldKind() == fkLookup ||
             Field->IsBlob())
-            return false;
+            return {};
         TRecordBuffer rec = GetActiveRecBuf();
         const char* p = rec ? rec + HeaderSize + fieldOffsets[size_t(no - 1)] : nullptr;
-        if (!p || p[0] == 0) {
-            Data = nullptr;
-            return true;
-        }
+        if (!p || p[0] == 0) return {nullptr, 0, true, false};
         // the text ends at its first zero, as a copied one does
         const int n = std::min(slotSizes[size_t(no - 1)], Field->GetDataSize());
-        Data = p + 1;
-        Length = int(strnlen(Data, size_t(std::max(n, 0))));
-        return true;
+        return {p + 1, int(strnlen(p + 1, size_t(std::max(n, 0)))), true, translateKeepsText};
     }
 
     void SetFieldData(TField* Field, const void* Buffer) override {
@@ -114,7 +109,8 @@ public:
 
     // Whether Translate gave every byte back as it was, both ways, when the dataset opened
     // (the rows hold text as the fields give it; a descendant may still translate).
-    bool TranslateKeepsText() const override { return translateKeepsText; }
+    // Final: FieldTextView answers from the same flag.
+    bool TranslateKeepsText() const final { return translateKeepsText; }
 
 protected:
     static constexpr int HeaderSize = int(sizeof(TRowHeader));

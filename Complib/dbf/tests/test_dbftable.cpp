@@ -305,6 +305,79 @@ TEST(DbfTable, StoredTextIsTheConvertedValueCutToTheField) {
     EXPECT_EQ(b.mid(98 + 9 * cases.size(), 5), "777  ");
 }
 
+// A walk over stored bytes: short and long fields (each width is read its own way), blanks
+// and zeros at the end, a zero inside, letters of the table's code page, a deleted record.
+TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
+    QTemporaryDir dir;
+    {
+        TDbfTable t(nullptr);
+        t.SetFilePath(dir.path());
+        t.SetTableName("widths.dbf");
+        t.GetFieldDefs()->Add("A", ftString, 4, false);
+        t.GetFieldDefs()->Add("B", ftString, 16, false);
+        t.GetFieldDefs()->Add("C", ftString, 17, false);
+        t.GetFieldDefs()->Add("D", ftString, 30, false);
+        t.CreateTable();
+    }
+    struct Case {
+        QByteArray a, b, c, d; // the stored bytes, blank-padded to the field
+        QStringList read;      // A, B, C, D through the dataset
+    };
+    const QByteArray name = ToCodePage(u"Прохоренко Є"_qs, 866);
+    const QList<Case> cases = {
+        {"ab",
+         "0123456789abcdef",
+         "0123456789abcdefg",
+         "x",
+         {"ab", "0123456789abcdef", "0123456789abcdefg", "x"}},
+        {"",
+         QByteArray("ab\0cd", 5),
+         QByteArray("\0\0", 2),
+         QByteArray("long text then\0hidden", 21),
+         {"", "ab", "", "long text then"}},
+        {QByteArray("a\0b", 3), "b", "c", "d", {"a", "b", "c", "d"}},
+        {name.left(4),
+         name,
+         name + "z",
+         name + "  " + name.left(3),
+         {u"Прох"_qs, u"Прохоренко Є"_qs, u"Прохоренко Єz"_qs, u"Прохоренко Є  Про"_qs}},
+    };
+    {
+        TDbfFile f(dir.filePath("widths.dbf"));
+        f.SetMode(pfExclusiveOpen);
+        f.Open();
+        auto pad = [](QByteArray b, int n) { return b.leftJustified(n, ' ', true); };
+        for (const Case& c : cases) {
+            QByteArray rec = " " + pad(c.a, 4) + pad(c.b, 16) + pad(c.c, 17) + pad(c.d, 30);
+            f.InsertRecord(rec.data());
+            rec[0] = '*'; // a deleted copy after each, which the walk passes by
+            f.InsertRecord(rec.data());
+        }
+    }
+    TDbfTable t(nullptr);
+    t.SetFilePath(dir.path());
+    t.SetTableName("widths.dbf");
+    t.Open();
+    ASSERT_EQ(t.GetTranslationMode(), tmOem);
+    QList<QStringList> read;
+    for (t.First(); !t.Eof(); t.Next()) {
+        QStringList row;
+        for (const char* f : {"A", "B", "C", "D"})
+            row << t.FieldByName(f)->GetAsString();
+        read << row;
+    }
+    ASSERT_EQ(read.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(read[i], cases[i].read) << i;
+    t.Last();
+    EXPECT_FALSE(t.FieldByName("D")->IsNull());
+    t.First();
+    t.Next();
+    EXPECT_TRUE(t.FieldByName("A")->IsNull()) << "blanks only";
+    EXPECT_TRUE(t.FieldByName("C")->IsNull()) << "zeros only, at the end as blanks are";
+    EXPECT_FALSE(t.FieldByName("B")->IsNull());
+}
+
 TEST(DbfTable, TextGoesThroughTheTablesCodePage) {
     QTemporaryDir dir;
     TDbfTable t(nullptr);
