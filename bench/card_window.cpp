@@ -188,7 +188,7 @@ void BM_OpenToFirstScreen(benchmark::State& State) {
     sum.report(State);
     State.counters["count_ms"] = 1000 * countSeconds / double(State.iterations());
 }
-BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 void BM_ScrollToLast(benchmark::State& State) {
     QtList qt;
