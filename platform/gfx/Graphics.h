@@ -726,7 +726,8 @@ private:
     QRegion clipRegion; // base coordinates (the device's, or the foreign painter's)
     bool hasBaseClip = false;
     QRegion baseClip;
-    std::unique_ptr<FontCache> fontCacheData;
+    std::shared_ptr<const FontCache> fontCacheData;
+    static std::shared_ptr<const FontCache> sharedFontCache(const TFont& F);
     int lockCount = 0;
     TTextRecorder* recorder = nullptr;
     std::vector<std::unique_ptr<SavedState>> saved;

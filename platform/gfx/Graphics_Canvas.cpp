@@ -14,9 +14,11 @@
 #include <QRawFont>
 #include <QVarLengthArray>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <vector>
 
 using gfx::colorToPixel;
 using gfx::pixelToColor;
@@ -331,9 +333,25 @@ struct TCanvas::FontCache {
     }
 };
 
+std::shared_ptr<const TCanvas::FontCache> TCanvas::sharedFontCache(const TFont& F) {
+    // The fonts met last, shared by every canvas of the thread, the latest first: a canvas
+    // that goes back and forth between a few fonts (a grid's titles, cells and footers; a
+    // window's controls) makes each one's Qt font, metrics and face once, not at every switch.
+    constexpr size_t Kept = 16;
+    thread_local std::vector<std::shared_ptr<const FontCache>> recent;
+    for (size_t i = 0; i < recent.size(); ++i)
+        if (recent[i]->Matches(F)) {
+            std::rotate(recent.begin(), recent.begin() + ptrdiff_t(i),
+                        recent.begin() + ptrdiff_t(i) + 1);
+            return recent.front();
+        }
+    if (recent.size() == Kept) recent.pop_back();
+    recent.insert(recent.begin(), std::make_shared<const FontCache>(F));
+    return recent.front();
+}
+
 const TCanvas::FontCache& TCanvas::fontCache() {
-    if (!fontCacheData || !fontCacheData->Matches(*font))
-        fontCacheData = std::make_unique<FontCache>(*font);
+    if (!fontCacheData || !fontCacheData->Matches(*font)) fontCacheData = sharedFontCache(*font);
     return *fontCacheData;
 }
 
