@@ -962,7 +962,15 @@ int AnsiCompareText(const QString& a, const QString& b) {
 }
 
 bool SameText(const QString& a, const QString& b) {
-    return CompareText(a, b) == 0;
+    // CompareText(a, b) == 0 without the two upper-cased copies (component and field names are
+    // compared with it often)
+    if (a.size() != b.size()) return false;
+    const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
+    auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (p[i] != q[i] && up(p[i]) != up(q[i])) return false;
+    return true;
 }
 
 bool AnsiSameText(const QString& a, const QString& b) {

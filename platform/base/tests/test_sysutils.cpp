@@ -270,6 +270,10 @@ TEST(SysUtils, CyrillicCaseFolding) {
     EXPECT_NE(CompareText(N("ї"), N("Ї")), 0);
     EXPECT_TRUE(SameText("Edit1", "EDIT1"));
     EXPECT_FALSE(SameText(N("Ґанок"), N("ґанок")));
+    // only a to z fold: the signs next to them stay themselves, and lengths must agree
+    EXPECT_FALSE(SameText("`{", "@["));
+    EXPECT_FALSE(SameText("Edit", "Edit1"));
+    EXPECT_TRUE(SameText(QString(), ""));
     EXPECT_TRUE(AnsiSameText(N("Ґанок Їжак Єва Іван"), N("ґАНОК їЖАК єВА іВАН")));
     EXPECT_LT(CompareStr("A", "a"), 0);
     EXPECT_EQ(CompareStr("a", "a"), 0);
