@@ -640,6 +640,27 @@ int TDataSet::MoveBy(int Distance) {
     CheckBrowseMode();
     int result = 0;
     doBeforeScroll();
+    // One step forwards in a window of one record (no link shows more): the walk of a batch
+    // job, the loop below unrolled for it.
+    if (Distance == 1 && !eof && bufferCount == 1 && recordCount == 1 && activeRecord == 0 &&
+        state != dsInsert) {
+        bof = false;
+        int scrollCount = 0;
+        TScopeGuard finished([&] { DataEvent(deDataSetScroll, scrollCount); });
+        SetCurrentRecord(0);
+        if (GetRecord(buffers[1], gmNext, true) == grOK) {
+            std::swap(buffers[0], buffers[1]);
+            currentRecord = 0;
+            scrollCount = -1;
+            result = 1;
+        } else {
+            CursorPosChanged();
+            eof = true;
+        }
+        finished.End();
+        doAfterScroll();
+        return result;
+    }
     if ((Distance > 0 && !eof) || (Distance < 0 && !bof)) {
         bof = false;
         eof = false;
