@@ -1304,6 +1304,7 @@ private:
     void setBufListSize(int Value);
     void moveBuffer(int CurIndex, int NewIndex);
     void activateBuffers();
+    int moveBy(int Distance);
     bool getNextRecord();
     bool getPriorRecord();
     int getNextRecords();
