@@ -12,6 +12,15 @@
 #include <bit>
 #include <cstring>
 
+namespace {
+// The flags of a text view by whether its bytes are plain ASCII (see keepFlags), when
+// OnTranslate may change any text.
+constexpr unsigned TranslatedFlags[2] = {TTextView::tvViewed | TTextView::tvWide,
+                                         TTextView::tvViewed | TTextView::tvWide |
+                                             TTextView::tvAscii};
+
+} // namespace
+
 // ---- master link ----------------------------------------------------------------------------
 
 class TDbfMasterLink : public TDataLink {
@@ -223,15 +232,14 @@ void TDbfTable::InternalOpen() {
         // where the text of each field sits in a record, for FieldTextView
         const TDbfFieldDefs* defs = dbfFile->FieldDefs();
         fieldSpans.assign(size_t(defs->Count()), TFieldSpan{});
+        fieldSpanCount = unsigned(fieldSpans.size());
         for (int i = 0; i < defs->Count(); ++i) {
             const TDbfFieldDef* d = (*defs)[i];
             const char t = d->GetNativeFieldType();
             const bool binary = t == '+' || t == 'I' || t == '@' || t == 'O';
             const int size = binary ? -1 : d->GetSize();
-            // a short text with 8 bytes of the record buffer up to its end (the record's
-            // first bytes and the information before them included) is read as one word
-            fieldSpans[size_t(i)] = {d->Offset, size,
-                                     size >= 1 && size <= 8 && InfoSize + d->Offset + size >= 8};
+            // a short text is read as one word (the record buffer holds 8 bytes past its end)
+            fieldSpans[size_t(i)] = {d->Offset, size, size >= 1 && size <= 8};
         }
         decideTranslation();
         for (int i = 0; i < indexDefs->Count(); ++i) {
@@ -286,6 +294,10 @@ void TDbfTable::decideTranslation() {
     for (int i = 0; i < 0x80 && tablesKeepAscii; ++i)
         tablesKeepAscii = toTable[i] == char(i) && fromTable[i] == char(i);
     keepsEveryText = translationMode == tmNone || translationMode == tmReadOnly;
+    // a text the tables keep as it is, or any text when nothing translates it
+    constexpr unsigned Kept = TTextView::tvKept;
+    keepFlags[0] = TranslatedFlags[0] | (keepsEveryText ? Kept : 0);
+    keepFlags[1] = TranslatedFlags[1] | (keepsEveryText || tablesKeepAscii ? Kept : 0);
 }
 
 void TDbfTable::InternalClose() {
@@ -379,7 +391,8 @@ void TDbfTable::applyIndexName() {
 }
 
 TRecordBuffer TDbfTable::AllocRecordBuffer() {
-    int size = InfoSize + (dbfFile ? dbfFile->RecordSize() : 0) + GetCalcFieldsSize();
+    // 8 bytes more, zeros, for a short text to be read as one word (see FieldTextView)
+    int size = InfoSize + (dbfFile ? dbfFile->RecordSize() : 0) + GetCalcFieldsSize() + 8;
     char* b = new char[size];
     memset(b, 0, size);
     return b;
@@ -396,18 +409,26 @@ int TDbfTable::GetRecordSize() const {
 
 // GetRecord's step forwards in record order (no post to take the record from): the walk of
 // every pass over a table, kept apart from the other cases.
-[[gnu::always_inline]] inline TGetResult TDbfTable::nextInOrder(TRecordBuffer Buffer,
-                                                                TDbfCursor* Cursor) {
-    const int count = dbfFile->GetRecordCount();
+[[gnu::noinline]] TGetResult TDbfTable::nextInOrder(TRecordBuffer Buffer, TDbfCursor* Cursor) {
+    TDbfFile* const file = dbfFile.get();
+    const int count = file->GetRecordCount();
     if (count < 1) return grEOF;
+    char* const rec = Buffer + InfoSize;
     for (;;) {
         if (!Cursor->Next()) return grEOF;
         const int recNo = Cursor->NextRecNo();
         if (recNo < 1 || recNo > count) return grError;
-        if (dbfFile->ReadRecordCached(recNo, Buffer + InfoSize) != dbfFile->RecordSize())
+        // the deletion mark read in the cache, where the copy comes from, waits on no store
+        char mark;
+        if (const char* cached = file->CachedRecord(recNo)) {
+            file->CopyRecord(rec, cached);
+            mark = cached[0];
+        } else if (file->ReadRecord(recNo, rec) != file->RecordSize()) {
             return grError;
-        if ((showDeleted || Buffer[InfoSize] != '*') &&
-            (!GetFiltered() || RecordFilterAccepts(Buffer))) {
+        } else {
+            mark = rec[0];
+        }
+        if ((showDeleted || mark != '*') && (!GetFiltered() || RecordFilterAccepts(Buffer))) {
             const uint32_t n = uint32_t(recNo);
             memcpy(Buffer, &n, 4);
             Buffer[4] = char(bfCurrent);
@@ -419,9 +440,26 @@ int TDbfTable::GetRecordSize() const {
 
 TGetResult TDbfTable::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
     TVirtualCursor* const c = cursor.get();
-    if (GetMode == gmNext && c && c->InRecordOrder() && !resyncAfterPost && dbfFile)
-        return nextInOrder(Buffer, static_cast<TDbfCursor*>(c));
-    return getRecord(Buffer, GetMode);
+    TDbfFile* const file = dbfFile.get();
+    if (GetMode != gmNext || !c || !c->InRecordOrder() || resyncAfterPost || !file)
+        return getRecord(Buffer, GetMode);
+    auto* const inOrder = static_cast<TDbfCursor*>(c);
+    // The usual step: the next record, in the read cache of an unshared file and not passed
+    // by, with nothing to filter or calculate; it moves nothing until it is sure. Any other
+    // takes nextInOrder's whole way.
+    if (file->CountKept() && !GetFiltered() && !CalcFieldsWanted()) {
+        const int recNo = inOrder->Following(file->GetRecordCount());
+        const char* const cached = file->CachedRecord(recNo);
+        if (cached && (showDeleted || cached[0] != '*')) {
+            inOrder->SetPhysicalRecNo(recNo);
+            file->CopyRecord(Buffer + InfoSize, cached);
+            const uint32_t n = uint32_t(recNo);
+            memcpy(Buffer, &n, 4);
+            Buffer[4] = char(bfCurrent);
+            return grOK;
+        }
+    }
+    return nextInOrder(Buffer, inOrder);
 }
 
 // GetRecord in every other case.
@@ -616,72 +654,69 @@ void TDbfTable::Resync(TResyncMode Mode) {
 
 namespace {
 // The text of paddedText longer than 16 bytes (Limit: its bytes up to the field's size).
-[[gnu::noinline]] TTextView longPaddedText(const char* p, int Limit, int Keep) {
+[[gnu::noinline]] TTextView longPaddedText(const char* p, int Limit, const unsigned* Flags) {
     const int n = int(strnlen(p, size_t(Limit)));
     unsigned high = 0;
-    if (Keep == 2)
-        for (int i = 0; i < n; ++i)
-            high |= static_cast<unsigned char>(p[i]);
-    return {p, n, true, Keep == 1 || (Keep == 2 && high < 0x80)};
+    for (int i = 0; i < n; ++i)
+        high |= static_cast<unsigned char>(p[i]);
+    return {p, n, Flags[high < 0x80]};
 }
 
 // A field's text as GetFieldData gives it: its Size bytes without trailing blanks and zeros
-// (none: null), cut at FieldSize and at a zero. Keep: 1 when Translate keeps every text, 2
-// when it keeps texts of plain ASCII, 0 when it may change any.
-inline TTextView paddedText(const char* p, int Size, int FieldSize, int Keep) {
+// (none: null), cut at FieldSize and at a zero. Flags: the view's flags by whether the text is
+// plain ASCII (see keepFlags).
+inline TTextView paddedText(const char* p, int Size, int FieldSize, const unsigned* Flags) {
     int end = Size;
     while (end > 0 && (p[end - 1] == ' ' || p[end - 1] == '\0'))
         --end;
-    if (end == 0) return {nullptr, 0, true, false};
+    if (end == 0) return {nullptr, 0, TTextView::tvViewed};
     const int limit = std::min(end, FieldSize);
-    if (limit > 16) return longPaddedText(p, limit, Keep);
+    if (limit > 16) return longPaddedText(p, limit, Flags);
     // the bytes' high bits on the way (none set: plain ASCII)
     int n = 0;
     unsigned high = 0;
     while (n < limit && p[n] != '\0')
         high |= static_cast<unsigned char>(p[n++]);
-    return {p, n, true, Keep == 1 || (Keep == 2 && high < 0x80)};
+    return {p, n, Flags[high < 0x80]};
 }
-// paddedText of a field of 8 bytes at most read as the word of the 8 bytes that end with it
-// (little-endian: the field's byte j at bits 8j once shifted down, zeros above it).
-inline TTextView paddedWord(const char* p, int Size, int FieldSize, int Keep) {
+// paddedText of a field of 8 bytes at most read as the word of the 8 bytes that begin with it
+// (little-endian: the field's byte j at bits 8j, zeros above it once the bytes past the field
+// are masked off). The text is taken for plain ASCII when the whole field is.
+inline TTextView paddedWord(const char* p, int Size, int FieldSize, const unsigned* Flags) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
     uint64_t w;
-    memcpy(&w, p + Size - 8, 8);
-    const uint64_t v = w >> (8 * (8 - Size));
+    memcpy(&w, p, 8);
+    const uint64_t v = Size >= 8 ? w : w & ((uint64_t(1) << (8 * Size)) - 1);
     // the top bit of each byte that is neither a blank nor a zero, and of each zero byte
     const uint64_t t = v & 0xDFDFDFDFDFDFDFDFULL;
     const uint64_t inked = (((t & Low7) + Low7) | t) & High;
-    if (!inked) return {nullptr, 0, true, false};
+    if (!inked) return {nullptr, 0, TTextView::tvViewed};
     const int end = std::bit_width(inked) / 8;
-    const int limit = std::min(end, FieldSize);
     const uint64_t zeros = ~(((v & Low7) + Low7) | v) & High;
-    const int n = std::max(0, std::min(std::countr_zero(zeros) / 8, limit));
-    // the bytes of the text (a shift by 64 is not done: n is below 8 or the mask is whole)
-    const uint64_t text = n >= 8 ? ~0ULL : (uint64_t(1) << (8 * n)) - 1;
-    const bool ascii = (v & text & High) == 0;
-    return {p, n, true, Keep == 1 || (Keep == 2 && ascii)};
+    const int n = std::min({std::countr_zero(zeros) / 8, end, FieldSize});
+    return {p, std::max(n, 0), Flags[(v & High) == 0]};
 }
 } // namespace
 
-// FieldTextView of the record in Buffer.
+// FieldTextView of the record in Buffer (one of AllocRecordBuffer's: every buffer the dataset
+// reads its fields in).
 [[gnu::always_inline]] inline TTextView TDbfTable::textViewIn(TRecordBuffer Buffer,
                                                               TField* Field) const {
     // a binary field (or one the file does not have): GetFieldData decodes it
     const unsigned index = unsigned(Field->GetFieldNo() - 1);
-    if (index >= fieldSpans.size()) return {};
-    const TFieldSpan span = fieldSpans[index];
+    if (index >= fieldSpanCount) return {};
+    const TFieldSpan& span = fieldSpans[index];
     const TFieldType type = Field->GetDataType();
     if (span.Size < 0 || (type != ftString && type != ftFixedChar && type != ftGuid) ||
         Field->IsBlob())
         return {};
-    if (!Buffer) return {nullptr, 0, true, false};
+    if (!Buffer) return {nullptr, 0, TTextView::tvViewed};
     // what TranslateKeepsText and TranslateKeepsAscii say
-    const int keep = OnTranslate ? 0 : keepsEveryText ? 1 : tablesKeepAscii ? 2 : 0;
+    const unsigned* flags = OnTranslate ? TranslatedFlags : keepFlags;
     const char* p = Buffer + InfoSize + span.Offset;
-    if (span.InWord) return paddedWord(p, span.Size, Field->GetSize(), keep);
-    return paddedText(p, span.Size, Field->GetSize(), keep);
+    if (span.InWord) return paddedWord(p, span.Size, Field->GetSize(), flags);
+    return paddedText(p, span.Size, Field->GetSize(), flags);
 }
 
 TTextView TDbfTable::FieldTextView(TField* Field) {

@@ -188,14 +188,19 @@ private:
     struct TFieldSpan {
         int Offset = 0;
         int Size = -1;
-        // 8 bytes at most, with 8 bytes of the record buffer up to its end (see paddedWord)
+        // 8 bytes at most: read as one word (see paddedWord)
         bool InWord = false;
     };
     std::vector<TFieldSpan> fieldSpans;
+    unsigned fieldSpanCount = 0;
     // Byte tables of single-byte code pages (empty for a double-byte one).
     QByteArray toTable, fromTable;
     // Both tables map every byte below 0x80 to itself.
     bool tablesKeepAscii = false;
     // No translation: Translate gives every text back as it is (but for OnTranslate).
     bool keepsEveryText = true;
+    // The flags of a text view of the table's bytes without OnTranslate, by whether they are
+    // plain ASCII: what TranslateKeepsText and TranslateKeepsAscii then say, with the record
+    // buffer's 8 bytes past its end (see AllocRecordBuffer).
+    unsigned keepFlags[2] = {};
 };

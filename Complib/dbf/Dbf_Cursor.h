@@ -64,6 +64,9 @@ public:
 
     // The record Next moved to (a Next that succeeded leaves no position still to work out).
     int NextRecNo() const { return current; }
+    // The record Next would move to with Count records (as an unshared file counts them), when
+    // it is one of them; 0 when it is not.
+    int Following(int Count) const { return current >= 0 && current < Count ? current + 1 : 0; }
 
 private:
     static constexpr int AfterLast = INT32_MAX; // after the last record, count not taken yet

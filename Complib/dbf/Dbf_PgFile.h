@@ -31,14 +31,32 @@ public:
     virtual int ReadRecord(int n, void* buffer);
     // ReadRecord, with the copy out of the read cache inline (a walk over the table).
     int ReadRecordCached(int n, void* buffer) {
-        if (headerInOffset && n > 0 && recordSize > 0) {
-            const int64_t pos = int64_t(headerOffset) + headerSize + int64_t(n - 1) * pageSize;
-            if (buffering && pos >= cachePos && pos + recordSize <= cachePos + cacheLen) {
-                copyRecord(static_cast<char*>(buffer), cache.constData() + (pos - cachePos));
-                return recordSize;
-            }
+        if (const char* s = CachedRecord(n)) {
+            CopyRecord(static_cast<char*>(buffer), s);
+            return recordSize;
         }
         return ReadRecord(n, buffer);
+    }
+    // The bytes of record n in the read cache, or null when they are not there.
+    const char* CachedRecord(int n) const {
+        if (!headerInOffset || n <= 0 || recordSize <= 0 || !buffering) return nullptr;
+        const int64_t pos = int64_t(headerOffset) + headerSize + int64_t(n - 1) * pageSize;
+        if (pos < cachePos || pos + recordSize > cachePos + cacheLen) return nullptr;
+        return cache.constData() + (pos - cachePos);
+    }
+    // Copies a record: a short one as two words that may overlap (no call), a long one by
+    // memcpy.
+    void CopyRecord(char* d, const char* s) const {
+        const size_t n = size_t(recordSize);
+        if (n >= 8 && n <= 16) {
+            uint64_t a, b;
+            memcpy(&a, s, 8);
+            memcpy(&b, s + n - 8, 8);
+            memcpy(d, &a, 8);
+            memcpy(d + n - 8, &b, 8);
+        } else {
+            memcpy(d, s, n);
+        }
     }
     virtual void WriteRecord(int n, const void* buffer);
     virtual void WriteHeader();
@@ -46,7 +64,10 @@ public:
 
     void SetPageSize(int n);
     // An unshared file knows its count once taken: only a shared one is asked again.
-    int GetRecordCount() { return shared || needRecalc ? recountRecords() : recordCount; }
+    int GetRecordCount() { return CountKept() ? recordCount : recountRecords(); }
+    // True when GetRecordCount gives the count it holds without asking the file, until a
+    // record is written.
+    bool CountKept() const { return !shared && !needRecalc; }
     void SetRecordCount(int n);
     int64_t CalcPageOffset(int n) const;
 
@@ -132,20 +153,6 @@ protected:
     bool cacheDirty = false;
 
 private:
-    // Copies a record: a short one as two words that may overlap (no call), a long one by
-    // memcpy.
-    void copyRecord(char* d, const char* s) const {
-        const size_t n = size_t(recordSize);
-        if (n >= 8 && n <= 16) {
-            uint64_t a, b;
-            memcpy(&a, s, 8);
-            memcpy(&b, s + n - 8, 8);
-            memcpy(d, &a, 8);
-            memcpy(d + n - 8, &b, 8);
-        } else {
-            memcpy(d, s, n);
-        }
-    }
     int recountRecords();
     bool lockRegion(int n, bool wait);
     bool unlockRegion(int n);

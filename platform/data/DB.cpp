@@ -638,8 +638,34 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int Distance) {
     CheckBrowseMode();
-    int result = 0;
     doBeforeScroll();
+    // One step forwards in a window of one record (no link shows more): the walk of a batch
+    // job, moveBy's loop unrolled for it.
+    if (Distance == 1 && !eof && bufferCount == 1 && recordCount == 1 && activeRecord == 0 &&
+        state != dsInsert) {
+        bof = false;
+        int scrollCount = 0;
+        TScopeGuard finished([&] { DataEvent(deDataSetScroll, scrollCount); });
+        SetCurrentRecord(0);
+        const bool moved = GetRecord(buffers[1], gmNext, true) == grOK;
+        if (moved) {
+            std::swap(buffers[0], buffers[1]);
+            currentRecord = 0;
+            scrollCount = -1;
+        } else {
+            CursorPosChanged();
+            eof = true;
+        }
+        finished.End();
+        doAfterScroll();
+        return moved ? 1 : 0;
+    }
+    return moveBy(Distance);
+}
+
+// MoveBy once BeforeScroll has run.
+[[gnu::noinline]] int TDataSet::moveBy(int Distance) {
+    int result = 0;
     if ((Distance > 0 && !eof) || (Distance < 0 && !bof)) {
         bof = false;
         eof = false;

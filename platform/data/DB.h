@@ -112,6 +112,7 @@ class TDataSource;
 class TDataLink;
 class TParam;
 class TParams;
+struct TTextView;
 
 #ifndef KADRION_CLASSES_HAS_TALIGNMENT
 #define KADRION_CLASSES_HAS_TALIGNMENT
@@ -510,6 +511,10 @@ private:
     bool readTranslatedText(const char* Text, int Length, int Room) const;
     void setText(const char* Text, int Length) const;
     char16_t* newText(const char* Text, int Length) const;
+    void setShortAscii(const char* Text, int Length) const;
+    char16_t* wideText(int Length) const;
+    bool shortAsciiView(const TTextView& View) const;
+    bool readViewedText(TTextView View) const;
 };
 
 class TWideStringField : public TStringField {
@@ -968,15 +973,21 @@ private:
 };
 
 // What TDataSet::FieldTextView gives: Data points at Length bytes (no zero among them) that
-// stay valid until the buffer changes, and is null for NULL; Viewed is false when the dataset
-// keeps no such bytes. Kept may be set when Translate would give these bytes back unchanged,
-// which spares the field asking TranslateKeepsText and TranslateKeepsAscii itself. Small enough
-// to come back in registers.
+// stay valid until the buffer changes, and is null for NULL; the view is not Viewed when the
+// dataset keeps no such bytes. It may be Kept when Translate would give these bytes back
+// unchanged, which spares the field asking TranslateKeepsText and TranslateKeepsAscii itself;
+// Ascii when every one of the bytes is below 0x80; Wide when 8 bytes may be read from Data on
+// (the text's and whatever follows it in the dataset's buffer), so that a short text can be
+// copied as one word. Small enough to come back in registers.
 struct TTextView {
+    enum : unsigned { tvViewed = 1, tvKept = 2, tvAscii = 4, tvWide = 8 };
     const char* Data = nullptr;
     int Length = 0;
-    bool Viewed = false;
-    bool Kept = false;
+    unsigned Flags = 0;
+    bool Viewed() const { return Flags & tvViewed; }
+    bool Kept() const { return Flags & tvKept; }
+    bool Ascii() const { return Flags & tvAscii; }
+    bool Wide() const { return Flags & tvWide; }
 };
 
 class TDataSet : public TComponent {
@@ -1293,6 +1304,7 @@ private:
     void setBufListSize(int Value);
     void moveBuffer(int CurIndex, int NewIndex);
     void activateBuffers();
+    int moveBy(int Distance);
     bool getNextRecord();
     bool getPriorRecord();
     int getNextRecords();

@@ -444,19 +444,76 @@ struct TWin1251 {
         d[i] = win1251.chars[static_cast<unsigned char>(Text[i])];
 }
 
+namespace {
+// The characters a string has room for from its first on, without growing.
+qsizetype roomOf(const QString& Text) {
+    return Text.size() + Text.data_ptr().freeSpaceAtEnd();
+}
+} // namespace
+
+// setShortAscii's string when it cannot be written in place: Length characters in a buffer of
+// its own with room for 8.
+[[gnu::noinline]] char16_t* TStringField::wideText(int Length) const {
+    if (!lastText.isDetached() || roomOf(lastText) < 8) {
+        lastText = QString();
+        lastText.reserve(8);
+    }
+    lastText.resize(Length);
+    return lastText.data_ptr().data();
+}
+
+// setText of an ASCII text of 1 to 8 bytes with 8 bytes readable from Text on: the 8 bytes
+// become 8 characters at once (Windows-1251 gives a byte below 0x80 as itself), and the text's
+// ending zero then covers the first one past it. The string keeps room for 8 characters.
+[[gnu::always_inline]] inline void TStringField::setShortAscii(const char* Text, int Length) const {
+    char16_t* d = lastText.size() == Length && roomOf(lastText) >= 8 && lastText.isDetached()
+                      ? lastText.data_ptr().data()
+                      : wideText(Length);
+    unsigned char bytes[8];
+    std::memcpy(bytes, Text, 8);
+    char16_t chars[8];
+    for (int i = 0; i < 8; ++i)
+        chars[i] = bytes[i];
+    std::memcpy(d, chars, sizeof chars);
+    d[Length] = 0;
+}
+
+// True when setShortAscii may make the field's text of the view: a text of 1 to 8 bytes of
+// plain ASCII with 8 bytes readable, of a field that does not cut blanks.
+[[gnu::always_inline]] inline bool TStringField::shortAsciiView(const TTextView& View) const {
+    constexpr unsigned Short = TTextView::tvWide | TTextView::tvAscii;
+    return (View.Flags & Short) == Short && unsigned(View.Length - 1) < 8 &&
+           dataType != ftFixedChar;
+}
+
+// readText once the dataset has been asked for a view: a text without its bytes there, a null
+// one, one to translate, and any other than setShortAscii's.
+[[gnu::noinline]] bool TStringField::readViewedText(TTextView View) const {
+    if (!View.Viewed()) return readCopiedText();
+    if (!View.Data) return false;
+    // what Translate would leave as it is: every text, or one of plain ASCII
+    if (transliterate && !View.Kept() && !dataSetKeepsText() &&
+        !(isAscii(View.Data, View.Length) && dataSetKeepsAscii()))
+        return readTranslatedText(View.Data, View.Length, View.Length + 1);
+    if (shortAsciiView(View))
+        setShortAscii(View.Data, View.Length);
+    else
+        setText(View.Data, View.Length);
+    return true;
+}
+
+// The bytes are read where the dataset keeps them when it can show them; a text that needs no
+// translation becomes the field's string at once. Inline, the case of a short text of plain
+// ASCII; readViewedText the others.
 [[gnu::always_inline]] inline bool TStringField::readText() const {
-    // The bytes are read where the dataset keeps them when it can show them; a text that
-    // needs no translation becomes the field's string at once.
     if (!dataSet || validating) return readCopiedText();
     const TTextView view = dataSet->FieldTextView(const_cast<TStringField*>(this));
-    if (!view.Viewed) return readCopiedText();
-    if (!view.Data) return false;
-    // what Translate would leave as it is: every text, or one of plain ASCII
-    if (transliterate && !view.Kept && !dataSetKeepsText() &&
-        !(isAscii(view.Data, view.Length) && dataSetKeepsAscii()))
-        return readTranslatedText(view.Data, view.Length, view.Length + 1);
-    setText(view.Data, view.Length);
-    return true;
+    if (view.Data && (view.Flags & TTextView::tvViewed) &&
+        (!transliterate || (view.Flags & TTextView::tvKept)) && shortAsciiView(view)) {
+        setShortAscii(view.Data, view.Length);
+        return true;
+    }
+    return readViewedText(view);
 }
 
 bool TStringField::GetValue(QString& Value) const {

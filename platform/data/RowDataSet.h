@@ -76,10 +76,11 @@ public:
             return {};
         TRecordBuffer rec = GetActiveRecBuf();
         const char* p = rec ? rec + HeaderSize + fieldOffsets[size_t(no - 1)] : nullptr;
-        if (!p || p[0] == 0) return {nullptr, 0, true, false};
+        if (!p || p[0] == 0) return {nullptr, 0, TTextView::tvViewed};
         // the text ends at its first zero, as a copied one does
         const int n = std::min(slotSizes[size_t(no - 1)], Field->GetDataSize());
-        return {p + 1, int(strnlen(p + 1, size_t(std::max(n, 0)))), true, translateKeepsText};
+        return {p + 1, int(strnlen(p + 1, size_t(std::max(n, 0)))),
+                TTextView::tvViewed | (translateKeepsText ? TTextView::tvKept : 0u)};
     }
 
     void SetFieldData(TField* Field, const void* Buffer) override {

@@ -305,8 +305,10 @@ TEST(DbfTable, StoredTextIsTheConvertedValueCutToTheField) {
     EXPECT_EQ(b.mid(98 + 9 * cases.size(), 5), "777  ");
 }
 
-// A walk over stored bytes: short and long fields (each width is read its own way), blanks
-// and zeros at the end, a zero inside, letters of the table's code page, a deleted record.
+// A walk over stored bytes: short and long fields (each width is read its own way, a short
+// one last in the record too), blanks and zeros at the end, a zero inside, letters of the
+// table's code page, a deleted record; the table opened shared and exclusively. The texts read
+// first stay as they were while the walk reads on.
 TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
     QTemporaryDir dir;
     {
@@ -317,11 +319,12 @@ TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
         t.GetFieldDefs()->Add("B", ftString, 16, false);
         t.GetFieldDefs()->Add("C", ftString, 17, false);
         t.GetFieldDefs()->Add("D", ftString, 30, false);
+        t.GetFieldDefs()->Add("E", ftString, 3, false);
         t.CreateTable();
     }
     struct Case {
-        QByteArray a, b, c, d; // the stored bytes, blank-padded to the field
-        QStringList read;      // A, B, C, D through the dataset
+        QByteArray a, b, c, d, e; // the stored bytes, blank-padded to the field
+        QStringList read;         // A, B, C, D, E through the dataset
     };
     const QByteArray name = ToCodePage(u"Прохоренко Є"_qs, 866);
     const QList<Case> cases = {
@@ -329,18 +332,22 @@ TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
          "0123456789abcdef",
          "0123456789abcdefg",
          "x",
-         {"ab", "0123456789abcdef", "0123456789abcdefg", "x"}},
+         "123",
+         {"ab", "0123456789abcdef", "0123456789abcdefg", "x", "123"}},
         {"",
          QByteArray("ab\0cd", 5),
          QByteArray("\0\0", 2),
          QByteArray("long text then\0hidden", 21),
-         {"", "ab", "", "long text then"}},
-        {QByteArray("a\0b", 3), "b", "c", "d", {"a", "b", "c", "d"}},
+         "7",
+         {"", "ab", "", "long text then", "7"}},
+        {QByteArray("a\0b", 3), "b", "c", "d", QByteArray("x\0y", 3), {"a", "b", "c", "d", "x"}},
         {name.left(4),
          name,
          name + "z",
          name + "  " + name.left(3),
-         {u"Прох"_qs, u"Прохоренко Є"_qs, u"Прохоренко Єz"_qs, u"Прохоренко Є  Про"_qs}},
+         name.left(3),
+         {u"Прох"_qs, u"Прохоренко Є"_qs, u"Прохоренко Єz"_qs, u"Прохоренко Є  Про"_qs, u"Про"_qs}},
+        {"abcd", "01234567", "", "end", " 12", {"abcd", "01234567", "", "end", " 12"}},
     };
     {
         TDbfFile f(dir.filePath("widths.dbf"));
@@ -348,34 +355,157 @@ TEST(DbfTable, TextOfEveryWidthReadsAsStoredInAWalk) {
         f.Open();
         auto pad = [](QByteArray b, int n) { return b.leftJustified(n, ' ', true); };
         for (const Case& c : cases) {
-            QByteArray rec = " " + pad(c.a, 4) + pad(c.b, 16) + pad(c.c, 17) + pad(c.d, 30);
+            QByteArray rec =
+                " " + pad(c.a, 4) + pad(c.b, 16) + pad(c.c, 17) + pad(c.d, 30) + pad(c.e, 3);
             f.InsertRecord(rec.data());
             rec[0] = '*'; // a deleted copy after each, which the walk passes by
             f.InsertRecord(rec.data());
         }
     }
-    TDbfTable t(nullptr);
-    t.SetFilePath(dir.path());
-    t.SetTableName("widths.dbf");
-    t.Open();
-    ASSERT_EQ(t.GetTranslationMode(), tmOem);
-    QList<QStringList> read;
-    for (t.First(); !t.Eof(); t.Next()) {
-        QStringList row;
-        for (const char* f : {"A", "B", "C", "D"})
-            row << t.FieldByName(f)->GetAsString();
-        read << row;
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        TDbfTable t(nullptr);
+        t.SetFilePath(dir.path());
+        t.SetTableName("widths.dbf");
+        t.SetExclusive(exclusive);
+        t.Open();
+        ASSERT_EQ(t.GetTranslationMode(), tmOem);
+        QList<QStringList> read;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList row;
+            for (const char* f : {"A", "B", "C", "D", "E"})
+                row << t.FieldByName(f)->GetAsString();
+            read << row;
+        }
+        ASSERT_EQ(read.size(), cases.size());
+        for (int i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(read[i], cases[i].read) << i;
+            for (const QString& text : read[i]) // the string ends where its length says
+                EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(text.utf16())), text)
+                    << i;
+        }
+        t.Last();
+        EXPECT_FALSE(t.FieldByName("D")->IsNull());
+        t.First();
+        t.Next();
+        EXPECT_TRUE(t.FieldByName("A")->IsNull()) << "blanks only";
+        EXPECT_TRUE(t.FieldByName("C")->IsNull()) << "zeros only, at the end as blanks are";
+        EXPECT_FALSE(t.FieldByName("B")->IsNull());
     }
-    ASSERT_EQ(read.size(), cases.size());
-    for (int i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(read[i], cases[i].read) << i;
-    t.Last();
-    EXPECT_FALSE(t.FieldByName("D")->IsNull());
-    t.First();
-    t.Next();
-    EXPECT_TRUE(t.FieldByName("A")->IsNull()) << "blanks only";
-    EXPECT_TRUE(t.FieldByName("C")->IsNull()) << "zeros only, at the end as blanks are";
-    EXPECT_FALSE(t.FieldByName("B")->IsNull());
+}
+
+// Walks over a table larger than the read cache, with deleted records, read exclusively (the
+// records then come from the read cache) and shared: what each walk shows with deleted records
+// shown, a filter, a calculation or scroll handler or a data link attached in the middle of the
+// walk, and a record appended during it (the walk then taken again from the start).
+TEST(DbfTable, WalksShowTheSameRecordsExclusiveOrShared) {
+    QTemporaryDir dir;
+    constexpr int Count = 9000; // 81,000 bytes of records: more than the read cache holds
+    auto tabOf = [](int i) { return QString::asprintf("%05d", i); };
+    auto deleted = [](int i) { return i % 7 == 0; };
+    {
+        TDbfTable t(nullptr);
+        t.SetFilePath(dir.path());
+        t.SetTableName("walk.dbf");
+        t.GetFieldDefs()->Add("TABNOM", ftString, 5, false);
+        t.GetFieldDefs()->Add("STAJ", ftString, 3, false);
+        t.CreateTable();
+        TDbfFile f(dir.filePath("walk.dbf"));
+        f.SetMode(pfExclusiveOpen);
+        f.Open();
+        for (int i = 1; i <= Count; ++i) {
+            QByteArray rec = (deleted(i) ? "*" : " ") + tabOf(i).toLatin1() +
+                             QString::asprintf("%03d", i % 1000).toLatin1();
+            f.InsertRecord(rec.data());
+        }
+    }
+    QStringList shown, all, fives;
+    for (int i = 1; i <= Count; ++i) {
+        all << tabOf(i);
+        if (deleted(i)) continue;
+        shown << tabOf(i);
+        if (i % 10 == 5) fives << tabOf(i);
+    }
+    constexpr int Middle = 1000; // the walk's record after which something is attached
+    TDataSource source(nullptr);
+    TDataLink link;
+    QStringList seen; // what a handler attached in the middle saw
+    struct Case {
+        const char* what;
+        std::function<void(TDbfTable&)> before;
+        std::function<void(TDbfTable&)> middle;
+        QStringList walk;
+        QStringList seen;
+    };
+    const std::vector<Case> cases = {
+        {"records not deleted", [](TDbfTable&) {}, [](TDbfTable&) {}, shown, {}},
+        {"deleted shown", [](TDbfTable& t) { t.SetShowDeleted(true); }, [](TDbfTable&) {}, all, {}},
+        {"a filter",
+         [](TDbfTable& t) {
+             t.OnFilterRecord = [](TDataSet* d, bool& accept) {
+                 accept = d->FieldByName("STAJ")->GetAsString().endsWith('5');
+             };
+             t.SetFiltered(true);
+         },
+         [](TDbfTable&) {},
+         fives,
+         {}},
+        {"a calculation from the middle on", [](TDbfTable&) {},
+         [&](TDbfTable& t) {
+             t.OnCalcFields = [&](TDataSet* d) { seen << d->FieldByName("TABNOM")->GetAsString(); };
+         },
+         shown, shown.mid(Middle)},
+        {"a scroll handler from the middle on", [](TDbfTable&) {},
+         [&](TDbfTable& t) {
+             t.AfterScroll = [&](TDataSet* d) { seen << d->FieldByName("TABNOM")->GetAsString(); };
+         },
+         shown, shown.mid(Middle) + shown.mid(shown.size() - 1)},
+        {"a data link of three from the middle on",
+         [](TDbfTable&) {},
+         [&](TDbfTable& t) {
+             source.SetDataSet(&t);
+             link.SetBufferCount(3);
+             link.SetDataSource(&source);
+             seen << QString::number(t.GetBufferCount());
+         },
+         shown,
+         {"3"}},
+        {"a record appended",
+         [](TDbfTable&) {},
+         [](TDbfTable& t) {
+             t.AppendRecord({"A0001", "1"});
+             t.First(); // and the walk again, from the second record on
+         },
+         shown.mid(0, Middle) + shown.mid(1) + QStringList{"A0001"},
+         {}},
+    };
+    for (bool exclusive : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(exclusive ? "exclusive: " : "shared: ") + c.what);
+            // the table as it was made, again for each case
+            QFile::remove(dir.filePath("copy.dbf"));
+            ASSERT_TRUE(QFile::copy(dir.filePath("walk.dbf"), dir.filePath("copy.dbf")));
+            seen.clear();
+            QStringList walk;
+            {
+                TDbfTable t(nullptr);
+                t.SetFilePath(dir.path());
+                t.SetTableName("copy.dbf");
+                t.SetExclusive(exclusive);
+                t.Open();
+                c.before(t);
+                for (t.First(); !t.Eof(); t.Next()) {
+                    walk << t.FieldByName("TABNOM")->GetAsString();
+                    if (walk.size() == Middle) c.middle(t);
+                }
+                link.SetDataSource(nullptr);
+                source.SetDataSet(nullptr);
+            }
+            EXPECT_EQ(walk.size(), c.walk.size());
+            EXPECT_TRUE(walk == c.walk);
+            EXPECT_EQ(seen, c.seen);
+        }
+    }
 }
 
 TEST(DbfTable, TextGoesThroughTheTablesCodePage) {

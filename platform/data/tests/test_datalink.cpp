@@ -90,6 +90,96 @@ TEST(DataLink, WindowOfFiveOverTwelveRecords) {
     EXPECT_EQ(ds->MoveBy(-1), 0); // already at the beginning: nothing moves
 }
 
+// Steps forwards in a window of one record (no link, or links of one) tell the events and the
+// links as any step does: with a link attached in the middle of a walk, a BeforeScroll handler
+// that widens the window just before the step, a read of the next record that raises, and at
+// the end and past it.
+TEST(DataLink, StepsInAWindowOfOneRecord) {
+    auto ds = MakeNumbers(7);
+    TDataSource src(nullptr);
+    src.SetDataSet(ds.get());
+    TDataEventRecorder rec;
+    rec.Watch(ds.get());
+    std::unique_ptr<TRecordingDataLink> one, three;
+    bool widen = false, failRead = false;
+    TDataSetNotifyEvent recordBefore = ds->BeforeScroll;
+    ds->BeforeScroll = [&](TDataSet* d) {
+        recordBefore(d);
+        if (widen) three = std::make_unique<TRecordingDataLink>(&rec, &src, 3, "three");
+        widen = false;
+    };
+    ds->OnFilterRecord = [&](TDataSet*, bool& accept) {
+        if (failRead) DatabaseError("unreadable");
+        accept = true;
+    };
+    ds->SetFiltered(true);
+    ASSERT_EQ(ds->GetBufferCount(), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        int moved; // -1: the step raises
+        QString current;
+        bool eof;
+        QStringList notes;
+    };
+    const std::vector<Step> steps = {
+        {"no link", [] {}, 1, "02", false, {"BeforeScroll", "AfterScroll"}},
+        {"a link of one attached",
+         [&] { one = std::make_unique<TRecordingDataLink>(&rec, &src, 1, "one"); },
+         1,
+         "03",
+         false,
+         {"one:CheckBrowseMode", "BeforeScroll", "one:DataSetScrolled(1)", "AfterScroll"}},
+        {"the window widened before the step",
+         [&] { widen = true; },
+         1,
+         "04",
+         false,
+         {"one:CheckBrowseMode", "BeforeScroll", "three:ActiveChanged(1)",
+          "three:DataSetScrolled(0)", "one:DataSetScrolled(1)", "AfterScroll"}},
+        {"back to one record",
+         [&] { three.reset(); },
+         1,
+         "05",
+         false,
+         {"one:CheckBrowseMode", "BeforeScroll", "one:DataSetScrolled(1)", "AfterScroll"}},
+        {"the read raises",
+         [&] { failRead = true; },
+         -1,
+         "05",
+         false,
+         {"one:CheckBrowseMode", "BeforeScroll", "one:DataSetScrolled(0)"}},
+        {"read again", [&] { failRead = false; }, 1, "06", false, {}},
+        {"to the last", [] {}, 1, "07", false, {}},
+        {"past the last",
+         [] {},
+         0,
+         "07",
+         true,
+         {"one:CheckBrowseMode", "BeforeScroll", "one:DataSetScrolled(0)", "AfterScroll"}},
+        {"at the end", [] {}, 0, "07", true, {"one:CheckBrowseMode", "BeforeScroll"}},
+    };
+    rec.Clear();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.before();
+        rec.Clear();
+        if (s.moved < 0) {
+            EXPECT_THROW(ds->Next(), EDatabaseError);
+        } else {
+            EXPECT_EQ(ds->MoveBy(1), s.moved);
+        }
+        EXPECT_EQ(Cur(ds.get(), "N"), s.current);
+        EXPECT_EQ(ds->Eof(), s.eof);
+        if (!s.notes.isEmpty()) {
+            EXPECT_EQ(rec.Take(), s.notes);
+        }
+    }
+    EXPECT_EQ(ds->GetBufferCount(), 1);
+    EXPECT_EQ(Column(ds.get(), "N").size(), 7);
+}
+
 // Painting code reads neighbour rows by switching ActiveRecord: no event fires and the
 // cursor stays on its record.
 TEST(DataLink, SwitchingActiveRecordReadsNeighboursSilently) {
