@@ -45,6 +45,9 @@ void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait)
     q->First();
     TField* tab = q->FieldByName(QStringLiteral("TAB"));
     TField* start = q->FieldByName(QStringLiteral("WOWORK1"));
+    // one run of appends: the table keeps its header's lock until the last record is written
+    Table->DisableControls();
+    TScopeGuard enable([Table] { Table->EnableControls(); });
     while (!q->Eof()) {
         Table->Append();
         Table->FieldByName(QStringLiteral("TABNOM"))->SetAsString(tab->GetAsString());
@@ -58,6 +61,7 @@ void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait)
         Table->Post();
         q->Next();
     }
+    enable.End();
     q->Close();
     Table->Close();
     if (Wait) Wait(false);

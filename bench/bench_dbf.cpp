@@ -4,8 +4,10 @@
 //     plain buffered file I/O (x_plain; targets: appends within 2x, the read-back within 2x);
 //   - shared-mode appends against shapelib's dBase writer (Debian's libshp-dev) writing the
 //     same rows (x_shapelib; target: below 1; when the build found no shapelib, against the
-//     plain buffered write instead, and the label says the baseline is skipped), and the
-//     system calls a shared append makes, counted with strace (target: at most 5 a record).
+//     plain buffered write instead, and the label says the baseline is skipped), record by
+//     record and as a run (the controls disabled, as the seniority table is written: the
+//     header's lock kept and records reserved by ranges), and the system calls a shared
+//     append makes, counted with strace (target: at most 5 a record).
 //
 // Each iteration times the baseline right before the engine's run, so both see the same
 // machine load; x_plain is the engine's total time over the baseline's total across the
@@ -148,13 +150,15 @@ void createTable(const QString& name) {
     t.CreateTable();
 }
 
-// The dataset path the application takes: Append, two AsString assignments, Post.
-void tableAppend(const QString& name, bool exclusive, int count) {
+// The dataset path the application takes: Append, two AsString assignments, Post; in a run,
+// with the controls disabled.
+void tableAppend(const QString& dir, const QString& name, bool exclusive, bool run, int count) {
     TDbfTable t(nullptr);
-    t.SetFilePath(workDir().path());
+    t.SetFilePath(dir);
     t.SetTableName(name);
     t.SetExclusive(exclusive);
     t.Open();
+    if (run) t.DisableControls();
     TField* tab = t.FieldByName("TABNOM");
     TField* staj = t.FieldByName("STAJ");
     char tabText[8], stajText[8];
@@ -165,14 +169,16 @@ void tableAppend(const QString& name, bool exclusive, int count) {
         staj->SetAsString(QString::fromLatin1(stajText));
         t.Post();
     }
+    if (run) t.EnableControls();
     t.Close();
 }
 
 // The table file alone: encode the two fields and append the record.
-void fileAppend(const QString& name, bool exclusive, int count) {
-    TDbfFile f(workDir().filePath(name));
+void fileAppend(const QString& dir, const QString& name, bool exclusive, bool run, int count) {
+    TDbfFile f(dir + u'/' + name);
     f.SetMode(exclusive ? pfExclusiveOpen : pfReadWriteOpen);
     f.Open();
+    f.SetKeepAppendLocks(run);
     QByteArray rec(f.RecordSize(), ' ');
     for (int i = 0; i < count; ++i) {
         QByteArray r = recordBytes(i);
@@ -185,11 +191,11 @@ void fileAppend(const QString& name, bool exclusive, int count) {
     f.Close();
 }
 
-void append(bool dataset, const QString& name, bool exclusive, int count) {
+void append(bool dataset, const QString& name, bool exclusive, bool run, int count) {
     if (dataset)
-        tableAppend(name, exclusive, count);
+        tableAppend(workDir().path(), name, exclusive, run, count);
     else
-        fileAppend(name, exclusive, count);
+        fileAppend(workDir().path(), name, exclusive, run, count);
 }
 
 void BM_PlainBufferedWrite(benchmark::State& state) {
@@ -208,23 +214,26 @@ void BM_ExclusiveAppend(benchmark::State& state) {
     for (auto _ : state) {
         createTable("excl.dbf");
         totals.addBase(plainWrite());
-        report(state, totals, timed([&] { append(dataset, "excl.dbf", true, Records); }),
+        report(state, totals, timed([&] { append(dataset, "excl.dbf", true, false, Records); }),
                "x_plain");
     }
 }
 
 // Shared-mode appends against shapelib's writer (target: x_shapelib < 1), or against the plain
-// buffered write when the build has no shapelib.
+// buffered write when the build has no shapelib; record by record, or as a run.
 void BM_SharedAppend(benchmark::State& state) {
     bool dataset = state.range(0) != 0;
+    bool run = state.range(1) != 0;
+    std::string label = std::string(dataset ? "dataset path" : "file path") +
+                        (run ? ", a run" : ", record by record");
 #ifdef KADRION_HAVE_SHAPELIB
-    state.SetLabel(dataset ? "dataset path (target: x_shapelib < 1)" : "file path");
+    if (dataset) label += " (target: x_shapelib < 1)";
     const char* ratio = "x_shapelib";
 #else
-    state.SetLabel(dataset ? "dataset path (shapelib baseline skipped: not found at build)"
-                           : "file path (shapelib baseline skipped: not found at build)");
+    label += " (shapelib baseline skipped: not found at build)";
     const char* ratio = "x_plain";
 #endif
+    state.SetLabel(label);
     Totals totals;
     for (auto _ : state) {
         createTable("shared.dbf");
@@ -233,7 +242,8 @@ void BM_SharedAppend(benchmark::State& state) {
 #else
         totals.addBase(plainWrite());
 #endif
-        report(state, totals, timed([&] { append(dataset, "shared.dbf", false, Records); }), ratio);
+        report(state, totals, timed([&] { append(dataset, "shared.dbf", false, run, Records); }),
+               ratio);
     }
 }
 
@@ -279,15 +289,15 @@ void BM_TableReadBack(benchmark::State& state) {
 // The system calls of one shared append: this program run again under strace, appending
 // Calls and then 2 x Calls records to a new table; the difference over Calls is what a record
 // costs, without opening and closing. The counters are calls a record by kind.
-std::map<QString, long> straceCounts(bool dataset, int count) {
+std::map<QString, long> straceCounts(bool dataset, bool run, int count) {
     createTable("counted.dbf");
     QString out = workDir().filePath("strace.txt");
     QProcess p;
     p.start(QStringLiteral("strace"),
             {QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("-o"), out,
              QCoreApplication::applicationFilePath(), QStringLiteral("--append-shared"),
-             dataset ? QStringLiteral("table") : QStringLiteral("file"), QString::number(count),
-             workDir().path()});
+             QStringLiteral("%1%2").arg(dataset ? "table" : "file", run ? "-run" : ""),
+             QString::number(count), workDir().path()});
     std::map<QString, long> calls;
     if (!p.waitForFinished(600000) || p.exitCode() != 0) return calls;
     QFile f(out);
@@ -304,13 +314,14 @@ std::map<QString, long> straceCounts(bool dataset, int count) {
 
 void BM_SharedAppendSystemCalls(benchmark::State& state) {
     bool dataset = state.range(0) != 0;
-    state.SetLabel(dataset ? "dataset path, calls a record (target: <= 5)"
-                           : "file path, calls a record (target: <= 5)");
+    bool run = state.range(1) != 0;
+    state.SetLabel(std::string(dataset ? "dataset path" : "file path") +
+                   (run ? ", a run" : ", record by record") + ", calls a record (target: <= 5)");
     constexpr int Calls = 2000;
     std::map<QString, long> once, twice;
     for (auto _ : state) {
-        once = straceCounts(dataset, Calls);
-        twice = straceCounts(dataset, 2 * Calls);
+        once = straceCounts(dataset, run, Calls);
+        twice = straceCounts(dataset, run, 2 * Calls);
         state.SetIterationTime(1);
     }
     if (twice.empty()) {
@@ -336,41 +347,26 @@ BENCHMARK(BM_ExclusiveAppend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_SharedAppend)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_SharedAppendSystemCalls)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SharedAppendSystemCalls)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BM_TableReadBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// "--append-shared table|file N DIR" appends N records to DIR/counted.dbf opened shared and
-// exits (the run strace watches); anything else runs the benchmarks.
+// "--append-shared table|file[-run] N DIR" appends N records to DIR/counted.dbf opened shared,
+// as the benchmarks do (in a run with "-run"), and exits (the run strace watches); anything
+// else runs the benchmarks.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "--append-shared") == 0) {
-        QString dir = QString::fromLocal8Bit(argv[4]);
-        QString name = QStringLiteral("counted.dbf");
-        bool dataset = std::strcmp(argv[2], "table") == 0;
-        int count = std::atoi(argv[3]);
-        if (dataset) {
-            TDbfTable t(nullptr);
-            t.SetFilePath(dir);
-            t.SetTableName(name);
-            t.Open();
-            for (int i = 0; i < count; ++i) {
-                t.Append();
-                t.FieldByName("TABNOM")->SetAsString(QString::number(i % 100000));
-                t.Post();
-            }
-        } else {
-            TDbfFile f(dir + u'/' + name);
-            f.SetMode(pfReadWriteOpen);
-            f.Open();
-            QByteArray rec(f.RecordSize(), ' ');
-            for (int i = 0; i < count; ++i)
-                f.InsertRecord(rec.data());
-        }
+        const QByteArray way = argv[2];
+        (way.startsWith("table") ? tableAppend : fileAppend)(
+            QString::fromLocal8Bit(argv[4]), QStringLiteral("counted.dbf"), false,
+            way.endsWith("-run"), std::atoi(argv[3]));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

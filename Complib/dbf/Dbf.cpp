@@ -609,6 +609,9 @@ void TDbfTable::InternalPost() {
         cursor->Update(editingRecNo, before.constData(), b + InfoSize);
         editingRecNo = -1;
     } else {
+        // appends with the controls disabled are a run: a shared file keeps its header's
+        // lock from one to the next until the controls are enabled again
+        dbfFile->SetKeepAppendLocks(ControlsDisabled());
         int n = dbfFile->InsertRecord(b + InfoSize);
         uint32_t u = uint32_t(n);
         memcpy(b, &u, 4);
@@ -616,6 +619,10 @@ void TDbfTable::InternalPost() {
         cursor->SetPhysicalRecNo(n);
     }
     justPosted = true;
+}
+
+void TDbfTable::ControlsEnabled() {
+    if (dbfFile) dbfFile->SetKeepAppendLocks(false);
 }
 
 void TDbfTable::InternalCancel() {

@@ -141,6 +141,8 @@ protected:
     void InternalGotoBookmark(const TBookmark& Bookmark) override;
     void InternalSetToRecord(TRecordBuffer Buffer) override;
     void ClearCalcFields(TRecordBuffer Buffer) override;
+    // Controls enabled again end a run of appends (see InternalPost).
+    void ControlsEnabled() override;
     bool TranslateKeepsAscii() const override;
     QByteArray ReadBlob(TField* Field) override;
     void WriteBlob(TField* Field, const QByteArray& Bytes) override;

@@ -97,8 +97,6 @@ void TDbfFile::Open() {
     OpenFile();
     isOpen = true;
     needsCreation = false;
-    fastAppend = true;
-    countMatchesFile = false;
     TScopeGuard closeOnError([this] { Close(); });
     if (FileCreated()) { // FinishCreate follows
         closeOnError.Dismiss();
@@ -435,8 +433,13 @@ void TDbfFile::Flush() {
 }
 
 void TDbfFile::CloseFile() {
+    TScopeGuard close([this] {
+        TPagedFile::CloseFile(); // drops every lock left
+        recordsLocked = 0;
+    });
+    ReleaseKeptLocks();
     if (IsFileOpen() && !IsReadOnly()) Flush();
-    TPagedFile::CloseFile();
+    close.End();
 }
 
 void TDbfFile::TryExclusive() {
@@ -750,75 +753,148 @@ void TDbfFile::stampLockField(char* buffer) const {
 int TDbfFile::appendShared(char* buffer) {
     char* head = MappedHead();
     if (!head || RecordSize() <= 0 || HeaderSize() < 8) return 0;
-    LockRegion(0, true);
-    int n = 0;
-    TScopeGuard unlock([&] { UnlockHeaderAndRecord(n); });
-    const uint32_t count = GetU32LE(head + 4);
-    if (!countMatchesFile) {
-        // once an open: a file holding more records than its header counts (a writer
-        // that does not count) is appended to the long way, which looks at the file
-        const int64_t inFile = (FileSize() - HeaderSize()) / RecordSize();
-        if (inFile > int64_t(count)) {
-            UnlockRegion(0);
-            unlock.Dismiss();
-            fastAppend = false;
-            return 0;
-        }
-        countMatchesFile = true;
+    if (!locksKept) {
+        LockRegion(0, true);
+        locksKept = true;
+        run = TAppendRun();
+        run.next = int(GetU32LE(head + 4)) + 1;
+        run.size = keepAppendLocks ? 2 : 1;
+        // While the header's lock is held nobody counts a record, so nobody writes one past
+        // the count either, but for a program that counted its record before and writes it
+        // now (it holds the record's lock meanwhile): only then does a run look at every
+        // record it takes; else at its first.
+        run.lookEach = !keepAppendLocks || lockedByOther(run.next);
     }
-    // the first record after the count that no other program has reserved by its lock
-    n = int(count) + 1;
-    while (!LockRegion(n, false))
-        ++n;
+    TScopeGuard endRun([this] { ReleaseKeptLocks(); }); // a failure lets every lock go
+    const int n = reserveRecord();
     stampLockField(buffer);
+    writeCounted(n, buffer);
+    run.next = n + 1;
+    run.looked = true;
+    endRun.Dismiss();
+    if (!keepAppendLocks) ReleaseKeptLocks();
+    return n;
+}
+
+int TDbfFile::reserveRecord() {
+    if (run.next <= run.last) return run.next; // reserved by the last range
+    // Ranges only while no other program has the file open: one that reserves its record
+    // before the header's lock passes locked records by, and records of a range given back
+    // unwritten would leave a hole below its own.
+    const bool range = run.size > 1 && !OpenedElsewhere();
+    if (range || run.last < run.first || run.last - run.first >= 255) {
+        // the records written so far are let go now and then, for others to edit
+        unlockRecords(run.first, run.last);
+        run.first = 1;
+        run.last = 0;
+        int y, m, d;
+        DecodeDate(Date(), y, m, d);
+        run.date[0] = char((y - 1900) & 0xFF);
+        run.date[1] = char(m);
+        run.date[2] = char(d);
+    }
+    if (range) {
+        // a range past the file's end is free throughout
+        const int n = run.next, last = n + run.size - 1;
+        if (lockRecords(n, last)) {
+            if (GetRecordCount() < n) {
+                run.first = n;
+                run.last = last;
+                run.size = std::min(2 * run.size, 256);
+                return n;
+            }
+            unlockRecords(n, last);
+        }
+    }
+    const int n = lockFreeRecord(run.next, run.lookEach || !run.looked);
+    if (run.last < run.first) run.first = n;
+    run.last = n;
+    return n;
+}
+
+bool TDbfFile::holdsRecord(int n) {
+    // a whole record ends within the file (past its end, the usual case, one read tells);
+    // then its flag says whether it holds one
+    const int64_t at = CalcPageOffset(n);
+    char c = 0;
+    return ReadBlock(&c, 1, at + RecordSize() - 1) == 1 && ReadBlock(&c, 1, at) == 1 &&
+           (c == ' ' || c == '*');
+}
+
+int TDbfFile::lockFreeRecord(int n, bool look) {
+    for (;; ++n) {
+        if (!lockRecords(n, n)) continue; // another program has reserved it
+        if (!look) return n;
+        TScopeGuard release([&] { unlockRecords(n, n); });
+        if (!holdsRecord(n)) {
+            release.Dismiss();
+            return n;
+        }
+    }
+}
+
+void TDbfFile::writeCounted(int n, const char* buffer) {
+    char* head = MappedHead();
     appendBuffer.resize(RecordSize() + 1);
     memcpy(appendBuffer.data(), buffer, size_t(RecordSize()));
     appendBuffer[RecordSize()] = 0x1A;
     WriteBlock(appendBuffer.constData(), RecordSize() + 1, CalcPageOffset(n));
-    int y, m, d;
-    DecodeDate(Date(), y, m, d);
-    head[1] = char((y - 1900) & 0xFF);
-    head[2] = char(m);
-    head[3] = char(d);
+    memcpy(head + 1, run.date, 3);
     // counts from several appenders add up in any order
-    PutU32LE(head + 4, count + 1);
+    PutU32LE(head + 4, GetU32LE(head + 4) + 1);
     memcpy(Header(), head, 8);
-    unlock.End();
-    return n;
+}
+
+void TDbfFile::ReleaseKeptLocks() {
+    if (!locksKept) return;
+    locksKept = false;
+    TScopeGuard letGo([this] {
+        unlockHeaderAnd(run.first, run.last);
+        run.first = 1;
+        run.last = 0;
+    });
+    if (run.next <= run.last) {
+        unlockRecords(run.next, run.last);
+        // a program that opened the file after the range was taken may have passed them by
+        if (OpenedElsewhere()) fillGivenBack(run.next, run.last);
+    }
+}
+
+void TDbfFile::fillGivenBack(int first, int last) {
+    QByteArray blank(RecordSize(), ' ');
+    InitRecord(blank.data());
+    blank[0] = '*';
+    for (int n = first; n <= last; ++n) {
+        if (!lockRecords(n, n)) continue; // reserved by another program meanwhile
+        TScopeGuard unlock([&] { unlockRecords(n, n); });
+        if (!holdsRecord(n)) writeCounted(n, blank.constData());
+    }
+}
+
+void TDbfFile::unlockHeaderAnd(int first, int last) {
+    // with virtual locks the header's byte and those of records 1 to last lie side by side:
+    // one call, when no other record of this file is locked among them
+    if (recordsLocked == 0 && (first == last || VirtualLocks())) {
+        UnlockHeaderAndRecord(last);
+    } else {
+        unlockRecords(first, last);
+        UnlockRegion(0);
+    }
 }
 
 int TDbfFile::InsertRecord(char* buffer) {
     if (IsReadOnly()) throw EDbfError(STRING_NEED_EXCLUSIVE_ACCESS);
-    if (shared && fastAppend && !hasAutoInc && indexFiles.empty())
+    if (shared && !hasAutoInc && indexFiles.empty())
         if (int n = appendShared(buffer)) return n;
     // Every appender takes the header's lock first and keeps it until its record and the count
     // are written, so that appenders choose their records one at a time.
     LockRegion(0, true);
     int n = 0;
-    bool slotLocked = false;
     TScopeGuard unlock([&] {
-        if (slotLocked) UnlockRegion(n);
+        if (n > 0) UnlockRegion(n);
         UnlockRegion(0);
     });
-    // a free slot past the end: another program may be appending at the first one (it
-    // holds the slot's lock), or may have written it before counting it (then the slot
-    // holds a record although nobody locks it); a slot beyond the end, or holding only the
-    // end marker or a gap left by a faster appender, is free
-    n = GetRecordCount() + 1;
-    for (;;) {
-        if (!LockRegion(n, false)) {
-            ++n;
-            continue;
-        }
-        slotLocked = true;
-        char flag = 0;
-        if (!shared || CalcPageOffset(n) + RecordSize() > FileSize() ||
-            ReadBlock(&flag, 1, CalcPageOffset(n)) != 1 || (flag != ' ' && flag != '*'))
-            break;
-        UnlockRegion(n);
-        slotLocked = false;
-        ++n;
-    }
+    n = lockFreeRecord(GetRecordCount() + 1, shared);
     if (hasAutoInc) {
         for (int i = 0; i < fieldDefs.Count(); ++i) {
             TDbfFieldDef* f = fieldDefs[i];
@@ -872,7 +948,7 @@ int TDbfFile::InsertRecord(char* buffer) {
     WriteHeader();
     takeBackKeys.Dismiss();
     unlock.Dismiss();
-    UnlockHeaderAndRecord(n);
+    unlockHeaderAnd(n, n);
     return n;
 }
 
@@ -887,6 +963,7 @@ void TDbfFile::LockRecordForEdit(int recNo, char* buffer) {
         WriteRecord(recNo, buffer);
     }
     unlock.Dismiss();
+    ++recordsLocked;
 }
 
 void TDbfFile::PostRecord(int recNo, char* buffer) {
@@ -896,11 +973,12 @@ void TDbfFile::PostRecord(int recNo, char* buffer) {
     for (auto& idx : indexFiles)
         idx->Update(recNo, prevBuffer.constData(), buffer);
     WriteRecord(recNo, buffer);
-    UnlockRegion(recNo);
+    UnlockRecord(recNo);
 }
 
 void TDbfFile::UnlockRecord(int recNo) {
     UnlockRegion(recNo);
+    if (recordsLocked > 0) --recordsLocked;
 }
 
 void TDbfFile::RecordDeleted(int recNo, const char* buffer) {

@@ -54,6 +54,15 @@ public:
     void InitRecord(char* buffer) const;
     // Appends the record; returns its number.
     int InsertRecord(char* buffer);
+    // While set, a shared append keeps the header's lock for the next one, and records are
+    // reserved ahead while no other program has the file open: a run of appends then costs
+    // about a write a record. Clearing it lets the locks go, as does any lock, unlock,
+    // exclusive change or close of the file. Other appenders wait for the header's lock
+    // meanwhile: keep it for a run only.
+    void SetKeepAppendLocks(bool keep) {
+        keepAppendLocks = keep;
+        if (!keep && locksKept) ReleaseKeptLocks();
+    }
     void LockRecordForEdit(int recNo, char* buffer);
     void PostRecord(int recNo, char* buffer);
     void UnlockRecord(int recNo);
@@ -97,15 +106,38 @@ public:
     // it and the file is left as it is.
     std::function<void(const QString& indexFile, const QString& reason)> OnIndexDropped;
 
+protected:
+    void ReleaseKeptLocks() override;
+
 private:
-    // Appends to a shared table that has no index and no autoincrement field in four system
+    // Appends to a shared table that has no index and no autoincrement field in five system
     // calls: the header's lock (waiting), the lock of the first record after the header's
-    // count that no other program has reserved by its lock, one write of the record with the
-    // end marker behind it, and one unlock of both. The header's count and date are read and
-    // written through its page mapped into memory. Returns the record's number, or 0 when the
-    // long way is to be taken (the header cannot be mapped, or the file holds more records
-    // than it counts).
+    // count that no other program has reserved by its lock, a look at its last byte (it
+    // must hold no record), one write of the record with the end marker behind it, and one
+    // unlock of both. The header's count and date are read and written through its page
+    // mapped into memory. With the locks kept, the header's lock stays, and while no other
+    // program has the file open, records past the file's end are reserved by ranges that
+    // double up to 256: most appends of a run take the write alone. Returns the record's
+    // number, or 0 when the long way is to be taken (the header cannot be mapped).
     int appendShared(char* buffer);
+    // The next record for appendShared, locked.
+    int reserveRecord();
+    // Whether record n holds a whole record (another program may have written one past the
+    // count before counting it, and nobody locks it once written); one past the file's end,
+    // an old end marker, a hole left by an appender that gave its record back or a record
+    // cut short by a failed write holds none.
+    bool holdsRecord(int n);
+    // Locks the first record from n on that no other program has reserved by its lock and,
+    // when look, that holds no record.
+    int lockFreeRecord(int n, bool look);
+    // Records of a range given back unwritten at the end of a run while another program has
+    // the file open: each still free becomes a deleted blank record, so that no hole is left
+    // below a record that program reserved past them while they were locked.
+    void fillGivenBack(int first, int last);
+    // Unlocks the header and records first to last (none when last < first).
+    void unlockHeaderAnd(int first, int last);
+    // Writes the record with the end marker behind it and counts it in the mapped header.
+    void writeCounted(int n, const char* buffer);
     void readHeaderValues();
     // Opens an existing index file; one that cannot be used is told of and gives false.
     bool openOrDrop(TIndexFile& index);
@@ -120,9 +152,22 @@ private:
     std::vector<std::unique_ptr<TIndexFile>> indexFiles;
     TIndexFile* mdxFile = nullptr;
     QByteArray prevBuffer;
-    QByteArray appendBuffer;       // a record and the end marker, written at once
-    bool fastAppend = true;        // appendShared may be tried
-    bool countMatchesFile = false; // checked by appendShared once an open
+    QByteArray appendBuffer;      // a record and the end marker, written at once
+    bool keepAppendLocks = false; // see SetKeepAppendLocks
+    // A run of appends holding the header's lock: the records it holds locked (first to
+    // last; a range's are reserved ahead), the next to write, the size of the next range (1:
+    // none), whether each record taken is looked at or only the first, and whether that one
+    // has been, and the date the header is stamped with.
+    struct TAppendRun {
+        int first = 1; // none held while last < first
+        int last = 0;
+        int next = 1;
+        int size = 1;
+        bool lookEach = true;
+        bool looked = false;
+        char date[3] = {};
+    } run;
+    int recordsLocked = 0; // records locked for edit by this file
     TXBaseVersion dbfVersion = xBaseIV;
     bool isOpen = false;
     bool needsCreation = false;

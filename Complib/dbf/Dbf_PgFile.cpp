@@ -397,6 +397,58 @@ bool TPagedFile::unlockRegion(int n) {
     return true;
 }
 
+void TPagedFile::recordBytes(int first, int last, int64_t& start, int64_t& len) const {
+    if (virtualLocks) {
+        start = VirtualLockBase - last;
+        len = int64_t(last) - first + 1;
+    } else {
+        start = CalcPageOffset(first);
+        len = CalcPageOffset(last) - start + std::max(recordSize, 1);
+    }
+}
+
+bool TPagedFile::lockRecords(int first, int last) {
+    if (!shared) return true;
+    int64_t start, len;
+    recordBytes(first, last, start, len);
+    return lockBytes(start, len, false);
+}
+
+void TPagedFile::unlockRecords(int first, int last) {
+    if (!shared || first < 1 || last < first) return;
+    int64_t start, len;
+    recordBytes(first, last, start, len);
+    unlockBytes(start, len);
+}
+
+bool TPagedFile::OpenedElsewhere() {
+    if (memoryStream || fd < 0) return false;
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = ShareLockOffset;
+    fl.l_len = 1;
+    // a failed question counts as another open: the careful way is taken
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
+bool TPagedFile::lockedByOther(int first) {
+    if (memoryStream || fd < 0 || !shared) return false;
+    // far enough for any appender's reservation; short of the share byte
+    constexpr int Reach = 1 << 24;
+    int64_t start, len;
+    recordBytes(first, int(std::min<int64_t>(INT32_MAX, int64_t(first) + Reach - 1)), start, len);
+    struct flock fl;
+    memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = std::min(len, ShareLockOffset - start);
+    // a failed question counts as a lock: the careful way is taken
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
 void TPagedFile::UnlockHeaderAndRecord(int n) {
     if (!shared) return;
     if (virtualLocks && headerInOffset && n >= 0) {

@@ -79,10 +79,18 @@ public:
 
     // Locks record n (0 = the header) against other processes; an unshared file always
     // succeeds and locks nothing.
-    bool LockRegion(int n, bool wait) { return !shared || lockRegion(n, wait); }
-    bool UnlockRegion(int n) { return !shared || unlockRegion(n); }
+    // Either first lets go the locks a run of appends keeps (see TDbfFile::SetKeepAppendLocks).
+    bool LockRegion(int n, bool wait) {
+        if (locksKept) ReleaseKeptLocks();
+        return !shared || lockRegion(n, wait);
+    }
+    bool UnlockRegion(int n) {
+        if (locksKept) ReleaseKeptLocks();
+        return !shared || unlockRegion(n);
+    }
     // Unlocks the header and record n held by this file at once (one call with virtual locks,
-    // whose bytes for records 0 to n lie side by side; unlocking bytes not held is harmless).
+    // whose bytes for records 0 to n lie side by side: this file's locks of records 1 to n - 1
+    // go too; unlocking bytes not held is harmless).
     void UnlockHeaderAndRecord(int n);
     // The file's first page mapped into memory, shared with every other opener, or null when
     // the file is not shared read-write or cannot be mapped: the header's count read and
@@ -115,6 +123,16 @@ public:
     void SetHeaderModified(bool v) { headerModified = v; }
 
 protected:
+    // Lets go the locks kept from one append to the next; set locksKept while there are any.
+    virtual void ReleaseKeptLocks() { locksKept = false; }
+    // Records first to last (first >= 1) locked as one range without waiting, and unlocked
+    // (records between them that others hold stay theirs).
+    bool lockRecords(int first, int last);
+    void unlockRecords(int first, int last);
+    // Whether another opener holds a lock on a record from first on (a read lock counts too).
+    bool lockedByOther(int first);
+    // Whether the file is open elsewhere too (every open holds a lock on the share byte).
+    bool OpenedElsewhere();
     // Writes the held header now, whatever the mode.
     void WriteHeaderNow();
     void ReadHeaderFromFile();
@@ -141,6 +159,7 @@ protected:
     bool shared = false;
     bool created = false;
     bool virtualLocks = true;
+    bool locksKept = false;     // see ReleaseKeptLocks
     char* mappedHead = nullptr; // see MappedHead
     bool mapTried = false;
 
@@ -156,6 +175,8 @@ private:
     int recountRecords();
     bool lockRegion(int n, bool wait);
     bool unlockRegion(int n);
+    // The bytes that stand for records first to last (virtual or not).
+    void recordBytes(int first, int last, int64_t& start, int64_t& len) const;
     int rawRead(void* buffer, int count, int64_t position);
     void rawWrite(const void* buffer, int count, int64_t position);
     bool lockBytes(int64_t start, int64_t len, bool wait);

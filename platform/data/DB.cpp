@@ -588,6 +588,7 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
     if (disableCount == 0) return;
     if (--disableCount == 0) {
+        ControlsEnabled();
         if (disableState != state) DataEvent(deUpdateState, 0);
         if (disableState != dsInactive && state != dsInactive) DataEvent(enableEvent, 0);
     }

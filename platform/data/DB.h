@@ -1210,6 +1210,8 @@ protected:
     virtual void InternalAddRecord(TRecordBuffer Buffer, bool Append) {}
     // Told about an exception while opening at design time; the default drops it.
     virtual void InternalHandleException() {}
+    // Told when the last EnableControls has enabled the controls again, before they hear of it.
+    virtual void ControlsEnabled() {}
     // Clears the calculated area (CalcFieldsSize bytes at CalcFieldsOffset).
     virtual void ClearCalcFields(TRecordBuffer Buffer);
     // InternalInitRecord, ClearCalcFields, flag bfInserted.

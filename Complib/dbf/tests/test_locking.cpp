@@ -76,49 +76,6 @@ TDbfTable* openTable(TDbfTable& t, const QString& dir, bool exclusive = false,
 
 } // namespace
 
-TEST(DbfLocking, TwoProcessesAppendingKeepEveryRecord) {
-    QTemporaryDir dir;
-    createTable(dir.path());
-    const int perProcess = 300;
-    Pipe go;
-    auto appender = [&](const QString& prefix) {
-        TDbfTable t(nullptr);
-        openTable(t, dir.path());
-        for (int i = 1; i <= perProcess; ++i) {
-            t.Append();
-            t.FieldByName("TAG")->SetAsString(prefix + QString::number(i));
-            t.FieldByName("N")->SetAsString(QString::number(i));
-            t.Post();
-        }
-        return true;
-    };
-    pid_t child = spawn([&] {
-        if (!go.receive()) return false;
-        return appender("B");
-    });
-    go.send();
-    appender("A");
-    ASSERT_EQ(waitChild(child), 0);
-
-    QByteArray b = ReadAll(dir.filePath("shared.dbf"));
-    ASSERT_GE(b.size(), 32);
-    char head[32];
-    memcpy(head, b.constData(), sizeof head);
-    int hs = GetU16LE(head + 8), rs = GetU16LE(head + 10);
-    int total = 3 + 2 * perProcess;
-    EXPECT_EQ(int(GetU32LE(head + 4)), total);
-    ASSERT_EQ(b.size(), hs + total * rs + 1);
-    EXPECT_EQ(b.back(), 0x1A);
-    std::set<QByteArray> seen;
-    for (int i = 0; i < total; ++i) {
-        QByteArray rec = b.mid(hs + i * rs, rs);
-        EXPECT_EQ(rec[0], ' ') << i;
-        seen.insert(rec.mid(1, 6).trimmed());
-    }
-    EXPECT_EQ(int(seen.size()), total) << "every record once, none overwritten";
-    EXPECT_TRUE(seen.count("A300") && seen.count("B300") && seen.count("A1") && seen.count("B1"));
-}
-
 TEST(DbfLocking, ARecordLockedInOneProcessIsRefusedInTheOther) {
     QTemporaryDir dir;
     createTable(dir.path());
@@ -252,6 +209,28 @@ int appendTag(TDbfFile& f, const QByteArray& tag) {
     return f.InsertRecord(rec.data());
 }
 
+// What a program that reserves its record by the record's lock does next: it counts the
+// record under the header's lock (giving the count it found), then writes it and lets it go.
+int countOne(TDbfFile& f) {
+    f.LockRegion(0, true);
+    char count[4] = {};
+    f.ReadBlock(count, 4, 4);
+    const int found = int(GetU32LE(count));
+    PutU32LE(count, uint32_t(found + 1));
+    f.WriteBlock(count, 4, 4);
+    f.UnlockRegion(0);
+    return found;
+}
+
+void writeReserved(TDbfFile& f, int n, const QByteArray& tag, bool endMarker = false) {
+    QByteArray rec(f.RecordSize(), ' ');
+    f.InitRecord(rec.data());
+    f.SetFieldText(0, tag.constData(), int(tag.size()), rec.data());
+    if (endMarker) rec.append(char(0x1A));
+    f.WriteBlock(rec.constData(), int(rec.size()), f.CalcPageOffset(n));
+    f.UnlockRegion(n);
+}
+
 } // namespace
 
 // Another program that reserves its record by the record's lock before it takes the header's
@@ -266,16 +245,8 @@ TEST(DbfLocking, AnAppendPassesARecordAnotherProgramHasReserved) {
     ASSERT_TRUE(other.LockRegion(4, false));
     EXPECT_EQ(appendTag(ours, "OURS"), 5);
     // the other program counts its record under the header's lock, then writes it
-    ASSERT_TRUE(other.LockRegion(0, true));
-    char count[4];
-    ASSERT_EQ(other.ReadBlock(count, 4, 4), 4);
-    PutU32LE(count, GetU32LE(count) + 1);
-    other.WriteBlock(count, 4, 4);
-    other.UnlockRegion(0);
-    QByteArray rec(other.RecordSize(), ' ');
-    other.SetFieldText(0, "OTHER", 5, rec.data());
-    other.WriteBlock(rec.constData(), other.RecordSize(), other.CalcPageOffset(4));
-    other.UnlockRegion(4);
+    countOne(other);
+    writeReserved(other, 4, "OTHER");
     ours.Close();
     other.Close();
     TableBytes t(dir.path());
@@ -342,4 +313,263 @@ TEST(DbfLocking, AppendersWithAndWithoutAnIndexKeepEveryRecord) {
     std::set<QByteArray> seen(t.tags.begin(), t.tags.end());
     EXPECT_EQ(int(seen.size()), total) << "every record once, none overwritten";
     EXPECT_TRUE(seen.count(" A200") && seen.count(" B200"));
+}
+
+namespace {
+
+// A second open of shared.dbf in this process: its locks meet this process's other opens as
+// another program's would.
+struct OtherOpen {
+    TDbfFile f;
+    explicit OtherOpen(const QString& dir) : f(dir + "/shared.dbf") { openShared(f); }
+    bool headerFree() {
+        if (!f.LockRegion(0, false)) return false;
+        f.UnlockRegion(0);
+        return true;
+    }
+};
+
+void appendRecord(TDbfTable& t, const QString& tag) {
+    t.Append();
+    t.FieldByName("TAG")->SetAsString(tag);
+    t.Post();
+}
+
+} // namespace
+
+// Appends with the controls disabled keep the header's lock from one to the next, and let it
+// go however the run ends; records already counted stay free to edit meanwhile, and records
+// reserved but not written leave nothing behind.
+TEST(DbfLocking, ARunOfAppendsHoldsTheHeaderUntilItEnds) {
+    const std::function<void(TDbfTable&)> endings[] = {
+        [](TDbfTable& t) { t.EnableControls(); },
+        [](TDbfTable& t) {
+            t.First();
+            t.Edit(); // a record lock of the table's own
+            t.Cancel();
+        },
+        [](TDbfTable& t) { t.Close(); },
+    };
+    for (size_t c = 0; c < std::size(endings); ++c) {
+        QTemporaryDir dir;
+        createTable(dir.path());
+        TDbfTable t(nullptr);
+        openTable(t, dir.path());
+        OtherOpen other(dir.path());
+        t.DisableControls();
+        for (int i = 1; i <= 4; ++i) {
+            appendRecord(t, QString("A%1").arg(i));
+            EXPECT_FALSE(other.headerFree()) << c << ": the header is kept after append " << i;
+        }
+        EXPECT_TRUE(other.f.LockRegion(2, false)) << c << ": a counted record is free to edit";
+        other.f.UnlockRegion(2);
+        endings[c](t);
+        EXPECT_TRUE(other.headerFree()) << c;
+        other.f.Close();
+        t.Close();
+        TableBytes b(dir.path());
+        EXPECT_EQ(b.count, 7) << c;
+        EXPECT_EQ(b.tags, (QList<QByteArray>{" R1", " R2", " R3", " A1", " A2", " A3", " A4"}))
+            << c;
+        EXPECT_TRUE(b.endMarker) << c;
+    }
+}
+
+// A program that counts its record before it writes it, holding the record's lock meanwhile,
+// may hold a record past the one an append takes first (a record given back unwritten by
+// another lies below it). Once written and let go nothing locks it: a later append, also in
+// a run, passes it by.
+TEST(DbfLocking, AnAppendPassesARecordCountedBeforeItWasWritten) {
+    for (bool keep : {false, true}) {
+        QTemporaryDir dir;
+        createTable(dir.path());
+        QString path = dir.filePath("shared.dbf");
+        TDbfFile ours(path), other(path);
+        openShared(ours);
+        openShared(other);
+        // records 4 and 5 were given back unwritten; the other program holds 6 and counts it
+        ASSERT_TRUE(other.LockRegion(6, false));
+        countOne(other);
+        ours.SetKeepAppendLocks(keep);
+        EXPECT_EQ(appendTag(ours, "A1"), 5) << keep;
+        writeReserved(other, 6, "OTHER");
+        EXPECT_EQ(appendTag(ours, "A2"), 7) << keep;
+        ours.Close();
+        other.Close();
+        TableBytes t(dir.path());
+        // record 4 still holds the old end marker and nothing else
+        const QByteArray gap("\x1A\0\0\0\0\0\0", 7);
+        EXPECT_EQ(t.tags, (QList<QByteArray>{" R1", " R2", " R3", gap, " A1", " OTHER", " A2"}))
+            << keep;
+        EXPECT_EQ(t.count, 6) << keep;
+        EXPECT_TRUE(t.endMarker) << keep;
+    }
+}
+
+// A run on a file nobody else has open reserves records past the file's end by ranges.
+// Ended alone, it gives back those it did not write and the file ends at its last record.
+// When another program opened the file meanwhile, that one may have reserved its record past
+// them (they were locked), so they become deleted blank records: no hole is left below it.
+TEST(DbfLocking, ARunGivesBackItsReservedRecordsWithoutLeavingAHole) {
+    enum Other { Away, Opens, Reserves };
+    for (Other o : {Away, Opens, Reserves}) {
+        QTemporaryDir dir;
+        createTable(dir.path());
+        QString path = dir.filePath("shared.dbf");
+        TDbfFile ours(path), other(path);
+        openShared(ours);
+        ours.SetKeepAppendLocks(true);
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(appendTag(ours, "A" + QByteArray::number(i)), 3 + i);
+        int reserved = 0;
+        if (o != Away) openShared(other);
+        if (o == Reserves) {
+            // the first record past the count that it can lock
+            reserved = other.GetRecordCount() + 1;
+            while (!other.LockRegion(reserved, false))
+                ++reserved;
+            EXPECT_GT(reserved, 8) << "the run holds records past its own";
+        }
+        ours.SetKeepAppendLocks(false);
+        if (o == Reserves) {
+            EXPECT_EQ(countOne(other), reserved - 1) << "counted up to the reserved record";
+            writeReserved(other, reserved, "OTHER", true);
+        }
+        ours.Close();
+        other.Close();
+        TableBytes t(dir.path());
+        QList<QByteArray> expected{" R1", " R2", " R3", " A1", " A2", " A3", " A4"};
+        if (o == Away) {
+            EXPECT_EQ(t.tags, expected);
+        } else {
+            const int blanks = int(t.tags.size() - expected.size()) - (o == Reserves ? 1 : 0);
+            EXPECT_GE(blanks, 1) << o;
+            for (int i = 0; i < blanks; ++i)
+                expected << "*";
+            if (o == Reserves) expected << " OTHER";
+            EXPECT_EQ(t.tags, expected) << o;
+        }
+        EXPECT_EQ(t.count, int(t.tags.size())) << o;
+        EXPECT_TRUE(t.endMarker) << o;
+    }
+}
+
+// A write that fails in a run ends the run: the locks go and the table keeps what it counted.
+TEST(DbfLocking, AFailedAppendEndsTheRun) {
+    QTemporaryDir dir;
+    createTable(dir.path());
+    TDbfTable t(nullptr);
+    openTable(t, dir.path());
+    OtherOpen other(dir.path());
+    t.DisableControls();
+    appendRecord(t, "A1");
+    bool refused = false;
+    try {
+        TFullDisk full(dir.filePath("shared.dbf"));
+        appendRecord(t, "A2");
+    } catch (const Exception&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(other.headerFree());
+    t.Cancel();
+    appendRecord(t, "A3"); // a new run
+    EXPECT_FALSE(other.headerFree());
+    t.EnableControls();
+    other.f.Close();
+    t.Close();
+    TableBytes b(dir.path());
+    EXPECT_EQ(b.tags, (QList<QByteArray>{" R1", " R2", " R3", " A1", " A3"}));
+    EXPECT_EQ(b.count, 5);
+    EXPECT_TRUE(b.endMarker);
+}
+
+// Two processes appending at once, each in its own way: record by record, in a run with the
+// controls disabled (the header's lock kept), or as a program that reserves its record by
+// the record's lock before it takes the header's lock. Every record is there once, and the
+// count covers every record.
+TEST(DbfLocking, TwoProcessesAppendingKeepEveryRecord) {
+    enum Way { OneByOne, Run, ReserveFirst };
+    const std::pair<Way, Way> cases[] = {{OneByOne, OneByOne},
+                                         {OneByOne, ReserveFirst},
+                                         {Run, Run},
+                                         {Run, OneByOne},
+                                         {Run, ReserveFirst}};
+    const int perProcess = 300;
+    for (auto [parentWay, childWay] : cases) {
+        QTemporaryDir dir;
+        createTable(dir.path());
+        auto appender = [&](Way way, const QByteArray& prefix) {
+            if (way == ReserveFirst) {
+                TDbfFile f(dir.filePath("shared.dbf"));
+                openShared(f);
+                QByteArray seen(f.RecordSize(), ' ');
+                char count[4];
+                for (int i = 1; i <= perProcess; ++i) {
+                    // the first record past the count that it can lock and that holds no
+                    // whole record once locked
+                    if (f.ReadBlock(count, 4, 4) != 4) return false;
+                    int n = int(GetU32LE(count)) + 1;
+                    for (;; ++n) {
+                        if (!f.LockRegion(n, false)) continue;
+                        if (f.ReadBlock(seen.data(), f.RecordSize(), f.CalcPageOffset(n)) !=
+                                f.RecordSize() ||
+                            (seen[0] != ' ' && seen[0] != '*'))
+                            break;
+                        f.UnlockRegion(n);
+                    }
+                    countOne(f);
+                    writeReserved(f, n, prefix + QByteArray::number(i));
+                }
+                return true;
+            }
+            TDbfTable t(nullptr);
+            openTable(t, dir.path());
+            if (way == Run) t.DisableControls();
+            for (int i = 1; i <= perProcess; ++i) {
+                t.Append();
+                t.FieldByName("TAG")->SetAsString(QString::fromLatin1(prefix) + QString::number(i));
+                t.FieldByName("N")->SetAsString(QString::number(i));
+                t.Post();
+                // now and then the run ends and another begins
+                if (way == Run && i % 97 == 0) {
+                    t.EnableControls();
+                    t.DisableControls();
+                }
+            }
+            if (way == Run) t.EnableControls();
+            return true;
+        };
+        Pipe go;
+        pid_t child = spawn([&] {
+            if (!go.receive()) return false;
+            return appender(childWay, "B");
+        });
+        go.send();
+        EXPECT_TRUE(appender(parentWay, "A"));
+        ASSERT_EQ(waitChild(child), 0);
+
+        TableBytes t(dir.path());
+        std::set<QByteArray> live;
+        int deleted = 0;
+        for (const QByteArray& tag : t.tags) {
+            if (tag == "*")
+                ++deleted;
+            else
+                EXPECT_TRUE(live.insert(tag).second) << tag.constData() << " twice";
+        }
+        const int total = 3 + 2 * perProcess;
+        EXPECT_EQ(int(live.size()), total) << parentWay << childWay;
+        EXPECT_EQ(t.count, int(t.tags.size())) << "the count covers every record";
+        EXPECT_TRUE(live.count(" A300") && live.count(" B300") && live.count(" A1") &&
+                    live.count(" B1"));
+        // only records a run gave back while the other had the file open are deleted blanks
+        if (parentWay != Run && childWay != Run) {
+            EXPECT_EQ(deleted, 0) << parentWay << childWay;
+        }
+        // that program writes no end marker behind its record
+        if (childWay != ReserveFirst) {
+            EXPECT_TRUE(t.endMarker) << parentWay << childWay;
+        }
+    }
 }
