@@ -647,11 +647,12 @@ void tearDown() {
 
 // Five paired rounds each (two hundred for the first rows); every contender is timed right
 // after its raw-API round. The first rows go first, before the large fetches fill the heap.
+// a short open: enough of them that the machine's hiccups weigh little in the totals
 BENCHMARK(BM_First30)
     ->DenseRange(Ours, QtScroll)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(200);
+    ->Iterations(2000);
 BENCHMARK(BM_FullFetch)
     ->DenseRange(Ours, QtScroll)
     ->UseManualTime()

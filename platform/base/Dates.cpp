@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -667,6 +668,67 @@ struct TCompiledFormat {
     bool simple = false;
     bool usesTime = false;
     std::vector<TFormatStep> steps;
+    // A date of a two-digit day and month and a four-digit year among single characters and
+    // date separators ("dd.mm.yyyy"): its characters laid out once, where the digits and the
+    // separators go (layoutLength 0: not such a format).
+    int layoutLength = 0;
+    char16_t layout[16] = {};
+    int dayAt = -1, monthAt = -1, yearAt = -1;
+    bool separated = false; // date separators among them
+
+    void lay() {
+        layoutLength = 0;
+        std::fill(std::begin(layout), std::end(layout), u'\0');
+        dayAt = monthAt = yearAt = -1;
+        separated = false;
+        if (!simple || usesTime) return;
+        int n = 0;
+        for (const TFormatStep& s : steps) {
+            const int width = s.part == dpYear4     ? 4
+                              : s.part == dpText    ? int(s.text.size())
+                              : s.part == dpDateSep ? 1
+                                                    : 2;
+            if (n + width > int(std::size(layout))) return;
+            int* at = s.part == dpDay     ? &dayAt
+                      : s.part == dpMonth ? &monthAt
+                      : s.part == dpYear4 ? &yearAt
+                                          : nullptr;
+            if (at) {
+                if (*at >= 0 || s.digits != width) return;
+                *at = n;
+            } else if (s.part == dpDateSep) {
+                separated = true;
+            } else if (s.part == dpText && width == 1 && s.text.front().unicode() != 0) {
+                layout[n] = s.text.front().unicode();
+            } else {
+                return;
+            }
+            n += width;
+        }
+        if (dayAt >= 0 && monthAt >= 0 && yearAt >= 0) layoutLength = n;
+    }
+    // Writes the date by the layout; false when it cannot be written so.
+    bool writeLaid(QString& Result, TDateTime dateTime, const TFormatSettings& settings) const {
+        if (layoutLength == 0 || (separated && settings.DateSeparator.isNull())) return false;
+        int year, month, day;
+        DecodeDate(dateTime, year, month, day);
+        if (year < 0 || year > 9999) return false;
+        // character by character: the laid characters, the separator where none is laid (the
+        // digits' places too, written over below); a short copy by memcpy costs more here
+        char16_t* d = ReuseString(Result, layoutLength);
+        const char16_t separator = settings.DateSeparator.unicode();
+        for (int i = 0; i < layoutLength; ++i)
+            d[i] = layout[i] ? layout[i] : separator;
+        d[dayAt] = char16_t(u'0' + day / 10);
+        d[dayAt + 1] = char16_t(u'0' + day % 10);
+        d[monthAt] = char16_t(u'0' + month / 10);
+        d[monthAt + 1] = char16_t(u'0' + month % 10);
+        d[yearAt] = char16_t(u'0' + year / 1000);
+        d[yearAt + 1] = char16_t(u'0' + year / 100 % 10);
+        d[yearAt + 2] = char16_t(u'0' + year / 10 % 10);
+        d[yearAt + 3] = char16_t(u'0' + year % 10);
+        return true;
+    }
 };
 
 const TCompiledFormat& CompiledFormat(const QString& format, const TFormatSettings& settings) {
@@ -689,6 +751,7 @@ const TCompiledFormat& CompiledFormat(const QString& format, const TFormatSettin
     for (const TFormatStep& s : c.steps)
         c.usesTime = c.usesTime || s.part == dpHour || s.part == dpMin || s.part == dpSec ||
                      s.part == dpMSec;
+    c.lay();
     return c;
 }
 
@@ -704,6 +767,7 @@ void FormatDateTimeTo(QString& Result, const QString& format, TDateTime dateTime
                       const TFormatSettings& settings) {
     if (!format.isEmpty()) {
         const TCompiledFormat& c = CompiledFormat(format, settings);
+        if (c.writeLaid(Result, dateTime, settings)) return;
         if (c.simple) {
             TDateFormatter f(settings, nullptr);
             DecodeDate(dateTime, f.year, f.month, f.day);

@@ -221,6 +221,15 @@ void TDataSet::SetFieldValues(const QString& FieldNames, const Variant& Value) {
 }
 
 void TDataSet::CreateFields() {
+    fields->list.reserve(fields->list.size() + size_t(fieldDefs->Count()));
+    if (fields->list.empty()) {
+        // the definitions' names are unique: so are the fields made from them, and their
+        // index by name is made when a name is first looked for
+        fields->byName.clear();
+        fields->byNameValid = false;
+        fields->fromDefinitions = true;
+    }
+    TScopeGuard done([this] { fields->fromDefinitions = false; });
     for (int i = 0; i < fieldDefs->Count(); ++i) {
         TFieldDef* def = fieldDefs->GetItems(i);
         if (def->GetDataType() != ftUnknown && FieldClassFor(def->GetDataType()))
@@ -229,6 +238,9 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyFields() {
+    // the names' index goes at once rather than name by name as each field leaves
+    fields->byName.clear();
+    fields->byNameValid = false;
     std::vector<TField*> copy = fields->list;
     for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
         TField* f = *it;
@@ -242,7 +254,10 @@ void TDataSet::DestroyFields() {
 void TDataSet::BindFields(bool Binding) {
     calcFieldsSize = 0;
     hasCalcFields = false;
+    const int defCount = fieldDefs->Count();
+    int position = -1;
     for (TField* f : fields->list) {
+        ++position;
         if (!Binding) {
             f->Bind(false);
             f->fieldNo = 0;
@@ -258,7 +273,10 @@ void TDataSet::BindFields(bool Binding) {
                  f->lookupKeyFields.isEmpty() || f->lookupResultField.isEmpty()))
                 DatabaseErrorFmt(QString::fromUtf8(SLookupInfoError), {f->GetDisplayName()}, this);
         } else {
-            TFieldDef* def = fieldDefs->FindDef(f->fieldName);
+            // fields made from the definitions stand in their order: the name is compared
+            // there before it is looked up
+            TFieldDef* def = position < defCount ? fieldDefs->GetItems(position) : nullptr;
+            if (!def || def->GetName() != f->fieldName) def = fieldDefs->FindDef(f->fieldName);
             if (!def)
                 DatabaseErrorFmt(QString::fromUtf8(SFieldNotFound), {f->GetDisplayName()}, this);
             TFieldType want = f->dataType, have = def->GetDataType();

@@ -880,6 +880,8 @@ private:
     // The fields by upper-case name (names are unique in a dataset), made when first asked.
     mutable QHash<QString, TField*> byName;
     mutable bool byNameValid = false;
+    // Set while the dataset makes its fields from its definitions into an empty list.
+    bool fromDefinitions = false;
 };
 
 // ---- TFieldDef / TFieldDefs -----------------------------------------------------------------
@@ -927,6 +929,11 @@ class TFieldDefs : public TOwnedCollection {
     TFieldDef* AddFieldDef();
     // Adds a definition; a name already there raises "Duplicate field name '%s'".
     TFieldDef* Add(const QString& Name, TFieldType DataType, int Size = 0, bool Required = false);
+    // Adds a definition unless its name is there already (nullptr then).
+    TFieldDef* TryAdd(const QString& Name, TFieldType DataType, int Size = 0,
+                      bool Required = false);
+    // Makes room for Count definitions in all (before they are added one by one).
+    void Reserve(int Count);
     // Case-insensitive; -1 / nullptr when absent. Find raises "Field '%s' not found".
     int IndexOf(const QString& Name) const;
     TFieldDef* FindDef(const QString& Name) const;
@@ -952,6 +959,11 @@ private:
     // as definitions are added, made again after any other change.
     mutable QHash<QString, int> byName;
     mutable bool byNameValid = false;
+    // The upper-cased name of the definition TryAdd is adding, and whether its position is
+    // filed under it already.
+    const QString* addingKey = nullptr;
+    bool keyFiled = false;
+    int indexOfKey(const QString& key, const QString& Name) const;
 };
 
 // ---- TDataSet ---------------------------------------------------------------------------------

@@ -56,7 +56,8 @@ void TField::SetDataSet(TDataSet* ADataSet) {
     if (dataSet) dataSet->CheckInactive();
     if (ADataSet) {
         ADataSet->CheckInactive();
-        if (ADataSet->fields->FindField(fieldName))
+        // fields made from the definitions into an empty list cannot take a name twice
+        if (!ADataSet->fields->fromDefinitions && ADataSet->fields->FindField(fieldName))
             DatabaseErrorFmt(QString::fromUtf8(SDuplicateFieldName), {fieldName}, ADataSet);
     }
     if (dataSet) dataSet->fields->Remove(this);
@@ -1863,13 +1864,54 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 }
 
 TFieldDef* TFieldDefs::Add(const QString& Name, TFieldType DataType, int Size, bool Required) {
-    if (IndexOf(Name) >= 0)
-        DatabaseErrorFmt(QString::fromUtf8(SDuplicateFieldName), {Name}, dataSet);
+    TFieldDef* d = TryAdd(Name, DataType, Size, Required);
+    if (!d) DatabaseErrorFmt(QString::fromUtf8(SDuplicateFieldName), {Name}, dataSet);
+    return d;
+}
+
+TFieldDef* TFieldDefs::TryAdd(const QString& Name, TFieldType DataType, int Size, bool Required) {
+    const QString key = AnsiUpperCase(Name);
+    if (byNameValid) {
+        // one look-up: the name's place among the positions, made for it when it is new
+        const qsizetype had = byName.size();
+        int& at = byName[key];
+        if (byName.size() != had) {
+            at = Count(); // where the new definition goes
+            TScopeGuard unfile([&] { byName.remove(key); });
+            addingKey = &key;
+            keyFiled = true;
+            TScopeGuard done([this] {
+                addingKey = nullptr;
+                keyFiled = false;
+            });
+            TFieldDef* d = new TFieldDef(this, Name, DataType, Size, Required, 0);
+            unfile.Dismiss();
+            return d;
+        }
+        if (at < Count() && AnsiSameText(GetItems(at)->GetName(), Name)) return nullptr;
+        byNameValid = false; // the definitions moved since
+    }
+    if (indexOfKey(key, Name) >= 0) return nullptr;
+    // Notify files the new definition under the key
+    addingKey = &key;
+    TScopeGuard done([this] { addingKey = nullptr; });
     return new TFieldDef(this, Name, DataType, Size, Required, 0);
 }
 
+void TFieldDefs::Reserve(int Count) {
+    if (Count <= this->Count()) return;
+    if (this->Count() == 0) {
+        byName.clear();
+        byNameValid = true;
+    }
+    byName.reserve(Count);
+}
+
 int TFieldDefs::IndexOf(const QString& Name) const {
-    const QString key = AnsiUpperCase(Name);
+    return indexOfKey(AnsiUpperCase(Name), Name);
+}
+
+int TFieldDefs::indexOfKey(const QString& key, const QString& Name) const {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!byNameValid) {
             byName.clear();
@@ -1892,8 +1934,14 @@ int TFieldDefs::IndexOf(const QString& Name) const {
 void TFieldDefs::Notify(TCollectionItem* Item, TCollectionNotification Action) {
     if (Action == cnAdded && byNameValid) {
         // a new definition goes last: a name already there keeps its first place
-        const QString key = AnsiUpperCase(static_cast<TFieldDef*>(Item)->GetName());
-        if (!byName.contains(key)) byName.insert(key, Count() - 1);
+        if (keyFiled) {
+            keyFiled = false; // TryAdd has filed it already
+        } else if (addingKey) {
+            byName.insert(*addingKey, Count() - 1);
+        } else {
+            const QString key = AnsiUpperCase(static_cast<TFieldDef*>(Item)->GetName());
+            if (!byName.contains(key)) byName.insert(key, Count() - 1);
+        }
     } else if (Action != cnAdded) {
         byNameValid = false;
     }

@@ -225,6 +225,7 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
     TFieldDefs* defs = GetFieldDefs();
     defs->BeginUpdate();
     defs->Clear();
+    defs->Reserve(select->ColumnCount());
     columnOf.clear();
     for (int i = 0; i < select->ColumnCount(); ++i) {
         const TIBColumn& c = select->Column(i);
@@ -276,10 +277,10 @@ void TIBCustomDataSet::InternalInitFieldDefs() {
         default:
             continue; // arrays and the like have no field
         }
-        QString name = c.Name;
-        for (int k = 1; defs->IndexOf(name) >= 0; ++k)
-            name = c.Name + u'_' + QString::number(k);
-        TFieldDef* d = defs->Add(name, type, size, false);
+        // a name taken by an earlier column gets a number
+        TFieldDef* d = defs->TryAdd(c.Name, type, size, false);
+        for (int k = 1; !d; ++k)
+            d = defs->TryAdd(c.Name + u'_' + QString::number(k), type, size, false);
         if (precision) d->SetPrecision(precision);
         d->SetFieldNo(defs->Count());
         columnOf.push_back(i);

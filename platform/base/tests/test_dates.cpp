@@ -288,8 +288,12 @@ TEST(Dates, FormatDateTimeTable) {
     us.TimeSeparator = u'-';
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", Sample()), "05.03.2024 14:07");
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", Sample(), us), "05/03/2024 14-07");
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy", Sample(), us), "05/03/2024");
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd", EncodeDate(9999, 12, 31), us), "9999/12/31");
     us.DateSeparator = QChar();
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", Sample(), us), "05032024 14-07");
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy", Sample(), us), "05032024");
+    EXPECT_EQ(FormatDateTime("dd/mm/yyyy", Sample()), "05.03.2024");
 }
 
 TEST_F(ClockFixture, StrToDateTable) {

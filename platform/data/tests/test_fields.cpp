@@ -592,3 +592,23 @@ TEST(Fields, ValidCharacters) {
             EXPECT_FALSE(t.f(c.field)->IsValidChar(ch)) << QString(ch).toStdString();
     }
 }
+
+// A definition's name is taken in any case, also after definitions before it were removed
+// or renamed (their positions moved): TryAdd gives nothing, Add raises.
+TEST(Fields, DefinitionNamesStayTakenAsDefinitionsMove) {
+    TMemDataSet ds(nullptr);
+    TFieldDefs* d = ds.GetFieldDefs();
+    for (const char* name : {"A", "B", "C"})
+        ASSERT_NE(d->TryAdd(name, ftInteger), nullptr);
+    EXPECT_EQ(d->TryAdd("b", ftString, 5), nullptr);
+    delete d->GetItems(0); // B and C move up
+    EXPECT_EQ(d->TryAdd("c", ftInteger), nullptr);
+    EXPECT_EQ(d->IndexOf("C"), 1);
+    d->GetItems(0)->SetName("E");
+    TFieldDef* b = d->TryAdd("b", ftInteger);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(d->IndexOf("B"), 2);
+    EXPECT_THROW(d->Add("e", ftInteger), EDatabaseError);
+    EXPECT_NE(d->TryAdd("A", ftInteger), nullptr);
+    EXPECT_EQ(d->Count(), 4);
+}

@@ -347,3 +347,31 @@ TEST_F(SqlTest, RefreshReadsTheCurrentRowThroughRefreshSqlOrRunsTheSelectAgain) 
     q.Next();
     EXPECT_EQ(q.FieldByName("V")->GetAsString(), "b2");
 }
+
+// Columns of one name (from two tables, or an alias repeating one) become fields numbered
+// after the first, each found by its name in any case and reading its own column; a
+// reopened query makes them again the same way.
+TEST_F(SqlTest, ColumnsOfOneNameBecomeNumberedFields) {
+    CreateAndConnect();
+    Exec("CREATE TABLE A (TAB VARCHAR(5), NAME VARCHAR(10))");
+    Exec("CREATE TABLE B (TAB VARCHAR(5), NAME VARCHAR(10))");
+    Exec("INSERT INTO A VALUES ('1', 'Олена')");
+    Exec("INSERT INTO B VALUES ('1', 'Ґава')");
+    TIBQuery q(nullptr);
+    q.SetDatabase(db);
+    q.GetSQL()->SetText("select a.TAB, a.NAME, b.NAME, b.TAB, a.NAME as name_1 from A a "
+                        "join B b on b.TAB = a.TAB");
+    for (int round = 0; round < 2; ++round) {
+        q.Open();
+        QStringList names;
+        for (int i = 0; i < q.GetFieldCount(); ++i)
+            names << q.Fields(i)->GetFieldName();
+        EXPECT_EQ(names, (QStringList{"TAB", "NAME", "NAME_1", "TAB_1", "NAME_1_1"})) << round;
+        EXPECT_EQ(q.FieldByName("name")->GetAsString(), "Олена");
+        EXPECT_EQ(q.FieldByName("Name_1")->GetAsString(), "Ґава");
+        EXPECT_EQ(q.FieldByName("NAME_1_1")->GetAsString(), "Олена");
+        EXPECT_EQ(q.FieldByName("tab_1")->GetAsString(), "1");
+        EXPECT_EQ(q.GetFieldDefs()->IndexOf("name_1"), 2);
+        q.Close();
+    }
+}
