@@ -59,7 +59,9 @@ double threadSeconds() {
 }
 
 size_t residentBytes() {
+    // what the allocators hold free goes back first
     malloc_trim(0);
+    TIBCustomDataSet::ReleaseKeptBlocks();
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <unordered_map>
@@ -40,6 +41,15 @@ public:
     using TDataSet::TDataSet;
     // The rows go before the blocks some of them sit in.
     ~TRowDataSet() override { rows.clear(); }
+
+    // Gives back to the system the blocks of rows kept for the next rows fetched.
+    static void ReleaseKeptBlocks() {
+        TKeptBlocks& kept = keptBlocks();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        for (char* p : kept.blocks)
+            munmap(p, size_t(HugeBlock));
+        kept.blocks.clear();
+    }
 
     int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) const override {
         int p1 = positionOf(bookmarkId(Bookmark1));
@@ -483,16 +493,45 @@ private:
     // are mapped on their own, aligned, and asked to sit on a huge page where the system has
     // them (one page fault instead of 512 when many rows are fetched).
     static constexpr qsizetype HugeBlock = 2 * 1024 * 1024;
+    // Huge blocks given back, a few kept for the next rows fetched (the system would clear
+    // each again when first touched); made once and left to the end of the process.
+    struct TKeptBlocks {
+        std::mutex lock;
+        std::vector<char*> blocks;
+        static constexpr size_t Most = 8;
+    };
+    static TKeptBlocks& keptBlocks() {
+        static TKeptBlocks* kept = new TKeptBlocks;
+        return *kept;
+    }
     struct FreeBlock {
         qsizetype mapped = 0; // bytes mapped, 0 for a block from malloc
         void operator()(char* p) const {
-            if (mapped)
-                munmap(p, size_t(mapped));
-            else
+            if (!mapped) {
                 std::free(p);
+                return;
+            }
+            TKeptBlocks& kept = keptBlocks();
+            {
+                std::lock_guard<std::mutex> hold(kept.lock);
+                if (kept.blocks.size() < TKeptBlocks::Most) {
+                    kept.blocks.push_back(p);
+                    return;
+                }
+            }
+            munmap(p, size_t(mapped));
         }
     };
     static char* mapHugeBlock() {
+        {
+            TKeptBlocks& kept = keptBlocks();
+            std::lock_guard<std::mutex> hold(kept.lock);
+            if (!kept.blocks.empty()) {
+                char* p = kept.blocks.back();
+                kept.blocks.pop_back();
+                return p;
+            }
+        }
         const size_t twice = 2 * size_t(HugeBlock);
         void* m = mmap(nullptr, twice, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED) return nullptr;

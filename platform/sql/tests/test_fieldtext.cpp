@@ -96,7 +96,8 @@ TEST_F(SqlTest, EveryTypeReadsBackAsTheSameTextRowAfterRow) {
 
 // Rows wider than the first blocks the fetched rows are kept in (each row is given room for
 // every column at its full width and gives back what it did not take), many of them, with
-// long, short and missing values in turn: each reads back as it was stored, both ways.
+// long, short and missing values in turn: each reads back as it was stored, both ways; also
+// in a second query, whose rows go into the blocks the first one gave back with its bytes.
 TEST_F(SqlTest, WideRowsReadBackWholeAcrossTheRowBlocks) {
     CreateAndConnect();
     Exec(QStringLiteral("CREATE TABLE W (ID INTEGER NOT NULL, A VARCHAR(30000), "
@@ -116,24 +117,36 @@ TEST_F(SqlTest, WideRowsReadBackWholeAcrossTheRowBlocks) {
                  .arg(literal(longText(id)), literal(id % 5 ? QStringLiteral("в") : QString()),
                       literal(shortText(id))));
 
-    TIBQuery q(nullptr);
-    q.SetDatabase(db);
-    q.GetSQL()->SetText(QStringLiteral("SELECT * FROM W ORDER BY ID"));
-    q.Open();
-    auto expectRow = [&](int id, const char* where) {
-        ASSERT_EQ(q.FieldByName("ID")->GetAsInteger(), id) << where;
-        EXPECT_EQ(q.FieldByName("A")->GetAsString(), longText(id)) << where << " " << id;
-        EXPECT_EQ(q.FieldByName("A")->IsNull(), longText(id).isNull()) << where << " " << id;
-        EXPECT_EQ(q.FieldByName("B")->GetAsString(), id % 5 ? QStringLiteral("в") : QString())
-            << where << " " << id;
-        EXPECT_EQ(q.FieldByName("C")->GetAsString(), shortText(id)) << where << " " << id;
-    };
-    for (int id = 1; id <= Rows; ++id, q.Next())
-        expectRow(id, "forwards");
-    EXPECT_TRUE(q.Eof());
-    EXPECT_EQ(q.GetRecordCount(), Rows);
-    for (int id = Rows; id >= 1; --id, q.Prior())
-        expectRow(id, "backwards");
-    q.SetRecNo(Rows / 2);
-    expectRow(Rows / 2, "after a jump");
+    // the first query's rows are the others' texts, shifted: what it leaves in the blocks is
+    // never what the second query's rows hold
+    for (const char* sql : {"SELECT ID, B AS A, C AS B, A AS C FROM W ORDER BY ID DESC",
+                            "SELECT * FROM W ORDER BY ID"}) {
+        const bool second = QByteArray(sql).contains("*");
+        TIBQuery q(nullptr);
+        q.SetDatabase(db);
+        q.GetSQL()->SetText(QString::fromLatin1(sql));
+        q.Open();
+        if (!second) {
+            for (; !q.Eof(); q.Next())
+                EXPECT_EQ(q.FieldByName("C")->GetAsString(),
+                          longText(q.FieldByName("ID")->GetAsInteger()));
+            continue;
+        }
+        auto expectRow = [&](int id, const char* where) {
+            ASSERT_EQ(q.FieldByName("ID")->GetAsInteger(), id) << where;
+            EXPECT_EQ(q.FieldByName("A")->GetAsString(), longText(id)) << where << " " << id;
+            EXPECT_EQ(q.FieldByName("A")->IsNull(), longText(id).isNull()) << where << " " << id;
+            EXPECT_EQ(q.FieldByName("B")->GetAsString(), id % 5 ? QStringLiteral("в") : QString())
+                << where << " " << id;
+            EXPECT_EQ(q.FieldByName("C")->GetAsString(), shortText(id)) << where << " " << id;
+        };
+        for (int id = 1; id <= Rows; ++id, q.Next())
+            expectRow(id, "forwards");
+        EXPECT_TRUE(q.Eof());
+        EXPECT_EQ(q.GetRecordCount(), Rows);
+        for (int id = Rows; id >= 1; --id, q.Prior())
+            expectRow(id, "backwards");
+        q.SetRecNo(Rows / 2);
+        expectRow(Rows / 2, "after a jump");
+    }
 }
