@@ -135,6 +135,29 @@ QString fromCp1251(const QByteArray& b) {
     }
     return s;
 }
+// Formats the system's other programs know by a standard type: what is put under them goes
+// under that type too (a text without its terminating zero, the code page's text of "Csv" in
+// UTF-8 as those programs read it). Only our own copy is taken back: another program's CSV may
+// be separated otherwise.
+struct TSystemType {
+    const char* name;
+    const char* mime;
+    bool codePageText;
+};
+const TSystemType kSystemTypes[] = {{"Csv", "text/csv", true},
+                                    {"Rich Text Format", "text/rtf", false}};
+
+const TSystemType* systemTypeOf(const QString& Name) {
+    for (const TSystemType& t : kSystemTypes)
+        if (Name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+QByteArray toSystemCopy(const TSystemType& Type, QByteArray Data) {
+    while (Data.endsWith('\0'))
+        Data.chop(1);
+    return Type.codePageText ? fromCp1251(Data).toUtf8() : Data;
+}
 } // namespace
 
 uint16_t RegisterClipboardFormat(const QString& Name) {
@@ -318,7 +341,10 @@ void TClipboard::SetAsHandle(uint16_t Format, const QByteArray& Data) {
     }
     default: {
         QString mime = ClipboardMimeType(Format);
-        if (!mime.isEmpty()) d->setData(mime, Data);
+        if (mime.isEmpty()) break;
+        d->setData(mime, Data);
+        if (const TSystemType* t = systemTypeOf(GetClipboardFormatName(Format)))
+            d->setData(QLatin1String(t->mime), toSystemCopy(*t, Data));
         break;
     }
     }

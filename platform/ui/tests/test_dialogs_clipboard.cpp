@@ -1,6 +1,11 @@
 // The scripted user-interaction service and the clipboard's formats.
 #include "Clipbrd.h"
+#include "CodePages.h"
 #include "UiTestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 namespace {
 
@@ -78,6 +83,32 @@ TEST(ClipboardTest, NamedFormatsCarryBytesAndTextKeepsCyrillic) {
     // outside Open/Close each setting replaces the content
     cb->SetAsText(QStringLiteral("x"));
     EXPECT_FALSE(cb->HasFormat(vcl));
+}
+
+// The CSV and RTF copies go out under the system's own types too, for other programs (the CSV's
+// Windows-1251 text in UTF-8, neither with its terminating zero); another program's copy under
+// those types is not taken for ours (its CSV may be separated otherwise).
+TEST(ClipboardTest, CsvAndRtfAreAlsoPublishedUnderTheSystemTypes) {
+    const uint16_t csv = RegisterClipboardFormat(QStringLiteral("Csv"));
+    const uint16_t rtf = RegisterClipboardFormat(QStringLiteral("Rich Text Format"));
+    const QString table = QStringLiteral("Прізвище;Ім'я\r\nІваненко;Ґанна\r\n");
+    const QByteArray csvBytes = ToCodePage(table, 1251) + '\0';
+    const QByteArray rtfBytes("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0}");
+    TClipboard* cb = Clipboard();
+    cb->Open();
+    cb->SetAsHandle(csv, csvBytes);
+    cb->SetAsHandle(rtf, rtfBytes + '\0');
+    cb->Close();
+    const QMimeData* d = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(QString::fromUtf8(d->data("text/csv")), table);
+    EXPECT_EQ(d->data("text/rtf"), rtfBytes);
+    EXPECT_EQ(cb->GetAsHandle(csv), csvBytes) << "our own copy as it was put";
+
+    auto* other = new QMimeData;
+    other->setData("text/csv", QByteArray("a,b\n"));
+    QGuiApplication::clipboard()->setMimeData(other);
+    EXPECT_FALSE(cb->HasFormat(csv));
 }
 
 TEST(ClipboardTest, BitmapsGoThroughTheImageFormat) {
