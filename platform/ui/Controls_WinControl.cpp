@@ -964,11 +964,14 @@ void TWinControl::WMSysCommand(TMessage& Message) {
         TCustomForm* form = GetParentForm(this);
         if (form && key != u' ' && key != u'-' && !GetCapture()) {
             // The letter as typed, then the letter of the same key in the other layout, so
-            // "&Зберегти" answers Alt+P under the US layout too.
+            // "&Зберегти" answers Alt+P under the US layout too; what an MDI child does not
+            // answer goes to its frame, whose menu bar holds the menus.
             Message.Result = 1;
-            if (form->Perform(CM_DIALOGCHAR, key.unicode(), 0) != 0) return;
             const QChar other = OtherLayoutChar(key);
-            if (!other.isNull() && form->Perform(CM_DIALOGCHAR, other.unicode(), 0) != 0) return;
+            for (TCustomForm* f = form; f; f = f->MDIParentForm()) {
+                if (f->Perform(CM_DIALOGCHAR, key.unicode(), 0) != 0) return;
+                if (!other.isNull() && f->Perform(CM_DIALOGCHAR, other.unicode(), 0) != 0) return;
+            }
             Message.Result = 0;
         }
     }

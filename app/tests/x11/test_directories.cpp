@@ -38,8 +38,8 @@ bool question() {
     return box && box->isVisible() && box->text().startsWith(QStringLiteral("В базах"));
 }
 
-// Clicks the personnel menu's caption on the menu bar: with a directory's grid holding the
-// keyboard, the menu is reached by the mouse. Sent without waiting: the menu runs its own loop.
+// Clicks the personnel menu's caption on the menu bar, the mouse's way to the menu. Sent
+// without waiting: the menu runs its own loop.
 void clickPersonnelMenu() {
     TToolButton* b = MainForm->rMenuBar1->GetButtons(0);
     const TPoint p = b->ClientToScreen(TPoint{b->GetWidth() / 2, b->GetHeight() / 2});
@@ -66,7 +66,8 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
              X11::Screenshot(QStringLiteral("dir-podr"));
          },
          [] { return true; }},
-        {"a click drops the menu over the subdivisions", [] { clickPersonnelMenu(); },
+        // the subdivisions' grid holds the keyboard: the letter goes to the frame's menu bar
+        {"alt+О drops the menu over the subdivisions", [] { MenuKeys("alt+Cyrillic_o"); },
          [] { return menuShown(); }},
         {"up once and return open the productions", [] { MenuKeys("Up Return"); },
          [] { return !PodrForm && shown(DepartForm, DM->IBdepart); }, true},
