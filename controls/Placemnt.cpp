@@ -1,5 +1,7 @@
 #include "Placemnt.h"
 
+#include "RxHook.h"
+
 #include "StrUtils.h"
 
 #include <QFileInfo>
@@ -270,8 +272,101 @@ void TIniLink::LoadSettings() {
 
 // ---- TFormPlacement -----------------------------------------------------------------------
 
-TFormPlacement::TFormPlacement(TComponent* AOwner) : TComponent(AOwner) {
+// ---- TWinMinMaxInfo -------------------------------------------------------------------------
+
+void TWinMinMaxInfo::set(int& Member, int Value) {
+    if (Member == Value) return;
+    Member = Value;
+    if (owner) owner->minMaxInfoChanged();
+}
+
+bool TWinMinMaxInfo::DefaultMinMaxInfo() const {
+    for (const TPoint& p :
+         {info.ptMaxSize, info.ptMaxPosition, info.ptMinTrackSize, info.ptMaxTrackSize})
+        if (p.X != 0 || p.Y != 0) return false;
+    return true;
+}
+
+void TWinMinMaxInfo::Assign(TPersistent* Source) {
+    if (auto* other = dynamic_cast<TWinMinMaxInfo*>(Source)) {
+        info = other->info;
+        if (owner) owner->minMaxInfoChanged();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+// ---- TFormPlacement -----------------------------------------------------------------------
+
+TFormPlacement::TFormPlacement(TComponent* AOwner)
+    : TComponent(AOwner), minMaxInfo(std::make_unique<TWinMinMaxInfo>(this)),
+      hook(new TRxWindowHook(this)) {
     if (dynamic_cast<TForm*>(AOwner)) options = TPlacementOptions{fpState, fpPosition};
+    hook->AfterMessage = [this](TObject*, TMessage& Msg, bool&) { hookedMessage(Msg); };
+}
+
+void TFormPlacement::SetPreventResize(bool Value) {
+    TCustomForm* f = form();
+    if (!f || Value == preventResize) return;
+    // switched on: whether the form had the button, for when it is switched off again
+    if (Value) maximizeWanted = f->GetBorderIcons().Contains(biMaximize);
+    preventResize = Value;
+    updateBorderIcons();
+}
+
+void TFormPlacement::updateBorderIcons() {
+    TCustomForm* f = form();
+    if (!f) return;
+    const bool wasActive = active;
+    active = false;
+    TBorderIcons icons = f->GetBorderIcons();
+    if (!preventResize && maximizeWanted && f->GetBorderStyle() != bsDialog)
+        icons.Include(biMaximize);
+    else
+        icons.Exclude(biMaximize);
+    f->SetBorderIcons(icons);
+    active = wasActive;
+    if (!IsLoading()) updateHook();
+}
+
+void TFormPlacement::minMaxInfoChanged() {
+    if (!IsLoading()) updateHook();
+}
+
+void TFormPlacement::updateHook() {
+    TCustomForm* f = form();
+    if (IsDesigning() || !f) return;
+    hook->SetWinControl(preventResize || !minMaxInfo->DefaultMinMaxInfo() ? f : nullptr);
+    if (f->HandleAllocated()) f->UpdateSizeLimits();
+}
+
+void TFormPlacement::hookedMessage(TMessage& Msg) {
+    TCustomForm* f = form();
+    if (!f || Msg.Msg != WM_GETMINMAXINFO) return;
+    auto* info = reinterpret_cast<TMinMaxInfo*>(Msg.LParam);
+    if (preventResize) {
+        // the least and the greatest size are the size it has
+        if (f->HandleAllocated() && f->GetVisible()) {
+            info->ptMinTrackSize = TPoint{f->GetWidth(), f->GetHeight()};
+            info->ptMaxTrackSize = info->ptMinTrackSize;
+        }
+        Msg.Result = 1;
+        return;
+    }
+    if (minMaxInfo->DefaultMinMaxInfo()) return;
+    const TMinMaxInfo& own = minMaxInfo->Info();
+    auto take = [](int& System, int Own) {
+        if (Own != 0) System = Own;
+    };
+    take(info->ptMaxSize.X, own.ptMaxSize.X);
+    take(info->ptMaxSize.Y, own.ptMaxSize.Y);
+    take(info->ptMaxPosition.X, own.ptMaxPosition.X);
+    take(info->ptMaxPosition.Y, own.ptMaxPosition.Y);
+    take(info->ptMinTrackSize.X, own.ptMinTrackSize.X);
+    take(info->ptMinTrackSize.Y, own.ptMinTrackSize.Y);
+    take(info->ptMaxTrackSize.X, own.ptMaxTrackSize.X);
+    take(info->ptMaxTrackSize.Y, own.ptMaxTrackSize.Y);
+    Msg.Result = 1;
 }
 
 TFormPlacement::~TFormPlacement() {
@@ -433,8 +528,13 @@ void TFormPlacement::Loaded() {
     const bool loading = IsLoading();
     TComponent::Loaded();
     TCustomForm* f = form();
-    if (!loading || IsDesigning() || !f || attached) return;
+    if (IsDesigning()) return;
+    updateHook();
+    if (!loading || !f || attached) return;
     attached = true;
+    // set during loading, PreventResize took the button already and remembered it
+    if (!preventResize) maximizeWanted = f->GetBorderIcons().Contains(biMaximize);
+    if (preventResize) updateBorderIcons();
     saveShow = f->OnShow;
     saveCloseQuery = f->OnCloseQuery;
     saveDestroy = f->OnDestroy;

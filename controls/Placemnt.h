@@ -24,6 +24,39 @@ enum TPlacementRegRoot {
 };
 
 class TFormPlacement;
+class TRxWindowHook;
+
+// The sizes a form may take, as a placement imposes them (a value 0 leaves the system's):
+// the maximized size and position, and the least and greatest size a user may drag it to.
+class TWinMinMaxInfo : public TPersistent {
+    KADRION_CLASS(TWinMinMaxInfo)
+    explicit TWinMinMaxInfo(TFormPlacement* AOwner = nullptr) : owner(AOwner) {}
+    int GetMaxPosLeft() const { return info.ptMaxPosition.X; }
+    void SetMaxPosLeft(int Value) { set(info.ptMaxPosition.X, Value); }
+    int GetMaxPosTop() const { return info.ptMaxPosition.Y; }
+    void SetMaxPosTop(int Value) { set(info.ptMaxPosition.Y, Value); }
+    int GetMaxSizeHeight() const { return info.ptMaxSize.Y; }
+    void SetMaxSizeHeight(int Value) { set(info.ptMaxSize.Y, Value); }
+    int GetMaxSizeWidth() const { return info.ptMaxSize.X; }
+    void SetMaxSizeWidth(int Value) { set(info.ptMaxSize.X, Value); }
+    int GetMaxTrackHeight() const { return info.ptMaxTrackSize.Y; }
+    void SetMaxTrackHeight(int Value) { set(info.ptMaxTrackSize.Y, Value); }
+    int GetMaxTrackWidth() const { return info.ptMaxTrackSize.X; }
+    void SetMaxTrackWidth(int Value) { set(info.ptMaxTrackSize.X, Value); }
+    int GetMinTrackHeight() const { return info.ptMinTrackSize.Y; }
+    void SetMinTrackHeight(int Value) { set(info.ptMinTrackSize.Y, Value); }
+    int GetMinTrackWidth() const { return info.ptMinTrackSize.X; }
+    void SetMinTrackWidth(int Value) { set(info.ptMinTrackSize.X, Value); }
+    // All eight values 0.
+    bool DefaultMinMaxInfo() const;
+    const TMinMaxInfo& Info() const { return info; }
+    void Assign(TPersistent* Source) override;
+
+private:
+    void set(int& Member, int Value);
+    TFormPlacement* owner;
+    TMinMaxInfo info{};
+};
 
 // A control's access to the storage of a form placement: told to save and load its settings
 // whenever the placement saves or restores.
@@ -95,6 +128,11 @@ class TFormPlacement : public TComponent {
     void SetUseRegistry(bool Value) { useRegistry = Value; }
     int GetVersion() const { return version; }
     void SetVersion(int Value) { version = Value; }
+    TWinMinMaxInfo* GetMinMaxInfo() const { return minMaxInfo.get(); }
+    void SetMinMaxInfo(TWinMinMaxInfo* Value) { minMaxInfo->Assign(Value); }
+    // The form keeps the size it has: no dragging its borders, no maximize button.
+    bool GetPreventResize() const { return preventResize; }
+    void SetPreventResize(bool Value);
     TNotifyEvent OnSavePlacement;
     TNotifyEvent OnRestorePlacement;
 
@@ -113,7 +151,13 @@ class TFormPlacement : public TComponent {
 
 private:
     friend class TIniLink;
+    friend class TWinMinMaxInfo;
     TCustomForm* form() const;
+    // The form is hooked while it has sizes to keep; its window is told the limits.
+    void updateHook();
+    void updateBorderIcons();
+    void minMaxInfoChanged();
+    void hookedMessage(TMessage& Msg);
     void openStorage(bool ReadOnly);
     void closeStorage();
     void formShow(TObject* Sender);
@@ -130,6 +174,10 @@ private:
     std::unique_ptr<TRegIniFile> regFile;
     std::vector<TIniLink*> links;
     bool saved = false, restored = false, destroying = false, attached = false;
+    bool preventResize = false;
+    bool maximizeWanted = false; // the form's border icons held biMaximize
+    std::unique_ptr<TWinMinMaxInfo> minMaxInfo;
+    TRxWindowHook* hook; // owned as a component
     TNotifyEvent saveShow, saveDestroy;
     TCloseQueryEvent saveCloseQuery;
 };

@@ -242,3 +242,94 @@ TEST_F(PlacementTest, DefaultNamesAndLinks) {
 }
 
 } // namespace
+
+namespace {
+
+// A form of the given border with a placement made inside its loading bracket; prepare sets
+// the placement before the bracket ends, as a form built in code does.
+TTestForm* placedForm(const std::function<void(TFormPlacement*)>& Prepare,
+                      TFormBorderStyle Border = bsSizeable, bool Maximize = true) {
+    auto* f = CreateNewForm<TTestForm>(nullptr);
+    f->BeginLoading();
+    f->SetBorderStyle(Border);
+    TBorderIcons icons = f->GetBorderIcons();
+    if (!Maximize) icons.Exclude(biMaximize);
+    f->SetBorderIcons(icons);
+    f->SetBounds(40, 40, 400, 300);
+    auto* p = new TFormPlacement(f);
+    p->SetActive(false);
+    Prepare(p);
+    f->EndLoading();
+    f->Show();
+    QApplication::processEvents();
+    return f;
+}
+
+QSize least(TForm* F) {
+    return F->GetHandle()->minimumSize();
+}
+QSize greatest(TForm* F) {
+    return F->GetHandle()->maximumSize();
+}
+
+} // namespace
+
+// The sizes a user may drag the form to come from the values set (0 leaves the system's), and
+// go when the values are cleared.
+TEST_F(PlacementTest, MinMaxInfoBindsTheSizesTheFormMayTake) {
+    TFormPlacement* placement = nullptr;
+    TTestForm* f = placedForm([&](TFormPlacement* p) {
+        placement = p;
+        p->GetMinMaxInfo()->SetMinTrackWidth(300);
+        p->GetMinMaxInfo()->SetMinTrackHeight(200);
+        p->GetMinMaxInfo()->SetMaxTrackWidth(600);
+    });
+    EXPECT_EQ(least(f), QSize(300, 200));
+    EXPECT_EQ(greatest(f), QSize(600, QWIDGETSIZE_MAX));
+    f->SetWidth(900);
+    QApplication::processEvents();
+    EXPECT_EQ(f->GetHandle()->width(), 600);
+    // a value changed later binds at once; another placement's values come by Assign
+    placement->GetMinMaxInfo()->SetMaxTrackHeight(500);
+    EXPECT_EQ(greatest(f), QSize(600, 500));
+    TWinMinMaxInfo none;
+    placement->SetMinMaxInfo(&none);
+    EXPECT_TRUE(placement->GetMinMaxInfo()->DefaultMinMaxInfo());
+    EXPECT_EQ(least(f), QSize(0, 0));
+    EXPECT_EQ(greatest(f), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    delete f;
+}
+
+// A form that keeps its size: the least and greatest size are the size it has, also after the
+// program sizes it; the maximize button goes, and comes back when switched off only for a form
+// that had it and is no dialog.
+TEST_F(PlacementTest, PreventResizeKeepsTheSizeTheFormHas) {
+    struct Case {
+        TFormBorderStyle Border;
+        bool Maximize;
+        bool MaximizeAfter;
+    };
+    for (const Case& c : {Case{bsSizeable, true, true}, Case{bsSizeable, false, false},
+                          Case{bsDialog, true, false}}) {
+        TFormPlacement* placement = nullptr;
+        TTestForm* f = placedForm(
+            [&](TFormPlacement* p) {
+                placement = p;
+                p->SetPreventResize(true);
+            },
+            c.Border, c.Maximize);
+        EXPECT_FALSE(f->GetBorderIcons().Contains(biMaximize));
+        const QSize size = f->GetHandle()->size();
+        EXPECT_EQ(least(f), size);
+        EXPECT_EQ(greatest(f), size);
+        f->SetBounds(f->GetLeft(), f->GetTop(), 500, 350);
+        QApplication::processEvents();
+        EXPECT_EQ(f->GetHandle()->size(), QSize(500, 350)) << "the program sizes it";
+        EXPECT_EQ(greatest(f), QSize(500, 350));
+        placement->SetPreventResize(false);
+        EXPECT_EQ(f->GetBorderIcons().Contains(biMaximize), c.MaximizeAfter) << c.Border;
+        EXPECT_EQ(least(f), QSize(0, 0));
+        EXPECT_EQ(greatest(f), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        delete f;
+    }
+}

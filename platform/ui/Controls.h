@@ -250,10 +250,14 @@ constexpr int SM_CXMIN = 28;
 constexpr int SM_CYMIN = 29;
 constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXMINTRACK = 34;
+constexpr int SM_CYMINTRACK = 35;
 constexpr int SM_CXDOUBLECLK = 36;
 constexpr int SM_CYDOUBLECLK = 37;
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
+constexpr int SM_CXMAXTRACK = 59;
+constexpr int SM_CYMAXTRACK = 60;
 constexpr int SM_CXDRAG = 68;
 constexpr int SM_CYDRAG = 69;
 int GetSystemMetrics(int Index);
@@ -764,6 +768,11 @@ class TWinControl : public TControl {
     virtual void UpdateShowing();
     // Puts the widget at the control's bounds.
     void UpdateWidgetBounds();
+    // A window of its own (a form) asks itself for the sizes it may take (WM_GETMINMAXINFO,
+    // which its hooks see) and gives its window the least and the greatest size a user may
+    // drag it to, where they differ from the system's. Done before each change of its bounds,
+    // so that a limit worked out from them follows.
+    void UpdateSizeLimits();
     virtual void Loaded() override;
 
 protected:

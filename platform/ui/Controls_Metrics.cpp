@@ -42,9 +42,15 @@ int GetSystemMetrics(int Index) {
     case SM_CYMENU:
         return 19;
     case SM_CXMIN:
+    case SM_CXMINTRACK:
         return 112;
     case SM_CYMIN:
+    case SM_CYMINTRACK:
         return 27;
+    case SM_CXMAXTRACK:
+        return Screen->GetWidth() + 2 * GetSystemMetrics(SM_CXFRAME);
+    case SM_CYMAXTRACK:
+        return Screen->GetHeight() + 2 * GetSystemMetrics(SM_CYFRAME);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;

@@ -160,9 +160,39 @@ void TWinControl::applyNativeLook() {
     handle->setPalette(p);
 }
 
+void TWinControl::UpdateSizeLimits() {
+    if (!handle || (createdParams.Style & WS_CHILD)) return;
+    QWidget* window = handle->isWindow() ? handle : handle->parentWidget();
+    if (!window) return;
+    TMinMaxInfo info{};
+    info.ptMaxSize = TPoint{Screen->GetWidth(), Screen->GetHeight()};
+    info.ptMinTrackSize = TPoint{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = TPoint{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    const TMinMaxInfo system = info;
+    SendMessage(handle, WM_GETMINMAXINFO, 0, LPARAM(&info));
+    // a window inside a frame of its own (an MDI child): the frame takes the limits, its
+    // border added
+    const QSize border = window == handle ? QSize(0, 0) : window->size() - handle->size();
+    const int minW = info.ptMinTrackSize.X != system.ptMinTrackSize.X
+                         ? std::max(0, info.ptMinTrackSize.X + border.width())
+                         : 0;
+    const int minH = info.ptMinTrackSize.Y != system.ptMinTrackSize.Y
+                         ? std::max(0, info.ptMinTrackSize.Y + border.height())
+                         : 0;
+    const int maxW = info.ptMaxTrackSize.X != system.ptMaxTrackSize.X
+                         ? std::max(minW, info.ptMaxTrackSize.X + border.width())
+                         : QWIDGETSIZE_MAX;
+    const int maxH = info.ptMaxTrackSize.Y != system.ptMaxTrackSize.Y
+                         ? std::max(minH, info.ptMaxTrackSize.Y + border.height())
+                         : QWIDGETSIZE_MAX;
+    if (window->minimumSize() != QSize(minW, minH)) window->setMinimumSize(minW, minH);
+    if (window->maximumSize() != QSize(maxW, maxH)) window->setMaximumSize(maxW, maxH);
+}
+
 void TWinControl::UpdateWidgetBounds() {
     if (!handle) return;
     if (!(createdParams.Style & WS_CHILD)) {
+        UpdateSizeLimits();
         // a shown window reports the move at once, with its old size, which comes back into
         // width and height: the new size is taken first
         const QSize size(std::max(0, width), std::max(0, height));

@@ -480,6 +480,7 @@ void TCustomForm::SetVisible(bool Value) {
         TScopeGuard showing([this] { formState.Exclude(fsShowing); });
         DoShow();
         showing.End();
+        UpdateSizeLimits(); // a limit may hold only while the form shows
         QWidget* w = mdiSubWindow ? mdiSubWindow : handle;
         if (mdiSubWindow) handle->show();
         switch (windowState) {
