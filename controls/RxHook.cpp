@@ -182,7 +182,9 @@ void THookList::wndProc(TMessage& Msg) {
         auto* h = reinterpret_cast<TControlHook*>(Msg.LParam);
         switch (Msg.Msg) {
         case CM_REHOOKWINDOW:
-            if (h && Contains(h)) h->InstallWndProc();
+            // a hook left without listeners meanwhile waits to be freed: its control may be
+            // gone already, and it has nothing to install
+            if (h && Contains(h) && !h->GetListeners().empty()) h->InstallWndProc();
             break;
         case CM_FREECONTROLHOOK:
             if (h && Contains(h) && h->GetListeners().empty()) delete h;

@@ -142,4 +142,17 @@ TEST_F(HookTest, DetachingLeavesALaterSubclassAndFreesTheHookLater) {
     QApplication::processEvents();
 }
 
+// A window made again posts its re-hooking; when the hook is detached and the control freed
+// before that is handled, the control hook waiting to be freed touches nothing of it.
+TEST_F(HookTest, AReHookAfterTheControlWentTouchesNothing) {
+    TRxWindowHook* a = listener(QStringLiteral("a"));
+    probe->RecreateWnd();
+    probe->HandleNeeded();
+    a->SetWinControl(nullptr);
+    delete probe;
+    probe = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(HookListInstance()->Count(), 0);
+}
+
 } // namespace
