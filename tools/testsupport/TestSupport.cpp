@@ -2,7 +2,9 @@
 
 #include "CodePages.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <memory>
 
 void PrintTo(const QString& S, std::ostream* Os) {
@@ -23,6 +25,7 @@ public:
         : name(Name), make(std::move(Make)), options(std::move(Options)) {}
 
     void SetUp() override {
+        UsePrivateHome();
         if (!QCoreApplication::instance()) {
             if (options.Before) options.Before();
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -50,6 +53,13 @@ private:
 };
 
 } // namespace
+
+void UsePrivateHome() {
+    static QTemporaryDir home;
+    if (!home.isValid()) return;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+}
 
 ::testing::Environment* AddQtApplication(const char* Name, TQtAppFactory Make,
                                          TQtAppOptions Options) {

@@ -31,6 +31,11 @@ struct TQtAppOptions {
 
 using TQtAppFactory = std::function<QCoreApplication*(int& Argc, char** Argv)>;
 
+// Points XDG_CONFIG_HOME and XDG_DATA_HOME at folders of this run (made once, removed when it
+// ends): settings and data a test writes without naming a place of its own do not go to the
+// home of whoever runs the tests.
+void UsePrivateHome();
+
 // Registers an environment that makes the application object before the first test and deletes
 // it after the last, on Qt's offscreen platform unless QT_QPA_PLATFORM names another. An
 // application made already (by a main of its own) is kept and only After runs.

@@ -194,6 +194,7 @@ void Screenshot(const QString& Name) {
 // there (a test listing needs none).
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    UsePrivateHome();
     std::unique_ptr<QApplication> app;
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
