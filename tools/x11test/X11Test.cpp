@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
@@ -157,7 +158,12 @@ bool Wheel(QWidget* W, QPoint P, int Clicks) {
 }
 
 bool SetLayout(const QString& Layout) {
-    return run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), Layout});
+    if (!run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), Layout})) return false;
+    // a round trip to the X server brings the keyboard's change to the program before the
+    // next key is sent; a key meeting it half-taken can get lost
+    QGuiApplication::sync();
+    Flush();
+    return true;
 }
 
 bool WaitActive(QWidget* W) {

@@ -169,10 +169,12 @@ TEST_F(PreviewOnX11, PagedZoomedSearchedAndPrinted) {
                X11::SetLayout(u"ua"_s);
                EXPECT_TRUE(X11::Type(u"іваненко"_s));
                shot(u"preview-search"_s);
+               // back to the US layout before Return: once Return is seen, the program has
+               // taken the layout change too, and the F3 below cannot meet it half-done
+               X11::SetLayout(u"us"_s);
                EXPECT_TRUE(X11::Key(u"Return"_s));
            });
     ASSERT_TRUE(X11::Key(u"ctrl+f"_s));
-    X11::SetLayout(u"us"_s);
     X11::Flush();
     EXPECT_EQ(form->FindStr, u"ІВАНЕНКО"_s);
     EXPECT_EQ(form->CurPage, 1);
