@@ -4,6 +4,7 @@
 #include "UiInternal.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
@@ -162,7 +163,9 @@ void TWinControl::applyNativeLook() {
 
 void TWinControl::UpdateSizeLimits() {
     if (!handle || (createdParams.Style & WS_CHILD)) return;
-    QWidget* window = handle->isWindow() ? handle : handle->parentWidget();
+    // a window of its own, or the frame of an MDI child
+    QWidget* window =
+        handle->isWindow() ? handle : qobject_cast<QMdiSubWindow*>(handle->parentWidget());
     if (!window) return;
     TMinMaxInfo info{};
     info.ptMaxSize = TPoint{Screen->GetWidth(), Screen->GetHeight()};
