@@ -352,6 +352,9 @@ void TCardForm::makeTabs() {
         // the columns after it) to the right, so that no label runs under its control.
         std::vector<TControl*> besideLabels;
         int widestLabel = 0;
+        // the right end of a unit written after a control ("днів"), from the column's left:
+        // the next column starts clear of it
+        int unitEnd = 0;
         auto endColumn = [&] {
             const int more = std::max(0, widestLabel + 8 - LabelWidth);
             for (TControl* c : besideLabels)
@@ -363,7 +366,9 @@ void TCardForm::makeTabs() {
         };
         for (const TRow& r : tab.Rows) {
             if (r.Kind == kColumn) {
-                x += ColumnWidth + endColumn();
+                const int more = endColumn();
+                x += std::max(ColumnWidth, unitEnd + 16) + more;
+                unitEnd = 0;
                 y = 8;
                 continue;
             }
@@ -516,9 +521,11 @@ void TCardForm::makeTabs() {
                 fieldControls[field] = c;
                 besideLabels.push_back(c);
             }
-            if (r.Suffix)
-                besideLabels.push_back(
-                    PlaceLabel(this, sheet, "", cx + width + 6, y + 4, r.Suffix));
+            if (r.Suffix) {
+                TLabel* unit = PlaceLabel(this, sheet, "", cx + width + 6, y + 4, r.Suffix);
+                besideLabels.push_back(unit);
+                unitEnd = std::max(unitEnd, unit->GetLeft() + unit->GetWidth() - x);
+            }
             y += RowStep;
         }
         endColumn();
@@ -553,7 +560,9 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
         DBGridEh3->SetEditActions(ListEditActions);
         DBGridEh3->SetUseMultiTitle(true);
         TGridLayoutBracket layout(*DBGridEh3);
-        AddColumn(DBGridEh3, "NAZ_DATE", "Дата", 0)->SetAlwaysShowEditButton(true);
+        // as wide as the basis's date: a date's default width leaves no room for the edit
+        // button shown beside it, which cut the year short
+        AddColumn(DBGridEh3, "NAZ_DATE", "Дата", 73)->SetAlwaysShowEditButton(true);
         AddColumn(DBGridEh3, "L_KODP", "Підрозділ", 282)->SetAlwaysShowEditButton(true);
         AddColumn(DBGridEh3, "L_CPROF", "Посада", 307)->SetAlwaysShowEditButton(true);
         struct {
@@ -568,7 +577,8 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
             c->SetAlwaysShowEditButton(true);
         }
         AddColumn(DBGridEh3, "OKLAD", "Оклад", 42);
-        AddColumn(DBGridEh3, "NAK_N", "Підстава|№", 26);
+        // an order's number, such as "175-к", is shown whole
+        AddColumn(DBGridEh3, "NAK_N", "Підстава|№", 56);
         AddColumn(DBGridEh3, "NAK_D", "Підстава|Дата", 73)->SetAlwaysShowEditButton(true);
         layout.End();
     }

@@ -7,7 +7,9 @@
 //   OpenToFirstScreen   ours: the card window opened from the menu (its datasets, today's
 //                       list sorted by surname) until the list's first screen is painted;
 //                       Qt: the model set to the card's query and the view's first screen
-//                       painted. Target: x_qt at most 1.0. The footer's count of the list
+//                       painted. Each opens while the other list is closed, the two taking
+//                       turns at going first. Target: x_qt at most 1.0 (x_qt_median: the
+//                       middle of the iterations' ratios). The footer's count of the list
 //                       follows once the program is idle: count_ms, not part of the ratio.
 //   ScrollToLast        with the list open, going to the last employee and painting the
 //                       screen that shows it; Qt: fetching until the model has every row,
@@ -34,10 +36,12 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -55,15 +59,28 @@ double threadCpu() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Wall and processor seconds of each side, summed over the iterations.
+// Wall and processor seconds of each side, summed over the iterations, and the ratio of each
+// iteration's pair (ours over Qt's).
 struct Totals {
     double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
-    void report(benchmark::State& State) const {
+    std::vector<double> ratios;
+    void add(double Ours, double Theirs) {
+        ours += Ours;
+        theirs += Theirs;
+        ratios.push_back(Ours / Theirs);
+    }
+    void report(benchmark::State& State) {
         const double n = double(State.iterations());
         State.counters["ours_ms"] = 1000 * ours / n;
         State.counters["qt_ms"] = 1000 * theirs / n;
         State.counters["x_qt"] = ours / theirs;
         State.counters["x_qt_cpu"] = oursCpu / theirsCpu;
+        // the middle pair's ratio: one call of the engine that a busy moment slowed by half
+        // moves the mean of a few pairs but not this
+        std::sort(ratios.begin(), ratios.end());
+        const size_t m = ratios.size() / 2;
+        State.counters["x_qt_median"] =
+            ratios.size() % 2 ? ratios[m] : (ratios[m - 1] + ratios[m]) / 2;
     }
 };
 
@@ -149,24 +166,31 @@ void BM_OpenToFirstScreen(benchmark::State& State) {
     QtList qt;
     Totals sum;
     double countSeconds = 0;
-    // The open that comes first after both lists were closed costs the engine more (it takes
-    // back the memory of the last sort), so the two take turns at going first.
+    // Each side opens its list while the other's is closed: an open list keeps its sort, and
+    // the engine's memory for sorts is shared, so an open while the other list is open spills
+    // more to disk. The two take turns at going first.
     bool oursFirst = true;
     for (auto _ : State) {
-        double o = 0;
+        double o = 0, t = 0;
         auto timeOurs = [&] {
             const auto start = Clock::now();
             const double cpu = threadCpu();
             openCard();
             o = secondsSince(start);
             sum.oursCpu += threadCpu() - cpu;
+            // the footer's count, taken once the program is idle after the first screen
+            const auto idle = Clock::now();
+            Application->DoIdle();
+            countSeconds += secondsSince(idle);
+            closeCard();
         };
         auto timeQt = [&] {
             const auto start = Clock::now();
             const double cpu = threadCpu();
             qt.open();
-            sum.theirs += secondsSince(start);
+            t = secondsSince(start);
             sum.theirsCpu += threadCpu() - cpu;
+            qt.close();
         };
         if (oursFirst) {
             timeOurs();
@@ -177,18 +201,12 @@ void BM_OpenToFirstScreen(benchmark::State& State) {
         }
         oursFirst = !oursFirst;
         State.SetIterationTime(o);
-        sum.ours += o;
-        // the footer's count, taken once the program is idle after the first screen
-        const auto idle = Clock::now();
-        Application->DoIdle();
-        countSeconds += secondsSince(idle);
-        closeCard();
-        qt.close();
+        sum.add(o, t);
     }
     sum.report(State);
     State.counters["count_ms"] = 1000 * countSeconds / double(State.iterations());
 }
-BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
 
 void BM_ScrollToLast(benchmark::State& State) {
     QtList qt;
@@ -209,7 +227,7 @@ void BM_ScrollToLast(benchmark::State& State) {
         qt.view.scrollToBottom();
         qt.view.setCurrentIndex(qt.model->index(qt.model->rowCount() - 1, 0));
         qt.view.viewport()->repaint();
-        sum.theirs += secondsSince(start);
+        const double t = secondsSince(start);
         sum.theirsCpu += threadCpu() - cpu;
         if (!DM->IBQuery->GetEof() || DM->IBQuery->RecNo() != qt.model->rowCount()) {
             std::fprintf(stderr, "the lists differ: %d rows, %d in Qt's\n", DM->IBQuery->RecNo(),
@@ -217,7 +235,7 @@ void BM_ScrollToLast(benchmark::State& State) {
             std::exit(1);
         }
         State.SetIterationTime(o);
-        sum.ours += o;
+        sum.add(o, t);
         closeCard();
         qt.close();
     }

@@ -143,6 +143,30 @@ TEST_F(CardTest, OpensOnTodaysEmployeesByNameAndTheFiltersNarrowIt) {
 
 // The rows read when the window opens show their position names: the positions are there
 // before the list is read, so the first employee's documents do not print an empty position.
+// Labels, controls and the units written after them ("днів", "міс.") sit apart on every tab:
+// a unit after a control of the first column once ran into the second column's label.
+TEST_F(CardTest, NothingOnATabRunsIntoItsNeighbour) {
+    TCardForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    for (int p = 0; p < f->PageControl1->GetPageCount(); ++p) {
+        TTabSheet* sheet = f->PageControl1->GetPages(p);
+        for (int i = 0; i < sheet->GetControlCount(); ++i)
+            for (int j = i + 1; j < sheet->GetControlCount(); ++j) {
+                TControl* a = sheet->GetControls(i);
+                TControl* b = sheet->GetControls(j);
+                const bool sameRow = a->GetTop() < b->GetTop() + b->GetHeight() &&
+                                     b->GetTop() < a->GetTop() + a->GetHeight();
+                if (!sameRow) continue;
+                const int gap = std::max(b->GetLeft() - (a->GetLeft() + a->GetWidth()),
+                                         a->GetLeft() - (b->GetLeft() + b->GetWidth()));
+                EXPECT_GE(gap, 4) << sheet->GetCaption().toStdString() << ": "
+                                  << a->ClassName().toStdString() << " at " << a->GetLeft()
+                                  << " and " << b->ClassName().toStdString() << " at "
+                                  << b->GetLeft();
+            }
+    }
+}
+
 TEST_F(CardTest, TheFirstRowsReadShowTheirPositionNames) {
     DM->IBprof->Close();
     TCardForm* f = Open();

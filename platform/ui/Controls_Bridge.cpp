@@ -113,13 +113,10 @@ void TWndBridge::ensureBacking() {
     QSize s = widget->size();
     if (s.isEmpty()) s = QSize(1, 1);
     if (backing.size() != s) {
-        QImage n(s, QImage::Format_RGB32);
-        n.fill(ColorToQColor(control ? control->GetColor() : clBtnFace));
-        if (!backing.isNull()) {
-            QPainter p(&n);
-            p.drawImage(0, 0, backing);
-        }
-        backing = n;
+        // Nothing of the old image is kept: once no part is valid, every part is painted again
+        // before it is shown.
+        backing = QImage(s, QImage::Format_RGB32);
+        backing.fill(ColorToQColor(control ? control->GetColor() : clBtnFace));
         valid = QRegion();
     }
 }
@@ -165,11 +162,11 @@ void TWndBridge::paintNow(const QRegion& region) {
     valid += repaint;
     if (!repaint.isEmpty() && control) {
         QPainter p(&backing);
-        p.setClipRegion(repaint);
-        drawFrame(p);
         QRect client = clientArea();
+        // The frame is drawn whole, without a clip: its pixels are the same every time and
+        // nothing else draws there, and a clip of many rectangles costs more than the lines.
+        if (!(repaint - QRegion(client)).isEmpty()) drawFrame(p);
         p.translate(client.topLeft());
-        p.setClipping(false);
         TCanvas canvas;
         canvas.SetHandle(&p);
         QRegion clip = (repaint & QRegion(client)).translated(-client.topLeft());
@@ -437,8 +434,8 @@ bool TWndBridge::eventFilter(QObject* o, QEvent* e) {
         return false;
     }
     case QEvent::Resize: {
+        // the image takes the new size when it is next painted or drawn on
         layoutScrollBars();
-        if (!native) ensureBacking();
         QRect c = clientArea();
         WPARAM kind = widget->isMinimized()   ? SIZE_MINIMIZED
                       : widget->isMaximized() ? SIZE_MAXIMIZED
