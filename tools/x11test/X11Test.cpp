@@ -104,7 +104,7 @@ bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
 // How long input sent may take to arrive: long enough for a machine under heavy load.
 constexpr int InputWaitMs = 15000;
 
-bool Key(const QString& Keys) {
+bool KeyClosing(const QString& Keys, const std::function<bool()>& Closed) {
     int expected = 0;
     for (const QString& chord : Keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         expected += int(chord.split(QLatin1Char('+')).size());
@@ -112,9 +112,15 @@ bool Key(const QString& Keys) {
     QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
     args += Keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!XDoTool(args)) return false;
-    bool ok = WaitFor([&] { return counter()->KeyReleases - before >= expected; }, InputWaitMs);
+    bool ok =
+        WaitFor([&] { return counter()->KeyReleases - before >= expected || (Closed && Closed()); },
+                InputWaitMs);
     Flush();
     return ok;
+}
+
+bool Key(const QString& Keys) {
+    return KeyClosing(Keys, nullptr);
 }
 
 bool Type(const QString& Text) {

@@ -45,6 +45,10 @@ bool XDoTool(const QStringList& Args);
 // spaces: "alt+Cyrillic_ze", "Down Down End", "ctrl+a". Returns once the application has seen
 // every key come up again (false after a few seconds without).
 bool Key(const QString& Keys);
+// The same for keys that close the window they go to (Escape in a dialog): a key let go after
+// its window went gives its release to whichever window the focus passes to, which may not be
+// one of the application's; so this returns as soon as Closed() holds, too.
+bool KeyClosing(const QString& Keys, const std::function<bool()>& Closed);
 // Types text (Cyrillic included) under the current layout, waiting for it as Key does.
 bool Type(const QString& Text);
 // Moves the pointer over a point of a widget (its own co-ordinates).

@@ -22,7 +22,7 @@ void InNextDialog(std::function<void(QWidget*)> Inside, QString Keys) {
             return dlg && dlg->isActiveWindow();
         }));
         Inside(dlg);
-        EXPECT_TRUE(X11::Key(Keys));
+        EXPECT_TRUE(X11::KeyClosing(Keys, [dlg] { return !dlg->isVisible(); }));
         if (!X11::WaitFor([dlg] { return !dlg->isVisible(); })) {
             ADD_FAILURE() << "the dialog stayed open";
             static_cast<QDialog*>(dlg)->done(-1);
