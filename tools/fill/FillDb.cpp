@@ -30,6 +30,31 @@ void setInt(TDataSet* D, const char* Field, int Value) {
         f->SetAsInteger(Value);
 }
 
+// The card's military registration; V_UCHET is written even when 0 (liable), which an empty
+// value is not.
+void setMilitary(TDataSet* D, const TGenMilitary& M) {
+    D->FieldByName(QStringLiteral("V_UCHET"))->SetAsInteger(M.Registration);
+    setInt(D, "V_PRIZ", M.Conscript ? 1 : 0);
+    setInt(D, "V_OFF", M.Officer ? 1 : 0);
+    setText(D, "V_GROUP", M.Group);
+    setText(D, "V_KAT", M.Category);
+    setText(D, "V_ZVAN", M.Rank);
+    setText(D, "V_SOSTAV", M.Corps);
+    setText(D, "V_SPEZ", M.Specialty);
+    setText(D, "V_PRIG", M.Fitness);
+    setText(D, "V_VKOM", M.OfficerNo);
+    setText(D, "V_ADR", M.Office);
+    setText(D, "V_NOMVB", M.TicketNo);
+    setText(D, "V_SPO", M.Reserved);
+    setText(D, "V_NBLN", M.ReservedNo);
+    setDate(D, "V_SLZ", M.ServedFrom);
+    setDate(D, "V_SLPO", M.ServedTo);
+    setText(D, "V_MOB", M.MobOrder);
+    setText(D, "V_NZSU", M.Team);
+    setDate(D, "V_DATVB", M.TicketChecked);
+    setDate(D, "V_DATRVK", M.OfficeChecked);
+}
+
 bool has(TDataSet* D, const char* Field, const Variant& Key) {
     return D->Locate(QString::fromLatin1(Field), Key, {});
 }
@@ -118,7 +143,15 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
             setDate(kadr, "WOWORK1", e.HireDate);
             setDate(kadr, "ENDEND", e.DismissalDate);
             setText(kadr, "WHYLEAVE", e.DismissalReason);
+            setText(kadr, "WHYWHY", e.DismissalBasis);
             kadr->FieldByName(QStringLiteral("OKLAD"))->SetAsFloat(e.Salary);
+            setText(kadr, "NAPR", e.Line);
+            setInt(kadr, "PENS", e.Pensioner ? 1 : 0);
+            setText(kadr, "PENSP", e.PensionKind);
+            setText(kadr, "GRINV", e.DisabilityGroup);
+            setText(kadr, "TERMINV", e.DisabilityTerm);
+            setText(kadr, "WHYINV", e.DisabilityReason);
+            setMilitary(kadr, e.Military);
             kadr->Post();
             ++n.Employees;
             // the card stands on the new employee: its appointments and children follow it
