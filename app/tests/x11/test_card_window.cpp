@@ -98,7 +98,11 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
          [] { return messageBox(QStringLiteral("В базах проводились зміни")); }},
         {"screenshot of the question", [] { X11::Screenshot(QStringLiteral("card-question")); },
          [] { return true; }},
-        {"return says yes: saved and closed", [] { X11::Key(QStringLiteral("Return")); },
+        {"return says yes: saved and closed",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
          [] { return !CardForm && !QApplication::activeModalWidget(); }},
         {"alt+О drops the menu again", [] { MenuKeys("alt+Cyrillic_o"); },
          [] { return menuShown(); }},

@@ -117,7 +117,11 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
          [] { return question(); }},
         {"screenshot of the question", [] { X11::Screenshot(QStringLiteral("dir-prof-question")); },
          [] { return true; }},
-        {"return says yes: saved and closed", [] { X11::Key(QStringLiteral("Return")); },
+        {"return says yes: saved and closed",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
          [] { return !ProfForm && !QApplication::activeModalWidget(); }},
         {"a click drops the menu again", [] { clickPersonnelMenu(); }, [] { return menuShown(); }},
         {"up twice and return open the positions again", [] { MenuKeys("Up Up Return"); },
