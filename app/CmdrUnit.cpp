@@ -35,6 +35,8 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     label(Left1, "Прізвище:");
     RxDBLookupCombo1 = Place<TRxDBLookupCombo>(this, this, "RxDBLookupCombo1", Left2, y, 300, 22);
     RxDBLookupCombo1->SetDropDownCount(10);
+    // The list as wide as its three columns: namesakes differ by the patronymic.
+    RxDBLookupCombo1->SetDropDownWidth(-1);
     RxDBLookupCombo1->SetLookupSource(DM->DataSource);
     RxDBLookupCombo1->SetLookupField(QStringLiteral("TAB"));
     RxDBLookupCombo1->SetLookupDisplay(QStringLiteral("FAMILY;NAME;PATR"));
@@ -62,8 +64,10 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     RxDBLookupCombo2->SetLookupSource(DM->DSprof);
     RxDBLookupCombo2->SetLookupField(QStringLiteral("CODPROF"));
     RxDBLookupCombo2->SetLookupDisplay(QStringLiteral("NAMPROF"));
+    // Shown, not chosen: grey like the name and patronymic above it.
     RxDBLookupCombo2->SetReadOnly(true);
     RxDBLookupCombo2->SetTabStop(false);
+    RxDBLookupCombo2->SetColor(clBtnFace);
 
     y += RowStep + 8;
     label(Left1, "Пункт призначення:");
@@ -95,7 +99,10 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     Edit10 = edit("Edit10", Left2, 450);
 
     y += RowStep + 8;
+    // Three lines in the column of the captions: a label breaks its lines only when it wraps.
     TLabel* list = PlaceLabel(this, this, "Label15", Left1, y, "Список");
+    list->SetWordWrap(true);
+    list->SetWidth(Left2 - Left1 - 8);
     list->SetCaption(QStringLiteral("Список\nвідряджених\nу розпорядженні:"));
     SpMem = Place<TMemo>(this, this, "SpMem", Left2, y, 450, 100);
     SpMem->SetScrollBars(ssVertical);

@@ -66,6 +66,8 @@ void THealthForm::makeFields() {
     caption("Таб. № ", Left2);
     RxDBLookupCombo1 =
         p.Lookup("RxDBLookupCombo1", "HEL_TAB", 380, DM->DataSource, "TAB", "TAB;FAMILY;NAME;PATR");
+    // The list as wide as its four columns: namesakes differ by the patronymic.
+    RxDBLookupCombo1->SetDropDownWidth(-1);
     RxDBLookupCombo1->OnChange = [this](TObject* S) { RxDBLookupCombo1Change(S); };
     fieldControls["HEL_TAB"] = RxDBLookupCombo1;
     p.Skip(Left4 + 30 - p.X());
@@ -147,6 +149,12 @@ void THealthForm::FormCreate(TObject*) {
     DM->SetQueryLine(3, QString());
     DM->IBQuery->Open();
     DM->IBhel->Open();
+    // The sums paid in hryvnias and kopecks, shown grouped by thousands (the field, the list and
+    // the footer's total) and edited without the grouping.
+    if (auto* sum = dynamic_cast<TNumericField*>(DM->IBhel->FindField(QStringLiteral("HEL_SUM")))) {
+        sum->SetDisplayFormat(QStringLiteral("#,##0.00"));
+        sum->SetEditFormat(QStringLiteral("0.00"));
+    }
 }
 
 void THealthForm::RxDBLookupCombo1Change(TObject*) {

@@ -6,6 +6,8 @@
 #include "WinWidget.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,6 +41,22 @@ std::unique_ptr<TBitmap> comboArrowGlyph() {
     return b;
 }
 
+// A drop-down shown while a modal dialog is up belongs to that dialog: Qt gives the mouse only
+// to the modal window and the windows it owns, so a drop-down of no owner would show but take
+// no click.
+class TModalOwner : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Show)
+            if (QWindow* w = static_cast<QWidget*>(Watched)->windowHandle()) {
+                QWindow* modal = QGuiApplication::modalWindow();
+                w->setTransientParent(modal != w ? modal : nullptr);
+            }
+        return false;
+    }
+};
+
 } // namespace
 
 // ---- TPopupWindow -------------------------------------------------------------------------
@@ -66,6 +84,7 @@ QWidget* CreatePopupWidget() {
     // a window of its own above the form that never takes the activation (nor the keyboard)
     auto* w = new TWinWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->installEventFilter(new TModalOwner(w));
     return w;
 }
 

@@ -1,7 +1,8 @@
 // A leave order as a user enters it on a real X server: the leave window opened from the
 // personnel menu by the keyboard, a new order begun by the tool bar's "+", the employee chosen
-// in the number's drop-down list, the days typed, the first day picked in the date edit's calendar,
-// the end date counted over the holiday, and the order saved and printed to the preview.
+// in the number's drop-down list dropped by a click, the days typed, the first day picked in the
+// date edit's calendar, the end date counted over the holiday, and the order saved and printed to
+// the preview.
 #include "CalTable.h"
 #include "DMUnit.h"
 #include "Dates.h"
@@ -15,6 +16,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace {
 
@@ -89,13 +91,14 @@ TEST_F(LeaveOrderX11, AnOrderIsEnteredWithTheCalendarsCountedOverTheHolidayAndPr
                    plus->GetTop() + plus->GetHeight() / 2);
          },
          [&] { return otp->GetState() == dsInsert; }},
-        {"the number's list dropped by alt+down",
-         [&] {
-             click(OtpForm->RxDBLookupCombo1, 20, 10);
-             X11::WaitFor([] { return OtpForm->RxDBLookupCombo1->Focused(); });
-             MenuKeys("alt+Down");
-         },
-         [] { return OtpForm->RxDBLookupCombo1->GetListVisible(); }},
+        // a click on the combo drops its list (alt+down would close it again)
+        {"the number's list dropped by a click", [&] { click(OtpForm->RxDBLookupCombo1, 20, 10); },
+         [] {
+             QWidget* list = OtpForm->RxDBLookupCombo1->GetDataList()->GetHandle();
+             return OtpForm->RxDBLookupCombo1->Focused() &&
+                    OtpForm->RxDBLookupCombo1->GetListVisible() && list->isVisible() &&
+                    list->windowHandle() && list->windowHandle()->isExposed();
+         }},
         {"screenshot of the list", [] { shot("leave-employee-list"); }, [] { return true; }},
         {"return takes the employee: copied into the order", [] { MenuKeys("Down Return"); },
          [&] { return !field(otp, "F").isEmpty() && !field(otp, "TAB1").isEmpty(); }},

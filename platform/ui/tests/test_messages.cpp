@@ -1,5 +1,6 @@
 // Messages made from real Qt events, posted messages, window procedures, timers, focus and
 // tab order, on a form built in code.
+#include "Menus.h"
 #include "UiTestSupport.h"
 
 #include <QScrollBar>
@@ -118,6 +119,33 @@ TEST_F(MessagesTest, MouseCaptureKeepsTheMouseOnThePressedControl) {
     EXPECT_EQ(GET_Y_LPARAM(mv->LParam), 65); // Second lies 60 pixels lower
     SendMouse(p, QEvent::MouseButtonRelease, 5, 5);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A menu opened while a button is still down (a double click that opens a menu before its
+// release) takes the capture away: the next click elsewhere reaches its own control.
+TEST_F(MessagesTest, APopupMenuOpenedDuringAPressLetsTheCaptureGo) {
+    TProbe* p = form->First;
+    auto* popup = new TPopupMenu(form);
+    auto* item = new TMenuItem(popup);
+    item->SetCaption(QStringLiteral("святковий день"));
+    popup->GetItems()->Add(item);
+    int chosen = 0;
+    item->OnClick = [&](TObject*) { ++chosen; };
+    TPopupRunner prev =
+        SetPopupRunner([](TPopupMenu* M, TPoint) { return M->GetItems()->GetItems(0); });
+    p->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { popup->Popup(0, 0); };
+    SendMouse(p, QEvent::MouseButtonPress, 5, 5);
+    SetPopupRunner(prev);
+    p->OnMouseDown = nullptr;
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(p->Log.Count(WM_CANCELMODE), 1);
+    int clicks = 0;
+    form->Second->OnClick = [&](TObject*) { ++clicks; };
+    SendMouse(form->Second, QEvent::MouseButtonPress, 5, 5);
+    SendMouse(form->Second, QEvent::MouseButtonRelease, 5, 5);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form->Second->Log.Count(WM_LBUTTONDOWN), 1);
 }
 
 TEST_F(MessagesTest, PostedMessageIsDeliveredOnceAndARemovedOneNever) {
