@@ -399,6 +399,10 @@ void TRxDBLookupCombo::Dispatch(TMessage& Message) {
     case WM_GETDLGCODE:
         Message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_BUTTON;
         return;
+    case CM_GETDATALINK:
+        // the record commands of the tool bar act on the dataset of the focused combo
+        Message.Result = reinterpret_cast<LRESULT>(GetDataLink());
+        return;
     case WM_CANCELMODE:
         stopTracking();
         break;

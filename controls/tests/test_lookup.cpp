@@ -3,6 +3,7 @@
 // lookup-field mode, refused links, and the list and the combo box driven by keys, the mouse
 // and the wheel.
 #include "ControlsTestSupport.h"
+#include "DBActns.h"
 #include "MemDS.h"
 #include "RxLookup.h"
 
@@ -439,6 +440,22 @@ TEST_F(LookupComboTest, AnUnknownKeyStaysTheValue) {
     combo->SetListStyle(lsDelimited);
     combo->SetDisplayAllFields(true);
     EXPECT_EQ(combo->GetText(), QStringLiteral("Бухгалтерія, 10"));
+}
+
+// The record commands (the tool bar's +, -, edit...) act on the dataset of the focused control:
+// a focused combo gives its own dataset, not the one it looks its values up in.
+TEST_F(LookupComboTest, TheRecordCommandsReachTheComboBoxsDataset) {
+    TDataSetInsert insert(form);
+    EXPECT_FALSE(insert.HandlesTarget(combo)); // no data source yet
+    combo->SetDataSource(empSrc);
+    combo->SetDataField(QStringLiteral("PODR"));
+    ASSERT_TRUE(insert.HandlesTarget(combo));
+    insert.UpdateTarget(combo);
+    EXPECT_TRUE(insert.GetEnabled());
+    insert.ExecuteTarget(combo);
+    EXPECT_EQ(emp->GetState(), dsInsert);
+    EXPECT_EQ(podr->GetState(), dsBrowse);
+    emp->Cancel();
 }
 
 } // namespace

@@ -481,6 +481,10 @@ void TCustomForm::SetVisible(bool Value) {
         DoShow();
         showing.End();
         UpdateSizeLimits(); // a limit may hold only while the form shows
+        // Showing an MDI child, Qt hands the focus to the first of the child's native widgets
+        // that take it (an edit), passing by the controls drawn here: the control the form chose
+        // is given the focus back once the child shows.
+        TWinControl* chosen = formStyle == fsMDIChild ? activeControl : nullptr;
         QWidget* w = mdiSubWindow ? mdiSubWindow : handle;
         if (mdiSubWindow) handle->show();
         switch (windowState) {
@@ -498,6 +502,13 @@ void TCustomForm::SetVisible(bool Value) {
         Perform(CM_VISIBLECHANGED, 1, 0);
         if (formStyle == fsMDIChild) {
             if (TCustomForm* frame = MDIParentForm()) frame->mdiChildActivated(this);
+            // (only while the form still owns it: a handler run by the showing may have freed it)
+            bool owned = false;
+            for (int i = 0; chosen && !owned && i < GetComponentCount(); ++i)
+                owned = GetComponents(i) == chosen;
+            if (owned && activeControl != chosen && GetParentForm(chosen) == this &&
+                chosen->CanFocus())
+                SetActiveControl(chosen);
         } else if (!w->testAttribute(Qt::WA_ShowWithoutActivating)) {
             sendGuarded(this, WM_ACTIVATE, WA_ACTIVE, 0);
         }

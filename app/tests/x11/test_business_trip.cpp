@@ -8,91 +8,23 @@
 #include "CmdrUnit.h"
 #include "DMUnit.h"
 #include "Dates.h"
-#include "FR_View.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
-#include "PickDate.h"
 #include "PreviewUnit.h"
+#include "Scenario.h"
 #include "X11Check.h"
 #include "X11Test.h"
 #include "varer.h"
 
 #include <QFileInfo>
-#include <QMenu>
-#include <QWindow>
 
 namespace {
 
-bool menuShown() {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible();
-}
-
-bool modalShown(TForm* F) {
-    return F && F->GetFormState().Contains(fsModal) && F->GetHandle()->isVisible() &&
-           F->GetHandle()->isActiveWindow();
-}
-
-// A lookup's drop-down list shown and exposed on the screen, its rows painted.
-bool listShown(TRxDBLookupCombo* C) {
-    if (!C->GetListVisible()) return false;
-    QWidget* list = C->GetDataList()->GetHandle();
-    return list->isVisible() && list->windowHandle() && list->windowHandle()->isExposed();
-}
-
-bool calendarShown(TCustomDateEdit* E) {
-    return E->GetPopupVisible() && E->GetPopup()->GetHandle()->isVisible();
-}
-
-// A click in the middle of a day of the month a date edit's calendar shows.
-void clickDay(TCustomDateEdit* E, int Day) {
-    TLocCalendar* cal = static_cast<TPopupCalendar*>(E->GetPopup())->GetCalendar();
-    for (int r = 1; r < 7; ++r)
-        for (int c = 0; c < 7; ++c)
-            if (cal->DayOfCell(c, r) == Day) {
-                const TRect cr = cal->CellRect(c, r);
-                X11ClickAt(cal, (cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2);
-                return;
-            }
-}
-
-// The texts of the pages the preview shows (it has taken them over from the report).
-QString previewText() {
-    QStringList out;
-    TfrEMFPages* pages = PreviewForm->frPreview1->Window()->Pages.get();
-    for (int i = 0; i < pages->Count(); ++i) {
-        pages->ObjectsToPage(i);
-        TfrPage* p = (*pages)[i]->Page.get();
-        for (int k = 0; k < p->Objects.Count(); ++k)
-            out << p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
-    }
-    return out.join(u'\n');
-}
-
-QString field(TDataSet* D, const char* Name) {
-    return D->FieldByName(QString::fromLatin1(Name))->GetAsString();
-}
-
-// A click into a control, and the wait until it has the focus.
-void focus(TWinControl* C) {
-    X11ClickAt(C, 10, 10);
-    X11::WaitFor([C] { return C->Focused(); });
-}
-
 // Text typed into an empty edit, and the edit left.
 void typeInto(TWinControl* C, const QString& Text) {
-    focus(C);
+    FocusByClick(C);
     X11::Type(Text);
     X11::Key(QStringLiteral("Tab"));
-}
-
-void press(TBitBtn* B) {
-    X11ClickAt(B, B->GetWidth() / 2, B->GetHeight() / 2);
-}
-
-void shot(const char* Name) {
-    X11::Flush();
-    X11::Screenshot(QString::fromLatin1(Name));
 }
 
 class BusinessTripX11 : public X11Test {};
@@ -109,16 +41,16 @@ TEST_F(BusinessTripX11, ATripIsFilledInByTheKeyboardAndTheCalendarAndItsCertific
     QString first, tab, family;
     std::vector<TX11Step> steps = {
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
-         [] { return menuShown(); }},
+         [] { return MenuShown(); }},
         {"down three times and return open the trip dialog",
          [] { MenuKeys("Down Down Down Return"); },
          [&] {
-             if (!modalShown(CmdrForm) || !CmdrForm->Edit2->Focused() || !DM->IBQuery->GetActive())
+             if (!ModalShown(CmdrForm) || !CmdrForm->Edit2->Focused() || !DM->IBQuery->GetActive())
                  return false;
              first = CmdrForm->RxDBLookupCombo1->GetValue();
              return !first.isEmpty();
          }},
-        {"screenshot of the dialog", [] { shot("trip-dialog"); }, [] { return true; }},
+        {"screenshot of the dialog", [] { Shot("trip-dialog"); }, [] { return true; }},
         {"the certificate's number typed where the dialog starts, tab to the order's",
          [] {
              X11::Type(QStringLiteral("15"));
@@ -137,28 +69,28 @@ TEST_F(BusinessTripX11, ATripIsFilledInByTheKeyboardAndTheCalendarAndItsCertific
         {"the date's calendar by alt+down: two days back, return and tab to the surname",
          [] {
              MenuKeys("alt+Down");
-             X11::WaitFor([] { return calendarShown(CmdrForm->DateEdit1); });
+             X11::WaitFor([] { return CalendarShown(CmdrForm->DateEdit1); });
              MenuKeys("Left Left Return Tab");
          },
          [] {
-             return !calendarShown(CmdrForm->DateEdit1) &&
+             return !CalendarShown(CmdrForm->DateEdit1) &&
                     CmdrForm->DateEdit1->GetDate() == EncodeDate(2024, 3, 12) &&
                     CmdrForm->RxDBLookupCombo1->Focused();
          }},
         {"the surname's list dropped by alt+down", [] { MenuKeys("alt+Down"); },
-         [] { return listShown(CmdrForm->RxDBLookupCombo1); }},
-        {"screenshot of the list", [] { shot("trip-employee-list"); }, [] { return true; }},
+         [] { return ListShown(CmdrForm->RxDBLookupCombo1); }},
+        {"screenshot of the list", [] { Shot("trip-employee-list"); }, [] { return true; }},
         {"down and return take the next employee: the name follows",
          [] { MenuKeys("Down Return"); },
          [&] {
              if (CmdrForm->RxDBLookupCombo1->GetListVisible()) return false;
              tab = CmdrForm->RxDBLookupCombo1->GetValue();
-             family = field(DM->IBQuery, "FAMILY");
-             return !tab.isEmpty() && tab != first && field(DM->IBQuery, "TAB") == tab &&
-                    CmdrForm->DBEdit1->GetText() == field(DM->IBQuery, "NAME") &&
-                    CmdrForm->DBEdit2->GetText() == field(DM->IBQuery, "PATR");
+             family = FieldText(DM->IBQuery, "FAMILY");
+             return !tab.isEmpty() && tab != first && FieldText(DM->IBQuery, "TAB") == tab &&
+                    CmdrForm->DBEdit1->GetText() == FieldText(DM->IBQuery, "NAME") &&
+                    CmdrForm->DBEdit2->GetText() == FieldText(DM->IBQuery, "PATR");
          }},
-        {"the employee put on the order's list", [] { press(CmdrForm->BitBtn4); },
+        {"the employee put on the order's list", [] { ClickMiddle(CmdrForm->BitBtn4); },
          [&] {
              TStrings* lines = CmdrForm->SpMem->GetLines();
              return lines->Count() == 1 && lines->GetStrings(0).startsWith(family + u' ');
@@ -176,45 +108,45 @@ TEST_F(BusinessTripX11, ATripIsFilledInByTheKeyboardAndTheCalendarAndItsCertific
          [] { return CmdrForm->Edit4->GetText() == QStringLiteral("3"); }},
         {"the first day's calendar opened by its button",
          [] { X11ClickAt(CmdrForm->DateEdit2->GetButtonContainer(), 6, 8); },
-         [] { return calendarShown(CmdrForm->DateEdit2); }},
-        {"screenshot of the calendar", [] { shot("trip-calendar"); }, [] { return true; }},
+         [] { return CalendarShown(CmdrForm->DateEdit2); }},
+        {"screenshot of the calendar", [] { Shot("trip-calendar"); }, [] { return true; }},
         // the dialog is modal: its drop-downs take the mouse all the same
-        {"a click on 18 March takes it", [] { clickDay(CmdrForm->DateEdit2, 18); },
+        {"a click on 18 March takes it", [] { ClickDay(CmdrForm->DateEdit2, 18); },
          [] {
-             return !calendarShown(CmdrForm->DateEdit2) &&
+             return !CalendarShown(CmdrForm->DateEdit2) &&
                     CmdrForm->DateEdit2->GetDate() == EncodeDate(2024, 3, 18);
          }},
         {"the last day's calendar by alt+down: a week on, a day back and return",
          [] {
-             focus(CmdrForm->DateEdit3);
+             FocusByClick(CmdrForm->DateEdit3);
              MenuKeys("alt+Down");
-             X11::WaitFor([] { return calendarShown(CmdrForm->DateEdit3); });
+             X11::WaitFor([] { return CalendarShown(CmdrForm->DateEdit3); });
              MenuKeys("Down Left Return");
          },
          [] {
-             return !calendarShown(CmdrForm->DateEdit3) &&
+             return !CalendarShown(CmdrForm->DateEdit3) &&
                     CmdrForm->DateEdit3->GetDate() == EncodeDate(2024, 3, 20);
          }},
         {"where from typed", [] { typeInto(CmdrForm->Edit6, QStringLiteral("м. Київ")); },
          [] { return CmdrForm->Edit6->GetText() == QStringLiteral("м. Київ"); }},
-        {"screenshot of the filled dialog", [] { shot("trip-filled"); }, [] { return true; }},
-        {"the certificate's button shows it in the preview", [] { press(CmdrForm->BitBtn2); },
+        {"screenshot of the filled dialog", [] { Shot("trip-filled"); }, [] { return true; }},
+        {"the certificate's button shows it in the preview", [] { ClickMiddle(CmdrForm->BitBtn2); },
          [&] {
-             if (!modalShown(PreviewForm) || PreviewForm->frPreview1->AllPages() < 1 ||
+             if (!ModalShown(PreviewForm) || PreviewForm->frPreview1->AllPages() < 1 ||
                  QFileInfo(DM->frReport1->FileName).fileName() != QStringLiteral("comand.frf"))
                  return false;
-             const QString text = previewText();
+             const QString text = PreviewText();
              return text.contains(FullNameOrg) && text.contains(Boss) && text.contains(family) &&
                     text.contains(destination) && text.contains(purpose) && text.contains(order) &&
                     text.contains(QStringLiteral("12.03.2024")) &&
                     text.contains(QStringLiteral("18.03.2024")) &&
                     text.contains(QStringLiteral("20.03.2024"));
          }},
-        {"screenshot of the certificate", [] { shot("trip-certificate"); }, [] { return true; }},
+        {"screenshot of the certificate", [] { Shot("trip-certificate"); }, [] { return true; }},
         {"escape closes the preview: back in the dialog",
          [] { X11::KeyClosing(QStringLiteral("Escape"), [] { return !PreviewForm; }); },
-         [] { return !PreviewForm && modalShown(CmdrForm); }},
-        {"the close button closes the dialog", [] { press(CmdrForm->BitBtn1); },
+         [] { return !PreviewForm && ModalShown(CmdrForm); }},
+        {"the close button closes the dialog", [] { ClickMiddle(CmdrForm->BitBtn1); },
          [] {
              return !CmdrForm->GetVisible() && !DM->IBQuery->GetActive() &&
                     MainForm->GetHandle()->isActiveWindow();

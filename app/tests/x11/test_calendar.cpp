@@ -9,42 +9,15 @@
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "ReportDlgs.h"
+#include "Scenario.h"
 #include "X11Check.h"
 #include "X11Test.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QMessageBox>
-
 namespace {
-
-bool menuWith(const QString& Text) {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible()) return false;
-    for (QAction* a : menu->actions())
-        if (a->text().remove(u'&') == Text) return true;
-    return false;
-}
-
-bool messageBox(const QString& Start) {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->isVisible() && box->text().startsWith(Start);
-}
-
-bool modalShown(TCustomForm* F) {
-    return F && F->GetFormState().Contains(fsModal) && F->GetHandle()->isVisible() &&
-           F->GetHandle()->isActiveWindow();
-}
-
-void shot(const char* Name) {
-    X11::Flush();
-    X11::Screenshot(QString::fromLatin1(Name));
-}
 
 // A click in the middle of one of the calendar's tool bar buttons.
 void clickButton(TToolButton* B) {
-    X11ClickAt(CalForm->ToolBar1, B->GetLeft() + B->GetWidth() / 2,
-               B->GetTop() + B->GetHeight() / 2);
+    ClickButtonOn(CalForm->ToolBar1, B);
 }
 
 // The grid cell of a day of a month in the calendar shown.
@@ -78,31 +51,31 @@ TEST_F(CalendarX11, AHolidayMarkedByDoubleClickIsSavedAndShownWhenTheYearIsOpene
     // 3 March 2025 is a Monday: a new calendar marks each day with its weekday's name.
     const auto openCalendar = std::vector<TX11Step>{
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
-         [] { return menuWith(QStringLiteral("Календар")); }},
+         [] { return MenuWith(QStringLiteral("Календар")); }},
         {"down and return open the calendar", [] { MenuKeys("Down Return"); },
-         [] { return modalShown(CalForm); }},
+         [] { return ModalShown(CalForm); }},
     };
     const auto chooseYear = [](const char* Title) {
         return std::vector<TX11Step>{
-            {Title, [] {}, [] { return modalShown(QuetForm); }},
+            {Title, [] {}, [] { return ModalShown(QuetForm); }},
             {"2025 typed over the year and return",
              [] { MenuKeys("End BackSpace BackSpace BackSpace BackSpace 2 0 2 5 Return"); },
              [] {
-                 return modalShown(CalForm) &&
+                 return ModalShown(CalForm) &&
                         CalForm->Label13->GetCaption() == QStringLiteral("Календар на 2025 рік");
              }},
         };
     };
     std::vector<TX11Step> steps = openCalendar;
-    steps.push_back({"screenshot of the empty calendar", [] { shot("cal-empty"); },
+    steps.push_back({"screenshot of the empty calendar", [] { Shot("cal-empty"); },
                      [] { return !CalForm->ToolButton4->GetEnabled(); }});
     steps.push_back({"Створити asks for the year", [] { clickButton(CalForm->ToolButton1); },
-                     [] { return modalShown(QuetForm); }});
+                     [] { return ModalShown(QuetForm); }});
     steps.push_back({"screenshot of the year dialog: the month is not asked",
-                     [] { shot("cal-year"); }, [] { return !QuetForm->ComboBox1->GetEnabled(); }});
+                     [] { Shot("cal-year"); }, [] { return !QuetForm->ComboBox1->GetEnabled(); }});
     for (const TX11Step& s : chooseYear("the year dialog is up"))
         steps.push_back(s);
-    steps.push_back({"screenshot of the new calendar", [] { shot("cal-made"); },
+    steps.push_back({"screenshot of the new calendar", [] { Shot("cal-made"); },
                      [] {
                          return CalForm->Mark(3, 3) == QStringLiteral("Пн") &&
                                 CalForm->Mark(3, 8) == QStringLiteral("Сб") &&
@@ -110,22 +83,22 @@ TEST_F(CalendarX11, AHolidayMarkedByDoubleClickIsSavedAndShownWhenTheYearIsOpene
                      }});
     steps.push_back({"a double click on 3 March opens the marks' menu",
                      [] { doubleClickDay(3, 3); },
-                     [] { return menuWith(QStringLiteral("святковий день")); }});
-    steps.push_back({"screenshot of the menu", [] { shot("cal-menu"); }, [] { return true; }});
+                     [] { return MenuWith(QStringLiteral("святковий день")); }});
+    steps.push_back({"screenshot of the menu", [] { Shot("cal-menu"); }, [] { return true; }});
     steps.push_back({"down three times and return: a holiday",
                      [] { MenuKeys("Down Down Down Return"); },
                      [] { return CalForm->Mark(3, 3) == QStringLiteral("п"); }});
-    steps.push_back({"screenshot of the holiday", [] { shot("cal-marked"); }, [] { return true; }});
+    steps.push_back({"screenshot of the holiday", [] { Shot("cal-marked"); }, [] { return true; }});
     steps.push_back({"Зберегти saves and tells", [] { clickButton(CalForm->ToolButton4); },
-                     [] { return messageBox(QString::fromUtf16(SCalendarSaved)); }});
-    steps.push_back({"screenshot of the message", [] { shot("cal-saved"); }, [] { return true; }});
+                     [] { return MessageBoxShown(QString::fromUtf16(SCalendarSaved)); }});
+    steps.push_back({"screenshot of the message", [] { Shot("cal-saved"); }, [] { return true; }});
     steps.push_back({"return closes the message",
                      [] {
                          X11::KeyClosing(QStringLiteral("Return"), [] {
-                             return !QApplication::activeModalWidget() || modalShown(CalForm);
+                             return !QApplication::activeModalWidget() || ModalShown(CalForm);
                          });
                      },
-                     [] { return modalShown(CalForm) && !CalForm->ToolButton4->GetEnabled(); }});
+                     [] { return ModalShown(CalForm) && !CalForm->ToolButton4->GetEnabled(); }});
     steps.push_back(
         {"Закрити closes the calendar", [] { clickButton(CalForm->ToolButton5); },
          [] { return !CalForm->GetVisible() && MainForm->GetHandle()->isActiveWindow(); }});
@@ -134,10 +107,10 @@ TEST_F(CalendarX11, AHolidayMarkedByDoubleClickIsSavedAndShownWhenTheYearIsOpene
     steps.push_back({"the calendar opens empty again", [] {},
                      [] { return CalForm->Label13->GetCaption() == QStringLiteral("Календар"); }});
     steps.push_back({"Відкрити asks for the year", [] { clickButton(CalForm->ToolButton2); },
-                     [] { return modalShown(QuetForm); }});
+                     [] { return ModalShown(QuetForm); }});
     for (const TX11Step& s : chooseYear("the year dialog is up again"))
         steps.push_back(s);
-    steps.push_back({"the holiday is read back", [] { shot("cal-reopened"); },
+    steps.push_back({"the holiday is read back", [] { Shot("cal-reopened"); },
                      [] {
                          return CalForm->Mark(3, 3) == QStringLiteral("п") &&
                                 CalForm->Mark(3, 4) == QStringLiteral("Вт");

@@ -12,32 +12,16 @@
 #include "FirstRun.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
+#include "Scenario.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
 #include "varer.h"
 
-#include <QMenu>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
-
-bool messageBox(const QString& Start) {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->isVisible() && box->text().startsWith(Start);
-}
-
-// The personnel menu dropped: its pop-up shown, keys go to it from now on.
-bool menuShown() {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible();
-}
-
-bool cardShown() {
-    return CardForm && CardForm->GetHandle()->isVisible() && DM->IBQuery->GetActive();
-}
 
 class CardWindowX11 : public X11Test {};
 
@@ -49,8 +33,8 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
     const QString typed = QStringLiteral("Мар'яненко");
     std::vector<TX11Step> steps = {
         {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
-         [] { return menuShown(); }},
-        {"return opens the cards", [] { MenuKeys("Return"); }, [] { return cardShown(); }, true},
+         [] { return MenuShown(); }},
+        {"return opens the cards", [] { MenuKeys("Return"); }, [] { return CardShown(); }, true},
         {"the footer counts the list once it is on the screen", [] {},
          [] {
              TDBGridEh* g = CardForm->DBGridEh1;
@@ -58,12 +42,7 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
                     g->GetFooterValue(0, g->GetColumns()->GetItems(1)) ==
                         QString::number(DM->CountQueryRows());
          }},
-        {"screenshot of the list",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("card-list"));
-         },
-         [] { return true; }},
+        {"screenshot of the list", [] { Shot("card-list"); }, [] { return true; }},
         {"the surname typed over the first employee's",
          [&] {
              tab = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
@@ -78,12 +57,7 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
          [&] {
              return CardForm->DBEdit1->GetText() == typed && DM->IBQuery->GetState() == dsEdit;
          }},
-        {"screenshot of the edit",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("card-edit"));
-         },
-         [] { return true; }},
+        {"screenshot of the edit", [] { Shot("card-edit"); }, [] { return true; }},
         {"every tab in turn",
          [] {
              for (int i = 1; i < CardForm->PageControl1->GetPageCount(); ++i) {
@@ -95,7 +69,7 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
          },
          [] { return CardForm->PageControl1->GetActivePageIndex() == 0; }},
         {"closing asks to save", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
-         [] { return messageBox(QStringLiteral("В базах проводились зміни")); }},
+         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
         {"screenshot of the question", [] { X11::Screenshot(QStringLiteral("card-question")); },
          [] { return true; }},
         {"return says yes: saved and closed",
@@ -105,18 +79,13 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
          },
          [] { return !CardForm && !QApplication::activeModalWidget(); }},
         {"alt+О drops the menu again", [] { MenuKeys("alt+Cyrillic_o"); },
-         [] { return menuShown(); }},
-        {"return opens the cards again", [] { MenuKeys("Return"); }, [] { return cardShown(); },
+         [] { return MenuShown(); }},
+        {"return opens the cards again", [] { MenuKeys("Return"); }, [] { return CardShown(); },
          true},
         {"the employee has the typed surname",
          [&] { DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}); },
          [&] { return CardForm->DBText1->GetCaption() == typed; }},
-        {"screenshot of the reopened card",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("card-reopened"));
-         },
-         [] { return true; }},
+        {"screenshot of the reopened card", [] { Shot("card-reopened"); }, [] { return true; }},
         {"ctrl+a in the list selects every employee",
          [] {
              CardForm->DBGridEh1->SetFocus();
@@ -134,12 +103,7 @@ TEST_F(CardWindowX11, ACyrillicSurnameTypedIntoTheCardIsSavedOnCloseAndSeenOnReo
              X11::Key(QStringLiteral("ctrl+c"));
          },
          [&] { return Clipboard()->GetAsText().contains(typed); }},
-        {"screenshot of the selected list",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("card-selectall"));
-         },
-         [] { return true; }},
+        {"screenshot of the selected list", [] { Shot("card-selectall"); }, [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
     if (CardForm) CardForm->Close();

@@ -13,29 +13,18 @@
 #include "MenuKeys.h"
 #include "PodrUnit.h"
 #include "ProfUnit.h"
+#include "Scenario.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
 
-#include <QMenu>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
 
-bool menuShown() {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible();
-}
-
 bool shown(TForm* F, TDataSet* D) {
     return F && F->GetHandle()->isVisible() && D->GetActive();
-}
-
-bool question() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->isVisible() && box->text().startsWith(QStringLiteral("В базах"));
 }
 
 // Clicks the personnel menu's caption on the menu bar, the mouse's way to the menu. Sent
@@ -57,28 +46,18 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
     // The last three entries of the personnel menu, reached upwards from its first one.
     std::vector<TX11Step> steps = {
         {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
-         [] { return menuShown(); }},
+         [] { return MenuShown(); }},
         {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
          [] { return shown(PodrForm, DM->IBgroup); }, true},
-        {"screenshot of the subdivisions",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("dir-podr"));
-         },
-         [] { return true; }},
+        {"screenshot of the subdivisions", [] { Shot("dir-podr"); }, [] { return true; }},
         // the subdivisions' grid holds the keyboard: the letter goes to the frame's menu bar
         {"alt+О drops the menu over the subdivisions", [] { MenuKeys("alt+Cyrillic_o"); },
-         [] { return menuShown(); }},
+         [] { return MenuShown(); }},
         {"up once and return open the productions", [] { MenuKeys("Up Return"); },
          [] { return !PodrForm && shown(DepartForm, DM->IBdepart); }, true},
-        {"screenshot of the productions",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("dir-depart"));
-         },
-         [] { return true; }},
+        {"screenshot of the productions", [] { Shot("dir-depart"); }, [] { return true; }},
         {"a click drops the menu over the productions", [] { clickPersonnelMenu(); },
-         [] { return menuShown(); }},
+         [] { return MenuShown(); }},
         {"up twice and return open the positions", [] { MenuKeys("Up Up Return"); },
          [] { return !DepartForm && shown(ProfForm, DM->IBprof); }, true},
         {"a click gives the list the keyboard",
@@ -102,19 +81,14 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
              return ProfForm && ProfForm->DBEdit1->GetText() == QStringLiteral("0777") &&
                     ProfForm->DBEdit2->GetText() == name;
          }},
-        {"screenshot of the typed position",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("dir-prof-typed"));
-         },
-         [] { return true; }},
+        {"screenshot of the typed position", [] { Shot("dir-prof-typed"); }, [] { return true; }},
         {"closing asks to save",
          [] {
              QTimer::singleShot(0, [] {
                  if (ProfForm) ProfForm->Close();
              });
          },
-         [] { return question(); }},
+         [] { return MessageBoxShown(QStringLiteral("В базах")); }},
         {"screenshot of the question", [] { X11::Screenshot(QStringLiteral("dir-prof-question")); },
          [] { return true; }},
         {"return says yes: saved and closed",
@@ -123,17 +97,13 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
                              [] { return !QApplication::activeModalWidget(); });
          },
          [] { return !ProfForm && !QApplication::activeModalWidget(); }},
-        {"a click drops the menu again", [] { clickPersonnelMenu(); }, [] { return menuShown(); }},
+        {"a click drops the menu again", [] { clickPersonnelMenu(); }, [] { return MenuShown(); }},
         {"up twice and return open the positions again", [] { MenuKeys("Up Up Return"); },
          [] { return shown(ProfForm, DM->IBprof); }, true},
         {"the new position is there",
          [&] { DM->IBprof->Locate(QStringLiteral("CODPROF"), QStringLiteral("0777"), {}); },
          [&] { return ProfForm && ProfForm->DBEdit2->GetText() == name; }},
-        {"screenshot of the reopened positions",
-         [] {
-             X11::Flush();
-             X11::Screenshot(QStringLiteral("dir-prof-reopened"));
-         },
+        {"screenshot of the reopened positions", [] { Shot("dir-prof-reopened"); },
          [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);

@@ -7,6 +7,7 @@
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "PreviewUnit.h"
+#include "Scenario.h"
 #include "X11Check.h"
 #include "X11Test.h"
 #include "varer.h"
@@ -16,17 +17,6 @@
 #include <QProcess>
 
 namespace {
-
-// Clicks a speed button of the preview's tool bar.
-void press(TfrSpeedButton* B) {
-    X11ClickAt(PreviewForm->Panel1, B->GetLeft() + B->GetWidth() / 2,
-               B->GetTop() + B->GetHeight() / 2);
-}
-
-TfrPrintForm* printDialog() {
-    QWidget* w = QApplication::activeModalWidget();
-    return w ? dynamic_cast<TfrPrintForm*>(FindControl(w)) : nullptr;
-}
 
 class LeaveScheduleX11 : public X11Test {};
 
@@ -56,10 +46,7 @@ TEST_F(LeaveScheduleX11, ChosenFromTheMenuPreviewedAndPrinted) {
     int pages = 0;
     std::vector<TX11Step> steps = {
         {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
-         [] {
-             auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             return m && m->isVisible();
-         }},
+         [] { return MenuShown(); }},
         {"a click on the leave schedule",
          [] {
              auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -78,17 +65,19 @@ TEST_F(LeaveScheduleX11, ChosenFromTheMenuPreviewedAndPrinted) {
          }},
         {"screenshot of the preview", [] { X11::Screenshot(QStringLiteral("graf-preview")); },
          [] { return true; }},
-        {"the last page", [] { press(PreviewForm->frSpeedButton7); },
+        {"the last page", [] { ClickPreviewButton(PreviewForm->frSpeedButton7); },
          [&] { return PreviewForm->frPreview1->Window()->CurPage == pages; }},
-        {"whole page", [] { press(PreviewForm->frSpeedButton1); },
+        {"whole page", [] { ClickPreviewButton(PreviewForm->frSpeedButton1); },
          [] { return PreviewForm->frSpeedButton1->GetDown(); }},
         {"screenshot of the whole last page", [] { X11::Screenshot(QStringLiteral("graf-page")); },
          [] { return true; }},
-        {"the print button opens the print dialog", [] { press(PreviewForm->frSpeedButton10); },
-         [] { return printDialog() != nullptr; }},
+        {"the print button opens the print dialog",
+         [] { ClickPreviewButton(PreviewForm->frSpeedButton10); },
+         [] { return PrintDialog() != nullptr; }},
         {"Return prints the schedule to PDF", [] { MenuKeys("Return"); },
-         [&] { return printDialog() == nullptr && QFile(pdf).size() > 0; }},
-        {"the close button closes the preview", [] { press(PreviewForm->frSpeedButton11); },
+         [&] { return PrintDialog() == nullptr && QFile(pdf).size() > 0; }},
+        {"the close button closes the preview",
+         [] { ClickPreviewButton(PreviewForm->frSpeedButton11); },
          [] { return PreviewForm == nullptr; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);

@@ -11,39 +11,17 @@
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "Opt2Unit.h"
+#include "Scenario.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
 #include "varer.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QWindow>
-#include <QMenu>
-#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace {
-
-// The shown pop-up menu when it has an entry with this text.
-bool menuWith(const QString& Text) {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible()) return false;
-    for (QAction* a : menu->actions())
-        if (a->text().remove(u'&') == Text) return true;
-    return false;
-}
-
-// The shown message box when its text begins so.
-bool messageBox(const QString& Start) {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->isVisible() && box->text().startsWith(Start);
-}
-
-bool modalShown(TCustomForm* F) {
-    return F->GetFormState().Contains(fsModal) && F->GetHandle()->isVisible() &&
-           F->GetHandle()->isActiveWindow();
-}
 
 class MainWindowX11 : public X11Test {};
 
@@ -74,38 +52,38 @@ TEST_F(MainWindowX11, AFreshHomeStartsConnectedAndTheWindowsAnswerTheKeyboard) {
 
     std::vector<TX11Step> steps = {
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
-         [] { return menuWith(QStringLiteral("Настройки")); }},
+         [] { return MenuWith(QStringLiteral("Настройки")); }},
         {"screenshot of the menu", [] { X11::Screenshot(QStringLiteral("app-service-menu")); },
          [] { return true; }},
         {"up and return open the settings", [] { MenuKeys("Up Return"); },
-         [] { return modalShown(Opt2Form); }},
+         [] { return ModalShown(Opt2Form); }},
         {"the settings show the database", [] { X11::Screenshot(QStringLiteral("app-settings")); },
          [&] { return Opt2Form->Edit6->GetText() == database; }},
         {"escape cancels the settings", [] { MenuKeys("Escape"); },
          [] { return !Opt2Form->GetVisible() && MainForm->GetHandle()->isActiveWindow(); }},
         {"the backup is asked from the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
-         [] { return menuWith(QStringLiteral("Резервування бази даних")); }},
+         [] { return MenuWith(QStringLiteral("Резервування бази даних")); }},
         {"up to it from the end and return: the question", [] { MenuKeys("Up Up Up Return"); },
-         [] { return messageBox(QStringLiteral("Ви дійсно бажаєте зробити резервування")); }},
+         [] { return MessageBoxShown(QStringLiteral("Ви дійсно бажаєте зробити резервування")); }},
         {"screenshot of the question",
          [] { X11::Screenshot(QStringLiteral("app-backup-question")); }, [] { return true; }},
         {"return says yes: the backup is made and told", [] { MenuKeys("Return"); },
-         [] { return messageBox(QStringLiteral("Резервування бази закінчено")); }},
+         [] { return MessageBoxShown(QStringLiteral("Резервування бази закінчено")); }},
         {"return closes the message", [] { MenuKeys("Return"); },
          [] {
              return !QApplication::activeModalWidget() && !WaitWindowShown() &&
                     MainForm->GetHandle()->isActiveWindow();
          }},
         {"alt+Д drops the help menu after a dialog", [] { MenuKeys("alt+Cyrillic_de"); },
-         [] { return menuWith(QStringLiteral("Про програму...")); }},
+         [] { return MenuWith(QStringLiteral("Про програму...")); }},
         {"up and return open the about box", [] { MenuKeys("Up Return"); },
-         [] { return modalShown(AboutBox); }},
+         [] { return ModalShown(AboutBox); }},
         {"screenshot of the about box", [] { X11::Screenshot(QStringLiteral("app-about")); },
          [] { return true; }},
         {"return closes the about box", [] { MenuKeys("Return"); },
          [] { return !AboutBox->GetVisible(); }},
         {"alt+В drops the exit menu", [] { MenuKeys("alt+Cyrillic_ve"); },
-         [] { return menuWith(QStringLiteral("Вийти з програми")); }},
+         [] { return MenuWith(QStringLiteral("Вийти з програми")); }},
         {"its last item ends the program", [] { MenuKeys("Up Return"); },
          [] { return Application->GetTerminated(); }},
     };

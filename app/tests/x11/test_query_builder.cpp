@@ -10,6 +10,7 @@
 #include "FreshHome.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
+#include "Scenario.h"
 #include "SelUnit.h"
 #include "Startup.h"
 #include "TestSupport.h"
@@ -17,7 +18,6 @@
 #include "X11Test.h"
 
 #include <QCollator>
-#include <QMenu>
 
 namespace {
 
@@ -43,12 +43,6 @@ QStringList items(TTextListBox* L) {
     for (int i = 0; i < L->GetItems()->Count(); ++i)
         out.append(L->GetItems()->GetStrings(i));
     return out;
-}
-
-// The print dialog when it is up.
-TfrPrintForm* printDialog() {
-    QWidget* w = QApplication::activeModalWidget();
-    return w ? dynamic_cast<TfrPrintForm*>(FindControl(w)) : nullptr;
 }
 
 class QueryBuilderX11 : public X11Test {};
@@ -99,10 +93,7 @@ TEST_F(QueryBuilderX11, ColumnsMovedAFilterTypedAndTheListBuilt) {
     ui.AnswerFile(pdf);
     std::vector<TX11Step> steps = {
         {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
-         [] {
-             auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             return m && m->isVisible();
-         }},
+         [] { return MenuShown(); }},
         {"down and return open the query builder", [] { MenuKeys("Down Return"); },
          [] { return SelForm && SelForm->GetHandle()->isVisible(); }},
         {"screenshot of the window", [] { X11::Screenshot(QStringLiteral("query-open")); },
@@ -184,11 +175,11 @@ TEST_F(QueryBuilderX11, ColumnsMovedAFilterTypedAndTheListBuilt) {
          [] { return true; }},
         // Under the Ukrainian layout the P key types "з".
         {"ctrl+p opens the print dialog", [] { MenuKeys("ctrl+Cyrillic_ze"); },
-         [] { return printDialog() != nullptr; }},
+         [] { return PrintDialog() != nullptr; }},
         {"screenshot of the print dialog",
          [] { X11::Screenshot(QStringLiteral("query-print-dialog")); }, [] { return true; }},
         {"Return prints the list to PDF", [] { MenuKeys("Return"); },
-         [&] { return printDialog() == nullptr && QFile(pdf).size() > 0; }},
+         [&] { return PrintDialog() == nullptr && QFile(pdf).size() > 0; }},
         {"Escape closes the preview",
          [] {
              TfrPreviewForm* p = SelForm->PreviewWindow;

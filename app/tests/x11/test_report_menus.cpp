@@ -10,6 +10,7 @@
 #include "MenuKeys.h"
 #include "PreviewUnit.h"
 #include "ReportDlgs.h"
+#include "Scenario.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <deque>
 #include <QFileInfo>
-#include <QMenu>
 
 namespace {
 
@@ -87,24 +87,10 @@ const TMenuReport Commands[] = {
     {"atestat.frf", "", "Down Down Down Down Right Down Return", nullptr, nothing},
 };
 
-bool menuShown() {
-    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return m && m->isVisible();
-}
-
-bool modalShown(TForm* F) {
-    return F && F->GetFormState().Contains(fsModal) && F->GetHandle()->isVisible() &&
-           F->GetHandle()->isActiveWindow();
-}
-
 // The preview shown with the report of this template.
 bool previewOf(const QString& Template) {
-    return modalShown(PreviewForm) && PreviewForm->frPreview1->AllPages() >= 1 &&
+    return ModalShown(PreviewForm) && PreviewForm->frPreview1->AllPages() >= 1 &&
            QFileInfo(DM->frReport1->FileName).fileName() == Template;
-}
-
-bool cardShown() {
-    return CardForm && CardForm->GetHandle()->isVisible() && DM->IBQuery->GetActive();
 }
 
 void exec(const QString& Sql) {
@@ -158,27 +144,26 @@ TEST_F(ReportMenusX11, EveryReportReachesItsPreviewFromTheMenus) {
                 QStringLiteral("%1-%2").arg(++run, 2, 10, QChar(u'0')).arg(tpl.section(u'.', 0, 0));
             if (*r.Menu) {
                 steps.push_back(
-                    {named(shot, "the menu drops"), [&r] { MenuKeys(r.Menu); }, menuShown});
+                    {named(shot, "the menu drops"), [&r] { MenuKeys(r.Menu); }, MenuShown});
             } else {
                 if (!cardOpen) {
                     cardOpen = true;
                     steps.push_back({named(shot, "alt+О drops the personnel menu"),
-                                     [] { MenuKeys("alt+Cyrillic_o"); }, menuShown});
+                                     [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown});
                     steps.push_back({named(shot, "return opens the cards"),
-                                     [] { MenuKeys("Return"); }, cardShown, true});
+                                     [] { MenuKeys("Return"); }, CardShown, true});
                 }
                 steps.push_back({named(shot, "the documents button drops its menu"),
                                  [] {
                                      X11::Flush();
-                                     TBitBtn* b = CardForm->BitBtn3;
-                                     X11ClickAt(b, b->GetWidth() / 2, b->GetHeight() / 2);
+                                     ClickMiddle(CardForm->BitBtn3);
                                  },
-                                 menuShown, true});
+                                 MenuShown, true});
             }
             if (r.Dialog) {
                 steps.push_back({named(shot, "the command asks its dialog"),
                                  [&r] { MenuKeys(r.Path); },
-                                 [&r] { return modalShown(r.Dialog()); }});
+                                 [&r] { return ModalShown(r.Dialog()); }});
                 steps.push_back({named(shot, "the dialog taken with Return"),
                                  [&r] {
                                      r.Fill();

@@ -6,6 +6,7 @@
 #include "MenuKeys.h"
 #include "PreviewUnit.h"
 #include "ReportDlgs.h"
+#include "Scenario.h"
 #include "X11Check.h"
 #include "X11Test.h"
 #include "varer.h"
@@ -13,16 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-QMenu* openMenu() {
-    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return m && m->isVisible() ? m : nullptr;
-}
-
-void clickButton(TfrSpeedButton* B) {
-    X11ClickAt(PreviewForm->Panel1, B->GetLeft() + B->GetWidth() / 2,
-               B->GetTop() + B->GetHeight() / 2);
-}
 
 class StaffTableX11 : public X11Test {};
 
@@ -35,10 +26,10 @@ TEST_F(StaffTableX11, Table1FromTheMenuIntoThePreview) {
     int pageOnZoom = 0;
     std::vector<TX11Step> steps = {
         {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
-         [] { return openMenu() != nullptr; }},
+         [] { return MenuShown(); }},
         {"down to the staff tables, right opens them", [] { MenuKeys("Down Down Right"); },
          [] {
-             QMenu* m = openMenu();
+             QMenu* m = ShownMenu();
              return m && m->activeAction() &&
                     m->activeAction()->text().remove(u'&') == QStringLiteral("Таблиця 1");
          }},
@@ -60,7 +51,7 @@ TEST_F(StaffTableX11, Table1FromTheMenuIntoThePreview) {
          }},
         {"screenshot of the preview", [] { X11::Screenshot(QStringLiteral("stats-preview")); },
          [] { return true; }},
-        {"the whole page button", [] { clickButton(PreviewForm->frSpeedButton1); },
+        {"the whole page button", [] { ClickPreviewButton(PreviewForm->frSpeedButton1); },
          [&] {
              pageOnZoom = PreviewForm->frPreview1->Window()->ZoomMode;
              return PreviewForm->frSpeedButton1->GetDown() && pageOnZoom == 2;

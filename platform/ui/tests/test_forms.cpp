@@ -1,5 +1,6 @@
 // Forms: modal loop, MDI frame and children, closing, exceptions from handlers, the
 // application's idle work and timers, layout of aligned and anchored controls.
+#include "StdCtrls.h"
 #include "UiTestSupport.h"
 
 #include <QMdiArea>
@@ -218,6 +219,38 @@ TEST_F(MdiTest, TheFrameHoldsItsChildrenInActivationOrder) {
     ASSERT_NE(sa, nullptr);
     EXPECT_EQ(sa->pos(), QPoint(7, 9));
     EXPECT_EQ(a->GetHandle()->size(), QSize(200, 150));
+}
+
+// A maximized child that starts with the keyboard in a control drawn here, placed after a
+// native edit.
+class TDrawnFirstChild : public TForm {
+    KADRION_CLASS(TDrawnFirstChild)
+    explicit TDrawnFirstChild(TComponent* AOwner) : TForm(AOwner) {
+        BeginLoading();
+        SetFormStyle(fsMDIChild);
+        SetWindowState(wsMaximized);
+        Edit = new TEdit(this);
+        Edit->SetBounds(5, 5, 80, 21);
+        Edit->SetParent(this);
+        Drawn = new TProbe(this);
+        Drawn->SetBounds(5, 40, 80, 21);
+        Drawn->SetParent(this);
+        SetActiveControl(Drawn);
+        EndLoading();
+    }
+    TEdit* Edit;
+    TProbe* Drawn;
+};
+
+TEST_F(MdiTest, AChildShownMaximizedKeepsTheControlItChoseFocused) {
+    // the frame active, as on a desktop: Qt then gives the showing child's widgets the focus
+    QApplication::setActiveWindow(frame->GetHandle());
+    ASSERT_TRUE(frame->GetHandle()->isActiveWindow());
+    auto* c = CreateNewForm<TDrawnFirstChild>(frame);
+    QApplication::processEvents();
+    EXPECT_EQ(c->GetActiveControl(), c->Drawn);
+    EXPECT_EQ(Screen->GetActiveControl(), c->Drawn);
+    EXPECT_TRUE(c->Drawn->Focused());
 }
 
 TEST_F(MdiTest, ClosingAChildWhoseCloseQueryRefusesKeepsItOpen) {

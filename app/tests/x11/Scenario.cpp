@@ -1,0 +1,123 @@
+#include "Scenario.h"
+
+#include "CardUnit.h"
+#include "DMUnit.h"
+#include "FR_PrDlg.h"
+#include "FR_View.h"
+#include "MainUnit.h"
+#include "PickDate.h"
+#include "PreviewUnit.h"
+#include "RxLookup.h"
+#include "ToolEdit.h"
+#include "X11Check.h"
+#include "X11Test.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWindow>
+
+QMenu* ShownMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+bool MenuShown() {
+    return ShownMenu() != nullptr;
+}
+
+bool MenuWith(const QString& Text) {
+    QMenu* menu = ShownMenu();
+    if (!menu) return false;
+    for (QAction* a : menu->actions())
+        if (a->text().remove(u'&') == Text) return true;
+    return false;
+}
+
+bool MessageBoxShown(const QString& Start) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() && box->text().startsWith(Start);
+}
+
+bool ModalShown(TCustomForm* F) {
+    return F && F->GetFormState().Contains(fsModal) && F->GetHandle()->isVisible() &&
+           F->GetHandle()->isActiveWindow();
+}
+
+TfrPrintForm* PrintDialog() {
+    QWidget* w = QApplication::activeModalWidget();
+    return w ? dynamic_cast<TfrPrintForm*>(FindControl(w)) : nullptr;
+}
+
+bool CardShown() {
+    return CardForm && CardForm->GetHandle()->isVisible() && DM->IBQuery->GetActive();
+}
+
+bool InsertReadyIn(TCustomForm* F) {
+    TWinControl* focused = Screen->GetActiveControl();
+    return focused && GetParentForm(focused) == F && DM->AInsert->GetEnabled();
+}
+
+void ClickToolButton(int Index) {
+    ClickButtonOn(MainForm->ToolBar2, MainForm->ToolBar2->GetButtons(Index));
+}
+
+QString FieldText(TDataSet* D, const char* Name) {
+    return D->FieldByName(QString::fromLatin1(Name))->GetAsString();
+}
+
+bool ListShown(TRxDBLookupCombo* C) {
+    if (!C->GetListVisible()) return false;
+    QWidget* list = C->GetDataList()->GetHandle();
+    return list->isVisible() && list->windowHandle() && list->windowHandle()->isExposed();
+}
+
+bool CalendarShown(TCustomDateEdit* E) {
+    return E->GetPopupVisible() && E->GetPopup()->GetHandle()->isVisible();
+}
+
+void ClickDay(TCustomDateEdit* E, int Day) {
+    TLocCalendar* cal = static_cast<TPopupCalendar*>(E->GetPopup())->GetCalendar();
+    for (int r = 1; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            if (cal->DayOfCell(c, r) == Day) {
+                const TRect cr = cal->CellRect(c, r);
+                X11ClickAt(cal, (cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2);
+                return;
+            }
+}
+
+QString PreviewText() {
+    QStringList out;
+    TfrEMFPages* pages = PreviewForm->frPreview1->Window()->Pages.get();
+    for (int i = 0; i < pages->Count(); ++i) {
+        pages->ObjectsToPage(i);
+        TfrPage* p = (*pages)[i]->Page.get();
+        for (int k = 0; k < p->Objects.Count(); ++k)
+            out << p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
+    }
+    return out.join(u'\n');
+}
+
+void ClickPreviewButton(TfrSpeedButton* B) {
+    ClickButtonOn(PreviewForm->Panel1, B);
+}
+
+void ClickMiddle(TWinControl* C) {
+    X11ClickAt(C, C->GetWidth() / 2, C->GetHeight() / 2);
+}
+
+void ClickButtonOn(TWinControl* Bar, TControl* Button) {
+    X11ClickAt(Bar, Button->GetLeft() + Button->GetWidth() / 2,
+               Button->GetTop() + Button->GetHeight() / 2);
+}
+
+void FocusByClick(TWinControl* C) {
+    X11ClickAt(C, 10, 10);
+    X11::WaitFor([C] { return C->Focused(); });
+}
+
+void Shot(const char* Name) {
+    X11::Flush();
+    X11::Screenshot(QString::fromLatin1(Name));
+}

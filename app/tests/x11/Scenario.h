@@ -1,0 +1,61 @@
+// What the program's scenarios on the X server look for and do over and over: the menu, message
+// or dialog that is up, a lookup's list or a date edit's calendar dropped, the preview's text, a
+// field's value, clicks into controls and buttons, screenshots.
+#pragma once
+
+#include <QString>
+
+class QMenu;
+class TControl;
+class TCustomDateEdit;
+class TCustomForm;
+class TDataSet;
+class TfrPrintForm;
+class TfrSpeedButton;
+class TRxDBLookupCombo;
+class TWinControl;
+
+// The pop-up menu shown (keys go to it from now on), nullptr when none is.
+QMenu* ShownMenu();
+// Whether a pop-up menu is shown.
+bool MenuShown();
+// Whether a pop-up menu is shown with an entry of this text (its '&' left out).
+bool MenuWith(const QString& Text);
+
+// Whether a message box is shown whose text begins with Start.
+bool MessageBoxShown(const QString& Start);
+// Whether the form is there, shown modally and active.
+bool ModalShown(TCustomForm* F);
+// The print dialog when it is up, else nullptr.
+TfrPrintForm* PrintDialog();
+
+// Whether the card window is shown over its open list of employees.
+bool CardShown();
+// Whether the keyboard is in one of the form's controls and the main tool bar's + is on for it.
+bool InsertReadyIn(TCustomForm* F);
+// A click on a button of the main window's tool bar, the one the open window's records go by.
+void ClickToolButton(int Index);
+// A field's value as a string.
+QString FieldText(TDataSet* D, const char* Name);
+
+// Whether a lookup's drop-down list is shown and exposed on the screen, its rows painted.
+bool ListShown(TRxDBLookupCombo* C);
+// Whether a date edit's calendar is dropped and shown.
+bool CalendarShown(TCustomDateEdit* E);
+// A click in the middle of a day of the month a date edit's dropped calendar shows.
+void ClickDay(TCustomDateEdit* E, int Day);
+
+// The texts of the pages the preview shows, one line an object (the preview took them over from
+// the report).
+QString PreviewText();
+// A click on a button of the preview's tool bar.
+void ClickPreviewButton(TfrSpeedButton* B);
+
+// A click in the middle of a control.
+void ClickMiddle(TWinControl* C);
+// A click in the middle of a button drawn on a bar (the button has no window of its own).
+void ClickButtonOn(TWinControl* Bar, TControl* Button);
+// A click into a control, and the wait until it has the focus.
+void FocusByClick(TWinControl* C);
+// A screenshot of the X screen once it shows all that was asked of it.
+void Shot(const char* Name);
