@@ -97,10 +97,16 @@ Seconds plainRead() {
     });
 }
 
-// The texts the dataset path assigns, for shapelib too.
+// The texts the dataset path assigns, for shapelib too: both made by one formatting call, as
+// the plain write makes its record, so that each side prepares its input alike.
 void fieldTexts(int i, char* tab, char* staj) {
-    snprintf(tab, 8, "%d", i % 100000);
-    snprintf(staj, 8, "%d", i % 1000);
+    char buf[16];
+    const int n = snprintf(buf, sizeof buf, "%d %d", i % 100000, i % 1000);
+    const char* space = static_cast<const char*>(memchr(buf, ' ', size_t(n)));
+    const size_t t = size_t(space - buf);
+    memcpy(tab, buf, t);
+    tab[t] = '\0';
+    memcpy(staj, space + 1, size_t(n) - t); // with the ending zero
 }
 
 #ifdef KADRION_HAVE_SHAPELIB
