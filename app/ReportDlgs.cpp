@@ -89,6 +89,8 @@ TQuetForm::TQuetForm(TComponent* AOwner) : TForm(AOwner) {
 void TQuetForm::FormActivate(TObject*) {
     ComboBox1->SetItemIndex(MonthOf(Date()) - 1);
     SpinEdit1->SetValue(YearOf(Date()));
+    // a year typed replaces the one shown, at every showing (setting the value unselects it)
+    SpinEdit1->SelectAll();
 }
 
 void TQuetForm::BitBtn1Click(TObject*) {

@@ -53,6 +53,8 @@ TEST(ReportDialogsTest, EveryActivationShowsTodayWhateverWasChosenBefore) {
                                EXPECT_EQ(quet->ComboBox1->GetItemIndex(), 2) << round;
                                EXPECT_EQ(quet->ComboBox1->GetText(), "березень") << round;
                                EXPECT_EQ(quet->SpinEdit1->GetValue(), 2024) << round;
+                               // the year selected: one typed replaces it
+                               EXPECT_EQ(quet->SpinEdit1->GetSelLength(), 4) << round;
                                quet->ComboBox1->SetItemIndex(11);
                                quet->SpinEdit1->SetValue(2031);
                                quet->BitBtn1->Click();

@@ -58,8 +58,7 @@ TEST_F(CalendarX11, AHolidayMarkedByDoubleClickIsSavedAndShownWhenTheYearIsOpene
     const auto chooseYear = [](const char* Title) {
         return std::vector<TX11Step>{
             {Title, [] {}, [] { return ModalShown(QuetForm); }},
-            {"2025 typed over the year and return",
-             [] { MenuKeys("End BackSpace BackSpace BackSpace BackSpace 2 0 2 5 Return"); },
+            {"2025 typed over the year and return", [] { MenuKeys("2 0 2 5 Return"); },
              [] {
                  return ModalShown(CalForm) &&
                         CalForm->Label13->GetCaption() == QStringLiteral("Календар на 2025 рік");
