@@ -66,8 +66,6 @@ void THealthForm::makeFields() {
     caption("Таб. № ", Left2);
     RxDBLookupCombo1 =
         p.Lookup("RxDBLookupCombo1", "HEL_TAB", 380, DM->DataSource, "TAB", "TAB;FAMILY;NAME;PATR");
-    // The list as wide as its four columns: namesakes differ by the patronymic.
-    RxDBLookupCombo1->SetDropDownWidth(-1);
     RxDBLookupCombo1->OnChange = [this](TObject* S) { RxDBLookupCombo1Change(S); };
     fieldControls["HEL_TAB"] = RxDBLookupCombo1;
     p.Skip(Left4 + 30 - p.X());

@@ -82,8 +82,6 @@ void TOtpForm::makeMainTab() {
     caption("Таб. № ", Left2 - Left1);
     RxDBLookupCombo1 =
         p.Lookup("RxDBLookupCombo1", "TAB1", 380, DM->DataSource, "TAB", "TAB;FAMILY;NAME;PATR");
-    // The list as wide as its four columns: namesakes differ by the patronymic.
-    RxDBLookupCombo1->SetDropDownWidth(-1);
     RxDBLookupCombo1->OnChange = [this](TObject* S) { RxDBLookupCombo1Change(S); };
     fieldControls["TAB1"] = RxDBLookupCombo1;
 

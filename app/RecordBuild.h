@@ -11,6 +11,8 @@
 #include "RXDBCtrl.h"
 #include "RxLookup.h"
 
+#include <cstring>
+
 // Places captions and data controls left to right on one line of Parent.
 class TLinePlacer {
 public:
@@ -65,6 +67,8 @@ public:
         l->SetLookupSource(LookupSource);
         l->SetLookupField(QString::fromLatin1(KeyField));
         l->SetLookupDisplay(QString::fromLatin1(Display));
+        // a list of several columns opens as wide as they are (namesakes differ by the last)
+        if (std::strchr(Display, ';')) l->SetDropDownWidth(-1);
         if (ReadOnly) {
             l->SetReadOnly(true);
             l->SetTabStop(false);

@@ -194,6 +194,9 @@ HWND GetActiveWindow();
 HWND GetCapture();
 HWND SetCapture(HWND Wnd);
 bool ReleaseCapture();
+// Before a modal window or a pop-up menu takes the mouse: the captured window is told to end
+// what a press began (WM_CANCELMODE) and the capture goes.
+void CancelCapture();
 // Capture of a control: a windowless one captures inside its parent's window.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);

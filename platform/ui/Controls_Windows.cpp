@@ -275,6 +275,13 @@ bool ReleaseCapture() {
     return true;
 }
 
+void CancelCapture() {
+    if (HWND cap = GetCapture()) {
+        SendMessage(cap, WM_CANCELMODE, 0, 0);
+        ReleaseCapture();
+    }
+}
+
 TControl* GetCaptureControl() {
     TWinControl* w = FindControl(GetCapture());
     if (w && captureControl && captureControl->GetParent() == w) return captureControl;

@@ -734,10 +734,7 @@ TModalResult TCustomForm::ShowModal() {
     AfterConstruction();
     if (visible || !enabled || formState.Contains(fsModal) || formStyle == fsMDIChild)
         throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
-    if (HWND cap = GetCapture()) {
-        SendMessage(cap, WM_CANCELMODE, 0, 0);
-        ReleaseCapture();
-    }
+    CancelCapture();
     formState.Include(fsModal);
     ++Application->ModalLevel;
     TCustomForm* saveFocused = Screen->focusedForm;

@@ -396,10 +396,7 @@ void TPopupMenu::Popup(int X, int Y) {
     // The menu takes the mouse: a window that holds it (a grid whose double click opens this
     // menu before the button's release) lets it go, or the next click anywhere would still
     // reach that window.
-    if (HWND cap = GetCapture()) {
-        SendMessage(cap, WM_CANCELMODE, 0, 0);
-        ReleaseCapture();
-    }
+    CancelCapture();
     if (OnPopup) OnPopup(this);
     TMenuItem* chosen = nullptr;
     if (popupRunner()) {
