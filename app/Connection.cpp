@@ -3,6 +3,7 @@
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "IBDatabase.h"
 #include "Schema.h"
 #include "varer.h"
 
@@ -13,6 +14,16 @@ QString FormConnectionString() {
 QString ConnectErrorText(const QString& Name) {
     return QStringLiteral("Помилка підключення до бази ") + Name +
            QStringLiteral(". Перевірте настройки або створіть нову базу.");
+}
+
+QString ConnectFailureText(const QString& Name) {
+    QString text = ConnectErrorText(Name);
+    if (TypeSvr == 0 && !Name.isEmpty() && DatabaseFileInUse(Name))
+        text += QStringLiteral(
+            "\n\nБазу відкрила інша програма (можливо, ще одна копія цієї програми): поки вона "
+            "працює з базою, підключитися до неї не можна. Закрийте ту програму і виберіть "
+            "«Настройки» → OK. Не відновлюйте і не створюйте базу заново: її дані цілі.");
+    return text;
 }
 
 QString LostConnectionText() {
@@ -102,7 +113,7 @@ bool ConnectDatabase(const TWaitHook& Wait) {
     } catch (Exception&) {
         DisconnectDatabase();
         if (Wait) Wait(false);
-        GetUserInteraction()->MessageBox(ConnectErrorText(FullNameSvr),
+        GetUserInteraction()->MessageBox(ConnectFailureText(FullNameSvr),
                                          QString::fromUtf16(SErrorCaption), MB_OK | MB_ICONERROR);
         return false;
     }

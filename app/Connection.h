@@ -46,3 +46,5 @@ void DisconnectDatabase();
 bool ConnectAtStart(const std::function<bool()>& AskSettings);
 
 QString ConnectErrorText(const QString& Name);
+// That text, followed by the reason when it is known (another program has the file open).
+QString ConnectFailureText(const QString& Name);

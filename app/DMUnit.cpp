@@ -45,7 +45,19 @@ QStringList prefixed(const QStringList& Names, const QString& Prefix) {
     return out;
 }
 
-// Update statements of a table with a primary key: the row is found by its key as read.
+// The condition that finds a row as it was read: every column (a NULL matches only NULL), so
+// that a row another user changed since is found by none.
+QStringList asRead(const QStringList& Columns) {
+    QStringList where;
+    for (int i = 0; i < Columns.size(); ++i)
+        where.append(QStringLiteral("  (%1 IS NOT DISTINCT FROM :OLD_%1)%2")
+                         .arg(Columns[i], i + 1 < Columns.size() ? " and" : ""));
+    return where;
+}
+
+// Update statements of a table with a primary key: the refresh finds the row by its key, a
+// change or delete by its key and every other column as read (a row changed or deleted by
+// another user since is found by none, and the change is refused).
 void keyStatements(TIBUpdateSQL* U, const TSchemaTable& T, const QString& Key,
                    const QStringList& RefreshColumns, const QStringList& ModifyColumns,
                    const QStringList& InsertColumns) {
@@ -58,15 +70,19 @@ void keyStatements(TIBUpdateSQL* U, const TSchemaTable& T, const QString& Key,
     for (int i = 0; i < ModifyColumns.size(); ++i)
         U->GetModifySQL()->Add(QStringLiteral("  %1 = :%1%2")
                                    .arg(ModifyColumns[i], i + 1 < ModifyColumns.size() ? "," : ""));
+    QStringList others = RefreshColumns;
+    others.removeAll(Key);
+    QStringList where{QStringLiteral("  %1 = :OLD_%1%2").arg(Key, others.isEmpty() ? "" : " and")};
+    where.append(asRead(others));
     U->GetModifySQL()->Add(QStringLiteral("where"));
-    U->GetModifySQL()->Add(QStringLiteral("  %1 = :OLD_%1").arg(Key));
+    U->GetModifySQL()->AddStrings(where);
     U->GetInsertSQL()->Add(QStringLiteral("insert into ") + table);
     U->GetInsertSQL()->Add(u'(' + InsertColumns.join(QStringLiteral(", ")) + u')');
     U->GetInsertSQL()->Add(QStringLiteral("values"));
     U->GetInsertSQL()->Add(u'(' + prefixed(InsertColumns, QStringLiteral(":")).join(", ") + u')');
     U->GetDeleteSQL()->Add(QStringLiteral("delete from ") + table);
     U->GetDeleteSQL()->Add(QStringLiteral("where"));
-    U->GetDeleteSQL()->Add(QStringLiteral("  %1 = :OLD_%1").arg(Key));
+    U->GetDeleteSQL()->AddStrings(where);
 }
 
 // Update statements of a table whose rows have no key of their own: the row is found by all
@@ -75,10 +91,7 @@ void keyStatements(TIBUpdateSQL* U, const TSchemaTable& T, const QString& Key,
 void wholeRowStatements(TIBUpdateSQL* U, const TSchemaTable& T) {
     const QString table = QString::fromLatin1(T.Name);
     const QStringList cols = columnNames(T);
-    QStringList where;
-    for (int i = 0; i < cols.size(); ++i)
-        where.append(QStringLiteral("(%1 IS NOT DISTINCT FROM :OLD_%1)%2")
-                         .arg(cols[i], i + 1 < cols.size() ? " and" : ""));
+    const QStringList where = asRead(cols);
     U->GetRefreshSQL()->Add(QStringLiteral("Select ") + cols.join(QStringLiteral(", ")));
     U->GetRefreshSQL()->Add(QStringLiteral("from ") + table);
     U->GetRefreshSQL()->Add(QStringLiteral("where"));
@@ -306,6 +319,7 @@ void TDM::bindRules() {
         q->AfterPost = [this](TDataSet* D) { SaveAfterPost(D); };
         q->AfterDelete = [this](TDataSet* D) { SaveAfterDelete(D); };
         q->BeforeDelete = [this](TDataSet* D) { ConfirmDelete(D); };
+        q->BeforeRefresh = [this](TDataSet* D) { BeforeRefresh(D); };
         q->OnUpdateError = [this](TDataSet* D, EDatabaseError& E, TUpdateKind K, TUpdateAction& A) {
             KeyViolation(D, E, K, A);
         };

@@ -22,6 +22,7 @@
 #include "Menus.h"
 
 #include <functional>
+#include <set>
 
 class TDM : public TDataModule, public TCalendarSource {
     KADRION_CLASS(TDM)
@@ -152,6 +153,9 @@ class TDM : public TDataModule, public TCalendarSource {
     TNotifyEvent OnEmployeeInsert;
 
     // --- handlers (bound in the constructor)
+    // A refresh after a save refused for a conflict with another user drops the refused
+    // change and reads the rows again.
+    void BeforeRefresh(TDataSet* DataSet);
     void SaveAfterPost(TDataSet* DataSet);
     void SaveAfterDelete(TDataSet* DataSet);
     void ConfirmDelete(TDataSet* DataSet);
@@ -179,6 +183,8 @@ private:
     // Set while a post changes an employee's number: the details are read again after the
     // save has moved their rows.
     bool renumbering = false;
+    // The datasets whose last save another user's change refused.
+    std::set<TIBCustomDataSet*> conflicted;
     void makeFields();
     void makeUpdateObjects();
     void makeActions();

@@ -59,7 +59,13 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
     try {
         if (DataSet->GetCachedUpdates()) Database->ApplyUpdates({DataSet});
         if (IBTrans->InTransaction()) IBTrans->CommitRetaining();
+        conflicted.erase(DataSet);
         return true;
+    } catch (EIBUpdateConflict& E) {
+        // Another user changed the row first: nothing is overwritten; the change stays to be
+        // seen, and the next refresh drops it and reads the rows as they are now.
+        conflicted.insert(DataSet);
+        showError(sheets ? sheetText + QStringLiteral("\n") + E.Message : E.Message);
     } catch (EAbort&) {
         // The key message was shown already; the change stays pending.
         if (sheets) showError(sheetText);
@@ -74,6 +80,14 @@ std::vector<TIBCustomDataSet*> TDM::PendingDataSets() const {
     for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel})
         if (q->GetActive() && q->GetCachedUpdates() && q->UpdatesPending()) out.push_back(q);
     return out;
+}
+
+void TDM::BeforeRefresh(TDataSet* DataSet) {
+    auto* d = static_cast<TIBCustomDataSet*>(DataSet);
+    if (!conflicted.count(d)) return;
+    conflicted.erase(d);
+    d->CancelUpdates();
+    d->SetRefreshWhole();
 }
 
 void TDM::RefreshOpenDataSets() {

@@ -69,3 +69,18 @@ void AppDbTest::WriteCalendar(int Year, const QList<TDateTime>& Holidays) {
         y.Day(MonthOf(h), DayOf(h)).Mark = QStringLiteral("п");
     SaveCalendar(Year, y);
 }
+
+QString ReadElsewhere(const QString& Database, const QString& Sql) {
+    TIBDatabase db(nullptr);
+    TIBTransaction tr(nullptr);
+    db.SetDatabaseName(Database);
+    db.GetParams()->AddStrings(ConnectionLines());
+    db.SetDefaultTransaction(&tr);
+    tr.SetDefaultDatabase(&db);
+    db.Open();
+    TIBQuery q(nullptr);
+    q.SetDatabase(&db);
+    q.GetSQL()->SetText(Sql);
+    q.Open();
+    return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->GetAsString();
+}

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// The first column of the first row of Sql as another client reads it, over a connection of its
+// own to Database (a file, or server:path); "<none>" when there is no row.
+QString ReadElsewhere(const QString& Database, const QString& Sql);
+
 class AppDbTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -5,12 +5,17 @@
 #include "Dates.h"
 #include "Dbf.h"
 #include "Forms.h"
+#include "IBSQL.h"
+#include "Schema.h"
 #include "Seniority.h"
 #include "ServiceOps.h"
 #include "SqlText.h"
 #include "varer.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QFile>
 #include <functional>
 
@@ -171,6 +176,161 @@ TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported
     EXPECT_FALSE(BackupDatabase());
     EXPECT_EQ(ui.Asked.size(), 1u);
     EXPECT_FALSE(QFile::exists(dir.filePath("kadr.gbk")));
+}
+
+// A database with staff in it, for the restore.
+class RestoreTest : public AppDbTest {
+protected:
+    // Employees employees with an appointment each, seven subdivisions and twenty positions,
+    // made in one statement.
+    void fillStaff(int Employees) {
+        TIBSQL s(dm->Database, dm->IBTrans);
+        s.Prepare(
+            QStringLiteral(
+                "execute block as declare i integer = 0; begin "
+                "while (:i < %1) do begin "
+                "insert into KADR (TAB, FAMILY, NAME, PATR) values (lpad(:i, 5, '0'), "
+                "'Прізвище ' || :i, 'Ім''я ' || :i, 'По батькові ' || :i); "
+                "insert into NAZN (TAB2, KODP_4, OKLAD) values (lpad(:i, 5, '0'), mod(:i, 7), "
+                "5000 + :i); "
+                "if (:i < 7) then insert into PODR (KODP, NAIPODR) values (:i, 'Підрозділ ' || "
+                ":i); "
+                "if (:i < 20) then insert into PROF (CODPROF, NAMPROF) values (:i, 'Посада ' || "
+                ":i); "
+                "i = :i + 1; end end")
+                .arg(Employees));
+        s.ExecQuery();
+        dm->IBTrans->CommitRetaining();
+    }
+    // The rows of the tables a failed restore must not touch: employees, appointments,
+    // subdivisions, positions.
+    QString rowCounts() {
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(Count("KADR"))
+            .arg(Count("NAZN"))
+            .arg(Count("PODR"))
+            .arg(Count("PROF"));
+    }
+};
+
+QByteArray readFile(const QString& Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& Path, const QByteArray& Bytes) {
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Bytes);
+}
+
+// A message of ours: Cyrillic words, the database said to be unchanged.
+void expectToldUnchanged(const TScriptedInteraction& Ui) {
+    ASSERT_FALSE(Ui.Asked.empty());
+    EXPECT_EQ(Ui.Last().Caption, QStringLiteral("Помилка"));
+    EXPECT_TRUE(Ui.Last().Text.contains(QStringLiteral("Базу даних не змінено.")))
+        << Ui.Last().Text.toStdString();
+}
+
+TEST_F(RestoreTest, ARestoreFromADamagedOrMissingBackupLeavesTheDatabaseAsItWas) {
+    fillStaff(60);
+    ASSERT_TRUE(BackupDatabase());
+    const QString gbk = dir.filePath("kadr.gbk");
+    const QByteArray whole = readFile(gbk);
+    ASSERT_GT(whole.size(), 10000);
+    // Work done since the backup, which a failed restore must not lose.
+    Exec("delete from NAZN where TAB2 > '00050'");
+    Exec("insert into PODR (KODP, NAIPODR) values (100, 'Новий підрозділ')");
+    const QString before = rowCounts();
+    ASSERT_EQ(before, QStringLiteral("60/51/8/20"));
+
+    QByteArray altered = whole;
+    for (int i = 0; i < 200; ++i)
+        altered[whole.size() / 2 + i] = char(i);
+    QByteArray random(whole.size(), '\0');
+    quint32 x = 12345;
+    for (char& c : random) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const struct {
+        const char* Name;
+        QByteArray Bytes; // empty: no backup file at all
+    } cases[] = {{"cut to half", whole.left(whole.size() / 2)},
+                 {"random bytes", random},
+                 {"200 bytes changed in the middle", altered},
+                 {"no backup", QByteArray()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(gbk);
+        if (!c.Bytes.isEmpty()) writeFile(gbk, c.Bytes);
+        ui.Asked.clear();
+        EXPECT_FALSE(RestoreDatabase());
+        expectToldUnchanged(ui);
+        ASSERT_TRUE(dm->Database->GetConnected());
+        EXPECT_EQ(rowCounts(), before);
+        EXPECT_FALSE(QFile::exists(dir.filePath("kadr.restoring.fdb")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("kadr.before-restore.fdb")));
+    }
+
+    // The whole backup restores; the database it replaced stays beside it.
+    writeFile(gbk, whole);
+    ui.Asked.clear();
+    EXPECT_TRUE(RestoreDatabase());
+    EXPECT_EQ(ui.Last().Text, QStringLiteral("Відновлення бази закінчено"));
+    ASSERT_TRUE(dm->Database->GetConnected());
+    EXPECT_EQ(rowCounts(), QStringLiteral("60/60/7/20"));
+    const QString previous = dir.filePath("kadr.before-restore.fdb");
+    ASSERT_TRUE(QFile::exists(previous));
+    EXPECT_FALSE(QFile::exists(dir.filePath("kadr.restoring.fdb")));
+    EXPECT_EQ(ReadElsewhere(previous, "select count(*) from NAZN"), QStringLiteral("51"));
+}
+
+TEST_F(RestoreTest, RestoreAndNewDatabaseLeaveAFileAnotherProgramHasOpenAlone) {
+    fillStaff(5);
+    ASSERT_TRUE(BackupDatabase());
+    Exec("delete from KADR where TAB > '00002'");
+    // This program cannot connect; another one works on the database.
+    dm->Database->Close();
+    QProcess other;
+    other.start(QStringLiteral("isql-fb"),
+                {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                 QStringLiteral("-password"), QStringLiteral("quartzfen"), DbPath()});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    other.write("set list on; select 'ATTACHED' as S from rdb$database;\n");
+    QByteArray said;
+    while (!said.contains("ATTACHED") && other.waitForReadyRead(30000))
+        said += other.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ATTACHED")) << said.toStdString();
+    const qint64 size = QFileInfo(DbPath()).size();
+
+    // Connecting says why it cannot, and steers away from the restore.
+    EXPECT_FALSE(ConnectDatabase());
+    EXPECT_TRUE(ui.Last().Text.startsWith(ConnectErrorText(DbPath())));
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("Базу відкрила інша програма")))
+        << ui.Last().Text.toStdString();
+    ui.Asked.clear();
+    EXPECT_FALSE(RestoreDatabase());
+    expectToldUnchanged(ui);
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("відкрила інша програма")))
+        << ui.Last().Text.toStdString();
+    ui.Asked.clear();
+    FullNameSvr = DbPath();
+    EXPECT_FALSE(NewDatabase());
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("відкрила інша програма")))
+        << ui.Last().Text.toStdString();
+    EXPECT_EQ(QFileInfo(DbPath()).size(), size);
+    // The other program goes on working on its rows.
+    other.write("select count(*) as N from KADR;\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    const QString rest = QString::fromLatin1(other.readAllStandardOutput());
+    EXPECT_TRUE(rest.contains(QRegularExpression("N\\s+3\\b"))) << rest.toStdString();
+    // Once it has gone, the restore is made.
+    ui.Asked.clear();
+    EXPECT_TRUE(RestoreDatabase());
+    ASSERT_TRUE(dm->Database->GetConnected());
+    EXPECT_EQ(Count("KADR"), 5);
 }
 
 TEST_F(ServiceTest, NewDatabaseIsCreatedConnectedAndNeverOverAnExistingFile) {

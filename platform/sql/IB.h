@@ -37,6 +37,12 @@ class EIBClientError : public EIBError {
 public:
     using EIBError::EIBError;
 };
+// A change of a row that another user changed or deleted since it was read (the statement
+// found no row as it was read), or holds in a change not yet committed (a lock conflict).
+class EIBUpdateConflict : public EIBClientError {
+public:
+    using EIBClientError::EIBClientError;
+};
 
 // Messages of the components.
 inline constexpr const char SIBDatabaseClosed[] = "Database not connected";
@@ -50,7 +56,9 @@ inline constexpr const char SIBNotASelect[] = "The statement returns no rows: us
 inline constexpr const char SIBNoUpdateObject[] =
     "No update object or update SQL for this kind of change";
 inline constexpr const char SIBUpdateFailed[] =
-    "Update failed: the record was changed or deleted by another user";
+    "Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.";
+inline constexpr const char SIBUpdateLocked[] =
+    "Цей запис зараз змінює інший користувач. Оновіть дані і повторіть зміну пізніше.";
 inline constexpr const char SIBUnknownParam[] = "Unknown parameter line '%s'";
 inline constexpr const char SIBNoPrimaryKey[] = "Table '%s' not found";
 inline constexpr const char SIBServiceNotActive[] = "Service not attached";

@@ -800,9 +800,21 @@ void TIBCustomDataSet::ExecUpdateSQL(const QString& SQL, bool MustChangeRow) {
     for (int i = 0; i < params.Count(); ++i)
         values.push_back(paramByName(params[i]->GetName()));
     stmt.BindParams(values);
-    stmt.ExecQuery();
+    try {
+        stmt.ExecQuery();
+    } catch (EIBError& E) {
+        // Another transaction holds the row in a change of its own.
+        if (E.IBErrorCode == isc_lock_conflict || E.IBErrorCode == isc_update_conflict ||
+            E.IBErrorCode == isc_deadlock) {
+            EIBUpdateConflict conflict(E.SQLCode, E.IBErrorCode,
+                                       QString::fromUtf8(SIBUpdateLocked) + QStringLiteral("\n\n") +
+                                           E.Message);
+            throw conflict;
+        }
+        throw;
+    }
     if (MustChangeRow && stmt.RowsAffected() == 0)
-        IBClientError(QString::fromUtf8(SIBUpdateFailed));
+        throw EIBUpdateConflict(QString::fromUtf8(SIBUpdateFailed));
 }
 
 void TIBCustomDataSet::runUpdate(TUpdateKind Kind) {
@@ -1063,7 +1075,9 @@ void TIBCustomDataSet::InternalRefresh() {
     // runs again (kept as it is while changes are pending), and the cursor stays at the same
     // place.
     QString refresh = updateObject ? updateObject->GetRefreshSQL()->GetText().trimmed() : QString();
-    if (!refresh.isEmpty() && cursor >= 0 && cursor < int(rows.size()) &&
+    const bool whole = refreshWhole;
+    refreshWhole = false;
+    if (!whole && !refresh.isEmpty() && cursor >= 0 && cursor < int(rows.size()) &&
         rows[size_t(cursor)]->status != cusInserted) {
         TIBRow& r = *rows[size_t(cursor)];
         QByteArray area = areaOf(r.data);
@@ -1088,6 +1102,12 @@ void TIBCustomDataSet::InternalRefresh() {
             storeRow(area.data(), q, colOf);
             r.data = packArea(area.constData());
             if (r.status == cusUnmodified) r.old.clear();
+        } else if (r.status == cusUnmodified) {
+            // Another user deleted the row: it leaves the list too.
+            eraseRow(cursor);
+            cursor = std::min(cursor, int(rows.size()) - 1);
+            while (cursor >= 0 && !visible(cursor))
+                --cursor;
         }
         return;
     }

@@ -99,6 +99,10 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     // once, so this only checks the dataset is in browse state).
     void CommitUpdates();
     void CancelUpdates();
+    // The next Refresh runs the whole select again (keeping the cursor's place) rather than
+    // reading the current row through the refresh statement; a row the refresh statement finds
+    // no more (another user deleted it) leaves the rows.
+    void SetRefreshWhole() { refreshWhole = true; }
     TUpdateErrorEvent OnUpdateError;
     TUpdateRecordEvent OnUpdateRecord;
 
@@ -166,6 +170,7 @@ private:
         QByteArray bytes;
     };
 
+    bool refreshWhole = false;
     void beforeDatabaseDisconnect();
     // The database lost its connection and attaches again: the rows and the pending changes
     // stay, the cursor goes (what was not fetched is not fetched any more).

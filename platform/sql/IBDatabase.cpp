@@ -5,6 +5,10 @@
 #include "IBSQL.h"
 
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -438,4 +442,35 @@ void TIBTransaction::addDataSet(TIBCustomDataSet* D) {
 
 void TIBTransaction::removeDataSet(TIBCustomDataSet* D) {
     dataSets.erase(std::remove(dataSets.begin(), dataSets.end(), D), dataSets.end());
+}
+
+// ---- TDatabaseFileHold ------------------------------------------------------------------------
+
+TDatabaseFileHold::TDatabaseFileHold(const QString& Path) {
+    const QByteArray name = QFile::encodeName(Path);
+    fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = true;
+        return;
+    }
+    inUse = errno == EWOULDBLOCK;
+    ::close(fd);
+    fd = -1;
+}
+
+TDatabaseFileHold::~TDatabaseFileHold() {
+    Release();
+}
+
+void TDatabaseFileHold::Release() {
+    if (fd < 0) return;
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    fd = -1;
+    held = false;
+}
+
+bool DatabaseFileInUse(const QString& Path) {
+    return TDatabaseFileHold(Path).InUseElsewhere();
 }

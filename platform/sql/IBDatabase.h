@@ -180,3 +180,27 @@ private:
     isc_tr_handle handle = 0;
     std::vector<TIBCustomDataSet*> dataSets;
 };
+
+// A hold on a local database file, taken the way the engine takes it when it opens a database
+// (an exclusive lock on the whole file): while the hold lives no engine, of this process or of
+// another program, can open the file. Taken only when no engine has the file open;
+// InUseElsewhere() then tells that one has. A missing file is not held and not in use.
+class TDatabaseFileHold {
+public:
+    explicit TDatabaseFileHold(const QString& Path);
+    ~TDatabaseFileHold();
+    TDatabaseFileHold(const TDatabaseFileHold&) = delete;
+    TDatabaseFileHold& operator=(const TDatabaseFileHold&) = delete;
+    bool Held() const { return held; }
+    bool InUseElsewhere() const { return inUse; }
+    // Gives the hold back before the end of the object's life.
+    void Release();
+
+private:
+    int fd = -1;
+    bool held = false;
+    bool inUse = false;
+};
+
+// True when an engine (of this or another program) has the local database file open.
+bool DatabaseFileInUse(const QString& Path);

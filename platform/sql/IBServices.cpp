@@ -1,7 +1,11 @@
 // Backup and restore through the service manager.
 #include "IBServices.h"
 
+#include "ScopeGuard.h"
+
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +31,7 @@ TIBCustomService::TIBCustomService(TComponent* AOwner)
     : TComponent(AOwner), params(new TStringList) {}
 
 TIBCustomService::~TIBCustomService() {
+    quietConsole(false);
     if (handle) {
         ISC_STATUS_ARRAY st;
         isc_service_detach(st, &handle);
@@ -55,7 +60,22 @@ void TIBCustomService::Attach() {
     eof = true;
 }
 
+void TIBCustomService::quietConsole(bool Quiet) {
+    if (Quiet && savedStdin < 0 && protocol == Local) {
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null < 0) return;
+        savedStdin = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    } else if (!Quiet && savedStdin >= 0) {
+        ::dup2(savedStdin, STDIN_FILENO);
+        ::close(savedStdin);
+        savedStdin = -1;
+    }
+}
+
 void TIBCustomService::Detach() {
+    quietConsole(false);
     if (!handle) return;
     ISC_STATUS_ARRAY st;
     isc_svc_handle h = handle;
@@ -66,32 +86,67 @@ void TIBCustomService::Detach() {
 
 void TIBCustomService::StartService(const QByteArray& Request) {
     CheckActive();
+    quietConsole(true);
     ISC_STATUS_ARRAY st;
-    if (isc_service_start(st, &handle, nullptr, ushort(Request.size()), Request.constData()))
+    if (isc_service_start(st, &handle, nullptr, ushort(Request.size()), Request.constData())) {
+        quietConsole(false);
         IBDataBaseError(st);
+    }
     eof = false;
+    inputRequests = 0;
 }
 
 QString TIBCustomService::GetNextLine() {
     CheckActive();
     if (eof) return QString();
-    char item = isc_info_svc_line;
-    char buf[4096] = {};
-    ISC_STATUS_ARRAY st;
-    if (isc_service_query(st, &handle, nullptr, 0, nullptr, 1, &item, sizeof buf, buf)) {
-        eof = true;
-        IBDataBaseError(st);
-    }
-    if (buf[0] != isc_info_svc_line) {
+    // The job's next line, and whether it waits for input. Nothing of ours feeds a job: a job
+    // that asks for input (a restore at the end of a cut backup asks for its next volume) is
+    // answered with the end of input, so that it fails rather than waits, or stops its output
+    // early and is taken for finished.
+    const char items[] = {char(isc_info_svc_stdin), char(isc_info_svc_line)};
+    QByteArray send;
+    for (;;) {
+        char buf[4096] = {};
+        ISC_STATUS_ARRAY st;
+        if (isc_service_query(st, &handle, nullptr, ushort(send.size()),
+                              send.isEmpty() ? nullptr : send.constData(), sizeof items, items,
+                              sizeof buf, buf)) {
+            eof = true;
+            IBDataBaseError(st);
+        }
+        send.clear();
+        bool wantsInput = false;
+        bool haveLine = false;
+        QString line;
+        const char* p = buf;
+        const char* end = buf + sizeof buf;
+        while (p < end && *p != isc_info_end) {
+            const char item = *p++;
+            if (item == isc_info_svc_stdin && end - p >= 4) {
+                wantsInput = isc_vax_integer(p, 4) > 0;
+                p += 4;
+            } else if (item == isc_info_svc_line && end - p >= 2) {
+                const int len = int(isc_vax_integer(p, 2));
+                p += 2;
+                if (len > end - p) break;
+                haveLine = len > 0;
+                line = QString::fromUtf8(p, len);
+                p += len;
+            } else {
+                break; // truncated or unknown: nothing more to read in this answer
+            }
+        }
+        if (haveLine) return line;
+        if (wantsInput) {
+            ++inputRequests;
+            send.append(char(isc_info_svc_line));
+            send.append('\0');
+            send.append('\0');
+            continue;
+        }
         eof = true;
         return QString();
     }
-    int len = int(isc_vax_integer(buf + 1, 2));
-    if (len == 0) {
-        eof = true;
-        return QString();
-    }
-    return QString::fromUtf8(buf + 3, len);
 }
 
 bool TIBCustomService::IsServiceRunning() {
@@ -107,6 +162,7 @@ bool TIBCustomService::IsServiceRunning() {
 
 QStringList TIBCustomService::WaitForEnd() {
     QStringList lines;
+    TScopeGuard console([this] { quietConsole(false); });
     while (!eof) {
         QString l = GetNextLine();
         if (!eof) lines << l;
@@ -120,6 +176,30 @@ TIBBackupRestoreService::TIBBackupRestoreService(TComponent* AOwner)
     : TIBControlAndQueryService(AOwner), backupFile(new TStringList) {}
 
 TIBBackupRestoreService::~TIBBackupRestoreService() = default;
+
+QStringList TIBBackupRestoreService::WaitForEnd() {
+    const QStringList lines = TIBCustomService::WaitForEnd();
+    if (!verbose) return lines;
+    for (auto l = lines.crbegin(); l != lines.crend(); ++l)
+        if (l->contains(closingLine())) return lines;
+    QString last;
+    for (auto l = lines.crbegin(); l != lines.crend() && last.isEmpty(); ++l)
+        last = l->trimmed();
+    const bool backup = closingLine() == QLatin1String("closing file, committing");
+    throw EIBError(
+        (backup ? QStringLiteral("Резервування обірвалося, не дійшовши до кінця")
+                : QStringLiteral("Відновлення обірвалося, не дійшовши до кінця копії")) +
+        (InputRequests() > 0 ? QStringLiteral(" (сервер просив наступний том копії)") : QString()) +
+        QStringLiteral(". Останній рядок: ") + last);
+}
+
+QLatin1String TIBBackupService::closingLine() const {
+    return QLatin1String("closing file, committing");
+}
+
+QLatin1String TIBRestoreService::closingLine() const {
+    return QLatin1String("finishing, closing, and going home");
+}
 
 void TIBBackupService::ServiceStart() {
     CheckActive();

@@ -11,7 +11,12 @@
 //
 // The service manager is "service_mgr" locally and "<server>:service_mgr" over TCP. A job
 // that fails reports its error while its output is read (GetNextLine, WaitForEnd): it is
-// raised as EIBError with the server's text.
+// raised as EIBError with the server's text. Some failures the engine does not report that
+// way: a restore that reaches the end of a cut backup asks for the next volume (on the console
+// of the process, for the embedded engine) and then stops without an error. So a job that asks
+// for input is answered with the end of input, the embedded engine's jobs read no console
+// (standard input is empty while they run), and the wait for a backup or restore with verbose
+// output raises unless the job's output ends with its closing line.
 #pragma once
 
 #include "Classes.h"
@@ -45,9 +50,11 @@ class TIBCustomService : public TComponent {
     // Output of the running job, one line per call; "" and Eof() at the end.
     QString GetNextLine();
     bool Eof() const { return eof; }
+    // How often the running job asked for input (answered with the end of input).
+    int InputRequests() const { return inputRequests; }
     bool IsServiceRunning();
     // Reads the output to the end and returns it (raises when the job failed).
-    QStringList WaitForEnd();
+    virtual QStringList WaitForEnd();
 
 protected:
     // Starts a job with the request block of a descendant.
@@ -60,6 +67,10 @@ private:
     std::unique_ptr<TStringList> params;
     bool loginPrompt = false;
     bool eof = true;
+    int inputRequests = 0;
+    // Standard input of the process, set aside while a job of the embedded engine runs.
+    int savedStdin = -1;
+    void quietConsole(bool Quiet);
 };
 
 class TIBControlAndQueryService : public TIBCustomService {
@@ -75,8 +86,12 @@ class TIBBackupRestoreService : public TIBControlAndQueryService {
     void SetVerbose(bool Value) { verbose = Value; }
     // The backup files (one per line; a second column, when given, is the file's length).
     TStrings* GetBackupFile() const { return backupFile.get(); }
+    // With verbose output: raises unless the output ends with the job's closing line.
+    QStringList WaitForEnd() override;
 
 protected:
+    // The beginning of the line a whole job ends its verbose output with.
+    virtual QLatin1String closingLine() const = 0;
     bool verbose = false;
     std::unique_ptr<TStringList> backupFile;
 };
@@ -100,6 +115,9 @@ class TIBBackupService : public TIBBackupRestoreService {
     TBackupOptions GetOptions() const { return options; }
     void SetOptions(TBackupOptions Value) { options = Value; }
     void ServiceStart();
+
+protected:
+    QLatin1String closingLine() const override;
 
 private:
     QString databaseName;
@@ -130,6 +148,9 @@ class TIBRestoreService : public TIBBackupRestoreService {
     int GetPageBuffers() const { return pageBuffers; }
     void SetPageBuffers(int Value) { pageBuffers = Value; }
     void ServiceStart();
+
+protected:
+    QLatin1String closingLine() const override;
 
 private:
     std::unique_ptr<TStringList> databaseName;

@@ -95,11 +95,38 @@ TEST_F(CachedTest, ModifyOfARowDeletedMeanwhileRaisesInsteadOfSucceedingSilently
     try {
         q->ApplyUpdates();
         FAIL() << "no error";
-    } catch (EIBError& e) {
+    } catch (EIBUpdateConflict& e) {
         EXPECT_EQ(e.Message, QString::fromUtf8(SIBUpdateFailed));
     }
     EXPECT_TRUE(q->UpdatesPending());
     EXPECT_EQ(count("1 = 1"), 1);
+}
+
+TEST_F(CachedTest, ARefreshDropsARowDeletedMeanwhileAndAWholeRefreshReadsEveryRowAgain) {
+    upd->GetRefreshSQL()->SetText("select * from PROF where CODPROF = :CODPROF");
+    q->FetchAll();
+    q->First();
+    Exec("delete from PROF where CODPROF = '01'");
+    Exec("update PROF set NAMPROF = 'Головний бухгалтер' where CODPROF = '02'");
+    Exec("insert into PROF values ('03', 'Юрист')");
+    // The current row is read again: it is gone, and the list goes on at the next one, which
+    // is shown as it was read.
+    q->Refresh();
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName("CODPROF")->GetAsString(), QStringLiteral("02"));
+    EXPECT_EQ(q->FieldByName("NAMPROF")->GetAsString(), QStringLiteral("Бухгалтер"));
+    // A whole refresh runs the select again.
+    q->SetRefreshWhole();
+    q->Refresh();
+    q->FetchAll();
+    EXPECT_EQ(q->RecordCount(), 2);
+    q->First();
+    EXPECT_EQ(q->FieldByName("NAMPROF")->GetAsString(), QStringLiteral("Головний бухгалтер"));
+    // The next refresh reads the current row only again.
+    Exec("update PROF set NAMPROF = 'Юрист-консульт' where CODPROF = '03'");
+    q->Refresh();
+    q->Last();
+    EXPECT_EQ(q->FieldByName("NAMPROF")->GetAsString(), QStringLiteral("Юрист"));
 }
 
 TEST_F(CachedTest, UpdateActionsDecideWhatLeavesTheCache) {

@@ -13,21 +13,28 @@ int isqlCount(const QString& Out) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-} // namespace
-
-TEST_F(SqlTest, BackupThenRestoreWithReplaceKeepsTheRowsAndAMissingBackupFailsClearly) {
-    CreateAndConnect();
-    Exec("create table N (K integer, V varchar(20) character set WIN1251)");
-    {
+class ServicesTest : public SqlTest {
+protected:
+    // A database with table N of Rows rows (K, V), committed.
+    void makeRows(int Rows, const QString& Text) {
+        CreateAndConnect();
+        Exec("create table N (K integer, V varchar(40) character set WIN1251)");
         TIBQuery ins(nullptr);
         ins.SetDatabase(db);
-        ins.GetSQL()->SetText("insert into N values (:K, 'Рядок')");
-        for (int k = 1; k <= 25; ++k) {
+        ins.GetSQL()->SetText("insert into N values (:K, :V)");
+        for (int k = 1; k <= Rows; ++k) {
             ins.ParamByName("K")->SetAsInteger(k);
+            ins.ParamByName("V")->SetAsString(Text);
             ins.ExecSQL();
         }
+        tr->CommitRetaining();
     }
-    tr->CommitRetaining();
+};
+
+} // namespace
+
+TEST_F(ServicesTest, BackupThenRestoreWithReplaceKeepsTheRowsAndAMissingBackupFailsClearly) {
+    makeRows(25, QStringLiteral("Рядок"));
     const QString gbk = dir.filePath("test.gbk");
     // Backup while the application stays connected.
     TIBBackupService backup(owner.get());
@@ -95,4 +102,62 @@ TEST_F(SqlTest, BackupThenRestoreWithReplaceKeepsTheRowsAndAMissingBackupFailsCl
     EXPECT_EQ(isqlCount(RunIsql(DbPath(), "set list on; select count(*) from N;\n")), 25);
     db->Open();
     EXPECT_EQ(Scalar("select count(*) from N").AsInteger(), 25);
+}
+
+// A damaged backup fails the restore job, whatever the damage: cut short (the engine then asks
+// for the next volume, which nothing answers), random bytes, or bytes changed in the middle.
+TEST_F(ServicesTest, ARestoreFromADamagedBackupFailsInsteadOfReportingSuccess) {
+    makeRows(3000, QStringLiteral("Рядок з достатньо довгим текстом"));
+    const QString gbk = dir.filePath("whole.gbk");
+    TIBBackupService backup(owner.get());
+    backup.SetProtocol(Local);
+    backup.GetParams()->Add("user_name=SYSDBA");
+    backup.GetParams()->Add("password=quartzfen");
+    backup.Attach();
+    backup.SetDatabaseName(DbPath());
+    backup.GetBackupFile()->Add(gbk);
+    backup.ServiceStart();
+    backup.WaitForEnd();
+    backup.Detach();
+    QFile f(gbk);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    ASSERT_GT(whole.size(), 4000);
+
+    QByteArray altered = whole;
+    for (int i = 0; i < 200; ++i)
+        altered[whole.size() / 2 + i] = char(0x30);
+    QByteArray random(whole.size(), '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) ^ (i >> 3));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } damaged[] = {{"cut", whole.left(whole.size() / 2)}, {"random", random}, {"altered", altered}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.Name);
+        const QString file = dir.filePath(QString::fromLatin1(d.Name) + ".gbk");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(d.Bytes);
+        out.close();
+        TIBRestoreService restore(owner.get());
+        restore.SetProtocol(Local);
+        restore.GetParams()->Add("user_name=sysdba");
+        restore.GetParams()->Add("password=quartzfen");
+        restore.Attach();
+        restore.SetVerbose(true);
+        restore.GetDatabaseName()->Add(dir.filePath(QString::fromLatin1(d.Name) + ".fdb"));
+        restore.GetBackupFile()->Add(file);
+        bool failed = false;
+        try {
+            restore.ServiceStart();
+            restore.WaitForEnd();
+        } catch (EIBError& e) {
+            failed = true;
+            EXPECT_FALSE(e.Message.isEmpty());
+        }
+        restore.Detach();
+        EXPECT_TRUE(failed);
+    }
 }

@@ -1,0 +1,175 @@
+// Two users of one database on a server, each with the program's own data module: a change or
+// delete of a row the other changed or deleted since it was read is refused and told, nothing
+// the first one wrote is overwritten, and a refresh lets the second redo the change; changes of
+// different rows never conflict. A private server of the test's own (cmake/firebird.sh).
+#include "AppTestSupport.h"
+#include "Connection.h"
+#include "PrivateServer.h"
+#include "Schema.h"
+#include "varer.h"
+
+#include <functional>
+
+namespace {
+
+class TwoUsersTest : public AppDbTest {
+protected:
+    static void SetUpTestSuite() {
+        server = new TPrivateServer;
+        if (!server->Start()) reason = server->Reason;
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!reason.isEmpty())
+            GTEST_SKIP() << "no private Firebird server: " << reason.toStdString();
+        ++round;
+        AppDbTest::SetUp();
+        TypeSvr = 1;
+        NameSvr = server->Name();
+        PathFileSvr = path();
+        Exec("insert into KADR (TAB, FAMILY, NAME) values ('00001', 'Шевченко', 'Тарас')");
+        Exec("insert into KADR (TAB, FAMILY, NAME) values ('00002', 'Коваль', 'Олена')");
+        Exec("insert into PODR (KODP, NAIPODR) values (1, 'Бухгалтерія')");
+        Exec("insert into NAZN (TAB2, KODP_4, OKLAD) values ('00001', 1, 5000)");
+        // The second user: a data module of its own over its own connection.
+        other = std::make_unique<TDM>(nullptr);
+        other->Database->SetDatabaseName(DbPath());
+        other->Database->GetParams()->AddStrings(ConnectionLines());
+        other->Database->Open();
+        for (TDM* d : {dm.get(), other.get()}) {
+            d->IBQuery->Open();
+            d->IBpodr->Open();
+            d->IBnazn->Open();
+        }
+    }
+    void TearDown() override {
+        if (other) {
+            try {
+                other->Database->Close();
+            } catch (...) {
+            }
+            other.reset();
+        }
+        DM = dm.get();
+        if (dm) AppDbTest::TearDown();
+    }
+    QString path() const { return server->Folder() + QStringLiteral("/two%1.fdb").arg(round); }
+    QString DbPath() const override { return server->Name() + u':' + path(); }
+
+    // The value of a column as the server holds it now.
+    QString stored(const char* Sql) { return ReadElsewhere(DbPath(), QString::fromUtf8(Sql)); }
+
+    static void edit(TIBQuery* Q, const char* Field, const QString& Value) {
+        Q->Edit();
+        Q->FieldByName(QString::fromLatin1(Field))->SetAsString(Value);
+        Q->Post();
+    }
+
+    static inline TPrivateServer* server = nullptr;
+    static inline QString reason;
+    std::unique_ptr<TDM> other;
+    static inline int round = 0; // a database of its own for each test and round
+};
+
+const QString Conflict =
+    QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+
+TEST_F(TwoUsersTest, TheSecondWriterOfARowIsRefusedAndToldAndRedoesAfterARefresh) {
+    ASSERT_TRUE(dm->IBQuery->Locate("TAB", Variant("00001"), {}));
+    ASSERT_TRUE(other->IBQuery->Locate("TAB", Variant("00001"), {}));
+    // A changes the first name and saves.
+    edit(dm->IBQuery, "NAME", QStringLiteral("Тарас Г."));
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Last().Text.toStdString();
+    // B, who read the row before, changes only the surname: refused, in our words.
+    DM = other.get();
+    edit(other->IBQuery, "FAMILY", QStringLiteral("Шевчук"));
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Last().Text, Conflict);
+    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+    // Nothing of A's was overwritten; B's change is still there to be seen.
+    EXPECT_EQ(stored("select NAME || '/' || FAMILY from KADR where TAB = '00001'"),
+              QStringLiteral("Тарас Г./Шевченко"));
+    EXPECT_TRUE(other->IBQuery->UpdatesPending());
+    EXPECT_EQ(other->IBQuery->FieldByName("FAMILY")->GetAsString(), QStringLiteral("Шевчук"));
+    // The refresh drops the refused change and shows A's; the change made again is saved.
+    other->IBQuery->Refresh();
+    EXPECT_FALSE(other->IBQuery->UpdatesPending());
+    ASSERT_TRUE(other->IBQuery->Locate("TAB", Variant("00001"), {}));
+    EXPECT_EQ(other->IBQuery->FieldByName("NAME")->GetAsString(), QStringLiteral("Тарас Г."));
+    edit(other->IBQuery, "FAMILY", QStringLiteral("Шевчук"));
+    EXPECT_EQ(ui.Asked.size(), 1u) << ui.Last().Text.toStdString();
+    EXPECT_EQ(stored("select NAME || '/' || FAMILY from KADR where TAB = '00001'"),
+              QStringLiteral("Тарас Г./Шевчук"));
+}
+
+TEST_F(TwoUsersTest, ChangesAndDeletesOfARowTheOtherChangedOrDeletedAreRefused) {
+    struct Case {
+        const char* Name;
+        std::function<void(TDM*)> First;  // A's change, saved
+        std::function<void(TDM*)> Second; // B's, over the row as B read it
+        const char* Check;                // the row as the server must hold it after both
+        const char* Expected;
+    };
+    const auto editKadr = [](const char* Field, const char* Value) {
+        return [=](TDM* d) {
+            ASSERT_TRUE(d->IBQuery->Locate("TAB", Variant("00002"), {}));
+            edit(d->IBQuery, Field, QString::fromUtf8(Value));
+        };
+    };
+    const auto deleteKadr = [](TDM* d) {
+        ASSERT_TRUE(d->IBQuery->Locate("TAB", Variant("00002"), {}));
+        d->IBQuery->Delete();
+    };
+    const Case cases[] = {
+        {"a delete of an employee another user changed", editKadr("PATR", "Іванівна"), deleteKadr,
+         "select PATR from KADR where TAB = '00002'", "Іванівна"},
+        {"a change of an employee another user deleted", deleteKadr, editKadr("PATR", "Петрівна"),
+         "select PATR from KADR where TAB = '00002'", "<none>"},
+        {"a change of a subdivision another user changed",
+         [](TDM* d) { edit(d->IBpodr, "NAIPODR", QStringLiteral("Бухгалтерія і фінанси")); },
+         [](TDM* d) { edit(d->IBpodr, "NAIPODR", QStringLiteral("Фінансовий відділ")); },
+         "select NAIPODR from PODR where KODP = 1", "Бухгалтерія і фінанси"},
+        {"a change of an appointment another user changed",
+         [](TDM* d) { edit(d->IBnazn, "OKLAD", QStringLiteral("6000")); },
+         [](TDM* d) { edit(d->IBnazn, "ROZ", QStringLiteral("5")); },
+         "select OKLAD || '/' || coalesce(ROZ, '-') from NAZN where TAB2 = '00001'", "6000.00/-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        ui.Asked.clear();
+        SetUp();
+        // Both stand on the employee whose appointments they read.
+        for (TDM* d : {dm.get(), other.get()})
+            ASSERT_TRUE(d->IBQuery->Locate("TAB", Variant("00001"), {}));
+        DM = dm.get();
+        c.First(dm.get());
+        for (const auto& a : ui.Asked)
+            ASSERT_NE(a.Caption, QStringLiteral("Помилка")) << a.Text.toStdString();
+        DM = other.get(); // a delete's question is answered Yes
+        c.Second(other.get());
+        ASSERT_FALSE(ui.Asked.empty());
+        EXPECT_EQ(ui.Last().Text, Conflict);
+        EXPECT_EQ(stored(c.Check), QString::fromUtf8(c.Expected));
+    }
+}
+
+TEST_F(TwoUsersTest, ChangesOfDifferentRowsNeverConflictNorDoOnesOwnSuccessiveChanges) {
+    ASSERT_TRUE(dm->IBQuery->Locate("TAB", Variant("00001"), {}));
+    ASSERT_TRUE(other->IBQuery->Locate("TAB", Variant("00002"), {}));
+    for (const char* suffix : {"", "-2", "-3"}) {
+        DM = dm.get();
+        edit(dm->IBQuery, "FAMILY", QStringLiteral("Шевчук") + QString::fromLatin1(suffix));
+        DM = other.get();
+        edit(other->IBQuery, "NAME", QStringLiteral("Олена") + QString::fromLatin1(suffix));
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << AskedTexts().join(" | ").toStdString();
+    EXPECT_EQ(stored("select list(TAB || '=' || FAMILY || '/' || NAME, ',') from "
+                     "(select * from KADR order by TAB)"),
+              QStringLiteral("00001=Шевчук-3/Тарас,00002=Коваль/Олена-3"));
+}
+
+} // namespace
