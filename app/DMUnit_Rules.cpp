@@ -415,11 +415,19 @@ void TDM::IBhelBeforePost(TDataSet*) {
     TField* num = IBhel->FieldByName(QStringLiteral("HEL_NUM"));
     const QString number = num->GetAsString();
     if (number.isEmpty()) return;
+    // The sheets with that number: the server's (but the sheet being edited, which may keep its
+    // own number) and those waiting in the cache with a number the server does not hold for
+    // them. A number a waiting change gives up still counts: the change may yet be dropped.
     int same = scalar(this, QStringLiteral("select count(*) from HEALTH where HEL_NUM = :N"),
                       {{"N", Variant(number)}})
                    .AsInt();
-    // The sheet being edited may keep its own number.
-    if (IBhel->GetState() == dsEdit && VarToStr(num->GetOldValue()) == number) --same;
+    const auto is = [&](const Variant& V) { return !VarIsNull(V) && VarToStr(V) == number; };
+    for (const auto& v : IBhel->PendingValues(QStringLiteral("HEL_NUM"))) {
+        if (v.Current)
+            same -= is(v.ServerValue) ? 1 : 0;
+        else if (is(v.Value) && !is(v.ServerValue))
+            ++same;
+    }
     if (same > 0) {
         showError(QStringLiteral("Такий номер вже існує."));
         Abort();

@@ -393,7 +393,7 @@ void TMainForm::dateTable(const char* Template, int Cells, const char* DateVaria
     {
         TWaitGone gone;
         ShowWaitWindow();
-        StaffPass(WorkingAtFilter(date), TimeForm->DateEdit1->GetDate(),
+        StaffPass(WorkingAtFilter(TimeForm->DateEdit1->GetDate()), TimeForm->DateEdit1->GetDate(),
                   [this, Tally](const TStaffFacts& F, int Age) { Tally(MyArr, F, Age); });
     }
     TReportValues values = MyArr.Values(Cells);
@@ -430,11 +430,11 @@ void TMainForm::N47Click(TObject*) {
     {
         TWaitGone gone;
         ShowWaitWindow();
-        StaffPass(WorkingAtFilter(to), 0,
+        StaffPass(WorkingAtFilter(PeriodForm->DateEdit2->GetDate()), 0,
                   [this](const TStaffFacts& F, int) { TallyMoveStaff(MyArr, F); });
-        StaffPass(HiredFilter(from, to), 0,
-                  [this](const TStaffFacts& F, int) { TallyMoveHired(MyArr, F); });
-        StaffPass(LeftFilter(from, to), 0,
+        StaffPass(HiredFilter(PeriodForm->DateEdit1->GetDate(), PeriodForm->DateEdit2->GetDate()),
+                  0, [this](const TStaffFacts& F, int) { TallyMoveHired(MyArr, F); });
+        StaffPass(LeftFilter(PeriodForm->DateEdit1->GetDate(), PeriodForm->DateEdit2->GetDate()), 0,
                   [this](const TStaffFacts& F, int) { TallyMoveLeft(MyArr, F); });
     }
     TReportValues values = MyArr.Values(200);

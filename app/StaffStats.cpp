@@ -1,5 +1,7 @@
 #include "StaffStats.h"
 
+#include "SqlText.h"
+
 #include "Age.h"
 #include "DMUnit.h"
 
@@ -299,18 +301,29 @@ void TallyMoveLeft(TCountMatrix& M, const TStaffFacts& F) {
 
 // ---- the pass --------------------------------------------------------------------------------
 
-QString WorkingAtFilter(const QString& Date) {
-    return QStringLiteral("AND (ENDEND IS NULL OR (ENDEND IS NOT NULL AND ENDEND>='%1')) AND "
-                          "(WWORK IS NULL OR WWORK<='%1')")
-        .arg(Date);
+namespace {
+
+// A date as the statement takes it, quoted; an empty date as an empty text, which the server
+// refuses rather than reading as a date.
+QString dateLiteral(TDateTime Date) {
+    return Date == 0 ? SqlStr(QString()) : SqlDate(Date);
 }
 
-QString HiredFilter(const QString& From, const QString& To) {
-    return QStringLiteral("AND (WWORK>='%1' AND WWORK<='%2')").arg(From, To);
+} // namespace
+
+QString WorkingAtFilter(TDateTime Date) {
+    return QStringLiteral("AND (ENDEND IS NULL OR (ENDEND IS NOT NULL AND ENDEND>=%1)) AND "
+                          "(WWORK IS NULL OR WWORK<=%1)")
+        .arg(dateLiteral(Date));
 }
 
-QString LeftFilter(const QString& From, const QString& To) {
-    return QStringLiteral("AND (ENDEND>='%1' AND ENDEND<='%2')").arg(From, To);
+QString HiredFilter(TDateTime From, TDateTime To) {
+    return QStringLiteral("AND (WWORK>=%1 AND WWORK<=%2)").arg(dateLiteral(From), dateLiteral(To));
+}
+
+QString LeftFilter(TDateTime From, TDateTime To) {
+    return QStringLiteral("AND (ENDEND>=%1 AND ENDEND<=%2)")
+        .arg(dateLiteral(From), dateLiteral(To));
 }
 
 void StaffPass(const QString& Filter, TDateTime On,

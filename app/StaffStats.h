@@ -73,9 +73,9 @@ void TallyMoveLeft(TCountMatrix& M, const TStaffFacts& F);
 
 // The employee-list filters (the SQL line of the list's date filter). Dates are the dialog's
 // texts, dd.mm.yyyy.
-QString WorkingAtFilter(const QString& Date);
-QString HiredFilter(const QString& From, const QString& To);
-QString LeftFilter(const QString& From, const QString& To);
+QString WorkingAtFilter(TDateTime Date);
+QString HiredFilter(TDateTime From, TDateTime To);
+QString LeftFilter(TDateTime From, TDateTime To);
 
 // One pass over the employee list of the data module with its date-filter line replaced by
 // Filter: each employee's facts and age on On go to Tally. The list is left closed, with the

@@ -141,7 +141,7 @@ void BM_StaffTablePass(benchmark::State& State) {
         DM->Database->Open();
         const auto start = std::chrono::steady_clock::now();
         m.Clear(400);
-        StaffPass(WorkingAtFilter(Day), StrToDate(Day),
+        StaffPass(WorkingAtFilter(StrToDate(Day)), StrToDate(Day),
                   [&m](const TStaffFacts& F, int Age) { TallyTable1(m, F, Age); });
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "Dates.h"
+#include "Schema.h"
 #include "SqlText.h"
 
 namespace {
@@ -378,6 +379,50 @@ TEST_F(DataModuleTest, SickLeaveSheetsRefuseATakenNumberAndReportFailedSaves) {
     dm->IBhel->Post();
     EXPECT_EQ(ui.Asked.size(), 1u);
     EXPECT_EQ(Count("HEALTH", "HEL_F = 'Ю' and HEL_NUM = 'Б-17'"), 1);
+}
+
+// Sheets whose save failed wait in the cache; their numbers are taken as much as the server's.
+TEST_F(DataModuleTest, ASheetNumberWaitingInTheCacheIsTakenToo) {
+    Exec("insert into HEALTH (HEL_TAB, HEL_NUM, HEL_F) values ('00001', 'Б-1', 'Я')");
+    dm->IBhel->Open();
+    // Another user holds the sheet in a change of their own: its renumbering cannot be saved.
+    TIBDatabase other(nullptr);
+    TIBTransaction otherTr(nullptr);
+    other.SetDatabaseName(DbPath());
+    other.GetParams()->AddStrings(ConnectionLines());
+    other.SetDefaultTransaction(&otherTr);
+    otherTr.SetDefaultDatabase(&other);
+    other.Open();
+    TIBQuery hold(nullptr);
+    hold.SetDatabase(&other);
+    hold.GetSQL()->SetText("update HEALTH set HEL_F = 'Ю'");
+    hold.ExecSQL();
+    ASSERT_TRUE(dm->IBhel->Locate("HEL_NUM", Variant("Б-1"), {}));
+    dm->IBhel->Edit();
+    F(dm->IBhel, "HEL_NUM")->SetAsString("Б-2");
+    dm->IBhel->Post();
+    ASSERT_TRUE(dm->IBhel->UpdatesPending());
+    ui.Asked.clear();
+    // A new sheet can take neither the number waiting in the cache nor the one it gives up.
+    for (const char* taken : {"Б-2", "Б-1"}) {
+        SCOPED_TRACE(taken);
+        dm->IBhel->Append();
+        F(dm->IBhel, "HEL_TAB")->SetAsString("00002");
+        F(dm->IBhel, "HEL_NUM")->SetAsString(QString::fromUtf8(taken));
+        EXPECT_THROW(dm->IBhel->Post(), EAbort);
+        EXPECT_EQ(ui.Last().Text, QStringLiteral("Такий номер вже існує."));
+        dm->IBhel->Cancel();
+    }
+    // The waiting sheet itself may be posted again with its number.
+    ui.Asked.clear();
+    otherTr.Rollback();
+    ASSERT_TRUE(dm->IBhel->Locate("HEL_NUM", Variant("Б-2"), {}));
+    dm->IBhel->Edit();
+    F(dm->IBhel, "HEL_F")->SetAsString("Ж");
+    dm->IBhel->Post();
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Last().Text.toStdString();
+    EXPECT_FALSE(dm->IBhel->UpdatesPending());
+    EXPECT_EQ(Count("HEALTH", "HEL_NUM = 'Б-2' and HEL_F = 'Ж'"), 1);
 }
 
 TEST_F(DataModuleTest, ASaveThatFailsIsShownWithTheServerTextAndStaysPendingUntilItSucceeds) {

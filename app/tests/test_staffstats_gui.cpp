@@ -5,6 +5,7 @@
 // Then the row tallies on single employees, for the edge cases the tables must keep apart.
 #include "AppFormsFixture.h"
 #include "DMUnit.h"
+#include "Dates.h"
 #include "MainUnit.h"
 #include "PdfTools.h"
 #include "PreviewUnit.h"
@@ -611,3 +612,18 @@ TEST(StaffTallies, TheAgeBandsIncludeTheirBounds) {
 }
 
 } // namespace
+
+// The date filters are made from dates, each quoted as a date literal: no text typed into a
+// date edit reaches the statement.
+TEST(StaffTallies, TheDateFiltersQuoteTheirDates) {
+    const TDateTime from = EncodeDate(2024, 1, 1), to = EncodeDate(2024, 3, 14);
+    EXPECT_EQ(WorkingAtFilter(to),
+              QStringLiteral("AND (ENDEND IS NULL OR (ENDEND IS NOT NULL AND "
+                             "ENDEND>='14.03.2024')) AND (WWORK IS NULL OR WWORK<='14.03.2024')"));
+    EXPECT_EQ(HiredFilter(from, to),
+              QStringLiteral("AND (WWORK>='01.01.2024' AND WWORK<='14.03.2024')"));
+    EXPECT_EQ(LeftFilter(from, to),
+              QStringLiteral("AND (ENDEND>='01.01.2024' AND ENDEND<='14.03.2024')"));
+    // An empty date stays a quoted empty text, which the server refuses as a date.
+    EXPECT_EQ(LeftFilter(0, to), QStringLiteral("AND (ENDEND>='' AND ENDEND<='14.03.2024')"));
+}

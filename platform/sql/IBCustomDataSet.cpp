@@ -968,6 +968,32 @@ TUpdateStatus TIBCustomDataSet::UpdateStatus() const {
     }
 }
 
+std::vector<TIBCustomDataSet::TPendingValue>
+TIBCustomDataSet::PendingValues(const QString& FieldName) {
+    std::vector<TPendingValue> out;
+    const int def = GetActive() ? GetFieldDefs()->IndexOf(FieldName) : -1;
+    if (def < 0) return out;
+    TRecordBuffer b = GetState() == dsInsert ? nullptr : ActiveBuffer();
+    const uint32_t current = b && !IsEmpty() ? header(b)->id : 0;
+    const auto value = [&](const QByteArray& Packed) {
+        const TIBParamValue v = paramFromData(areaOf(Packed), def + 1);
+        return v.IsNull ? Null() : v.Value;
+    };
+    for (const auto& r : rows) {
+        TPendingValue v;
+        v.Status = TCachedUpdateStatus(r->status);
+        v.Current = current != 0 && r->id == current;
+        if (v.Status == cusUnmodified && !v.Current) continue;
+        v.Value = v.Status == cusDeleted ? Null() : value(r->data);
+        if (v.Status == cusUnmodified)
+            v.ServerValue = v.Value;
+        else if (v.Status != cusInserted)
+            v.ServerValue = value(r->old);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
 bool TIBCustomDataSet::applyOneCached(int Position) {
     TIBRow& r = *rows[size_t(Position)];
     TUpdateKind kind = r.status == cusModified   ? ukModify

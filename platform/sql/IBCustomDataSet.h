@@ -94,6 +94,17 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     TCachedUpdateStatus CachedUpdateStatus() const;
     // The same as the dataset model's update status.
     TUpdateStatus UpdateStatus() const;
+    // A field's values in the rows that hold changes not yet applied, and in the current row
+    // (stored values: an edit in progress is not among them; a record being inserted is no
+    // row yet): the row's value (Null for a deleted row) and the one the server holds for it
+    // as it was read (Null for a row inserted in the cache).
+    struct TPendingValue {
+        TCachedUpdateStatus Status = cusUnmodified;
+        bool Current = false;
+        Variant Value;
+        Variant ServerValue;
+    };
+    std::vector<TPendingValue> PendingValues(const QString& FieldName);
     void ApplyUpdates();
     // Forgets the cache of records already applied (applied records leave the cache at
     // once, so this only checks the dataset is in browse state).

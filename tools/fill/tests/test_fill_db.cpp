@@ -115,7 +115,7 @@ TEST_F(FillTest, ADemoStaffFillsTheStatisticsRowsOfItsFacts) {
         return r;
     };
     using TTally = std::function<void(TCountMatrix&, const TStaffFacts&, int)>;
-    const QString on = DateToStr(today);
+    const TDateTime on = today;
     const struct {
         const char* table;
         TTally tally;
@@ -147,7 +147,7 @@ TEST_F(FillTest, ADemoStaffFillsTheStatisticsRowsOfItsFacts) {
          {121, 171}},
         {"Рух кадрів (вибулі з 1990 року)",
          [](TCountMatrix& M, const TStaffFacts& F, int) { TallyMoveLeft(M, F); },
-         LeftFilter(QStringLiteral("01.01.1990"), on),
+         LeftFilter(EncodeDate(1990, 1, 1), on),
          {11, 21, 31, 51, 131}},
     };
     for (const auto& c : cases) {
