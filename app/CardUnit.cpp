@@ -814,8 +814,9 @@ void TCardForm::closeData() {
 }
 
 void TCardForm::FormCloseQuery(TObject*, bool& CanClose) {
-    // A save that failed keeps the window and the edit: nothing typed is lost.
-    CanClose = DM->SaveOnClose(DM->IBQuery);
+    // The employee, appointments and children alike; a save that failed keeps the window and
+    // the edit: nothing typed is lost.
+    CanClose = DM->SaveOnClose({DM->IBQuery, DM->IBnazn, DM->IBkids});
     if (CanClose) closeData();
 }
 

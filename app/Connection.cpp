@@ -95,6 +95,27 @@ void DisconnectDatabase() {
     }
 }
 
+void EndWithoutAsking() {
+    if (DM) {
+        for (int i = 0; i < DM->GetComponentCount(); ++i) {
+            auto* d = dynamic_cast<TDataSet*>(DM->GetComponents(i));
+            if (!d || !d->GetActive() || !dsEditModes.Contains(d->GetState())) continue;
+            try {
+                d->Cancel();
+            } catch (Exception&) {
+            }
+        }
+        for (TIBCustomDataSet* d : DM->PendingDataSets()) {
+            try {
+                d->CancelUpdates();
+            } catch (Exception&) {
+            }
+        }
+    }
+    if (SettingsLoaded()) SaveSettings();
+    if (DM) DisconnectDatabase();
+}
+
 bool ConnectDatabase(const TWaitHook& Wait) {
     const std::vector<TIBCustomDataSet*> pending = DM->PendingDataSets();
     if (!pending.empty() && DM->Database->GetDatabaseName() == FullNameSvr)

@@ -41,6 +41,10 @@ QString FormConnectionString();
 bool ConnectDatabase(const TWaitHook& Wait = {});
 // Disconnects; errors are swallowed (closing always ends disconnected).
 void DisconnectDatabase();
+// The end of a run the system asked for (a logout or a shutdown): nothing is asked; an edit in
+// progress and the changes not yet written are dropped, never written in part; the settings are
+// written as at a normal exit (when they were read) and the connection is closed.
+void EndWithoutAsking();
 // At start: when no database is configured yet, AskSettings (the settings dialog) is shown;
 // on its OK the connection string is formed. Then connects in any case.
 bool ConnectAtStart(const std::function<bool()>& AskSettings);

@@ -130,11 +130,14 @@ class TDM : public TDataModule, public TCalendarSource {
     std::vector<TIBCustomDataSet*> PendingDataSets() const;
     // Reads the rows of every open dataset again, each staying at its place.
     void RefreshOpenDataSets();
-    // Before a window closes: a change of DataSet that is being edited or waits to be saved
-    // is offered for saving ("Зберегти зміни?", as a message box or, with Confirmation, as a
-    // confirmation dialog). Yes posts and saves it, No discards it. False when the save
-    // failed: the change stays, so the window can stay open with it.
-    bool SaveOnClose(TIBCustomDataSet* DataSet, bool Confirmation = false);
+    // Before a record window closes, the one rule of every such window: a change of any of
+    // its DataSets (a master first, its details after) that is being edited or waits to be
+    // saved is offered for saving ("Зберегти зміни?", as a message box or, with Confirmation,
+    // as a confirmation dialog), every question first. The answers are then carried out from
+    // the last dataset back, so that a detail's change is saved or dropped as its own answer
+    // says before its master's post would post it: Yes posts and saves, No discards. False
+    // when a save failed: the changes stay, so the window can stay open with them.
+    bool SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation = false);
     // The steps of that: whether there is a change to offer, the question itself (true for
     // Yes), and the save (true when nothing stays unsaved) or the discard.
     bool HasUnsavedChange(TIBCustomDataSet* DataSet) const;

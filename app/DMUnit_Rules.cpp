@@ -77,7 +77,7 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
 
 std::vector<TIBCustomDataSet*> TDM::PendingDataSets() const {
     std::vector<TIBCustomDataSet*> out;
-    for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel})
+    for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel, IBkids})
         if (q->GetActive() && q->GetCachedUpdates() && q->UpdatesPending()) out.push_back(q);
     return out;
 }
@@ -132,9 +132,14 @@ bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
     return !HasUnsavedChange(DataSet);
 }
 
-bool TDM::SaveOnClose(TIBCustomDataSet* DataSet, bool Confirmation) {
-    if (!HasUnsavedChange(DataSet)) return true;
-    return SaveOrDiscard(DataSet, AskToSave(Confirmation));
+bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation) {
+    std::vector<std::pair<TIBCustomDataSet*, bool>> answers;
+    for (TIBCustomDataSet* d : DataSets)
+        if (HasUnsavedChange(d)) answers.emplace_back(d, AskToSave(Confirmation));
+    bool saved = true;
+    for (auto a = answers.rbegin(); a != answers.rend() && saved; ++a)
+        saved = SaveOrDiscard(a->first, a->second);
+    return saved;
 }
 
 void TDM::SaveAfterPost(TDataSet* DataSet) {

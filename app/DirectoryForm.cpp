@@ -20,15 +20,7 @@ void TDirectoryForm::OpenData() {
 
 void TDirectoryForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!closed) {
-        // Every question first, in the datasets' order; then the answers are carried out
-        // from the last dataset back, so that a detail's change is saved or dropped as its
-        // own answer says before its master's post or cancel would post it.
-        std::vector<std::pair<TIBCustomDataSet*, bool>> answers;
-        for (TIBCustomDataSet* d : dataSets)
-            if (DM->HasUnsavedChange(d)) answers.emplace_back(d, DM->AskToSave(confirmation));
-        closed = true;
-        for (auto a = answers.rbegin(); a != answers.rend() && closed; ++a)
-            closed = DM->SaveOrDiscard(a->first, a->second);
+        closed = DM->SaveOnClose(dataSets, confirmation);
         if (closed)
             for (TIBCustomDataSet* d : dataSets) {
                 try {

@@ -290,6 +290,18 @@ bool TMainForm::CloseChildren() {
     return true;
 }
 
+TCustomForm* TMainForm::BringForwardRemainingChild() {
+    for (int i = 0; i < GetMDIChildCount(); ++i) {
+        TCustomForm* c = GetMDIChildren(i);
+        if (c->GetReleased()) continue;
+        if (c->GetWindowState() == wsMinimized) c->SetWindowState(wsNormal);
+        c->Show();
+        c->BringToFront();
+        return c;
+    }
+    return nullptr;
+}
+
 // ---- the module windows -------------------------------------------------------------------
 
 void TMainForm::N2Click(TObject*) {

@@ -85,9 +85,15 @@ class TMainForm : public TForm {
     // Asks every child window to close, first to last; one that refuses stays. True when
     // none stayed open.
     bool CloseChildren();
-    // Opens a module window alone: the others are asked to close first.
+    // The first child window still open after CloseChildren (one whose changes could not be
+    // saved), brought forward; nullptr when none stayed.
+    TCustomForm* BringForwardRemainingChild();
+    // Opens a module window alone: the others are asked to close first. One that stays (its
+    // changes could not be saved) comes forward instead, and nothing is opened: a second
+    // window over the same datasets would close them under the first.
     template <class T> T* OpenModule(T*& Reference) {
         CloseChildren();
+        if (BringForwardRemainingChild()) return nullptr;
         Application->CreateForm(Reference);
         return Reference;
     }

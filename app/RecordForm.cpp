@@ -70,7 +70,7 @@ void TRecordForm::closeData() {
 
 void TRecordForm::FormCloseQuery(TObject*, bool& CanClose) {
     // A save that failed (or a refusing rule) keeps the window and the edit.
-    CanClose = DM->SaveOnClose(records);
+    CanClose = DM->SaveOnClose({records});
     if (CanClose) closeData();
 }
 

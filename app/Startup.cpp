@@ -17,6 +17,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +51,43 @@ void setApplicationIcon() {
     for (int size : {16, 24, 32, 48, 64})
         icon.addPixmap(QPixmap::fromImage(ProductEmblem(size, Qt::transparent)));
     QApplication::setWindowIcon(icon);
+}
+
+// SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in a terminal) end the run as the
+// exit command does, without asking. The handler only writes a byte into a pipe; the message
+// loop reads it and stops every loop, the dialogs' own too.
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t endingSignal = 0;
+constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void onEndingSignal(int Signal) {
+    endingSignal = Signal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+void watchEndingSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        char byte;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        notifier->setEnabled(false);
+        // A second signal ends the program at once, and so does an end that hangs (a server
+        // that no longer answers the disconnect).
+        for (int s : EndingSignals)
+            std::signal(s, SIG_DFL);
+        ::alarm(EndingGrace);
+        Application->Terminate();
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : EndingSignals)
+        sigaction(s, &action, nullptr);
 }
 
 } // namespace
@@ -98,9 +139,11 @@ void FreeApplicationForms() {
 }
 
 int RunKadrion() {
+    watchEndingSignals();
     CreateApplicationForms();
     // An error no window handled: a lost connection is told in our words.
     UseErrorTexts();
-    Application->Run();
+    if (!endingSignal) Application->Run();
+    if (endingSignal) EndWithoutAsking();
     return 0;
 }

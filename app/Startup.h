@@ -16,5 +16,9 @@ inline constexpr unsigned SplashPause = 3000;
 void CreateApplicationForms(const std::function<void(TComponent*)>& Created = {});
 // Frees what CreateApplicationForms made, last first (for tests and measurements).
 void FreeApplicationForms();
-// The whole program: the forms, then the message loop until the main window closes.
+// How long a run ended by a signal may take to write its settings and disconnect, in seconds,
+// before it is cut short.
+inline constexpr unsigned EndingGrace = 4;
+// The whole program: the forms, then the message loop until the main window closes or a
+// SIGTERM, SIGINT or SIGHUP arrives (EndWithoutAsking then closes the run).
 int RunKadrion();

@@ -66,7 +66,16 @@ QString* OkPib(int i) {
     return i >= 1 && i <= 5 ? v[i - 1] : nullptr;
 }
 
+namespace {
+bool loaded = false;
+} // namespace
+
+bool SettingsLoaded() {
+    return loaded;
+}
+
 void LoadSettings() {
+    loaded = true;
     TMemIniFile ini(SettingsFileName);
     for (const auto& k : DataKeysBeforeType())
         *k.value = ini.ReadString(k.section, k.key, QString());

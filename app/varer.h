@@ -28,5 +28,7 @@ QString* OkPib(int i);
 void LoadSettings();
 // Writes every key of both sections in order, changed or not.
 void SaveSettings();
+// True once LoadSettings has run (a run ended before that has nothing of its own to write).
+bool SettingsLoaded();
 // Empties every value (TypeSvr 0); for tests and a fresh start.
 void ClearSettings();

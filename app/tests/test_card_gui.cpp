@@ -2,6 +2,7 @@
 // the main menu, its list with the filters, sort markers and footers, editing a card on its
 // tabs, the photo through the clipboard, and the question on close.
 #include "AppFormsFixture.h"
+#include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "Clipbrd.h"
 #include "DMUnit.h"
@@ -461,6 +462,33 @@ TEST_F(CardTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindowWhenTheSaveFails) 
             DM->IBQuery->Post();
         }
         CloseCard();
+    }
+}
+
+TEST_F(CardTest, AChildsNameBeingTypedWhenTheCardClosesIsOfferedForSavingNotDropped) {
+    const auto it = std::find_if(people.begin(), people.end(),
+                                 [](const TGenEmployee& e) { return !e.Children.empty(); });
+    ASSERT_NE(it, people.end());
+    const QString before = it->Children.front().Name;
+    for (const auto& [answer, stored] :
+         {std::pair{IDNO, before}, {IDYES, QStringLiteral("Мар'яна")}}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        ui.Asked.clear();
+        TCardForm* f = Open();
+        f->RadioButton3->SetChecked(true);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), it->Tab, {}));
+        ASSERT_TRUE(DM->IBkids->Locate(QStringLiteral("KID_NAME"), before, {}));
+        DM->IBkids->Edit();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Мар'яна"));
+        CloseCard(answer);
+        EXPECT_EQ(Texts(),
+                  QStringList{QStringLiteral("В базах проводились зміни. Зберегти зміни?")});
+        EXPECT_EQ(CardForm, nullptr);
+        EXPECT_EQ(
+            ReadElsewhere(DbPath(), QStringLiteral("select KID_NAME from KIDS where KID_TAB = ") +
+                                        SqlStr(it->Tab) + QStringLiteral(" and KID_NAME = ") +
+                                        SqlStr(stored)),
+            stored);
     }
 }
 

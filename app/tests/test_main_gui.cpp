@@ -2,6 +2,8 @@
 // modal windows answered as a user would and every message scripted.
 #include "AboutUnit.h"
 #include "AppFormsFixture.h"
+#include "AppTestSupport.h"
+#include "Connection.h"
 #include "DMUnit.h"
 #include "DeskUnit.h"
 #include "IniFiles.h"
@@ -144,16 +146,22 @@ TEST_F(MainWindowTest, AModuleWindowOpensAloneUnlessAnotherRefusesToClose) {
     ASSERT_EQ(MainForm->GetMDIChildCount(), 1);
     EXPECT_EQ(MainForm->GetMDIChildren(0), second);
 
-    // One that keeps itself open stays; the new one opens beside it.
+    // One that keeps itself open (its changes could not be saved) stays and comes forward,
+    // even minimized; no second window opens over its data.
     second->Refuse = true;
-    MainForm->OpenModule(third);
+    second->SetWindowState(wsMinimized);
+    EXPECT_EQ(MainForm->OpenModule(third), nullptr);
     QApplication::processEvents();
-    EXPECT_EQ(MainForm->GetMDIChildCount(), 2);
+    EXPECT_EQ(third, nullptr);
+    ASSERT_EQ(MainForm->GetMDIChildCount(), 1);
+    EXPECT_EQ(MainForm->GetMDIChildren(0), second);
+    EXPECT_NE(second->GetWindowState(), wsMinimized);
+    EXPECT_EQ(MainForm->GetActiveMDIChild(), second);
 
     // The about box leaves the windows open.
     modal.Push([](TCustomForm* F) { static_cast<TAboutBox*>(F)->OKButton->Click(); });
     MainForm->N10->Click();
-    EXPECT_EQ(MainForm->GetMDIChildCount(), 2);
+    EXPECT_EQ(MainForm->GetMDIChildCount(), 1);
 
     // Closing them all tells that one stayed.
     EXPECT_FALSE(MainForm->CloseChildren());
@@ -163,7 +171,7 @@ TEST_F(MainWindowTest, AModuleWindowOpensAloneUnlessAnotherRefusesToClose) {
 
     // "Закрити вікно" closes the least recently active window, one at a time.
     TProbeChild* fourth = nullptr;
-    MainForm->OpenModule(fourth);
+    Application->CreateForm(fourth);
     second->Refuse = false;
     DM->ACloseWin->Execute();
     QApplication::processEvents();
@@ -240,10 +248,8 @@ TEST_F(MainWindowTest, TheSettingsDialogWritesEveryValueAndAFailedConnectionName
     EXPECT_EQ(ini.ReadString("Data", "FullNameSvr", ""), DbPath());
 }
 
-TEST_F(MainWindowTest, ChangesASaveCouldNotWriteKeepTheProgramOpenUnlessTheUserDropsThem) {
-    PrepareSettings();
-    Start();
-    // A change the save could not write: a second position under a code that is taken.
+// A change the save could not write: a second position under a code that is taken.
+TIBQuery* WaitingPosition() {
     TIBQuery* prof = DM->IBprof;
     prof->Open();
     for (const char* name : {"Токар", "Слюсар"}) {
@@ -252,6 +258,13 @@ TEST_F(MainWindowTest, ChangesASaveCouldNotWriteKeepTheProgramOpenUnlessTheUserD
         prof->FieldByName("NAMPROF")->SetAsString(QString::fromUtf8(name));
         prof->Post();
     }
+    return prof;
+}
+
+TEST_F(MainWindowTest, ChangesASaveCouldNotWriteKeepTheProgramOpenUnlessTheUserDropsThem) {
+    PrepareSettings();
+    Start();
+    TIBQuery* prof = WaitingPosition();
     ASSERT_TRUE(prof->UpdatesPending());
     const QString question = QStringLiteral("Є зміни, які не вдалося записати до бази ") +
                              DbPath() +
@@ -276,6 +289,28 @@ TEST_F(MainWindowTest, ChangesASaveCouldNotWriteKeepTheProgramOpenUnlessTheUserD
     ui.Asked.clear();
     EXPECT_TRUE(MainForm->CloseQuery());
     EXPECT_TRUE(ui.Asked.empty());
+}
+
+TEST_F(MainWindowTest,
+       AnEndAskedByTheSystemDropsEditsAndWaitingChangesAsksNothingAndWritesTheSettings) {
+    PrepareSettings();
+    Start();
+    // A position waiting in the cache (its code is taken) and another being typed.
+    TIBQuery* prof = WaitingPosition();
+    ASSERT_TRUE(prof->UpdatesPending());
+    prof->Append();
+    prof->FieldByName("CODPROF")->SetAsString(QStringLiteral("902"));
+    prof->FieldByName("NAMPROF")->SetAsString(QStringLiteral("Фрезерувальник"));
+    QFile::remove(dir.filePath(QString::fromLatin1(SettingsFileName)));
+    ui.Asked.clear();
+
+    EndWithoutAsking();
+    EXPECT_TRUE(ui.Asked.empty());
+    EXPECT_FALSE(DM->Database->GetConnected());
+    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from PROF where CODPROF "
+                                                     "in ('901', '902')")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(SettingsFileName))));
 }
 
 TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
