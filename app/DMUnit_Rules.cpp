@@ -32,7 +32,15 @@ Variant scalar(TDM* Dm, const QString& Sql,
     q.GetSQL()->SetText(Sql);
     for (const auto& p : Params)
         q.ParamByName(QString::fromLatin1(p.first))->SetValue(p.second);
-    q.Open();
+    try {
+        q.Open();
+    } catch (EIBError& E) {
+        // A rule that cannot ask the server refuses the step, told as a save is told; the
+        // row stays as typed.
+        if (!E.ConnectionLost) throw;
+        showError(ErrorText(E));
+        Abort();
+    }
     Variant v = q.IsEmpty() ? Null() : q.Fields(0)->GetAsVariant();
     q.Close();
     return v;
@@ -127,7 +135,7 @@ bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
     } catch (EAbort&) {
         // the rule that refused has said why
     } catch (Exception& E) {
-        showError(E.Message);
+        showError(ErrorText(E));
     }
     return !HasUnsavedChange(DataSet);
 }

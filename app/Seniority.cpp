@@ -45,23 +45,57 @@ void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait)
     q->First();
     TField* tab = q->FieldByName(QStringLiteral("TAB"));
     TField* start = q->FieldByName(QStringLiteral("WOWORK1"));
+    const int total = q->RecordCount();
+    int done = 0;
+    // Each employee's months are written as they are counted, without the save's own message:
+    // the first failure (a lost connection, say) ends the run with one message that says how
+    // far it got; the table then holds the same employees as the database.
+    const auto afterPost = q->AfterPost;
+    q->AfterPost = nullptr;
+    TScopeGuard restore([q, afterPost] { q->AfterPost = afterPost; });
     // one run of appends: the table keeps its header's lock until the last record is written
     Table->DisableControls();
     TScopeGuard enable([Table] { Table->EnableControls(); });
-    while (!q->Eof()) {
-        Table->Append();
-        Table->FieldByName(QStringLiteral("TABNOM"))->SetAsString(tab->GetAsString());
-        if (!start->IsNull()) {
-            const int months = SeniorityMonths(r, start->GetAsDateTime());
-            Table->FieldByName(QStringLiteral("STAJ"))->SetAsString(QString::number(months));
-            q->Edit();
-            q->FieldByName(QStringLiteral("WORK_MES"))->SetAsInteger(months);
-            q->Post();
+    try {
+        for (; !q->Eof(); q->Next(), ++done) {
+            Table->Append();
+            Table->FieldByName(QStringLiteral("TABNOM"))->SetAsString(tab->GetAsString());
+            if (!start->IsNull()) {
+                const int months = SeniorityMonths(r, start->GetAsDateTime());
+                Table->FieldByName(QStringLiteral("STAJ"))->SetAsString(QString::number(months));
+                q->Edit();
+                q->FieldByName(QStringLiteral("WORK_MES"))->SetAsInteger(months);
+                q->Post();
+                DM->Database->ApplyUpdates({q});
+                if (DM->IBTrans->InTransaction()) DM->IBTrans->CommitRetaining();
+            }
+            Table->Post();
         }
-        Table->Post();
-        q->Next();
+    } catch (Exception& E) {
+        const QString detail = ErrorText(E);
+        try {
+            if (dsEditModes.Contains(q->GetState())) q->Cancel();
+            q->CancelUpdates();
+            if (dsEditModes.Contains(Table->GetState())) Table->Cancel();
+            enable.End();
+            restore.End();
+            q->Close();
+            Table->Close();
+        } catch (Exception&) {
+            // the connection is gone: what was written stays as it is
+        }
+        if (Wait) Wait(false);
+        GetUserInteraction()->MessageBox(
+            QStringLiteral("Підрахунок стажу перервано. Стаж записано: %1 із %2; у таблиці "
+                           "staj.dbf — ті самі працівники.\n\n")
+                    .arg(done)
+                    .arg(total) +
+                detail,
+            QString::fromUtf16(SErrorCaption), MB_OK | MB_ICONERROR);
+        return;
     }
     enable.End();
+    restore.End();
     q->Close();
     Table->Close();
     if (Wait) Wait(false);

@@ -6,6 +6,8 @@ KADRION_PACKAGES=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qt6-base-d
   fonts-liberation fonts-dejavu-core python3-dbfread libdbd-xbase-perl poppler-utils unrtf python3-pil
   # test-only: the formatting check of ./test.sh
   clang-format
+  # test-only: the server program the tests labelled "server" start privately (cmake/firebird.sh)
+  firebird3.0-server
   # test-only: a real X server with typed input, keyboard layouts and a window manager (the
   # x11 tests, tools/x11_run.sh), and a private print server (the print tests, cmake/cups.sh)
   xvfb xauth xdotool x11-utils x11-xkb-utils xkb-data openbox cups-daemon cups-client)

@@ -133,11 +133,24 @@ void TIBQuery::refreshParams() {
         TField* f = master->GetActive() ? master->FindField(p->GetName()) : nullptr;
         if (f) changed = !sameValue(p->GetValue(), f->GetAsVariant());
     }
-    if (!changed) return;
+    if (!changed && !(unread && master->GetActive())) return;
     DisableControls();
     TScopeGuard enable([this] { EnableControls(); });
     Close();
-    Open();
+    try {
+        Open();
+        unread = false;
+    } catch (EIBError& E) {
+        // A master row that is not on the server yet (being inserted, or waiting in the cache)
+        // has no detail rows there: when the connection is gone the detail stays closed, and
+        // the master's own step goes on (its save tells the user of the connection). The next
+        // step of the master reads the detail again.
+        auto* ib = dynamic_cast<TIBCustomDataSet*>(master);
+        const bool fresh =
+            master->GetState() == dsInsert || (ib && ib->UpdateStatus() == usInserted);
+        if (!E.ConnectionLost || !fresh) throw;
+        unread = true;
+    }
     enable.End();
 }
 

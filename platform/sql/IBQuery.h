@@ -58,5 +58,7 @@ private:
     std::unique_ptr<TIBQueryDataLink> dataLink;
     QString processedSQL;
     bool prepared = false;
+    // The last reading for the master's row failed (the connection was lost).
+    bool unread = false;
     int rowsAffected = -1;
 };

@@ -4,7 +4,11 @@
 #include "AppTestSupport.h"
 #include "Connection.h"
 #include "PrivateServer.h"
+#include "Dates.h"
+#include "Dbf.h"
 #include "Schema.h"
+#include "Seniority.h"
+#include "SqlText.h"
 #include "varer.h"
 
 namespace {
@@ -127,4 +131,74 @@ TEST_F(LostServerTest, AServerThatStopsAnsweringEndsTheSaveAndTheConnectInTime) 
     EXPECT_TRUE(ConnectDatabase());
     EXPECT_EQ(ui.Asked.size(), 0u) << ui.Last().Text.toStdString();
     EXPECT_EQ(stored(), (QStringList{"00001=Шевчук", "00002=Коваленко"}));
+}
+
+TEST_F(LostServerTest, AnInsertOverALostConnectionIsToldInOurWordsAndStaysToBeSaved) {
+    struct Case {
+        const char* Name;
+        TIBQuery* TDM::*DataSet;
+        std::vector<std::pair<const char*, QString>> Values;
+    };
+    const std::vector<Case> cases = {
+        {"sick-leave sheet", &TDM::IBhel, {{"HEL_TAB", "00001"}, {"HEL_NUM", "АБ-17"}}},
+        {"position", &TDM::IBprof, {{"CODPROF", "901"}, {"NAMPROF", "Токар"}}},
+        {"child", &TDM::IBkids, {{"KID_TAB", "00001"}, {"KID_NAME", "Мар'яна"}}},
+        // last: its details cannot be read for the new row, and stay closed meanwhile
+        {"employee", &TDM::IBQuery, {{"TAB", "00002"}, {"FAMILY", "Коваленко"}}},
+    };
+    for (const Case& c : cases)
+        (dm.get()->*c.DataSet)->Open();
+    server.Kill();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui.Asked.clear();
+        TIBQuery* q = dm.get()->*c.DataSet;
+        try {
+            q->Append();
+            for (const auto& [field, value] : c.Values)
+                q->FieldByName(QString::fromLatin1(field))->SetAsString(value);
+            q->Post();
+        } catch (EAbort&) {
+            // refused by a rule that could not ask the server; the rule said why
+        } catch (Exception& E) {
+            ADD_FAILURE() << "raw: " << E.Message.toStdString();
+        }
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_TRUE(ui.Last().Text.startsWith(LostConnectionText()))
+            << ui.Last().Text.toStdString();
+        // nothing typed is lost: the row waits in the cache, or is still being inserted
+        EXPECT_TRUE(q->UpdatesPending() || q->GetState() == dsInsert);
+        if (q->GetState() == dsInsert) q->Cancel();
+        q->CancelUpdates();
+    }
+}
+
+TEST_F(LostServerTest, TheSeniorityCountOverALostConnectionStopsWithOneMessageSayingHowFarItGot) {
+    for (const char* tab : {"00002", "00003", "00004"})
+        Exec(QStringLiteral("insert into KADR (TAB, FAMILY, WWORK, WOWORK1) values (%1, "
+                            "'Коваленко', '2020-03-01', '2020-03-15')")
+                 .arg(SqlStr(QString::fromLatin1(tab))));
+    Exec("update KADR set WWORK = '2020-03-01', WOWORK1 = '2020-03-15' where TAB = '00001'");
+    dm->IBQuery->Close();
+    TDbfTable staj(nullptr);
+    staj.SetFilePath(dir.path());
+    // The server goes away once the first employee is written.
+    staj.AfterPost = [this](TDataSet*) { server.Kill(); };
+    ui.Asked.clear();
+    ComputeSeniority(&staj, EncodeDate(2024, 3, 14));
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(ui.Last().Text.startsWith(
+        QStringLiteral("Підрахунок стажу перервано. Стаж записано: 1 із 4; у таблиці staj.dbf")))
+        << ui.Last().Text.toStdString();
+    EXPECT_TRUE(ui.Last().Text.contains(LostConnectionText()));
+    EXPECT_FALSE(dm->IBQuery->GetActive());
+
+    staj.AfterPost = nullptr;
+    staj.Open();
+    EXPECT_EQ(staj.RecordCount(), 1);
+    staj.Close();
+    ASSERT_TRUE(server.Start()) << server.Reason.toStdString();
+    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KADR where WORK_MES "
+                                                     "is not null")),
+              QStringLiteral("1"));
 }
