@@ -23,14 +23,21 @@ kadrion_build build
 # The tests labelled "x11" on a real X server with a window manager, one at a time.
 (cd build && ../tools/x11_run.sh ctest --output-on-failure --timeout 300 -L '^x11$')
 
-# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer: no read or write
-# out of bounds, no dangling pointer. The base library's tests also check that ownership and
-# notifications leak nothing; elsewhere the libraries we link (the Firebird client, fonts) keep
-# memory for the life of the process, so the leak check is off there.
-kadrion_build build-asan -DKADRION_ASAN=ON
+# Every test once more, built by clang under AddressSanitizer and UndefinedBehaviorSanitizer: no
+# read or write out of bounds, no dangling pointer, and clang's warnings as errors too. The base
+# library's tests also check that ownership and notifications leak nothing; elsewhere the
+# libraries we link (the Firebird client, fonts) keep memory for the life of the process, so the
+# leak check is off there. The same build makes the libFuzzer targets: each runs over the seeds
+# the build made and then a fixed number of inputs of its own, failing on a crash, a leak or a
+# timeout. A sanitized build left by another compiler is made afresh.
+if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
+CC=clang CXX=clang++ kadrion_build build-asan -DKADRION_ASAN=ON -DKADRION_FUZZ=ON
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^base$')
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -LE '^(base|x11)$')
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -LE '^(base|x11|fuzz)$')
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 \
   ../tools/x11_run.sh ctest --output-on-failure --timeout 300 -L '^x11$')
+(cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -L '^fuzz$')

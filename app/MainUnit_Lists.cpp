@@ -15,7 +15,7 @@ void TMainForm::bindListReports() {
         {N49, &TMainForm::N49Click}, {N31, &TMainForm::N31Click}, {N50, &TMainForm::N50Click},
         {N40, &TMainForm::N40Click}};
     for (const auto& [item, handler] : commands)
-        item->OnClick = [this, handler](TObject* S) { (this->*handler)(S); };
+        item->OnClick = [this, h = handler](TObject* S) { (this->*h)(S); };
 }
 
 void TMainForm::printDated(const QString& Template) {

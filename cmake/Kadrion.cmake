@@ -5,12 +5,8 @@ set(KADRION_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
 # Precompiled headers: the standard and Qt Core headers nearly every source reads
 # (cmake/pch/Common.h), compiled once by kadrion_base and reused by every library, and the same
 # with GoogleTest (cmake/pch/Tests.h), compiled once by kadrion_testsupport and reused by every
-# test executable (GoogleTest's macros stay out of the libraries). Off for the fuzz builds,
-# whose libraries differ in their flags.
+# test executable (GoogleTest's macros stay out of the libraries).
 option(KADRION_PCH "Precompile the common standard and Qt headers" ON)
-if(KADRION_FUZZ)
-  set(KADRION_PCH OFF)
-endif()
 
 # kadrion_pch(<target> LIBRARY|TEST)
 function(kadrion_pch target kind)
@@ -32,11 +28,17 @@ function(kadrion_pch target kind)
 endfunction()
 
 # The sanitized build keeps line tables only (-g1): enough for the file and line of every frame
-# of a report, at a fraction of the compile time and disk of full debug information.
+# of a report, at a fraction of the compile time and disk of full debug information. With
+# KADRION_FUZZ (clang) every library and test is also instrumented for the fuzzers' coverage, so
+# that one build serves the tests and the fuzz targets, and the precompiled headers (made with
+# the same flags) stay usable.
 function(kadrion_sanitize target)
   if(KADRION_ASAN)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-      -g1)
+    set(checks address,undefined)
+    if(KADRION_FUZZ)
+      set(checks fuzzer-no-link,address,undefined)
+    endif()
+    target_compile_options(${target} PRIVATE -fsanitize=${checks} -fno-omit-frame-pointer -g1)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
@@ -151,18 +153,49 @@ function(kadrion_tests name)
   endif()
 endfunction()
 
-# kadrion_fuzz(<library> <target> <source>)
-# A libFuzzer target over library kadrion_<library> (clang, with KADRION_FUZZ); built on request,
-# never run by CTest. The library itself is instrumented for coverage.
+# kadrion_fuzz(<library> <target> <source> [RUNS <n>] [SEEDS <source>] [CORPUS <folder>
+#              [DEPENDS <targets...>]])
+# A libFuzzer target over library kadrion_<library> (clang, with KADRION_FUZZ and KADRION_ASAN),
+# and its CTest test fuzz.<target> (label "fuzz"): the target over its seed corpus, then for
+# RUNS inputs of its own (a fixed seed, so a run is repeatable); any crash, leak, timeout or
+# memory above the limit fails it (cmake/fuzz_run.sh). Its seeds are made by the build: SEEDS
+# names a program of the target's own that writes them into a folder; CORPUS names a folder of
+# the build's whose files are the seeds (its DEPENDS make it).
 function(kadrion_fuzz library target source)
   if(NOT KADRION_FUZZ)
     return()
   endif()
-  target_compile_options(kadrion_${library} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  cmake_parse_arguments(ARG "" "RUNS;SEEDS;CORPUS" "DEPENDS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 2000)
+  endif()
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE kadrion_${library})
   target_compile_options(${target} PRIVATE ${KADRION_WARNINGS} -fsanitize=fuzzer,address,undefined)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set(corpus "")
+  if(ARG_SEEDS)
+    add_executable(${target}_seeds ${ARG_SEEDS})
+    target_link_libraries(${target}_seeds PRIVATE kadrion_${library})
+    target_compile_options(${target}_seeds PRIVATE ${KADRION_WARNINGS})
+    kadrion_sanitize(${target}_seeds)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_seeds)
+    add_custom_command(OUTPUT ${corpus}.stamp
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${corpus}
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${target}_seeds>
+              ${corpus}
+      COMMAND ${CMAKE_COMMAND} -E touch ${corpus}.stamp
+      DEPENDS ${target}_seeds VERBATIM)
+    add_custom_target(${target}_corpus ALL DEPENDS ${corpus}.stamp)
+  elseif(ARG_CORPUS)
+    set(corpus ${ARG_CORPUS})
+    if(ARG_DEPENDS)
+      add_dependencies(${target} ${ARG_DEPENDS})
+    endif()
+  endif()
+  add_test(NAME fuzz.${target}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/fuzz_run.sh $<TARGET_FILE:${target}> ${ARG_RUNS} ${corpus})
+  set_tests_properties(fuzz.${target} PROPERTIES LABELS fuzz ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kadrion_x11_tests(<name> [UI] [DEPS <targets...>])

@@ -40,8 +40,21 @@ public:
     QString GetDataField() const { return dataLink->GetFieldName(); }
     void SetDataField(const QString& Value) { dataLink->SetFieldName(Value); }
     TField* GetField() const { return dataLink->GetField(); }
-    bool GetReadOnly() const { return dataLink->GetReadOnly(); }
-    void SetReadOnly(bool Value) { dataLink->SetReadOnly(Value); }
+    // The data link's read-only state: it overrides the base's own where that is virtual (the
+    // combo edits) and stands for it elsewhere, so it cannot say override in every base.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
+    bool GetReadOnly() const {
+        return dataLink->GetReadOnly();
+    }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+    void SetReadOnly(bool Value) {
+        dataLink->SetReadOnly(Value);
+    }
     void Dispatch(TMessage& Message) override {
         if (Message.Msg == CM_GETDATALINK) {
             Message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink.get()));

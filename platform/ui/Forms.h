@@ -440,7 +440,6 @@ private:
     int nextIdleId = 1;
     bool idleHookInstalled = false;
     bool inIdle = false;
-    QEventLoop* runLoop = nullptr;
 };
 
 // ---- TScreen --------------------------------------------------------------------------------

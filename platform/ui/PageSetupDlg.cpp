@@ -152,7 +152,7 @@ void TPageSetupDlg::accept() {
     r.PaperIndex = Paper->currentIndex();
     r.BinIndex = Bin->currentIndex();
     r.Landscape = Landscape->isChecked();
-    auto refuse = [this](const QString& Text, QLineEdit* Field) {
+    auto refuse = [](const QString& Text, QLineEdit* Field) {
         GetUserInteraction()->MessageBox(Text, kCaption, MB_OK | MB_ICONWARNING);
         Field->setFocus();
         Field->selectAll();

@@ -3,15 +3,13 @@
 // shared) must never crash, hang, read out of bounds or allocate without bound, whatever the
 // bytes; a damaged file may only raise the engine's own errors.
 //
-// An input is three parts, the first two preceded by their length (4 bytes, little endian):
-// the table "t.dbf", the memo file "t.dbt" and an index, written both as "t.mdx" (opened by the
-// table when its header names a production index) and as "t.ndx" (opened by name).
-//
-// With KADRION_DBF_SEEDS naming a folder, the first run writes seed inputs there (tables at
-// levels III, IV and VII with memos, an MDX tag and an NDX file) and exits.
+// An input (DbfFuzzInput.h) holds the table "t.dbf", the memo file "t.dbt" and an index, written
+// both as "t.mdx" (opened by the table when its header names a production index) and as "t.ndx"
+// (opened by name).
+// Its seeds are made by dbf_fuzz_seeds.
 #include "Dbf.h"
-#include "Dates.h"
 #include "Dbf_IdxFile.h"
+#include "DbfFuzzInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,42 +30,6 @@ const QString& workDir() {
 
 QString pathOf(const char* name) {
     return workDir() + "/" + name;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Splits an input into its three parts (missing parts are empty).
-void splitInput(const uint8_t* data, size_t size, QByteArray parts[3]) {
-    size_t pos = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (size - pos < 4) return;
-        uint32_t n;
-        std::memcpy(&n, data + pos, 4);
-        pos += 4;
-        n = uint32_t(std::min<size_t>(n, size - pos));
-        parts[i] = QByteArray(reinterpret_cast<const char*>(data + pos), qsizetype(n));
-        pos += n;
-    }
-    parts[2] = QByteArray(reinterpret_cast<const char*>(data + pos), qsizetype(size - pos));
-}
-
-QByteArray joinInput(const QByteArray& dbf, const QByteArray& dbt, const QByteArray& index) {
-    QByteArray out;
-    for (const QByteArray* part : {&dbf, &dbt}) {
-        uint32_t n = uint32_t(part->size());
-        out.append(reinterpret_cast<const char*>(&n), 4);
-        out.append(*part);
-    }
-    return out + index;
 }
 
 void placeFiles(const QByteArray parts[3]) {
@@ -110,7 +72,8 @@ void readEverything() {
         }
         t.SetIndexName(QString());
     }
-    walkIndex(t.GetDbfFile()->OpenIndex("t.ndx", QString(), {}, false));
+    // an index file the engine finds unusable is dropped and given back as none
+    if (TIndexFile* ndx = t.GetDbfFile()->OpenIndex("t.ndx", QString(), {}, false)) walkIndex(ndx);
 }
 
 // Appends, edits and deletes a record; shared, the table re-reads its header under its locks.
@@ -144,64 +107,7 @@ template <class Step> void guarded(Step step) {
     }
 }
 
-void writeSeeds(const QString& folder) {
-    struct Seed {
-        int level;
-        bool ndx;
-    };
-    int n = 0;
-    for (Seed seed : {Seed{3, true}, Seed{4, false}, Seed{4, true}, Seed{7, false}}) {
-        for (const char* name : {"t.dbf", "t.dbt", "t.mdx", "t.ndx"})
-            QFile::remove(pathOf(name));
-        TDbfTable t(nullptr);
-        t.SetFilePath(workDir());
-        t.SetTableName("t.dbf");
-        t.SetTableLevel(seed.level);
-        TFieldDefs* d = t.GetFieldDefs();
-        d->Add("NAME", ftString, 8);
-        d->Add("NUM", ftFloat, 10)->SetPrecision(2);
-        d->Add("BORN", ftDate);
-        d->Add("OK", ftBoolean);
-        d->Add("NOTE", ftMemo);
-        if (seed.level == 7) {
-            d->Add("ID", ftAutoInc);
-            d->Add("STAMP", ftDateTime);
-        }
-        if (!seed.ndx && seed.level >= 4) {
-            TDbfIndexDef* tag = t.GetIndexes()->Add();
-            tag->SetIndexFile("NAME");
-            tag->SetSortField("NAME");
-        }
-        t.CreateTable();
-        t.SetExclusive(true);
-        t.Open();
-        if (seed.ndx) t.GetDbfFile()->OpenIndex("t.ndx", "NAME", {}, true);
-        for (int i = 0; i < 24; ++i) {
-            t.Append();
-            t.FieldByName("NAME")->SetAsString(QString::number(i * 7919 % 1000));
-            t.FieldByName("NUM")->SetAsFloat(i * 1.5);
-            t.FieldByName("BORN")->SetAsDateTime(EncodeDate(1990, 1 + i % 12, 1 + i % 28));
-            t.FieldByName("OK")->SetAsBoolean(i % 2);
-            t.FieldByName("NOTE")->SetAsString(QString("note %1 ").arg(i).repeated(i % 9));
-            t.Post();
-        }
-        t.Close();
-        QByteArray index = readFile(pathOf(seed.ndx ? "t.ndx" : "t.mdx"));
-        writeFile(folder + QString("/seed-%1").arg(++n),
-                  joinInput(readFile(pathOf("t.dbf")), readFile(pathOf("t.dbt")), index));
-    }
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* seeds = std::getenv("KADRION_DBF_SEEDS")) {
-        QDir().mkpath(QString::fromLocal8Bit(seeds));
-        writeSeeds(QString::fromLocal8Bit(seeds));
-        std::exit(0);
-    }
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray parts[3];

@@ -541,9 +541,9 @@ TEST(DbfLocking, TwoProcessesAppendingKeepEveryRecord) {
             return true;
         };
         Pipe go;
-        pid_t child = spawn([&] {
+        pid_t child = spawn([&, way = childWay] {
             if (!go.receive()) return false;
-            return appender(childWay, "B");
+            return appender(way, "B");
         });
         go.send();
         EXPECT_TRUE(appender(parentWay, "A"));
