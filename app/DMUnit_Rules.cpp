@@ -399,9 +399,10 @@ bool TDM::LeaveTotals() {
     TField* begin = IBotp->FieldByName(QStringLiteral("OTP_B"));
     TField* end = IBotp->FieldByName(QStringLiteral("OTP_E"));
     bool found = true;
-    if (total == 0 || begin->IsNull()) {
+    if (begin->IsNull()) {
         end->Clear();
     } else {
+        // no days at all end on the day after the first, as the count gives
         const TDateTime last = CountDays(begin->GetAsDateTime(), total, 0, &found);
         if (found) end->SetAsDateTime(last);
     }

@@ -97,6 +97,7 @@ void TDbfFile::Open() {
     OpenFile();
     isOpen = true;
     needsCreation = false;
+    countRepairPending = false;
     TScopeGuard closeOnError([this] { Close(); });
     if (FileCreated()) { // FinishCreate follows
         closeOnError.Dismiss();
@@ -114,11 +115,20 @@ void TDbfFile::Open() {
     readHeaderValues();
     ReadFieldDefs();
 
-    // record-count repair: the file size decides; written back only when exclusive
-    int computed = int(std::max<int64_t>(0, (size - HeaderSize()) / RecordSize()));
-    if (uint32_t(computed) != HeaderRecordCount()) {
-        PutU32LE(Header() + 4, uint32_t(computed));
-        if (!shared && !IsReadOnly()) WriteHeader();
+    // record-count repair: the whole records decide (one cut short at the end is none)
+    const uint32_t whole = wholeRecords(size);
+    if (whole != HeaderRecordCount()) {
+        PutU32LE(Header() + 4, whole);
+        if (!shared) {
+            if (!IsReadOnly()) WriteHeader();
+        } else if (!IsReadOnly()) {
+            // shared: under the header's lock; while another holds it, at the first append
+            countRepairPending = true;
+            if (LockRegion(0, false)) {
+                TScopeGuard unlock([this] { UnlockRegion(0); });
+                repairCount();
+            }
+        }
     }
 
     bool hasBlob = false;
@@ -750,11 +760,36 @@ void TDbfFile::stampLockField(char* buffer) const {
     memcpy(p + 8, name.constData(), name.size());
 }
 
+uint32_t TDbfFile::wholeRecords(int64_t size) const {
+    if (RecordSize() <= 0) return 0;
+    return uint32_t(std::clamp<int64_t>((size - HeaderSize()) / RecordSize(), 0, INT32_MAX));
+}
+
+void TDbfFile::repairCount() {
+    countRepairPending = false;
+    char raw[4];
+    if (ReadBlock(raw, 4, 4) != 4) return;
+    const uint32_t counted = GetU32LE(raw);
+    const uint32_t whole = wholeRecords(FileSize());
+    // A record past the smaller of the two that another program holds locked is one it is
+    // appending: it counts the record before writing it, or after. Its count stays its own.
+    if (whole == counted || lockedByOther(int(std::min(whole, counted)) + 1)) return;
+    PutU32LE(raw, whole);
+    WriteBlock(raw, 4, 4);
+    PutU32LE(Header() + 4, whole);
+    writeEofMarker();
+}
+
 int TDbfFile::appendShared(char* buffer) {
     char* head = MappedHead();
     if (!head || RecordSize() <= 0 || HeaderSize() < 8) return 0;
     if (!locksKept) {
         LockRegion(0, true);
+        if (countRepairPending) {
+            TScopeGuard unlock([this] { UnlockRegion(0); });
+            repairCount();
+            unlock.Dismiss();
+        }
         locksKept = true;
         run = TAppendRun();
         run.next = int(GetU32LE(head + 4)) + 1;
@@ -894,6 +929,7 @@ int TDbfFile::InsertRecord(char* buffer) {
         if (n > 0) UnlockRegion(n);
         UnlockRegion(0);
     });
+    if (countRepairPending) repairCount();
     n = lockFreeRecord(GetRecordCount() + 1, shared);
     if (hasAutoInc) {
         for (int i = 0; i < fieldDefs.Count(); ++i) {

@@ -139,6 +139,12 @@ private:
     // Writes the record with the end marker behind it and counts it in the mapped header.
     void writeCounted(int n, const char* buffer);
     void readHeaderValues();
+    // The whole records a file of the given size holds after the header.
+    uint32_t wholeRecords(int64_t size) const;
+    // In a shared file, under the header's lock: the header's count set to the whole records
+    // when a program killed while appending left it wrong (a record written but not counted,
+    // or counted but not written, or cut short).
+    void repairCount();
     // Opens an existing index file; one that cannot be used is told of and gives false.
     bool openOrDrop(TIndexFile& index);
     void stampLockField(char* buffer) const;
@@ -172,6 +178,7 @@ private:
     bool isOpen = false;
     bool needsCreation = false;
     bool eofPending = false;
+    bool countRepairPending = false; // see repairCount: the count found wrong at open
     int lockFieldOffset = -1;
     int lockFieldSize = 0;
     int lockUserLen = 0;

@@ -507,13 +507,16 @@ TEST_F(LeaveOrderTest, ANewOrderCountsItsEndOverTheCalendarAndTheWorkYear) {
     EXPECT_EQ(F(dm->IBotp, "PERIODE")->GetAsDateTime(), D(2024, 2, 29));
     EXPECT_EQ(Count("ORDERP", "OTP_E = '26.12.2024' and PERIODE = '29.02.2024'"), 1);
 
-    // No days at all: no end date.
+    // No days at all: the end is the day after the first, a holiday or not.
     dm->IBotp->Edit();
     F(dm->IBotp, "PERIODD")->Clear();
     F(dm->IBotp, "DOD_D")->Clear();
+    F(dm->IBotp, "OTP_B")->SetAsDateTime(D(2024, 12, 24));
     dm->IBotp->Post();
-    EXPECT_TRUE(F(dm->IBotp, "OTP_E")->IsNull());
+    EXPECT_TRUE(ui.Asked.empty()) << AskedTexts().join('|').toStdString();
+    EXPECT_EQ(F(dm->IBotp, "OTP_E")->GetAsDateTime(), D(2024, 12, 25));
     EXPECT_EQ(F(dm->IBotp, "VS_KAL")->GetAsInteger(), 0);
+    EXPECT_EQ(Count("ORDERP", "OTP_E = '25.12.2024' and VS_KAL = 0 and VS_RAB = 0"), 1);
 }
 
 TEST_F(LeaveOrderTest, AMissingCalendarIsNamedAndTheOrderStaysInEdit) {

@@ -11,7 +11,47 @@
 // unchanged. A process without a Unicode library of its own keeps the full search.
 //
 // Left out of sanitizer builds: the sanitizer runtime intercepts the loader entry itself.
+//
+// The engine's file names, too, are prepared here: see useUtf8CharacterType.
 #include "IB.h"
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+bool isUtf8(const char* codeset) {
+    return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+// File names on this system are UTF-8 bytes, as QFile::encodeName gives them, and so they
+// reach the engine. The engine converts a name between UTF-8 and the character set of the
+// process's character type, taken once, at its first use: under a locale that is not UTF-8
+// (none set, or LC_ALL=C) a name with Cyrillic letters fails with "Cannot transliterate
+// character between character sets". So before the engine's first use the character type
+// becomes a UTF-8 one: the same language's, else C.UTF-8. The rest of the program is not
+// changed by it: the toolkit takes local text as UTF-8 here anyway, and dates and numbers
+// never come from the locale.
+void useUtf8CharacterType() {
+    static const bool done = [] {
+        if (isUtf8(nl_langinfo(CODESET))) return true;
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        std::string language = current ? current : "";
+        language = language.substr(0, language.find_first_of(".@"));
+        if (!language.empty() && language != "C" && language != "POSIX" &&
+            std::setlocale(LC_CTYPE, (language + ".UTF-8").c_str()))
+            return true;
+        for (const char* name : {"C.UTF-8", "C.utf8"})
+            if (std::setlocale(LC_CTYPE, name)) return true;
+        return false;
+    }();
+    (void)done;
+}
+
+} // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KADRION_LOADER_SHORTCUT 0
@@ -26,10 +66,8 @@
 
 #if KADRION_LOADER_SHORTCUT
 #include <atomic>
-#include <cstring>
 #include <dlfcn.h>
 #include <link.h>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +111,7 @@ extern "C" __attribute__((visibility("default"))) void* dlopen(const char* name,
 }
 
 void PrepareEngineLoading() {
+    useUtf8CharacterType();
     if (unicodeFolder.load(std::memory_order_acquire)) return;
     std::string found;
     dl_iterate_phdr(findUnicodeLibrary, &found);
@@ -85,6 +124,8 @@ void PrepareEngineLoading() {
 
 #else
 
-void PrepareEngineLoading() {}
+void PrepareEngineLoading() {
+    useUtf8CharacterType();
+}
 
 #endif

@@ -88,8 +88,10 @@ ISC_TIME DateTimeToIBTime(TDateTime Value);
 ISC_TIMESTAMP DateTimeToIBTimeStamp(TDateTime Value);
 
 // Called before every attach, service attach and database creation: the engine's search for
-// its Unicode library is answered from the folder of the one the process already has loaded
-// (see EngineLoader.cpp). Idempotent and cheap after the first call.
+// its Unicode library is answered from the folder of the one the process already has loaded,
+// and the process's character type is made a UTF-8 one, so that file names with letters
+// beyond ASCII reach the engine whatever the locale (see EngineLoader.cpp). Idempotent and
+// cheap after the first call.
 void PrepareEngineLoading();
 
 // Parameter blocks built from name=value lines.

@@ -95,7 +95,7 @@ TEST(DbfFile, AppendGrowsByOneRecordAndMovesTheEndMarker) {
     }
 }
 
-TEST(DbfFile, RecordCountRepairIsWrittenOnlyWhenExclusive) {
+TEST(DbfFile, RecordCountRepairIsWrittenUnlessReadOnly) {
     QTemporaryDir dir;
     QString path = dir.filePath("t.dbf");
     createSeniority(path);
@@ -113,22 +113,30 @@ TEST(DbfFile, RecordCountRepairIsWrittenOnlyWhenExclusive) {
     b.append("\x1A\x1A\x1A\x1A"); // a partly written record never counts
     WriteAll(path, b);
 
-    for (TPagedFileMode mode : {pfReadOnly, pfReadWriteOpen}) {
+    {
         TDbfFile f(path);
-        f.SetMode(mode);
+        f.SetMode(pfReadOnly);
         f.Open();
         EXPECT_EQ(f.GetRecordCount(), 7);
         EXPECT_EQ(f.HeaderRecordCount(), 7u);
         f.Close();
-        EXPECT_EQ(ReadAll(path), b) << "shared and read-only opens leave the file alone";
+        EXPECT_EQ(ReadAll(path), b) << "a read-only open leaves the file alone";
     }
-    {
+    // a shared open writes the count alone, at once; an exclusive one at its close
+    for (TPagedFileMode mode : {pfReadWriteOpen, pfExclusiveOpen}) {
+        WriteAll(path, b);
         TDbfFile f(path);
-        f.SetMode(pfExclusiveOpen);
+        f.SetMode(mode);
         f.Open();
-        EXPECT_EQ(f.GetRecordCount(), 7);
+        EXPECT_EQ(f.GetRecordCount(), 7) << mode;
+        if (mode == pfReadWriteOpen) {
+            QByteArray repaired = b;
+            PutU32LE(repaired.data() + 4, 7);
+            EXPECT_EQ(ReadAll(path), repaired);
+        }
+        f.Close();
+        EXPECT_EQ(GetU32LE(ReadAll(path).constData() + 4), 7u) << mode;
     }
-    EXPECT_EQ(GetU32LE(ReadAll(path).constData() + 4), 7u);
 }
 
 TEST(DbfFile, DamagedFilesAreRefusedAndLeftUntouched) {

@@ -255,17 +255,23 @@ TEST(DbfLocking, AnAppendPassesARecordAnotherProgramHasReserved) {
     EXPECT_TRUE(t.endMarker);
 }
 
-// A file holding more records than its header counts (written by a program that does not
-// count) loses none of them to an append.
+// A file holding more records than its header counts (written after this open by a program
+// that does not count) loses none of them to an append.
 TEST(DbfLocking, AnAppendKeepsRecordsTheHeaderDoesNotCount) {
     QTemporaryDir dir;
     createTable(dir.path());
     QString path = dir.filePath("shared.dbf");
-    QByteArray b = ReadAll(path);
-    PutU32LE(b.data() + 4, 1);
-    WriteAll(path, b);
     TDbfFile f(path);
     openShared(f);
+    {
+        // records 2 and 3 written but not counted
+        TPagedFile other(path);
+        other.SetMode(pfReadWriteOpen);
+        other.OpenFile();
+        char count[4];
+        PutU32LE(count, 1);
+        other.WriteBlock(count, 4, 4);
+    }
     EXPECT_EQ(appendTag(f, "NEW"), 4);
     EXPECT_EQ(appendTag(f, "NEWER"), 5);
     f.Close();
@@ -571,5 +577,92 @@ TEST(DbfLocking, TwoProcessesAppendingKeepEveryRecord) {
         if (childWay != ReserveFirst) {
             EXPECT_TRUE(t.endMarker) << parentWay << childWay;
         }
+    }
+}
+
+// A program killed while it appends leaves the header's count wrong: a record written but not
+// yet counted, one counted but never written, or a record cut short at the end. The first
+// shared open (or, while another holds the header's lock, the first append) counts the whole
+// records under the header's lock: appends from two processes then keep every record, and
+// independent readers find each of them and nothing else.
+TEST(DbfLocking, ACountLeftWrongIsSetRightBeforeSharedAppends) {
+    struct Case {
+        const char* what;
+        int countChange;  // the header's count against the three whole records
+        int cutShort;     // bytes of a record cut short behind them
+        bool headerTaken; // another holds the header's lock while the two open
+    };
+    const Case cases[] = {
+        {"two records not counted", -2, 0, false},
+        {"two not counted, and one cut short", -2, 5, false},
+        {"one counted but never written", 1, 0, false},
+        {"two not counted, the header taken at open", -2, 0, true},
+    };
+    const int perProcess = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        createTable(dir.path());
+        const QString path = dir.filePath("shared.dbf");
+        {
+            QByteArray b = ReadAll(path);
+            const int hs = GetU16LE(b.constData() + 8), rs = GetU16LE(b.constData() + 10);
+            b.truncate(hs + 3 * rs);
+            b.append(c.cutShort > 0 ? QByteArray(" R4").leftJustified(c.cutShort, ' ')
+                                    : QByteArray(1, 0x1A));
+            PutU32LE(b.data() + 4, uint32_t(3 + c.countChange));
+            WriteAll(path, b);
+        }
+        // another program's open, holding the header's lock
+        TPagedFile holder(path);
+        if (c.headerTaken) {
+            holder.SetMode(pfReadWriteOpen);
+            holder.OpenFile();
+            ASSERT_TRUE(holder.LockRegion(0, false));
+        }
+        Pipe opened, go;
+        pid_t child = spawn([&] {
+            holder.CloseFile(); // the child's copy: the lock stays with the parent's
+            TDbfTable t(nullptr);
+            openTable(t, dir.path());
+            opened.send();
+            if (!go.receive()) return false;
+            for (int i = 1; i <= perProcess; ++i)
+                appendRecord(t, QString("B%1").arg(i));
+            return true;
+        });
+        ASSERT_TRUE(opened.receive());
+        TDbfTable t(nullptr);
+        openTable(t, dir.path());
+        holder.CloseFile(); // lets the header go
+        go.send();
+        for (int i = 1; i <= perProcess; ++i)
+            appendRecord(t, QString("A%1").arg(i));
+        ASSERT_EQ(waitChild(child), 0);
+        t.Close();
+
+        const int total = 3 + 2 * perProcess;
+        TableBytes b(dir.path());
+        EXPECT_EQ(b.count, total);
+        EXPECT_EQ(int(b.tags.size()), total) << "no hole, nothing cut short left behind";
+        EXPECT_TRUE(b.endMarker);
+        // one reader goes by the end marker, the other by the header's count
+        const QString expected = "A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 R1 R2 R3\n";
+        EXPECT_EQ(RunPython(R"(
+import sys
+from dbfread import DBF
+print(' '.join(sorted(r['TAG'] for r in DBF(sys.argv[1]))))
+)",
+                            {path}),
+                  expected);
+        EXPECT_EQ(RunPerl(R"(
+use XBase;
+my $t = XBase->new($ARGV[0]) or die XBase->errstr;
+my @tags = map { my ($del, $tag) = $t->get_record($_, 'TAG'); $tag =~ s/ +$//; $tag }
+           (0 .. $t->last_record);
+print join(' ', sort @tags), "\n";
+)",
+                          {path}),
+                  expected);
     }
 }

@@ -1,7 +1,10 @@
 // Connection, creation, transactions and errors of the database component.
+#include "IBServices.h"
 #include "SqlTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <clocale>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -19,6 +22,55 @@ TEST_F(SqlTest, CreateDatabaseWithApplicationClausesAttachesAndHasPageSizeAndCha
     db->Close();
     EXPECT_FALSE(db->GetConnected());
     EXPECT_TRUE(QFile::exists(DbPath()));
+}
+
+// A program takes its locale from the environment (the toolkit calls setlocale), and under
+// LC_ALL=C that is plain ASCII. A database whose folder and name have Cyrillic letters is still
+// created, attached again and backed up to a file of such a name. The test runs itself again
+// under LC_ALL=C, in a process whose engine has not run yet, and there does the work.
+TEST_F(SqlTest, ACyrillicDatabasePathWorksUnderTheCLocale) {
+    if (qEnvironmentVariableIsSet("KADRION_C_LOCALE_RUN")) {
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("кадри")));
+        const QString path = dir.filePath(QStringLiteral("кадри/база.fdb"));
+        db->SetDatabaseName(path);
+        CreateAndConnect();
+        Exec("create table T (V varchar(20) character set WIN1251)");
+        tr->CommitRetaining();
+        Exec("insert into T values ('Олена')");
+        tr->Commit();
+        db->Close();
+        db->Open();
+        EXPECT_EQ(Scalar("select V from T").AsString(), QStringLiteral("Олена"));
+        db->Close();
+
+        const QString copy = dir.filePath(QStringLiteral("кадри/копія.fbk"));
+        TIBBackupService backup(owner.get());
+        backup.SetProtocol(Local);
+        backup.GetParams()->Add("user_name=SYSDBA");
+        backup.GetParams()->Add("password=quartzfen");
+        backup.Attach();
+        backup.SetDatabaseName(path);
+        backup.GetBackupFile()->Add(copy);
+        backup.ServiceStart();
+        backup.WaitForEnd();
+        backup.Detach();
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_GT(QFile(copy).size(), 0);
+        return;
+    }
+    const QString name = QStringLiteral("%1.%2").arg(
+        QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_suite()->name()),
+        QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const TProgramRun run = RunProgram(
+        QStringLiteral("/usr/bin/env"),
+        {QStringLiteral("-u"), QStringLiteral("GTEST_TOTAL_SHARDS"), QStringLiteral("-u"),
+         QStringLiteral("GTEST_SHARD_INDEX"), QStringLiteral("-u"), QStringLiteral("GTEST_OUTPUT"),
+         QStringLiteral("LC_ALL=C"), QStringLiteral("KADRION_C_LOCALE_RUN=1"),
+         QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+         QStringLiteral("--gtest_filter=") + name});
+    EXPECT_TRUE(run.Succeeded() && run.Out.contains("[  PASSED  ] 1 test."))
+        << run.Out.toStdString() << run.Err.toStdString();
 }
 
 // Once a database is attached, a bare Unicode library name missing from the folder of the
