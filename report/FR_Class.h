@@ -651,6 +651,7 @@ public:
     TfrBand *NextGroup = nullptr, *PrevGroup = nullptr;
     TfrBand *FirstGroup = nullptr, *LastGroup = nullptr;
     TfrBand* Child = nullptr;
+    TfrBand* ChildOf = nullptr; // the band that names this one as its child
     TfrBand* TotalsBand = nullptr;
     int LocalCount = 1, GlobalCount = 1;
     Variant LastGroupValue;
@@ -729,6 +730,9 @@ class TfrEMFPages : public TObject {
     // page object. Objects outside the canvas's clip (with a margin of 10 pixels) are skipped,
     // except on the printer and on a recording canvas.
     void Draw(int Index, TCanvas* Canvas, const TRect& DrawRect);
+    // Draws page Index whether in view or not, as printing and searching do; the objects of a
+    // page not in view are freed again afterwards, so a long print keeps one page's objects.
+    void DrawOnce(int Index, TCanvas* Canvas, const TRect& DrawRect);
     // Rebuilds the page object from the stream, and writes an edited page object back.
     void ObjectsToPage(int Index);
     void PageToObjects(int Index);
@@ -877,10 +881,11 @@ class TfrReport : public TComponent {
     // Hands the prepared pages to the preview hook when there are any.
     void ShowPreparedReport();
     // Prints the prepared pages of a page list ("1,3-5", "2-": to the end, "": all) on the
-    // current printer; Parity 1 prints odd pages only, 2 even ones only.
-    void PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity, bool Collate);
-    // The pages of a page list text, 0-based, in order.
-    static std::vector<int> PageList(const QString& PageNumbers, int PageCount);
+    // current printer, Copies times: collated (the whole list per copy) or each page's copies
+    // together; Parity 1 prints odd pages only, 2 even ones only. Progress shows each page.
+    // A malformed list, or one that selects no page, is told through the message hook and
+    // prints nothing. False when nothing was printed or the job was cancelled.
+    bool PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity, bool Collate);
     // Tells the progress the current number (the handler, else the progress hook).
     void Progress(int Number);
 
@@ -937,6 +942,14 @@ class TfrCompositeReport : public TfrReport {
     // The reports to combine, in build order; not owned, they must outlive the composite.
     std::vector<TfrReport*> Reports;
 };
+
+// The pages of a page list ("1,3,5-12", a trailing "-" runs to the last page) in order, 1-based.
+// Spaces are ignored; an empty text is every page; pages beyond Count are left out and a
+// reversed range gives none. False for a malformed text. The one parser of page lists.
+bool frParsePageList(const QString& Text, int Count, QList<int>& Pages);
+
+// Which pages of a page list print: Parity 1 keeps the odd page numbers, 2 the even ones.
+QList<int> frPagesToPrint(const QList<int>& Pages, int Parity);
 
 // ---- factory and registries -------------------------------------------------------------
 

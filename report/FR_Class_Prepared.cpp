@@ -1,6 +1,7 @@
 // Prepared pages: the formed output pages as object streams, drawn, clicked, and kept in
 // prepared-report files.
 #include "FR_Class.h"
+#include "ScopeGuard.h"
 
 #include <algorithm>
 
@@ -218,6 +219,18 @@ void TfrEMFPages::Draw(int Index, TCanvas* Canvas, const TRect& DrawRect) {
         v->IsPrinting = printer;
         v->Draw(Canvas);
     }
+}
+
+void TfrEMFPages::DrawOnce(int Index, TCanvas* Canvas, const TRect& DrawRect) {
+    TfrPageInfo* p = GetPage(Index);
+    if (!p) return;
+    const bool inView = p->Visible;
+    p->Visible = true;
+    TScopeGuard restore([&] {
+        p->Visible = inView;
+        if (!inView) p->Page.reset();
+    });
+    Draw(Index, Canvas, DrawRect);
 }
 
 bool TfrEMFPages::DoClick(int Index, const TPoint& Point, bool Click, TCursor& Cursor) {

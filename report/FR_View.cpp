@@ -5,6 +5,7 @@
 #include "FR_PrDlg.h"
 #include "FR_Progr.h"
 #include "FR_Search.h"
+#include "ScopeGuard.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -552,10 +553,7 @@ bool TfrPreviewForm::FindText() {
     for (int i = std::max(LastFoundPage, 0); i < pages.Count(); ++i) {
         TfrPageInfo* p = pages[i];
         TRecordingCanvas rec(p->PrnInfo.PageWidth, p->PrnInfo.PageHeight);
-        const bool wasVisible = p->Visible;
-        p->Visible = true;
-        pages.Draw(i, &rec, PageContentRect(i, 1.0));
-        p->Visible = wasVisible;
+        pages.DrawOnce(i, &rec, PageContentRect(i, 1.0));
         const auto& items = rec.Texts().Items;
         for (int k = 0; k < int(items.size()); ++k) {
             const QString t = FindCase ? items[size_t(k)].Text : items[size_t(k)].Text.toUpper();
@@ -749,10 +747,18 @@ void TfrPreviewForm::PrintBtnClick(TObject*) {
     dlg.reset();
     withReportPages([&] {
         TfrReport* r = Report;
+        // The report's own print, in the progress window unless the report shows its progress
+        // itself or not at all.
+        if (!r->ShowProgress || r->OnProgress) {
+            r->PrintPreparedReport(list, copies, parity, collate);
+            return;
+        }
         try {
             frRunWithProgress(r, frLoadStr(55203), frLoadStr(55208),
                               [&](const std::function<void(int)>& Progress) {
-                                  frPrintPreparedPages(r, list, copies, parity, collate, Progress);
+                                  r->OnProgress = Progress;
+                                  TScopeGuard restore([r] { r->OnProgress = nullptr; });
+                                  r->PrintPreparedReport(list, copies, parity, collate);
                               });
         } catch (const EAbort&) {
         }

@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "UiTestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -236,6 +237,11 @@ TEST_F(PreviewTest, SearchFindsEveryOccurrenceInOrderAndHighlightsIt) {
     EXPECT_EQ(found[1].first, 1);
     EXPECT_LT(found[0].second, found[1].second);
     EXPECT_EQ(found[2].first, 3);
+    // Searching builds each page's objects and frees them again: no page is in view here.
+    for (int i = 0; i < f->AllPages(); ++i) {
+        ASSERT_FALSE((*f->Pages)[i]->Visible);
+        EXPECT_EQ((*f->Pages)[i]->Page, nullptr) << "page " << i << " kept its objects";
+    }
 
     // Case matters when asked: the upper-case text is not found by a mixed-case search.
     f->FindCase = true;
@@ -420,6 +426,8 @@ TEST(PageListTest, ListsRangesAndMistakes) {
         {u"a"_s, 6, false, {}},
         {u"-3"_s, 6, false, {}},
         {u"1-2-3"_s, 6, false, {}},
+        {u"5-9,x,0"_s, 6, false, {}},
+        {u"3-1"_s, 6, true, {}},
     };
     for (const auto& c : cases) {
         QList<int> pages;
@@ -436,28 +444,54 @@ TEST_F(PreviewTest, PrintsPreparedPagesToPdf) {
     TPrinter* dev = Printer();
     TfrPrinter* prn = frGlobalPrinter();
     prn->SelectPrinter(dev->GetPdfIndex());
+    const QString none = u"Помилка: Немає сторінок для друку: вибір «%1» не бере жодної з 3 "
+                         u"сторінок звіту"_s;
     const struct {
         QString list;
         int copies, parity;
         bool collate;
-        QStringList order;
+        QStringList order; // the pages in the file, in order; none: no file at all
+        QString message;   // what the user is told, if anything
     } cases[] = {
-        {u""_s, 1, 0, true, {u"перша"_s, u"друга"_s, u"третя"_s}},
+        {u""_s, 1, 0, true, {u"перша"_s, u"друга"_s, u"третя"_s}, {}},
         {u""_s,
          2,
          0,
          true,
-         {u"перша"_s, u"друга"_s, u"третя"_s, u"перша"_s, u"друга"_s, u"третя"_s}},
-        {u"1-2"_s, 2, 0, false, {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s}},
-        {u""_s, 1, 1, true, {u"перша"_s, u"третя"_s}},
-        {u"2-"_s, 1, 2, true, {u"друга"_s}},
+         {u"перша"_s, u"друга"_s, u"третя"_s, u"перша"_s, u"друга"_s, u"третя"_s},
+         {}},
+        // The PDF printer cannot print copies: each page is repeated instead.
+        {u""_s,
+         2,
+         0,
+         false,
+         {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s, u"третя"_s, u"третя"_s},
+         {}},
+        {u"1-2"_s, 2, 0, false, {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s}, {}},
+        {u"3,1"_s, 0, 0, true, {u"третя"_s, u"перша"_s}, {}},
+        {u""_s, 1, 1, true, {u"перша"_s, u"третя"_s}, {}},
+        {u"2-"_s, 1, 2, true, {u"друга"_s}, {}},
+        {u"3-1"_s, 1, 0, true, {}, none.arg(u"3-1"_s)},
+        {u"5-9"_s, 1, 0, true, {}, none.arg(u"5-9"_s)},
+        {u"1"_s, 1, 2, true, {}, none.arg(u"1"_s)},
+        {u"2,x"_s, 1, 0, true, {}, u"Помилка: Невірно вказано номери сторінок: 2,x"_s},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.list.toStdString() + " " + std::to_string(c.copies));
+        SCOPED_TRACE(c.list.toStdString() + " " + std::to_string(c.copies) +
+                     (c.collate ? " collated" : " uncollated"));
         const QString file = dir.filePath(u"job%1.pdf"_s.arg(n++));
         dev->SetFileName(file);
-        ASSERT_TRUE(frPrintPreparedPages(report.get(), c.list, c.copies, c.parity, c.collate));
+        messages.clear();
+        EXPECT_EQ(report->PrintPreparedReport(c.list, c.copies, c.parity, c.collate),
+                  !c.order.isEmpty());
+        EXPECT_EQ(messages.join(u'\n'), c.message);
+        for (int i = 0; i < report->EMFPages.Count(); ++i)
+            EXPECT_EQ(report->EMFPages[i]->Page, nullptr) << "page " << i << " kept its objects";
+        if (c.order.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
         EXPECT_EQ(pdftools::info(file, u"Pages"_s), QString::number(c.order.size()));
         const auto sizes = pdftools::pageSizes(file, int(c.order.size()));
         ASSERT_EQ(sizes.size(), size_t(c.order.size()));
