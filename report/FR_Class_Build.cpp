@@ -938,15 +938,27 @@ void TfrPage::LinkBands() {
     const int levels[3][3] = {{btMasterHeader, btMasterData, btMasterFooter},
                               {btDetailHeader, btDetailData, btDetailFooter},
                               {btSubDetailHeader, btSubDetailData, btSubDetailFooter}};
+    // A header belongs to the first data band of its level that starts below it, a footer to
+    // the last one that ends above it, each data band taking one of each: two lists on one
+    // page keep their own headers and footers.
     for (const auto& l : levels) {
-        TfrBand* d = Bands[l[1]].get();
-        TfrBand* h = Bands[l[0]].get();
-        TfrBand* f = Bands[l[2]].get();
-        if (!d->IsShown()) continue;
-        d->Header = h->IsShown() ? h : nullptr;
-        d->Footer = f->IsShown() ? f : nullptr;
-        h->DataBand = d;
-        f->DataBand = d;
+        std::vector<TfrBand*> data;
+        for (TfrBand* d = Bands[l[1]].get(); d && d->View; d = d->Next)
+            data.push_back(d);
+        for (TfrBand* h = Bands[l[0]].get(); h && h->View; h = h->Next)
+            for (TfrBand* d : data)
+                if (h->y + h->dy < d->y && !d->Header) {
+                    d->Header = h;
+                    h->DataBand = d;
+                    break;
+                }
+        for (TfrBand* f = Bands[l[2]].get(); f && f->View; f = f->Next)
+            for (auto it = data.rbegin(); it != data.rend(); ++it)
+                if ((*it)->y + (*it)->dy <= f->y && !(*it)->Footer) {
+                    (*it)->Footer = f;
+                    f->DataBand = *it;
+                    break;
+                }
     }
     // Group headers (by their top) belong to the first data band below them; each group
     // header's footer is the group footer in the same nesting position, counted from inside.
@@ -985,7 +997,10 @@ void TfrPage::LinkBands() {
     for (TfrBand* b : all)
         if (b->View && !b->View->ChildBand.isEmpty())
             for (TfrBand* c = Bands[btChild].get(); c && c->View; c = c->Next)
-                if (AnsiSameText(c->Name, b->View->ChildBand)) b->Child = c;
+                if (AnsiSameText(c->Name, b->View->ChildBand)) {
+                    b->Child = c;
+                    c->ChildOf = b;
+                }
 }
 
 void TfrPage::PrepareLinks() {

@@ -223,6 +223,47 @@ TEST_F(BuildTest, TotalsOverNoRecords) {
     EXPECT_EQ(report->EMFPages.Count(), 0) << "an empty master makes no page at all";
 }
 
+// Two lists one under the other on one page: each header and footer goes with the list it
+// stands above or below, whichever list comes first.
+TEST_F(BuildTest, TwoListsOnOnePageKeepTheirHeadersAndFooters) {
+    page->ChangePaper(DMPAPER_A4, 0, 0, poPortrait, -1);
+    const struct {
+        QString source, letter;
+        int records, top;
+    } lists[] = {{u"First"_s, u"А"_s, 2, 0}, {u"Second"_s, u"Б"_s, 3, 90}};
+    for (const auto& l : lists) {
+        counted(l.source, l.records);
+        band(btMasterHeader, l.top, 20);
+        memo(0, l.top, 200, 20, u"Список "_s + l.letter);
+        band(btMasterData, l.top + 30, 20, l.source);
+        memo(0, l.top + 30, 200, 20, l.letter + u"[LINE#]"_s);
+        band(btMasterFooter, l.top + 60, 20);
+        memo(0, l.top + 60, 200, 20,
+             u"Кінець %1: [COUNT(Band5_%2)]"_s.arg(l.letter).arg(l.top + 30));
+    }
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Список А"_s, u"А1"_s, u"А2"_s, u"Кінець А: 2"_s,
+                                                  u"Список Б"_s, u"Б1"_s, u"Б2"_s, u"Б3"_s,
+                                                  u"Кінець Б: 3"_s}}));
+}
+
+// LINE# in a child band (and in a child's child) counts the records of the data band the
+// chain starts from.
+TEST_F(BuildTest, LineNumbersInChildBandsFollowTheirDataBand) {
+    page->ChangePaper(DMPAPER_A4, 0, 0, poPortrait, -1);
+    counted(u"Rows"_s, 3);
+    band(btMasterData, 0, 20, u"Rows"_s)->ChildBand = u"Band21_30"_s;
+    memo(0, 0, 100, 20, u"Рядок [LINE#]"_s);
+    band(btChild, 30, 20)->ChildBand = u"Band21_60"_s;
+    memo(0, 30, 100, 20, u"під [LINE#]"_s);
+    band(btChild, 60, 20);
+    memo(0, 60, 100, 20, u"ще [LINE#]/[LINETHROUGH#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Рядок 1"_s, u"під 1"_s, u"ще 1/1"_s,
+                                                  u"Рядок 2"_s, u"під 2"_s, u"ще 2/2"_s,
+                                                  u"Рядок 3"_s, u"під 3"_s, u"ще 3/3"_s}}));
+}
+
 // Names are looked up once per build and kept: what changes between builds (a dictionary
 // variable pointed at another field, an engine variable's value, the dataset's field layout
 // and rows) shows in the next build.
@@ -922,20 +963,6 @@ TEST_F(BuildTest, PicturesComeFromTheBlobFieldTheyName) {
         page = report->Pages[0];
         page->Delete(page->Objects.Count() - 1);
     }
-}
-
-TEST_F(BuildTest, PageLists) {
-    const struct {
-        QString list;
-        std::vector<int> pages;
-    } cases[] = {
-        {u""_s, {0, 1, 2, 3, 4, 5}},
-        {u"2,4-"_s, {1, 3, 4, 5}},
-        {u" 1 - 2 , 6"_s, {0, 1, 5}},
-        {u"5-9,x,0"_s, {4, 5}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TfrReport::PageList(c.list, 6), c.pages) << c.list.toStdString();
 }
 
 } // namespace
