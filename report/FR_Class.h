@@ -606,8 +606,9 @@ private:
     // The lowest bottom of the stretching cross cells of this band, the cross data cells
     // measured once per cross record.
     int MeasureCrossCells();
-    // The cross records of this row: the cross data band's dataset, or for a master footer
-    // after an empty one as many records as the widest row had (made into Virtual).
+    // The cross records of this row: the cross data band's dataset (else this band's own
+    // cross dataset), or for a master footer after an empty one as many records as the widest
+    // row had (made into Virtual).
     TfrDataset* CrossRecords(std::unique_ptr<TfrDataset>& Virtual);
     void accumulate(const std::vector<TfrTotal*>& List);
 
@@ -663,6 +664,8 @@ public:
     int ColumnIndex = 1;
     int FirstColumnX = 0;
     int NewPageRequests = 0, NewColumnRequests = 0;
+    // The band's script set the vertical position: it holds over the breaks the script asks.
+    bool ScriptSetY = false;
     bool SkipScript = false;
     int SubReportBottom = 0;
     bool HasCrossCells = false; // some views are cells of a cross band
@@ -675,6 +678,10 @@ public:
     TStringList Script;
     TfrDataset* DataSet = nullptr;
     bool DataSetOwned = false;
+    // The cross records of this band's row when the cross data band names one per band
+    // ("name=source;..."); owned when it is a count of records made for the band.
+    TfrDataset* CrossDataSet = nullptr;
+    bool CrossDataSetOwned = false;
     QString GroupCondition; // postfix
     int x = 0, y = 0, dx = 0, dy = 0;
     int MaxDy = 0;
@@ -916,6 +923,12 @@ class TfrReport : public TComponent {
     QString Title;
 
     TEndPageEvent OnEndPage;
+    // A new output page begins (its 0-based number), before its overlay and headers print.
+    TEndPageEvent OnBeginPage;
+    // A row of cross cells is about to be measured or printed.
+    std::function<void(TfrBand* Band)> OnBeginColumn;
+    // A cross column (numbered from 1) is about to be measured or printed; Width may change it.
+    std::function<void(int ColNo, int& Width)> OnPrintColumn;
     TDetailEvent OnGetValue;
     TFunctionEvent2 OnUserFunction;
     TBeforePrintEvent OnBeforePrint;

@@ -78,6 +78,12 @@ void TfrBand::AttachDataSource(const QString& Source) {
 }
 
 void TfrBand::ReleaseDataSources() {
+    if (CrossDataSet) {
+        CrossDataSet->Exit();
+        if (CrossDataSetOwned) delete CrossDataSet;
+        CrossDataSet = nullptr;
+        CrossDataSetOwned = false;
+    }
     if (!DataSet) return;
     DataSet->Exit();
     if (DataSetOwned) delete DataSet;
@@ -113,7 +119,7 @@ int TfrBand::MeasureHeight() {
 
 TfrDataset* TfrBand::CrossRecords(std::unique_ptr<TfrDataset>& Virtual) {
     TfrBand* data = Parent->Bands[btCrossData].get();
-    TfrDataset* ds = data->DataSet;
+    TfrDataset* ds = data->DataSet ? data->DataSet : CrossDataSet;
     if (!ds) return nullptr;
     ds->First();
     if (Typ == btMasterFooter && ds->Eof() && data->CrossCount > 0) {
@@ -153,9 +159,13 @@ int TfrBand::MeasureCrossCells() {
     std::unique_ptr<TfrDataset> virtualRecords;
     if (data->IsShown())
         if (TfrDataset* ds = CrossRecords(virtualRecords)) {
+            TfrReport* r = activeReport();
+            if (r && r->OnBeginColumn) r->OnBeginColumn(this);
             p->CrossColumn = 1;
-            for (; !ds->Eof() && !stopped(); ds->Next(), ++p->CrossColumn)
+            for (; !ds->Eof() && !stopped(); ds->Next(), ++p->CrossColumn) {
+                if (r && r->OnPrintColumn) r->OnPrintColumn(p->CrossColumn, data->dx);
                 measure(data);
+            }
         }
     p->CrossColumn = column;
     return h;
@@ -207,15 +217,18 @@ bool TfrBand::Show() {
         p->CurY += last->CalcHeight > 0 ? last->CalcHeight : last->dy;
         last->ColumnIndex = 1;
     }
+    ScriptSetY = false;
     if (!SkipScript && Script.Count() > 0) frRunScriptText(&Script);
     SkipScript = false;
     if (stopped()) return false;
+    const int scriptY = p->CurY;
     for (int i = 0; i < NewPageRequests; ++i) {
         p->CurColumn = std::max(p->ColCount, 1) - 1;
         p->NewColumn(this);
     }
     for (int i = 0; i < NewColumnRequests; ++i)
         p->NewColumn(this);
+    if (ScriptSetY) p->CurY = scriptY;
 
     bool result = false;
     if (Visible) {
@@ -408,6 +421,7 @@ void TfrBand::PrintCross() {
         }
     };
     p->CrossColumn = 1;
+    if (r && r->OnBeginColumn) r->OnBeginColumn(this);
     if (header->IsShown()) {
         if (header->Script.Count() > 0) frRunScriptText(&header->Script);
         PrintCrossCells(header, header->x);
@@ -418,6 +432,8 @@ void TfrBand::PrintCross() {
         if (x == 0) x = data->x;
         int count = 0;
         while (!ds->Eof() && !stopped()) {
+            g.ActiveView = data->View;
+            if (r && r->OnPrintColumn) r->OnPrintColumn(p->CrossColumn, data->dx);
             if (data->Script.Count() > 0) frRunScriptText(&data->Script);
             room(data->dx);
             PrintCrossCells(data, x);
@@ -691,10 +707,21 @@ TfrTotal& TfrBand::AddTotal(const QString& Descriptor) {
     return Totals.back();
 }
 
+namespace {
+
+// A total over no records: SUM, COUNT, MAX and AVG are 0; MIN has no value (its starting
+// point, far above any value, is not one to print) and prints empty.
+Variant emptyTotal(int Code) {
+    return Code == 12 ? Null() : Variant(0);
+}
+
+} // namespace
+
 Variant TfrBand::GetTotal(const QString& Descriptor) const {
     for (const TfrTotal& t : Totals) {
         if (t.Descriptor != Descriptor) continue;
-        if (t.Count == 0 && (t.Code == 12 || t.Code == 13 || t.Code == 14)) return Null();
+        if (t.Count == 0 && (t.Code == 12 || t.Code == 13 || t.Code == 14))
+            return emptyTotal(t.Code);
         if (t.Code == 14) return Variant(t.Value.AsDouble() / t.Count);
         return t.Value;
     }
@@ -702,8 +729,7 @@ Variant TfrBand::GetTotal(const QString& Descriptor) const {
     const qsizetype k = Descriptor.indexOf(QChar(1));
     const QString pattern = u"0"_s + Descriptor.mid(k);
     for (const TfrTotal& t : Totals)
-        if (k > 0 && t.Column == 0 && t.Descriptor == pattern)
-            return t.Code == 11 || t.Code == 15 ? Variant(0) : Null();
+        if (k > 0 && t.Column == 0 && t.Descriptor == pattern) return emptyTotal(t.Code);
     return Null();
 }
 
@@ -992,6 +1018,29 @@ void TfrPage::LinkBands() {
             gh->Footer = fs[size_t(k)];
             fs[size_t(k)]->DataBand = data;
         }
+    }
+    // A cross data band without a dataset of its own may name the cross records of each row
+    // band: "name=source;name=source...".
+    if (TfrBand* cd = Bands[btCrossData].get(); cd->IsShown()) {
+        const QString text = cd->View->GetDataSet();
+        if (text.contains(u';'))
+            for (const QString& pair : text.split(u';', Qt::SkipEmptyParts)) {
+                const int eq = pair.indexOf(u'=');
+                if (eq <= 0) continue;
+                const QString name = Trim(pair.left(eq)), source = Trim(pair.mid(eq + 1));
+                for (TfrBand* b : all) {
+                    if (b->Typ < btMasterHeader || b->Typ > btChild || !AnsiSameText(b->Name, name))
+                        continue;
+                    TfrDataset* ds = frGetDataset(source);
+                    if (!ds)
+                        throw EfrBuildError(
+                            u"Набір даних \"%1\" смуги \"%2\" не знайдено"_s.arg(source, b->Name));
+                    if (b->CrossDataSetOwned) delete b->CrossDataSet;
+                    b->CrossDataSet = ds;
+                    b->CrossDataSetOwned = frIsCountDataset(source);
+                    ds->Init();
+                }
+            }
     }
     // Children by name.
     for (TfrBand* b : all)

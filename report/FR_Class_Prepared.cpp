@@ -139,6 +139,11 @@ void TfrEMFPages::Add(TfrPage* APage) {
     if (g.ActiveReport && g.ActiveReport->OnEndPage) g.ActiveReport->OnEndPage(g.PageNo);
     if (g.RootReport && g.RootReport != g.ActiveReport && g.RootReport->OnEndPage)
         g.RootReport->OnEndPage(g.PageNo);
+    // The new page begins before anything prints on it.
+    const int number = Count() - 1;
+    if (g.ActiveReport && g.ActiveReport->OnBeginPage) g.ActiveReport->OnBeginPage(number);
+    if (g.RootReport && g.RootReport != g.ActiveReport && g.RootReport->OnBeginPage)
+        g.RootReport->OnBeginPage(number);
 }
 
 void TfrEMFPages::Insert(int Index, TfrPage* APage) {

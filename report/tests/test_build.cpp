@@ -206,7 +206,7 @@ TEST_F(BuildTest, GroupsWithTotals) {
     EXPECT_EQ(texts(), expected);
 }
 
-// MIN, MAX and AVG over no records are empty, SUM and COUNT are 0.
+// SUM, COUNT, MAX and AVG over no records are 0; MIN has no value and prints empty.
 TEST_F(BuildTest, TotalsOverNoRecords) {
     staff({});
     band(btMasterData, 0, 20, u"Staff"_s);
@@ -216,7 +216,7 @@ TEST_F(BuildTest, TotalsOverNoRecords) {
          u"с=[SUM([OKLAD])] к=[COUNT(Band5_0)] мін=[MIN([OKLAD])] макс=[MAX([OKLAD])] "
          u"сер=[AVG([OKLAD])]"_s);
     ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"с=0 к=0 мін= макс= сер="_s}}));
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"с=0 к=0 мін= макс=0 сер=0"_s}}));
 
     report->PrintIfEmpty = false;
     ASSERT_TRUE(report->PrepareReport());
@@ -635,6 +635,80 @@ TEST_F(BuildTest, CrossTabRowsStretchToTheirTallestColumn) {
     const QString second = u"0,%1,20 50,%1,20 120,%1,20 190,%1,20"_s.arg(10 + tall);
     EXPECT_EQ(cells[0].mid(0, 4).join(u' '), first);
     EXPECT_EQ(cells[0].mid(4).join(u' '), second);
+}
+
+// The column events: OnBeginColumn before each row's cross records and OnPrintColumn for each
+// record, both while a stretching row is measured and while it prints; a width the handler
+// gives is the column's width.
+TEST_F(BuildTest, CrossColumnEventsWhileMeasuringAndPrinting) {
+    auto* cols = counted(u"Months"_s, 3);
+    counted(u"People"_s, 2);
+    report->OnGetValue = [&](const QString& Name, Variant& Value) {
+        if (Name == u"C"_s) Value = Variant(cols->RecNo + 1);
+    };
+    QStringList events;
+    report->OnBeginColumn = [&](TfrBand* Band) { events << u"рядок "_s + Band->Name; };
+    report->OnPrintColumn = [&](int ColNo, int& Width) {
+        events << QString::number(ColNo);
+        Width = ColNo == 2 ? 40 : 70;
+    };
+    for (const int flags : {0, int(flStretched)}) {
+        SCOPED_TRACE(flags ? "a stretching row" : "a fixed row");
+        page = report->Pages[0];
+        page->Clear();
+        events.clear();
+        band(btMasterData, 0, 20, u"People"_s, flags);
+        band(btCrossData, 0, 0, u"Months"_s)->SetBounds(50, 0, 70, 300);
+        memo(50, 0, 40, 20, u"[C]"_s);
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(places(),
+                  (std::vector<QStringList>{{u"50,10 1"_s, u"120,10 2"_s, u"160,10 3"_s,
+                                             u"50,30 1"_s, u"120,30 2"_s, u"160,30 3"_s}}));
+        const QStringList row = {u"рядок Band5_0"_s, u"1"_s, u"2"_s, u"3"_s};
+        const int showings = int(events.size() / row.size());
+        EXPECT_EQ(events.size(), showings * row.size());
+        for (int i = 0; i < showings; ++i)
+            EXPECT_EQ(events.mid(i * row.size(), row.size()), row) << i;
+        // Each row prints once; a stretching one is measured before it prints.
+        if (flags)
+            EXPECT_GT(showings, 2);
+        else
+            EXPECT_EQ(showings, 2);
+    }
+}
+
+// A cross data band without a dataset of its own names the cross records of each row band:
+// the data rows have three columns, the footer row two.
+TEST_F(BuildTest, EachRowBandTakesTheCrossRecordsTheCrossBandNamesForIt) {
+    counted(u"People"_s, 2);
+    counted(u"Three"_s, 3);
+    counted(u"Two"_s, 2);
+    band(btMasterData, 0, 20, u"People"_s);
+    band(btMasterFooter, 30, 20);
+    band(btCrossData, 0, 0, u"Band5_0=Three; band6_30=Two"_s)->SetBounds(50, 0, 70, 300);
+    memo(50, 0, 60, 20, u"д[COLUMN#]"_s);
+    memo(50, 30, 60, 20, u"п"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"д1"_s, u"д1"_s, u"д1"_s, u"д1"_s, u"д1"_s,
+                                                  u"д1"_s, u"п"_s, u"п"_s}}));
+    const std::vector<QStringList> at = places();
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(at[0].mid(6), (QStringList{u"50,50 п"_s, u"120,50 п"_s}));
+}
+
+// A band script that sets the position and asks for a new page: the row prints on the new page
+// at the position the script set; every page begins with OnBeginPage.
+TEST_F(BuildTest, AScriptPositionHoldsOverTheNewPageItAsks) {
+    counted(u"Rows"_s, 3);
+    QList<int> begun;
+    report->OnBeginPage = [&](int Page) { begun << Page; };
+    band(btMasterData, 0, 20, u"Rows"_s)
+        ->Script.SetText(u"if [LINE#] = 2 then begin NewPage; CurY := 100 end"_s);
+    memo(0, 0, 100, 20, u"Рядок [LINE#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(pages(),
+              (std::vector<QStringList>{{u"10 Рядок 1"_s}, {u"100 Рядок 2"_s, u"120 Рядок 3"_s}}));
+    EXPECT_EQ(begun, (QList<int>{0, 1}));
 }
 
 // Bands that cannot fit: printed once, never a run of blank pages, and the build says so.
