@@ -13,6 +13,7 @@
 #include "FR_Prntr.h"
 #include "FR_Utils.h"
 #include "FR_Var.h"
+#include "ModalResult.h"
 #include "Streams.h"
 #include "Variant.h"
 
@@ -133,6 +134,8 @@ class TfrView : public TfrObject {
     // Prints the view into a prepared page: its type, class name (add-ins) and its body in the
     // prepared form are appended to Stream, unless it is invisible.
     virtual void Print(TStream* Stream);
+    // Hands the view of a prepared page to the current export filter.
+    virtual void ExportData();
     // Takes the contents of the blob field the view is bound to (text and picture views).
     virtual void GetBlob(TField* Field) {}
     // The rectangle a designer hit-tests: the view grown by its frame (and 10 pixels more on
@@ -282,6 +285,8 @@ class TfrMemoView : public TfrStretcheable {
 
     void Draw(TCanvas* ACanvas) override;
     void Print(TStream* Stream) override;
+    // The view's own step, then each line of its text with its place and frame sides.
+    void ExportData() override;
     void GetBlob(TField* Field) override;
     int MeasureHeight() override;
     int MinimumHeight() override;
@@ -718,6 +723,32 @@ bool frAggregate(const QString& Name, const Variant& p1, const Variant& p2, cons
 // Raised when a prepared-report file cannot be read; the pages stay as they were.
 KADRION_EXCEPTION(EfrPreparedError, Exception)
 
+// An export filter: what a report's prepared pages are exported through. This base writes
+// nothing; a filter overrides the steps it needs.
+class TfrExportFilter : public TObject {
+    KADRION_CLASS(TfrExportFilter)
+    // The filter's setup dialog: the export goes on only with mrOk.
+    virtual TModalResult ShowModal() { return mrOk; }
+    virtual void OnBeginDoc() {}
+    virtual void OnEndDoc() {}
+    virtual void OnBeginPage() {}
+    virtual void OnEndPage() {}
+    // A view of the page being exported, at its place on the page.
+    virtual void OnData(int x, int y, TfrView* View) {}
+    // One line of a text view: the view's drawing rectangle, the line's top, its text and the
+    // frame sides it keeps (the first of several lines loses the bottom side, the last the
+    // top side, those between both).
+    virtual void OnText(const TRect& Rect, int y, const QString& Text, int FrameTyp,
+                        TfrView* View) {}
+
+    QString FileName;
+    TStream* Stream = nullptr; // the new file while the export runs
+    // May cancel the export before the setup dialog.
+    std::function<void(TfrExportFilter* Filter, bool& Cancel)> OnSetup;
+    // The file is written and closed.
+    std::function<void(const QString& FileName)> OnAfterExport;
+};
+
 class TfrEMFPages : public TObject {
     KADRION_CLASS(TfrEMFPages)
     explicit TfrEMFPages(TfrReport* AParent) : Parent(AParent) {}
@@ -740,6 +771,9 @@ class TfrEMFPages : public TObject {
     // Draws page Index whether in view or not, as printing and searching do; the objects of a
     // page not in view are freed again afterwards, so a long print keeps one page's objects.
     void DrawOnce(int Index, TCanvas* Canvas, const TRect& DrawRect);
+    // Hands every object of page Index to the current export filter (ExportData); the
+    // objects of a page not in view are freed again afterwards.
+    void ExportPage(int Index);
     // Rebuilds the page object from the stream, and writes an edited page object back.
     void ObjectsToPage(int Index);
     void PageToObjects(int Index);
@@ -895,6 +929,16 @@ class TfrReport : public TComponent {
     bool PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity, bool Collate);
     // Tells the progress the current number (the handler, else the progress hook).
     void Progress(int Number);
+    // Exports the prepared pages through a filter into a new file: the setup event may
+    // cancel, the setup dialog must give mrOk; then the filter sees the document, each page and
+    // each page's views, and its after-export event the file name. False when cancelled or
+    // stopped; a file that cannot be made raises its error.
+    bool ExportTo(TfrExportFilter* Filter, const QString& FileName);
+    // No designer is part of this program: makes sure the report has a page and gives the
+    // designer's cancel result.
+    TModalResult DesignReport();
+    // Editing a prepared page needs a designer, which this program has not: nothing happens.
+    void EditPreparedPage(int PageIndex) {}
 
     bool PrintIfEmpty = true;
     bool ShowProgress = true;
@@ -943,6 +987,9 @@ class TfrReport : public TComponent {
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    bool exporting = false; // the progress counts the pages of an export
 };
 
 // A report that builds several reports, one after the other, into one set of prepared pages.
@@ -1098,6 +1145,8 @@ public:
     TfrBand* ActiveBand = nullptr;
     TfrView* ActiveView = nullptr;
     int OutputPageIndex = 0;
+    // The filter a running export hands the views to.
+    TfrExportFilter* CurrentFilter = nullptr;
     bool ReportRunning = false;
     bool FirstPassRunning = false;
     bool PreparingAggregates = false;

@@ -238,6 +238,20 @@ void TfrEMFPages::DrawOnce(int Index, TCanvas* Canvas, const TRect& DrawRect) {
     Draw(Index, Canvas, DrawRect);
 }
 
+void TfrEMFPages::ExportPage(int Index) {
+    TfrPageInfo* p = GetPage(Index);
+    if (!p) return;
+    const bool loaded = p->Page != nullptr;
+    if (!loaded) ObjectsToPage(Index);
+    TScopeGuard release([&] {
+        if (!loaded && !p->Visible) p->Page.reset();
+    });
+    RunningScope running;
+    TfrPage* page = p->Page.get();
+    for (int i = 0; i < page->Objects.Count(); ++i)
+        page->GetObject(i)->ExportData();
+}
+
 bool TfrEMFPages::DoClick(int Index, const TPoint& Point, bool Click, TCursor& Cursor) {
     TfrPageInfo* p = GetPage(Index);
     if (!p) return false;

@@ -119,7 +119,7 @@ void TfrReport::Progress(int Number) {
     }
     if (!ShowProgress || !g.ShowProgressText) return;
     QString line = ProgressText + u"  "_s + QString::number(Number);
-    if (TwoPass == 0xFFFF && FinalPass && g.TotalPages > 0)
+    if (((TwoPass == 0xFFFF && FinalPass) || exporting) && g.TotalPages > 0)
         line += u' ' + frLoadStr(55199) + u' ' + QString::number(g.TotalPages);
     g.ShowProgressText(ProgressCaption, line);
 }
@@ -295,6 +295,47 @@ void TfrReport::ShowPreparedReport() {
 
 void TfrReport::ShowReport() {
     if (PrepareReport()) ShowPreparedReport();
+}
+
+bool TfrReport::ExportTo(TfrExportFilter* Filter, const QString& FileName) {
+    TfrGlobals& g = frGlobals();
+    if (!Filter) return false;
+    Filter->FileName = FileName;
+    bool cancel = false;
+    if (Filter->OnSetup) Filter->OnSetup(Filter, cancel);
+    if (cancel || Filter->ShowModal() != mrOk) return false;
+    auto file = std::make_unique<TFileStream>(FileName, fmCreate);
+    Filter->Stream = file.get();
+    TfrExportFilter* const previous = g.CurrentFilter;
+    g.CurrentFilter = Filter;
+    exporting = true;
+    TScopeGuard done([&] {
+        Filter->Stream = nullptr;
+        g.CurrentFilter = previous;
+        exporting = false;
+    });
+    g.TotalPages = EMFPages.Count();
+    ProgressCaption = frLoadStr(55203) + (Title.isEmpty() ? QString() : u" - "_s + Title);
+    ProgressText = frLoadStr(55205);
+    Terminated = false;
+    Filter->OnBeginDoc();
+    for (int i = 0; i < EMFPages.Count() && !Terminated; ++i) {
+        Filter->OnBeginPage();
+        EMFPages.ExportPage(i);
+        Filter->OnEndPage();
+        Progress(i + 1);
+    }
+    Filter->OnEndDoc();
+    done.End();
+    file.reset();
+    if (Terminated) return false;
+    if (Filter->OnAfterExport) Filter->OnAfterExport(FileName);
+    return true;
+}
+
+TModalResult TfrReport::DesignReport() {
+    if (Pages.Count() == 0) Pages.Add();
+    return mrCancel;
 }
 
 bool frParsePageList(const QString& Text, int Count, QList<int>& Pages) {
