@@ -878,8 +878,11 @@ class TfrReport : public TComponent {
     explicit TfrReport(TComponent* AOwner);
     ~TfrReport() override;
 
-    // Loading: true only for a good load. A missing file leaves the report as it was.
+    // Loading a template file: whether the file exists. A missing file leaves the report as
+    // it was; a damaged or unreadable one is told through the message hook (and a damaged one
+    // leaves what could be read, or one empty page).
     bool LoadFromFile(const QString& FileName);
+    // Loading from a stream: true only for a good load.
     bool LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
     void SaveToFile(const QString& FileName);
