@@ -204,6 +204,7 @@ TfrPreviewForm::TfrPreviewForm(TComponent* AOwner) : TForm(AOwner) {
     N5 = item(frLoadStr(53029), 0, false);
     N6 = item(frLoadStr(53030), 0, false);
     N7 = item(frLoadStr(53031), 0, false);
+    N6->OnClick = [this](TObject* S) { NewPageBtnClick(S); };
     N7->OnClick = [this](TObject* S) { DelPageBtnClick(S); };
     // No designer in this program: prepared pages are not edited.
     for (TMenuItem* m : {N4, N5, N6, N7})
@@ -825,6 +826,16 @@ void TfrPreviewForm::FindNext() {
         LastFoundObject = 0;
     }
     FindText();
+}
+
+void TfrPreviewForm::NewPageBtnClick(TObject*) {
+    if (!Report || !Pages || Report->Pages.Count() == 0) return;
+    Pages->Insert(CurPage - 1, Report->Pages[0]);
+    if (CurPage < 1) CurPage = 1;
+    ShowPageNum();
+    Layout();
+    N7->SetEnabled(Pages->Count() > 1);
+    PBox->Invalidate();
 }
 
 void TfrPreviewForm::DelPageBtnClick(TObject*) {

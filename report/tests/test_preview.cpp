@@ -3,6 +3,8 @@
 #include "ViewFixture.h"
 
 #include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "FR_Ctrls.h"
 #include "FR_PrDlg.h"
 #include "FR_Progr.h"
 #include "FR_View.h"
@@ -303,6 +305,22 @@ TEST_F(PreviewTest, OpenSaveAndRemovePages) {
     f->DelPageBtnClick(nullptr);
     EXPECT_EQ(f->AllPages(), 2);
     EXPECT_EQ(f->Label1->GetCaption(), u"Стор. 1/2"_s);
+
+    // A new page goes before the current one, empty, on the paper of the report's first page.
+    report->Pages[0]->ChangePaper(DMPAPER_A5, 0, 0, poLandscape, -1);
+    f->SetPage(2);
+    f->NewPageBtnClick(nullptr);
+    ASSERT_EQ(f->AllPages(), 3);
+    EXPECT_EQ(f->Label1->GetCaption(), u"Стор. 2/3"_s);
+    const TfrPageInfo* added = (*f->Pages)[1];
+    EXPECT_EQ(added->pgSize, DMPAPER_A5);
+    EXPECT_EQ(added->pgOr, poLandscape);
+    EXPECT_EQ(added->Stream->GetSize(), 1) << "the version byte and no object";
+    EXPECT_EQ((*f->Pages)[0]->pgSize, DMPAPER_A4) << "the pages around it keep their paper";
+    EXPECT_TRUE(f->N7->GetEnabled());
+    ui.Answer(IDYES);
+    f->DelPageBtnClick(nullptr);
+    EXPECT_EQ(f->AllPages(), 2);
 
     // A damaged or missing file is reported and the shown document stays.
     QFile bad(dir.filePath(u"bad.frp"_s));
@@ -631,6 +649,50 @@ TEST_F(PreviewTest, TheComboEditsButtonFollowsItsSizeAndClicks) {
     combo->SetButtonEnabled(false);
     Click(combo->Panel, 5, 5);
     EXPECT_EQ(clicks, 1) << "a disabled button does not click";
+}
+
+// The grey look of a flat button under no mouse greys its glyph only: a red caption stays red.
+TEST_F(PreviewTest, TheGreyLookGreysTheGlyphOnly) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 140, 40);
+    auto* button = new TfrSpeedButton(&form);
+    button->SetParent(panel);
+    button->SetBounds(5, 5, 120, 28);
+    button->SetFlat(true);
+    TBitmap glyph(16, 16);
+    glyph.GetCanvas()->FillSolid(TRect{0, 0, 16, 16}, clFuchsia);
+    glyph.GetCanvas()->FillSolid(TRect{4, 4, 12, 12}, clBlue);
+    button->SetGlyph(&glyph);
+    button->SetCaption(u"Друк"_s);
+    button->GetFont()->SetColor(clRed);
+    const int blueGrey = frGrayLevel(0, 0, 255);
+    // Pixels of pure blue, of blue's grey and of pure red.
+    auto count = [&] {
+        TBitmap b(140, 40);
+        panel->PaintTo(b.GetCanvas(), 0, 0);
+        const QImage img = b.GetImage().convertToFormat(QImage::Format_RGB32);
+        int blue = 0, grey = 0, red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y) & 0xFFFFFF;
+                blue += p == 0x0000FFu;
+                grey += p == (qRgb(blueGrey, blueGrey, blueGrey) & 0xFFFFFF);
+                red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        return std::tuple{blue, grey, red};
+    };
+    ASSERT_TRUE(button->ShowsGrayed());
+    const auto [blue, grey, red] = count();
+    EXPECT_EQ(blue, 0) << "the glyph is grey";
+    EXPECT_EQ(grey, 64);
+    EXPECT_GT(red, 10) << "the caption keeps its colour";
+    button->SetGrayedInactive(false);
+    const auto [blue2, grey2, red2] = count();
+    EXPECT_EQ(blue2, 64);
+    EXPECT_EQ(red2, red);
 }
 
 TEST_F(PreviewTest, WindowPositionsPersistInTheRegistry) {
