@@ -2,6 +2,7 @@
 
 #include "FR_Const.h"
 #include "FR_Ctrls.h"
+#include "FR_Utils.h"
 
 namespace {
 

@@ -388,7 +388,7 @@ TControl* frControlAtPos(TWinControl* Parent, const TPoint& Point) {
         auto* w = dynamic_cast<TWinControl*>(c);
         if (!w || w->GetControlCount() == 0) return c;
         const TRect r = w->GetBoundsRect();
-        if (TControl* inner = frControlAtPos(w, TPoint{Point.x - r.Left, Point.y - r.Top}))
+        if (TControl* inner = frControlAtPos(w, TPoint{Point.X - r.Left, Point.Y - r.Top}))
             return inner;
     }
     return nullptr;

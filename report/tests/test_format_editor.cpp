@@ -121,7 +121,7 @@ TEST_F(FormatEditorTest, TheControlUnderAPoint) {
         {{290, 190}, nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(frControlAtPos(&form, c.at), c.found) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(frControlAtPos(&form, c.at), c.found) << c.at.X << "," << c.at.Y;
 }
 
 } // namespace
