@@ -124,4 +124,20 @@ TEST_F(FormatEditorTest, TheControlUnderAPoint) {
         EXPECT_EQ(frControlAtPos(&form, c.at), c.found) << c.at.X << "," << c.at.Y;
 }
 
+// A turned font keeps every attribute of its source and turns by 90 degrees; the source stays.
+TEST_F(FormatEditorTest, ARotatedFontKeepsItsSource) {
+    TFont source;
+    source.SetName(u"Arial"_s);
+    source.SetSize(14);
+    source.SetColor(clRed);
+    source.SetStyle(TFontStyles{fsBold});
+    std::unique_ptr<TFont> turned(frRotatedFont(&source));
+    EXPECT_EQ(turned->GetName(), u"Arial"_s);
+    EXPECT_EQ(turned->GetSize(), 14);
+    EXPECT_EQ(turned->GetColor(), clRed);
+    EXPECT_EQ(turned->GetStyle(), TFontStyles{fsBold});
+    EXPECT_EQ(turned->GetOrientation(), 900);
+    EXPECT_EQ(source.GetOrientation(), 0);
+}
+
 } // namespace
