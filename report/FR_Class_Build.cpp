@@ -967,22 +967,30 @@ void TfrPage::LinkBands() {
     // A header belongs to the first data band of its level that starts below it, a footer to
     // the last one that ends above it, each data band taking one of each: two lists on one
     // page keep their own headers and footers.
+    // A data band without a dataset of its own prints with the one before it that has one:
+    // that band runs the records, and its header and footer are the list's.
+    auto looping = [](TfrBand* d) {
+        TfrBand* b = d;
+        while (b && !b->DataSet)
+            b = b->Prev;
+        return b ? b : d;
+    };
     for (const auto& l : levels) {
         std::vector<TfrBand*> data;
         for (TfrBand* d = Bands[l[1]].get(); d && d->View; d = d->Next)
             data.push_back(d);
         for (TfrBand* h = Bands[l[0]].get(); h && h->View; h = h->Next)
             for (TfrBand* d : data)
-                if (h->y + h->dy < d->y && !d->Header) {
-                    d->Header = h;
-                    h->DataBand = d;
+                if (h->y + h->dy < d->y && !looping(d)->Header) {
+                    looping(d)->Header = h;
+                    h->DataBand = looping(d);
                     break;
                 }
         for (TfrBand* f = Bands[l[2]].get(); f && f->View; f = f->Next)
             for (auto it = data.rbegin(); it != data.rend(); ++it)
-                if ((*it)->y + (*it)->dy <= f->y && !(*it)->Footer) {
-                    (*it)->Footer = f;
-                    f->DataBand = *it;
+                if ((*it)->y + (*it)->dy <= f->y && !looping(*it)->Footer) {
+                    looping(*it)->Footer = f;
+                    f->DataBand = looping(*it);
                     break;
                 }
     }

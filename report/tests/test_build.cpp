@@ -245,6 +245,21 @@ TEST_F(BuildTest, TwoListsOnOnePageKeepTheirHeadersAndFooters) {
     EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Список А"_s, u"А1"_s, u"А2"_s, u"Кінець А: 2"_s,
                                                   u"Список Б"_s, u"Б1"_s, u"Б2"_s, u"Б3"_s,
                                                   u"Кінець Б: 3"_s}}));
+
+    // A list whose record takes two data bands, the second without a dataset of its own: the
+    // footer below them goes with the first, which runs the records.
+    page->Clear();
+    band(btMasterHeader, 0, 20);
+    memo(0, 0, 200, 20, u"Список"_s);
+    band(btMasterData, 30, 20, u"First"_s);
+    memo(0, 30, 200, 20, u"рядок [LINE#]"_s);
+    band(btMasterData, 60, 20);
+    memo(0, 60, 200, 20, u"ще"_s);
+    band(btMasterFooter, 90, 20);
+    memo(0, 90, 200, 20, u"Кінець"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Список"_s, u"рядок 1"_s, u"ще"_s, u"рядок 2"_s,
+                                                  u"ще"_s, u"Кінець"_s}}));
 }
 
 // LINE# in a child band (and in a child's child) counts the records of the data band the
