@@ -964,8 +964,8 @@ void TfrPage::LinkBands() {
     const int levels[3][3] = {{btMasterHeader, btMasterData, btMasterFooter},
                               {btDetailHeader, btDetailData, btDetailFooter},
                               {btSubDetailHeader, btSubDetailData, btSubDetailFooter}};
-    // A header belongs to the first data band of its level that starts below it, a footer to
-    // the last one that ends above it, each data band taking one of each: two lists on one
+    // A header belongs to the first data band of its level that starts below it (touching it
+    // or further down), a footer to the last one that ends above it, each data band taking one of each: two lists on one
     // page keep their own headers and footers.
     // A data band without a dataset of its own prints with the one before it that has one:
     // that band runs the records, and its header and footer are the list's.
@@ -981,7 +981,7 @@ void TfrPage::LinkBands() {
             data.push_back(d);
         for (TfrBand* h = Bands[l[0]].get(); h && h->View; h = h->Next)
             for (TfrBand* d : data)
-                if (h->y + h->dy < d->y && !looping(d)->Header) {
+                if (h->y + h->dy <= d->y && !looping(d)->Header) {
                     looping(d)->Header = h;
                     h->DataBand = looping(d);
                     break;

@@ -247,12 +247,13 @@ TEST_F(BuildTest, TwoListsOnOnePageKeepTheirHeadersAndFooters) {
                                                   u"Кінець Б: 3"_s}}));
 
     // A list whose record takes two data bands, the second without a dataset of its own: the
-    // footer below them goes with the first, which runs the records.
+    // footer below them goes with the first, which runs the records. A header that touches its
+    // data band is above it all the same.
     page->Clear();
-    band(btMasterHeader, 0, 20);
-    memo(0, 0, 200, 20, u"Список"_s);
+    band(btMasterHeader, 10, 20);
+    memo(0, 10, 200, 20, u"Список"_s);
     band(btMasterData, 30, 20, u"First"_s);
-    memo(0, 30, 200, 20, u"рядок [LINE#]"_s);
+    memo(0, 32, 200, 18, u"рядок [LINE#]"_s); // below the edge the header shares
     band(btMasterData, 60, 20);
     memo(0, 60, 200, 20, u"ще"_s);
     band(btMasterFooter, 90, 20);
