@@ -10,6 +10,11 @@
 //   script from reading the rows to the finished file, so the interpreter's start is not
 //   counted). x_reportlab is our total time over reportlab's (target: below 1).
 //
+// - BM_PrintPeakMemory: the peak resident memory while printing the prepared pages to PDF,
+//   against the peak while preparing them, both in the same run (the peak is reset before
+//   each through /proc/self/clear_refs). x_prepare is printing's peak over preparing's
+//   (target: 1.2 or less: printing adds at most 20 % to preparing).
+//
 // Each iteration times the baseline right before our run, so both see the same machine load.
 // Build with -DKADRION_BENCH=ON in a Release build directory, then run build-bench/bench/
 // bench_report (python3-reportlab must be installed for the second pair).
@@ -250,10 +255,54 @@ void BM_PrepareAndPdf(benchmark::State& state) {
     state.counters["x_reportlab"] = ours / base;
 }
 
+// The process's peak resident memory in megabytes since the last reset.
+double peakMegabytes() {
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Starts a new peak at the present resident size.
+void resetPeak() {
+    QFile f(u"/proc/self/clear_refs"_s);
+    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1) {
+        fprintf(stderr, "the peak memory cannot be reset\n");
+        std::abort();
+    }
+}
+
+void BM_PrintPeakMemory(benchmark::State& state) {
+    state.SetLabel("peak memory of printing over preparing (target: x_prepare <= 1.2)");
+    const QString file = setup().dir.filePath(u"memory.pdf"_s);
+    TfrReport* r = setup().report;
+    double prepared = 0, printed = 0;
+    for (auto _ : state) {
+        r->EMFPages.Clear();
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        if (!r->PrepareReport()) std::abort();
+        prepared = std::max(prepared, peakMegabytes());
+        resetPeak();
+        Printer()->SetFileName(file);
+        if (!r->PrintPreparedReport(QString(), 1, 0, true)) std::abort();
+        Printer()->SetFileName(QString());
+        printed = std::max(printed, peakMegabytes());
+        state.SetIterationTime(seconds(start));
+    }
+    state.counters["pages"] = r->EMFPages.Count();
+    state.counters["prepare_MB"] = prepared;
+    state.counters["print_MB"] = printed;
+    state.counters["x_prepare"] = printed / prepared;
+}
+
 } // namespace
 
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrepareAndPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PrintPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,7 @@
 
 #include "Dates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -267,12 +268,12 @@ void TfrView::CreateUniqueName() {
 }
 
 int32_t frFrameWidthToStream(double w) {
-    if (!(w >= 0.011)) // also NaN
-        return 0;
-    if (w <= 10 && w == std::floor(w)) return int32_t(w);
-    double scaled = std::round(w * 1000);
-    if (scaled > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return int32_t(scaled);
+    if (std::isnan(w)) return 0;
+    // A whole width is written as itself, any other in thousandths, as every writer of the
+    // format does (so a whole width of 11 or more reads back a thousandth of it).
+    const double stored = w == std::floor(w) ? w : std::round(w * 1000);
+    return int32_t(std::clamp<double>(stored, std::numeric_limits<int32_t>::min(),
+                                      std::numeric_limits<int32_t>::max()));
 }
 
 double frFrameWidthFromStream(int32_t w) {

@@ -13,6 +13,7 @@
 #include "FR_Prntr.h"
 #include "FR_Utils.h"
 #include "FR_Var.h"
+#include "ModalResult.h"
 #include "Streams.h"
 #include "Variant.h"
 
@@ -133,6 +134,8 @@ class TfrView : public TfrObject {
     // Prints the view into a prepared page: its type, class name (add-ins) and its body in the
     // prepared form are appended to Stream, unless it is invisible.
     virtual void Print(TStream* Stream);
+    // Hands the view of a prepared page to the current export filter.
+    virtual void ExportData();
     // Takes the contents of the blob field the view is bound to (text and picture views).
     virtual void GetBlob(TField* Field) {}
     // The rectangle a designer hit-tests: the view grown by its frame (and 10 pixels more on
@@ -282,6 +285,8 @@ class TfrMemoView : public TfrStretcheable {
 
     void Draw(TCanvas* ACanvas) override;
     void Print(TStream* Stream) override;
+    // The view's own step, then each line of its text with its place and frame sides.
+    void ExportData() override;
     void GetBlob(TField* Field) override;
     int MeasureHeight() override;
     int MinimumHeight() override;
@@ -606,8 +611,9 @@ private:
     // The lowest bottom of the stretching cross cells of this band, the cross data cells
     // measured once per cross record.
     int MeasureCrossCells();
-    // The cross records of this row: the cross data band's dataset, or for a master footer
-    // after an empty one as many records as the widest row had (made into Virtual).
+    // The cross records of this row: the cross data band's dataset (else this band's own
+    // cross dataset), or for a master footer after an empty one as many records as the widest
+    // row had (made into Virtual).
     TfrDataset* CrossRecords(std::unique_ptr<TfrDataset>& Virtual);
     void accumulate(const std::vector<TfrTotal*>& List);
 
@@ -651,6 +657,7 @@ public:
     TfrBand *NextGroup = nullptr, *PrevGroup = nullptr;
     TfrBand *FirstGroup = nullptr, *LastGroup = nullptr;
     TfrBand* Child = nullptr;
+    TfrBand* ChildOf = nullptr; // the band that names this one as its child
     TfrBand* TotalsBand = nullptr;
     int LocalCount = 1, GlobalCount = 1;
     Variant LastGroupValue;
@@ -662,6 +669,8 @@ public:
     int ColumnIndex = 1;
     int FirstColumnX = 0;
     int NewPageRequests = 0, NewColumnRequests = 0;
+    // The band's script set the vertical position: it holds over the breaks the script asks.
+    bool ScriptSetY = false;
     bool SkipScript = false;
     int SubReportBottom = 0;
     bool HasCrossCells = false; // some views are cells of a cross band
@@ -674,6 +683,10 @@ public:
     TStringList Script;
     TfrDataset* DataSet = nullptr;
     bool DataSetOwned = false;
+    // The cross records of this band's row when the cross data band names one per band
+    // ("name=source;..."); owned when it is a count of records made for the band.
+    TfrDataset* CrossDataSet = nullptr;
+    bool CrossDataSetOwned = false;
     QString GroupCondition; // postfix
     int x = 0, y = 0, dx = 0, dy = 0;
     int MaxDy = 0;
@@ -710,6 +723,32 @@ bool frAggregate(const QString& Name, const Variant& p1, const Variant& p2, cons
 // Raised when a prepared-report file cannot be read; the pages stay as they were.
 KADRION_EXCEPTION(EfrPreparedError, Exception)
 
+// An export filter: what a report's prepared pages are exported through. This base writes
+// nothing; a filter overrides the steps it needs.
+class TfrExportFilter : public TObject {
+    KADRION_CLASS(TfrExportFilter)
+    // The filter's setup dialog: the export goes on only with mrOk.
+    virtual TModalResult ShowModal() { return mrOk; }
+    virtual void OnBeginDoc() {}
+    virtual void OnEndDoc() {}
+    virtual void OnBeginPage() {}
+    virtual void OnEndPage() {}
+    // A view of the page being exported, at its place on the page.
+    virtual void OnData(int x, int y, TfrView* View) {}
+    // One line of a text view: the view's drawing rectangle, the line's top, its text and the
+    // frame sides it keeps (the first of several lines loses the bottom side, the last the
+    // top side, those between both).
+    virtual void OnText(const TRect& Rect, int y, const QString& Text, int FrameTyp,
+                        TfrView* View) {}
+
+    QString FileName;
+    TStream* Stream = nullptr; // the new file while the export runs
+    // May cancel the export before the setup dialog.
+    std::function<void(TfrExportFilter* Filter, bool& Cancel)> OnSetup;
+    // The file is written and closed.
+    std::function<void(const QString& FileName)> OnAfterExport;
+};
+
 class TfrEMFPages : public TObject {
     KADRION_CLASS(TfrEMFPages)
     explicit TfrEMFPages(TfrReport* AParent) : Parent(AParent) {}
@@ -729,6 +768,12 @@ class TfrEMFPages : public TObject {
     // page object. Objects outside the canvas's clip (with a margin of 10 pixels) are skipped,
     // except on the printer and on a recording canvas.
     void Draw(int Index, TCanvas* Canvas, const TRect& DrawRect);
+    // Draws page Index whether in view or not, as printing and searching do; the objects of a
+    // page not in view are freed again afterwards, so a long print keeps one page's objects.
+    void DrawOnce(int Index, TCanvas* Canvas, const TRect& DrawRect);
+    // Hands every object of page Index to the current export filter (ExportData); the
+    // objects of a page not in view are freed again afterwards.
+    void ExportPage(int Index);
     // Rebuilds the page object from the stream, and writes an edited page object back.
     void ObjectsToPage(int Index);
     void PageToObjects(int Index);
@@ -833,8 +878,11 @@ class TfrReport : public TComponent {
     explicit TfrReport(TComponent* AOwner);
     ~TfrReport() override;
 
-    // Loading: true only for a good load. A missing file leaves the report as it was.
+    // Loading a template file: whether the file exists. A missing file leaves the report as
+    // it was; a damaged or unreadable one is told through the message hook (and a damaged one
+    // leaves what could be read, or one empty page).
     bool LoadFromFile(const QString& FileName);
+    // Loading from a stream: true only for a good load.
     bool LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
     void SaveToFile(const QString& FileName);
@@ -877,12 +925,23 @@ class TfrReport : public TComponent {
     // Hands the prepared pages to the preview hook when there are any.
     void ShowPreparedReport();
     // Prints the prepared pages of a page list ("1,3-5", "2-": to the end, "": all) on the
-    // current printer; Parity 1 prints odd pages only, 2 even ones only.
-    void PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity, bool Collate);
-    // The pages of a page list text, 0-based, in order.
-    static std::vector<int> PageList(const QString& PageNumbers, int PageCount);
+    // current printer, Copies times: collated (the whole list per copy) or each page's copies
+    // together; Parity 1 prints odd pages only, 2 even ones only. Progress shows each page.
+    // A malformed list, or one that selects no page, is told through the message hook and
+    // prints nothing. False when nothing was printed or the job was cancelled.
+    bool PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity, bool Collate);
     // Tells the progress the current number (the handler, else the progress hook).
     void Progress(int Number);
+    // Exports the prepared pages through a filter into a new file: the setup event may
+    // cancel, the setup dialog must give mrOk; then the filter sees the document, each page and
+    // each page's views, and its after-export event the file name. False when cancelled or
+    // stopped; a file that cannot be made raises its error.
+    bool ExportTo(TfrExportFilter* Filter, const QString& FileName);
+    // No designer is part of this program: makes sure the report has a page and gives the
+    // designer's cancel result.
+    TModalResult DesignReport();
+    // Editing a prepared page needs a designer, which this program has not: nothing happens.
+    void EditPreparedPage(int PageIndex) {}
 
     bool PrintIfEmpty = true;
     bool ShowProgress = true;
@@ -911,6 +970,12 @@ class TfrReport : public TComponent {
     QString Title;
 
     TEndPageEvent OnEndPage;
+    // A new output page begins (its 0-based number), before its overlay and headers print.
+    TEndPageEvent OnBeginPage;
+    // A row of cross cells is about to be measured or printed.
+    std::function<void(TfrBand* Band)> OnBeginColumn;
+    // A cross column (numbered from 1) is about to be measured or printed; Width may change it.
+    std::function<void(int ColNo, int& Width)> OnPrintColumn;
     TDetailEvent OnGetValue;
     TFunctionEvent2 OnUserFunction;
     TBeforePrintEvent OnBeforePrint;
@@ -925,6 +990,9 @@ class TfrReport : public TComponent {
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    bool exporting = false; // the progress counts the pages of an export
 };
 
 // A report that builds several reports, one after the other, into one set of prepared pages.
@@ -937,6 +1005,14 @@ class TfrCompositeReport : public TfrReport {
     // The reports to combine, in build order; not owned, they must outlive the composite.
     std::vector<TfrReport*> Reports;
 };
+
+// The pages of a page list ("1,3,5-12", a trailing "-" runs to the last page) in order, 1-based.
+// Spaces are ignored; an empty text is every page; pages beyond Count are left out and a
+// reversed range gives none. False for a malformed text. The one parser of page lists.
+bool frParsePageList(const QString& Text, int Count, QList<int>& Pages);
+
+// Which pages of a page list print: Parity 1 keeps the odd page numbers, 2 the even ones.
+QList<int> frPagesToPrint(const QList<int>& Pages, int Parity);
 
 // ---- factory and registries -------------------------------------------------------------
 
@@ -1072,6 +1148,8 @@ public:
     TfrBand* ActiveBand = nullptr;
     TfrView* ActiveView = nullptr;
     int OutputPageIndex = 0;
+    // The filter a running export hands the views to.
+    TfrExportFilter* CurrentFilter = nullptr;
     bool ReportRunning = false;
     bool FirstPassRunning = false;
     bool PreparingAggregates = false;

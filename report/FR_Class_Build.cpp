@@ -78,6 +78,12 @@ void TfrBand::AttachDataSource(const QString& Source) {
 }
 
 void TfrBand::ReleaseDataSources() {
+    if (CrossDataSet) {
+        CrossDataSet->Exit();
+        if (CrossDataSetOwned) delete CrossDataSet;
+        CrossDataSet = nullptr;
+        CrossDataSetOwned = false;
+    }
     if (!DataSet) return;
     DataSet->Exit();
     if (DataSetOwned) delete DataSet;
@@ -113,7 +119,7 @@ int TfrBand::MeasureHeight() {
 
 TfrDataset* TfrBand::CrossRecords(std::unique_ptr<TfrDataset>& Virtual) {
     TfrBand* data = Parent->Bands[btCrossData].get();
-    TfrDataset* ds = data->DataSet;
+    TfrDataset* ds = data->DataSet ? data->DataSet : CrossDataSet;
     if (!ds) return nullptr;
     ds->First();
     if (Typ == btMasterFooter && ds->Eof() && data->CrossCount > 0) {
@@ -153,9 +159,13 @@ int TfrBand::MeasureCrossCells() {
     std::unique_ptr<TfrDataset> virtualRecords;
     if (data->IsShown())
         if (TfrDataset* ds = CrossRecords(virtualRecords)) {
+            TfrReport* r = activeReport();
+            if (r && r->OnBeginColumn) r->OnBeginColumn(this);
             p->CrossColumn = 1;
-            for (; !ds->Eof() && !stopped(); ds->Next(), ++p->CrossColumn)
+            for (; !ds->Eof() && !stopped(); ds->Next(), ++p->CrossColumn) {
+                if (r && r->OnPrintColumn) r->OnPrintColumn(p->CrossColumn, data->dx);
                 measure(data);
+            }
         }
     p->CrossColumn = column;
     return h;
@@ -207,15 +217,18 @@ bool TfrBand::Show() {
         p->CurY += last->CalcHeight > 0 ? last->CalcHeight : last->dy;
         last->ColumnIndex = 1;
     }
+    ScriptSetY = false;
     if (!SkipScript && Script.Count() > 0) frRunScriptText(&Script);
     SkipScript = false;
     if (stopped()) return false;
+    const int scriptY = p->CurY;
     for (int i = 0; i < NewPageRequests; ++i) {
         p->CurColumn = std::max(p->ColCount, 1) - 1;
         p->NewColumn(this);
     }
     for (int i = 0; i < NewColumnRequests; ++i)
         p->NewColumn(this);
+    if (ScriptSetY) p->CurY = scriptY;
 
     bool result = false;
     if (Visible) {
@@ -408,6 +421,7 @@ void TfrBand::PrintCross() {
         }
     };
     p->CrossColumn = 1;
+    if (r && r->OnBeginColumn) r->OnBeginColumn(this);
     if (header->IsShown()) {
         if (header->Script.Count() > 0) frRunScriptText(&header->Script);
         PrintCrossCells(header, header->x);
@@ -418,6 +432,8 @@ void TfrBand::PrintCross() {
         if (x == 0) x = data->x;
         int count = 0;
         while (!ds->Eof() && !stopped()) {
+            g.ActiveView = data->View;
+            if (r && r->OnPrintColumn) r->OnPrintColumn(p->CrossColumn, data->dx);
             if (data->Script.Count() > 0) frRunScriptText(&data->Script);
             room(data->dx);
             PrintCrossCells(data, x);
@@ -691,10 +707,21 @@ TfrTotal& TfrBand::AddTotal(const QString& Descriptor) {
     return Totals.back();
 }
 
+namespace {
+
+// A total over no records: SUM, COUNT, MAX and AVG are 0; MIN has no value (its starting
+// point, far above any value, is not one to print) and prints empty.
+Variant emptyTotal(int Code) {
+    return Code == 12 ? Null() : Variant(0);
+}
+
+} // namespace
+
 Variant TfrBand::GetTotal(const QString& Descriptor) const {
     for (const TfrTotal& t : Totals) {
         if (t.Descriptor != Descriptor) continue;
-        if (t.Count == 0 && (t.Code == 12 || t.Code == 13 || t.Code == 14)) return Null();
+        if (t.Count == 0 && (t.Code == 12 || t.Code == 13 || t.Code == 14))
+            return emptyTotal(t.Code);
         if (t.Code == 14) return Variant(t.Value.AsDouble() / t.Count);
         return t.Value;
     }
@@ -702,8 +729,7 @@ Variant TfrBand::GetTotal(const QString& Descriptor) const {
     const qsizetype k = Descriptor.indexOf(QChar(1));
     const QString pattern = u"0"_s + Descriptor.mid(k);
     for (const TfrTotal& t : Totals)
-        if (k > 0 && t.Column == 0 && t.Descriptor == pattern)
-            return t.Code == 11 || t.Code == 15 ? Variant(0) : Null();
+        if (k > 0 && t.Column == 0 && t.Descriptor == pattern) return emptyTotal(t.Code);
     return Null();
 }
 
@@ -938,15 +964,35 @@ void TfrPage::LinkBands() {
     const int levels[3][3] = {{btMasterHeader, btMasterData, btMasterFooter},
                               {btDetailHeader, btDetailData, btDetailFooter},
                               {btSubDetailHeader, btSubDetailData, btSubDetailFooter}};
+    // A header belongs to the first data band of its level that starts below it (touching it
+    // or further down), a footer to the last one that ends above it, each data band taking one of each: two lists on one
+    // page keep their own headers and footers.
+    // A data band without a dataset of its own prints with the one before it that has one:
+    // that band runs the records, and its header and footer are the list's.
+    auto looping = [](TfrBand* d) {
+        TfrBand* b = d;
+        while (b && !b->DataSet)
+            b = b->Prev;
+        return b ? b : d;
+    };
     for (const auto& l : levels) {
-        TfrBand* d = Bands[l[1]].get();
-        TfrBand* h = Bands[l[0]].get();
-        TfrBand* f = Bands[l[2]].get();
-        if (!d->IsShown()) continue;
-        d->Header = h->IsShown() ? h : nullptr;
-        d->Footer = f->IsShown() ? f : nullptr;
-        h->DataBand = d;
-        f->DataBand = d;
+        std::vector<TfrBand*> data;
+        for (TfrBand* d = Bands[l[1]].get(); d && d->View; d = d->Next)
+            data.push_back(d);
+        for (TfrBand* h = Bands[l[0]].get(); h && h->View; h = h->Next)
+            for (TfrBand* d : data)
+                if (h->y + h->dy <= d->y && !looping(d)->Header) {
+                    looping(d)->Header = h;
+                    h->DataBand = looping(d);
+                    break;
+                }
+        for (TfrBand* f = Bands[l[2]].get(); f && f->View; f = f->Next)
+            for (auto it = data.rbegin(); it != data.rend(); ++it)
+                if ((*it)->y + (*it)->dy <= f->y && !looping(*it)->Footer) {
+                    looping(*it)->Footer = f;
+                    f->DataBand = looping(*it);
+                    break;
+                }
     }
     // Group headers (by their top) belong to the first data band below them; each group
     // header's footer is the group footer in the same nesting position, counted from inside.
@@ -981,11 +1027,37 @@ void TfrPage::LinkBands() {
             fs[size_t(k)]->DataBand = data;
         }
     }
+    // A cross data band without a dataset of its own may name the cross records of each row
+    // band: "name=source;name=source...".
+    if (TfrBand* cd = Bands[btCrossData].get(); cd->IsShown()) {
+        const QString text = cd->View->GetDataSet();
+        if (text.contains(u';'))
+            for (const QString& pair : text.split(u';', Qt::SkipEmptyParts)) {
+                const int eq = pair.indexOf(u'=');
+                if (eq <= 0) continue;
+                const QString name = Trim(pair.left(eq)), source = Trim(pair.mid(eq + 1));
+                for (TfrBand* b : all) {
+                    if (b->Typ < btMasterHeader || b->Typ > btChild || !AnsiSameText(b->Name, name))
+                        continue;
+                    TfrDataset* ds = frGetDataset(source);
+                    if (!ds)
+                        throw EfrBuildError(
+                            u"Набір даних \"%1\" смуги \"%2\" не знайдено"_s.arg(source, b->Name));
+                    if (b->CrossDataSetOwned) delete b->CrossDataSet;
+                    b->CrossDataSet = ds;
+                    b->CrossDataSetOwned = frIsCountDataset(source);
+                    ds->Init();
+                }
+            }
+    }
     // Children by name.
     for (TfrBand* b : all)
         if (b->View && !b->View->ChildBand.isEmpty())
             for (TfrBand* c = Bands[btChild].get(); c && c->View; c = c->Next)
-                if (AnsiSameText(c->Name, b->View->ChildBand)) b->Child = c;
+                if (AnsiSameText(c->Name, b->View->ChildBand)) {
+                    b->Child = c;
+                    c->ChildOf = b;
+                }
 }
 
 void TfrPage::PrepareLinks() {

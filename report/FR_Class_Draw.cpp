@@ -328,6 +328,10 @@ void bindBlobField(TfrView* View) {
 
 } // namespace
 
+void TfrView::ExportData() {
+    if (TfrExportFilter* f = frGlobals().CurrentFilter) f->OnData(Left, Top, this);
+}
+
 void TfrView::Print(TStream* Stream) {
     TfrGlobals& g = frGlobals();
     TfrActiveViewScope scope(this);

@@ -482,6 +482,7 @@ void TInterpretator::SetValue(const QString& Name, const Variant& Value) {
     }
     if (u == "CURY"_L1) {
         if (g.ActivePage) g.ActivePage->CurY = int(Value.AsInteger());
+        if (g.ActiveBand) g.ActiveBand->ScriptSetY = true;
         return;
     }
     if (r && Name.contains(u'.')) {

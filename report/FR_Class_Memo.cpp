@@ -428,9 +428,25 @@ void TfrMemoView::ShowMemo() {
                 c->ExtTextOut(pos, y, ETO_CLIPPED | rtl, &clip, line);
             }
         }
+        if (Exporting)
+            if (TfrExportFilter* f = frGlobals().CurrentFilter) {
+                int sides = FrameTyp;
+                if (Memo1.Count() > 1) {
+                    if (i > 0) sides &= ~frftTop;
+                    if (i < Memo1.Count() - 1) sides &= ~frftBottom;
+                }
+                f->OnText(DrawRect, pos, line, sides, this);
+            }
         ++PrintedLines;
         pos = frClampCoord(int64_t(pos) + pitch);
     }
+}
+
+void TfrMemoView::ExportData() {
+    TfrView::ExportData();
+    Exporting = true;
+    TScopeGuard done([this] { Exporting = false; });
+    Draw(frMeasureCanvas());
 }
 
 void TfrMemoView::Draw(TCanvas* ACanvas) {

@@ -1,6 +1,7 @@
 // Prepared pages: the formed output pages as object streams, drawn, clicked, and kept in
 // prepared-report files.
 #include "FR_Class.h"
+#include "ScopeGuard.h"
 
 #include <algorithm>
 
@@ -138,6 +139,11 @@ void TfrEMFPages::Add(TfrPage* APage) {
     if (g.ActiveReport && g.ActiveReport->OnEndPage) g.ActiveReport->OnEndPage(g.PageNo);
     if (g.RootReport && g.RootReport != g.ActiveReport && g.RootReport->OnEndPage)
         g.RootReport->OnEndPage(g.PageNo);
+    // The new page begins before anything prints on it.
+    const int number = Count() - 1;
+    if (g.ActiveReport && g.ActiveReport->OnBeginPage) g.ActiveReport->OnBeginPage(number);
+    if (g.RootReport && g.RootReport != g.ActiveReport && g.RootReport->OnBeginPage)
+        g.RootReport->OnBeginPage(number);
 }
 
 void TfrEMFPages::Insert(int Index, TfrPage* APage) {
@@ -218,6 +224,32 @@ void TfrEMFPages::Draw(int Index, TCanvas* Canvas, const TRect& DrawRect) {
         v->IsPrinting = printer;
         v->Draw(Canvas);
     }
+}
+
+void TfrEMFPages::DrawOnce(int Index, TCanvas* Canvas, const TRect& DrawRect) {
+    TfrPageInfo* p = GetPage(Index);
+    if (!p) return;
+    const bool inView = p->Visible;
+    p->Visible = true;
+    TScopeGuard restore([&] {
+        p->Visible = inView;
+        if (!inView) p->Page.reset();
+    });
+    Draw(Index, Canvas, DrawRect);
+}
+
+void TfrEMFPages::ExportPage(int Index) {
+    TfrPageInfo* p = GetPage(Index);
+    if (!p) return;
+    const bool loaded = p->Page != nullptr;
+    if (!loaded) ObjectsToPage(Index);
+    TScopeGuard release([&] {
+        if (!loaded && !p->Visible) p->Page.reset();
+    });
+    RunningScope running;
+    TfrPage* page = p->Page.get();
+    for (int i = 0; i < page->Objects.Count(); ++i)
+        page->GetObject(i)->ExportData();
 }
 
 bool TfrEMFPages::DoClick(int Index, const TPoint& Point, bool Click, TCursor& Cursor) {

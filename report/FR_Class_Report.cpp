@@ -6,6 +6,7 @@
 
 #include "Dates.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,11 +26,15 @@ TfrDataset* bandDataset() {
     return nullptr;
 }
 
-// The band whose record numbers LINE# reads: the current band when it has a dataset, else its
-// data band.
+// The band whose record numbers LINE# reads: the current band when it has a dataset, else the
+// topmost band of its chain of parents (a child band counts its parent's records), or that
+// band's data band when it is a header or footer.
 TfrBand* lineBand() {
     TfrBand* b = frGlobals().ActiveBand;
     if (!b) return nullptr;
+    if (b->DataSet) return b;
+    for (int guard = 0; b->ChildOf && guard < 100; ++guard)
+        b = b->ChildOf;
     if (b->DataSet || !b->DataBand) return b;
     return b->DataBand;
 }
@@ -114,7 +119,7 @@ void TfrReport::Progress(int Number) {
     }
     if (!ShowProgress || !g.ShowProgressText) return;
     QString line = ProgressText + u"  "_s + QString::number(Number);
-    if (TwoPass == 0xFFFF && FinalPass && g.TotalPages > 0)
+    if (((TwoPass == 0xFFFF && FinalPass) || exporting) && g.TotalPages > 0)
         line += u' ' + frLoadStr(55199) + u' ' + QString::number(g.TotalPages);
     g.ShowProgressText(ProgressCaption, line);
 }
@@ -292,33 +297,110 @@ void TfrReport::ShowReport() {
     if (PrepareReport()) ShowPreparedReport();
 }
 
-std::vector<int> TfrReport::PageList(const QString& PageNumbers, int PageCount) {
-    QString s = PageNumbers;
-    s.remove(u' ');
-    if (s.endsWith(u'-')) s += QString::number(PageCount);
-    std::vector<int> pages;
-    if (s.isEmpty()) {
-        for (int i = 0; i < PageCount; ++i)
-            pages.push_back(i);
-        return pages;
+bool TfrReport::ExportTo(TfrExportFilter* Filter, const QString& FileName) {
+    TfrGlobals& g = frGlobals();
+    if (!Filter) return false;
+    Filter->FileName = FileName;
+    bool cancel = false;
+    if (Filter->OnSetup) Filter->OnSetup(Filter, cancel);
+    if (cancel || Filter->ShowModal() != mrOk) return false;
+    auto file = std::make_unique<TFileStream>(FileName, fmCreate);
+    Filter->Stream = file.get();
+    TfrExportFilter* const previous = g.CurrentFilter;
+    g.CurrentFilter = Filter;
+    exporting = true;
+    TScopeGuard done([&] {
+        Filter->Stream = nullptr;
+        g.CurrentFilter = previous;
+        exporting = false;
+    });
+    g.TotalPages = EMFPages.Count();
+    ProgressCaption = frLoadStr(55203) + (Title.isEmpty() ? QString() : u" - "_s + Title);
+    ProgressText = frLoadStr(55205);
+    Terminated = false;
+    Filter->OnBeginDoc();
+    for (int i = 0; i < EMFPages.Count() && !Terminated; ++i) {
+        Filter->OnBeginPage();
+        EMFPages.ExportPage(i);
+        Filter->OnEndPage();
+        Progress(i + 1);
     }
-    for (const QString& item : s.split(u',', Qt::SkipEmptyParts)) {
-        const int dash = item.indexOf(u'-');
-        bool ok1 = false, ok2 = false;
-        int a = (dash < 0 ? item : item.left(dash)).toInt(&ok1);
-        int b = dash < 0 ? a : item.mid(dash + 1).toInt(&ok2);
-        if (!ok1 || (dash >= 0 && !ok2)) continue;
-        for (int n = a; n <= b; ++n)
-            if (n >= 1 && n <= PageCount) pages.push_back(n - 1);
-    }
-    return pages;
+    Filter->OnEndDoc();
+    done.End();
+    file.reset();
+    if (Terminated) return false;
+    if (Filter->OnAfterExport) Filter->OnAfterExport(FileName);
+    return true;
 }
 
-void TfrReport::PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity,
+TModalResult TfrReport::DesignReport() {
+    if (Pages.Count() == 0) Pages.Add();
+    return mrCancel;
+}
+
+bool frParsePageList(const QString& Text, int Count, QList<int>& Pages) {
+    Pages.clear();
+    QString s = Text;
+    s.remove(u' ');
+    if (s.isEmpty()) {
+        for (int i = 1; i <= Count; ++i)
+            Pages << i;
+        return true;
+    }
+    if (s.endsWith(u'-')) s += QString::number(Count);
+    static const QRegularExpression item(u"^(\\d{1,9})(?:-(\\d{1,9}))?$"_s);
+    QList<int> result;
+    for (const QString& part : s.split(u',')) {
+        const auto m = item.match(part);
+        if (!m.hasMatch()) return false;
+        const int from = m.captured(1).toInt();
+        const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
+        for (int i = std::max(from, 1); i <= std::min(to, Count); ++i)
+            result << i;
+    }
+    Pages = result;
+    return true;
+}
+
+QList<int> frPagesToPrint(const QList<int>& Pages, int Parity) {
+    QList<int> r;
+    for (int p : Pages)
+        if (Parity == 0 || (Parity == 1 && p % 2 == 1) || (Parity == 2 && p % 2 == 0)) r << p;
+    return r;
+}
+
+namespace {
+
+// The rectangle of a prepared page on the printer's canvas, whose origin is the printable
+// area's corner: the whole sheet, or the printable area within the margins.
+TRect printerRect(const TfrPageInfo* P, const TfrPageMetrics& M) {
+    if (P->UseMargins)
+        return TRect{-M.DevOffsetX, -M.DevOffsetY, M.DevPageWidth - M.DevOffsetX,
+                     M.DevPageHeight - M.DevOffsetY};
+    const double k = M.PageWidth > 0 ? double(M.DevPageWidth) / M.PageWidth : 1;
+    const int l = qRound(P->pgMargins[0] * k), t = qRound(P->pgMargins[1] * k);
+    return TRect{l, t, M.DevPrintableWidth - qRound(P->pgMargins[2] * k),
+                 M.DevPrintableHeight - qRound(P->pgMargins[3] * k)};
+}
+
+} // namespace
+
+bool TfrReport::PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity,
                                     bool Collate) {
     TfrGlobals& g = frGlobals();
-    if (EMFPages.Count() == 0) return;
-    const std::vector<int> list = PageList(PageNumbers, EMFPages.Count());
+    auto refuse = [&](const QString& Text) {
+        if (g.ShowMessage) g.ShowMessage(Text, frLoadStr(SError));
+        return false;
+    };
+    QList<int> list;
+    if (!frParsePageList(PageNumbers, EMFPages.Count(), list))
+        return refuse(frLoadStr(57110) + u": "_s + PageNumbers);
+    list = frPagesToPrint(list, Parity);
+    if (list.isEmpty()) {
+        if (EMFPages.Count() == 0) return false;
+        const QString what = PageNumbers.trimmed().isEmpty() ? frLoadStr(57112) : PageNumbers;
+        return refuse(frLoadStr(57111).arg(what).arg(EMFPages.Count()));
+    }
     Copies = std::max(Copies, 1);
     TfrPrinter* printer = frGlobalPrinter();
     TPrinter* platform = Printer();
@@ -326,53 +408,45 @@ void TfrReport::PrintPreparedReport(const QString& PageNumbers, int Copies, int 
     ProgressCaption = frLoadStr(55203) + (Title.isEmpty() ? QString() : u" - "_s + Title);
     ProgressText = frLoadStr(55208);
     Terminated = false;
-    TfrPageInfo* first = EMFPages[0];
+    const TfrPageInfo* first = EMFPages[list.first() - 1];
     printer->ChangeSettings(first->pgSize, first->pgWidth, first->pgHeight, false,
                             first->pgOr ? poLandscape : poPortrait, first->pgBin);
     platform->SetTitle(Title.isEmpty() ? frLoadStr(SUntitled) : Title);
     if (OnPrintReport) OnPrintReport(this);
+    // Collated copies repeat the whole list. Uncollated ones are the device's copies of each
+    // page; a device that cannot print copies (the PDF printer) gets each page repeated.
     platform->SetCopies(Collate ? 1 : Copies);
+    const int deviceCopies = Collate ? 1 : std::max(platform->GetCopies(), 1);
+    const int repeats = Collate ? 1 : (Copies + deviceCopies - 1) / deviceCopies;
+    QList<int> order; // every sheet in print order
+    for (int c = 0; c < (Collate ? Copies : 1); ++c)
+        for (int p : list)
+            for (int k = 0; k < repeats; ++k)
+                order << p;
     bool begun = false;
-    for (int copy = 0; copy < (Collate ? Copies : 1) && !Terminated; ++copy) {
-        for (int index : list) {
-            if (Terminated) break;
-            const int number = index + 1;
-            if ((Parity == 1 && number % 2 == 0) || (Parity == 2 && number % 2 == 1)) continue;
-            TfrPageInfo* p = EMFPages[index];
-            const TPrinterOrientation orient = p->pgOr ? poLandscape : poPortrait;
-            if (!printer->SameSettings(p->pgSize, p->pgWidth, p->pgHeight, orient, p->pgBin))
-                printer->ChangeSettings(p->pgSize, p->pgWidth, p->pgHeight, false, orient,
-                                        p->pgBin);
-            if (!begun) {
-                platform->BeginDoc();
-                begun = true;
-            } else {
-                platform->NewPage();
-            }
-            TfrPageMetrics m;
-            printer->GetPageMetrics(m);
-            TRect r{-m.DevOffsetX, -m.DevOffsetY, m.DevPageWidth - m.DevOffsetX,
-                    m.DevPageHeight - m.DevOffsetY};
-            if (!p->UseMargins && m.PageWidth > 0 && m.PageHeight > 0) {
-                const double kx = double(m.DevPageWidth) / m.PageWidth;
-                const double ky = double(m.DevPageHeight) / m.PageHeight;
-                r.Left = qRound((m.OffsetX + p->pgMargins[0]) * kx) - m.DevOffsetX;
-                r.Top = qRound((m.OffsetY + p->pgMargins[1]) * ky) - m.DevOffsetY;
-                r.Right =
-                    r.Left + qRound((m.PrintableWidth - p->pgMargins[0] - p->pgMargins[2]) * kx);
-                r.Bottom =
-                    r.Top + qRound((m.PrintableHeight - p->pgMargins[1] - p->pgMargins[3]) * ky);
-            }
-            const bool visible = p->Visible;
-            p->Visible = true;
-            EMFPages.Draw(index, platform->GetCanvas(), r);
-            p->Visible = visible;
-            Progress(number);
+    for (int number : order) {
+        if (Terminated) break;
+        TfrPageInfo* p = EMFPages[number - 1];
+        const TPrinterOrientation orient = p->pgOr ? poLandscape : poPortrait;
+        if (!printer->SameSettings(p->pgSize, p->pgWidth, p->pgHeight, orient, p->pgBin))
+            printer->ChangeSettings(p->pgSize, p->pgWidth, p->pgHeight, false, orient, p->pgBin);
+        if (!begun) {
+            platform->BeginDoc();
+            begun = true;
+        } else {
+            platform->NewPage();
         }
+        TfrPageMetrics m;
+        printer->GetPageMetrics(m);
+        EMFPages.DrawOnce(number - 1, platform->GetCanvas(), printerRect(p, m));
+        Progress(number);
     }
-    if (!begun) return;
-    if (Terminated)
+    platform->SetCopies(1);
+    if (!begun) return false;
+    if (Terminated) {
         platform->Abort();
-    else
-        platform->EndDoc();
+        return false;
+    }
+    platform->EndDoc();
+    return true;
 }

@@ -268,15 +268,20 @@ void TfrReport::SetPrinterTo(const QString& PrnName) {
 
 bool TfrReport::LoadFromFile(const QString& AFileName) {
     if (!FileExists(AFileName)) return false;
+    TfrGlobals& g = frGlobals();
     std::unique_ptr<TFileStream> f;
     try {
         f = std::make_unique<TFileStream>(AFileName, fmOpenRead | fmShareDenyWrite);
     } catch (const EFOpenError&) {
-        return false; // present but unreadable: the report stays as it was
+        // Present but unreadable: said, and the report stays as it was.
+        if (g.ShowMessage)
+            g.ShowMessage(u"Файл \"%1\" не вдалося відкрити для читання"_s.arg(AFileName),
+                          frLoadStr(SError));
+        return true;
     }
-    const bool ok = LoadFromStream(f.get());
+    LoadFromStream(f.get());
     FileName = AFileName;
-    return ok;
+    return true;
 }
 
 void TfrReport::SaveToFile(const QString& AFileName) {
@@ -318,7 +323,9 @@ bool TfrReport::LoadFromStream(TStream* Stream) {
         show(u"Report contains the following non-plugged components:\r"_s + g.ErrorStr +
              u"You must include these components into your project."_s);
     } catch (const EfrViewBodyError&) {
-        // a view body could not be read; the rest of the template was
+        // A view body could not be read; the rest of the template was, and the file is
+        // damaged all the same.
+        show(frLoadStr(SFRFError));
     } catch (const std::exception&) {
         show(frLoadStr(SFRFError));
         Clear();

@@ -74,12 +74,45 @@ bool TfrSpeedButton::ShowsGrayed() const {
            !GetComponentState().Contains(csDesigning);
 }
 
+TRect TfrSpeedButton::GlyphRect() {
+    TBitmap* g = GetGlyph();
+    if (!g || g->GetEmpty()) return TRect{};
+    // Where the button face puts its glyph: inside a 1-pixel border, beside or above the
+    // caption by the layout, margin and spacing, one pixel further when the button is down.
+    const TRect client{1, 1, GetWidth() - 1, GetHeight() - 1};
+    const int gw = g->GetWidth() / std::max(1, GetNumGlyphs()), gh = g->GetHeight();
+    TCanvas* c = GetCanvas();
+    c->SetFont(GetFont());
+    TRect tr{0, 0, client.Width(), 0};
+    const QString caption = GetText();
+    if (!caption.isEmpty()) c->DrawText(caption, tr, DT_CALCRECT | DT_SINGLELINE);
+    const int tw = caption.isEmpty() ? 0 : tr.Width(), th = caption.isEmpty() ? 0 : tr.Height();
+    const int sp = tw > 0 ? GetSpacing() : 0;
+    const TButtonLayout layout = GetLayout();
+    const bool horz = layout == blGlyphLeft || layout == blGlyphRight;
+    const int total = horz ? gw + sp + tw : gh + sp + th;
+    const int avail = horz ? client.Width() : client.Height();
+    const int start = GetMargin() < 0 ? (avail - total) / 2 : GetMargin();
+    const int off = GetDown() ? 1 : 0;
+    int x, y;
+    if (horz) {
+        x = client.Left + (layout == blGlyphLeft ? start : start + tw + sp);
+        y = client.Top + (client.Height() - gh) / 2;
+    } else {
+        x = client.Left + (client.Width() - gw) / 2;
+        y = client.Top + (layout == blGlyphTop ? start : start + th + sp);
+    }
+    return TRect{x + off, y + off, x + off + gw, y + off + gh};
+}
+
 void TfrSpeedButton::Paint() {
     TSpeedButton::Paint();
-    if (!ShowsGrayed() || !GetGlyph() || GetGlyph()->GetEmpty()) return;
-    // Every pixel but the button face turns to its grey.
+    if (!ShowsGrayed()) return;
+    // The glyph's pixels but the button face turn to their grey; the caption and the frame
+    // keep their colours.
+    const TRect r = GlyphRect();
+    if (r.Width() <= 0 || r.Height() <= 0) return;
     TCanvas* c = GetCanvas();
-    const TRect r{0, 0, GetWidth(), GetHeight()};
     QImage img = c->ReadPixels(r);
     if (img.isNull()) return;
     const QRgb face = QRgb(ColorToRGB(clBtnFace));
@@ -96,7 +129,7 @@ void TfrSpeedButton::Paint() {
     }
     TBitmap b;
     b.SetImage(img);
-    c->Draw(0, 0, &b);
+    c->Draw(r.Left, r.Top, &b);
 }
 
 void TfrSpeedButton::Dispatch(TMessage& Message) {

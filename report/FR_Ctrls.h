@@ -17,6 +17,8 @@ class TfrSpeedButton : public TSpeedButton {
     void SetGrayedInactive(bool Value);
     // The grey look: a flat, enabled button under no mouse.
     bool ShowsGrayed() const;
+    // Where the glyph of the current state is drawn on the button; empty without a glyph.
+    TRect GlyphRect();
     void Paint() override;
     void Dispatch(TMessage& Message) override;
     TNotifyEvent OnMouseEnter;

@@ -2,6 +2,7 @@
 
 #include "FR_Const.h"
 #include "FR_Ctrls.h"
+#include "FR_Utils.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ void TfrFmtForm::CatLBClick(TObject*) {
 
 void TfrFmtForm::ShowControls() {
     const bool number = CatLB->GetItemIndex() == 1;
-    for (TControl* c : std::initializer_list<TControl*>{Label1, Label2, DecEdit, SplEdit})
-        c->SetEnabled(number);
+    frEnableControls({Label1, Label2, DecEdit, SplEdit}, number);
     if (number) {
         DecEdit->SetText(QString::number((Format >> 8) & 0xFF));
         SplEdit->SetText(QString(QChar(Format & 0xFF)));
@@ -72,8 +72,7 @@ void TfrFmtForm::ShowControls() {
         SplEdit->SetText(QString());
     }
     const bool own = TypeLB->GetItemIndex() == OwnFormatType;
-    Label3->SetEnabled(own);
-    FormatEdit->SetEnabled(own);
+    frEnableControls({Label3, FormatEdit}, own);
     FormatEdit->SetText(own ? FormatStr : QString());
 }
 

@@ -4,8 +4,6 @@
 #include "FR_Class.h"
 #include "FR_Ctrls.h"
 
-#include <QRegularExpression>
-
 TfrPrintForm::TfrPrintForm(TComponent* AOwner) : TForm(AOwner) {
     BeginLoading();
     frSetupDialog(this, QStringLiteral("frPrintForm"), frLoadStr(53040), 420, 330);
@@ -159,104 +157,5 @@ bool TfrPrintForm::PageListText(int CurrentPage, QString& List) {
         return false;
     }
     List = E2->GetText();
-    return true;
-}
-
-bool frParsePageList(const QString& Text, int Count, QList<int>& Pages) {
-    Pages.clear();
-    QString s = Text;
-    s.remove(QLatin1Char(' '));
-    if (s.isEmpty()) {
-        for (int i = 1; i <= Count; ++i)
-            Pages << i;
-        return true;
-    }
-    if (s.endsWith(QLatin1Char('-'))) s += QString::number(Count);
-    static const QRegularExpression item(QStringLiteral(R"(^(\d{1,9})(?:-(\d{1,9}))?$)"));
-    QList<int> result;
-    for (const QString& part : s.split(QLatin1Char(','))) {
-        const auto m = item.match(part);
-        if (!m.hasMatch()) return false;
-        const int from = m.captured(1).toInt();
-        const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
-        for (int i = std::max(from, 1); i <= std::min(to, Count); ++i)
-            result << i;
-    }
-    Pages = result;
-    return true;
-}
-
-QList<int> frPagesToPrint(const QList<int>& Pages, int Parity) {
-    QList<int> r;
-    for (int p : Pages)
-        if (Parity == 0 || (Parity == 1 && p % 2 == 1) || (Parity == 2 && p % 2 == 0)) r << p;
-    return r;
-}
-
-namespace {
-
-// The rectangle of a prepared page on the printer's canvas, whose origin is the printable
-// area's corner: the whole sheet, or the printable area within the margins.
-TRect printerRect(const TfrPageInfo* P, const TfrPageMetrics& M) {
-    if (P->UseMargins)
-        return TRect{-M.DevOffsetX, -M.DevOffsetY, M.DevPageWidth - M.DevOffsetX,
-                     M.DevPageHeight - M.DevOffsetY};
-    const double k = M.PageWidth > 0 ? double(M.DevPageWidth) / M.PageWidth : 1;
-    const int l = qRound(P->pgMargins[0] * k), t = qRound(P->pgMargins[1] * k);
-    return TRect{l, t, M.DevPrintableWidth - qRound(P->pgMargins[2] * k),
-                 M.DevPrintableHeight - qRound(P->pgMargins[3] * k)};
-}
-
-} // namespace
-
-bool frPrintPreparedPages(TfrReport* Report, const QString& PageList, int Copies, int Parity,
-                          bool Collate, const std::function<void(int)>& Progress) {
-    TfrEMFPages& pages = Report->EMFPages;
-    QList<int> list;
-    if (!frParsePageList(PageList, pages.Count(), list)) return false;
-    list = frPagesToPrint(list, Parity);
-    if (list.isEmpty()) return true;
-    Copies = std::max(Copies, 1);
-    QList<int> order; // every sheet in print order
-    if (Collate) {
-        for (int c = 0; c < Copies; ++c)
-            order << list;
-    } else {
-        for (int p : list)
-            for (int c = 0; c < Copies; ++c)
-                order << p;
-    }
-    TfrPrinter* prn = frGlobalPrinter();
-    TPrinter* dev = prn->Printer;
-    if (!dev || prn->IsVirtual()) return false;
-    const TfrPageInfo* first = pages[order.first() - 1];
-    prn->ChangeSettings(first->pgSize, first->pgWidth, first->pgHeight, false,
-                        TPrinterOrientation(first->pgOr), first->pgBin);
-    dev->SetTitle(Report->Title.isEmpty() ? frLoadStr(SUntitled) : Report->Title);
-    dev->SetCopies(1);
-    Report->Terminated = false;
-    dev->BeginDoc();
-    bool firstSheet = true;
-    for (int n : order) {
-        TfrPageInfo* p = pages[n - 1];
-        if (!firstSheet) {
-            prn->ChangeSettings(p->pgSize, p->pgWidth, p->pgHeight, false,
-                                TPrinterOrientation(p->pgOr), p->pgBin);
-            dev->NewPage();
-        }
-        firstSheet = false;
-        TfrPageMetrics m;
-        prn->GetPageMetrics(m);
-        const bool wasVisible = p->Visible;
-        p->Visible = true;
-        pages.Draw(n - 1, dev->GetCanvas(), printerRect(p, m));
-        p->Visible = wasVisible;
-        if (Progress) Progress(n);
-        if (Report->Terminated) {
-            dev->Abort();
-            return false;
-        }
-    }
-    dev->EndDoc();
     return true;
 }

@@ -55,18 +55,3 @@ class TfrPrintForm : public TForm {
     TButton* Button2;
     int OldIndex = 0; // the engine printer's entry when the dialog was made
 };
-
-// The pages of a page list ("1,3,5-12", a trailing "-" runs to the last page) in order, 1-based.
-// Spaces are ignored; an empty text is every page; pages beyond Count are left out and a
-// reversed range gives none. False for a malformed text.
-bool frParsePageList(const QString& Text, int Count, QList<int>& Pages);
-
-// Which pages of a page list print: Parity 1 keeps the odd page numbers, 2 the even ones.
-QList<int> frPagesToPrint(const QList<int>& Pages, int Parity);
-
-// Prints the report's prepared pages on the engine's current printer: the pages of the list,
-// Copies times (at least once), collated (the whole set per copy) or each page repeated,
-// filtered by Parity. Progress gets each page number; a terminated report aborts the job.
-// Returns false when the list is malformed or the job was aborted.
-bool frPrintPreparedPages(TfrReport* Report, const QString& PageList, int Copies, int Parity,
-                          bool Collate, const std::function<void(int)>& Progress = {});

@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "FR_Class.h"
+#include "StdCtrls.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -366,4 +367,36 @@ TComponent* frFindComponent(TComponent* Owner, const QString& Name) {
     for (int i = 1; c && i < parts.size(); ++i)
         c = c->FindComponent(parts[i]);
     return c;
+}
+
+void frEnableControls(std::initializer_list<TControl*> Controls, bool Enabled) {
+    for (TControl* c : Controls) {
+        if (!c) continue;
+        if (dynamic_cast<TLabel*>(c))
+            c->GetFont()->SetColor(Enabled ? clWindowText : clGrayText);
+        else if (dynamic_cast<TWinControl*>(c))
+            c->SetColor(Enabled ? clWindow : clBtnFace);
+        c->SetEnabled(Enabled);
+    }
+}
+
+TControl* frControlAtPos(TWinControl* Parent, const TPoint& Point) {
+    if (!Parent) return nullptr;
+    for (int i = Parent->GetControlCount() - 1; i >= 0; --i) {
+        TControl* c = Parent->GetControls(i);
+        if (!c->GetVisible() || !PtInRect(c->GetBoundsRect(), Point)) continue;
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (!w || w->GetControlCount() == 0) return c;
+        const TRect r = w->GetBoundsRect();
+        if (TControl* inner = frControlAtPos(w, TPoint{Point.X - r.Left, Point.Y - r.Top}))
+            return inner;
+    }
+    return nullptr;
+}
+
+TFont* frRotatedFont(TFont* Font) {
+    auto* f = new TFont;
+    if (Font) f->Assign(Font);
+    f->SetOrientation(900);
+    return f;
 }

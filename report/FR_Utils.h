@@ -12,9 +12,14 @@
 #include <QtEndian>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
+class TControl;
 class TDataSet;
 class TField;
+class TFont;
+class TWinControl;
+struct TPoint;
 
 // Font styles as the platform numbers them: bit n of a style mask is member n.
 enum : int { frfsBold = 1, frfsItalic = 2, frfsUnderline = 4, frfsStrikeOut = 8 };
@@ -143,3 +148,14 @@ TComponent* frFindComponent(TComponent* Owner, const QString& Name);
 void frGetDataSetAndField(const QString& ComplexName, TDataSet*& DataSet, QString& Field);
 // The value of a field as reports see it (opening its dataset when closed).
 void frGetFieldValue(TField* F, Variant& v);
+
+// Enables or disables controls together, greying what shows it: a label's text turns
+// clWindowText or clGrayText, any other windowed control's background clWindow or clBtnFace.
+void frEnableControls(std::initializer_list<TControl*> Controls, bool Enabled);
+// The deepest visible child of Parent whose rectangle holds Point (in Parent's client
+// coordinates), the topmost child first. A windowed child with children of its own is searched
+// in its coordinates; when nothing inside it matches, the search goes on with the rest.
+TControl* frControlAtPos(TWinControl* Parent, const TPoint& Point);
+// A new font with the attributes of Font turned 90 degrees counter-clockwise; the caller owns
+// it.
+TFont* frRotatedFont(TFont* Font);

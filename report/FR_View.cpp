@@ -5,6 +5,7 @@
 #include "FR_PrDlg.h"
 #include "FR_Progr.h"
 #include "FR_Search.h"
+#include "ScopeGuard.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -203,6 +204,7 @@ TfrPreviewForm::TfrPreviewForm(TComponent* AOwner) : TForm(AOwner) {
     N5 = item(frLoadStr(53029), 0, false);
     N6 = item(frLoadStr(53030), 0, false);
     N7 = item(frLoadStr(53031), 0, false);
+    N6->OnClick = [this](TObject* S) { NewPageBtnClick(S); };
     N7->OnClick = [this](TObject* S) { DelPageBtnClick(S); };
     // No designer in this program: prepared pages are not edited.
     for (TMenuItem* m : {N4, N5, N6, N7})
@@ -552,10 +554,7 @@ bool TfrPreviewForm::FindText() {
     for (int i = std::max(LastFoundPage, 0); i < pages.Count(); ++i) {
         TfrPageInfo* p = pages[i];
         TRecordingCanvas rec(p->PrnInfo.PageWidth, p->PrnInfo.PageHeight);
-        const bool wasVisible = p->Visible;
-        p->Visible = true;
-        pages.Draw(i, &rec, PageContentRect(i, 1.0));
-        p->Visible = wasVisible;
+        pages.DrawOnce(i, &rec, PageContentRect(i, 1.0));
         const auto& items = rec.Texts().Items;
         for (int k = 0; k < int(items.size()); ++k) {
             const QString t = FindCase ? items[size_t(k)].Text : items[size_t(k)].Text.toUpper();
@@ -749,10 +748,18 @@ void TfrPreviewForm::PrintBtnClick(TObject*) {
     dlg.reset();
     withReportPages([&] {
         TfrReport* r = Report;
+        // The report's own print, in the progress window unless the report shows its progress
+        // itself or not at all.
+        if (!r->ShowProgress || r->OnProgress) {
+            r->PrintPreparedReport(list, copies, parity, collate);
+            return;
+        }
         try {
             frRunWithProgress(r, frLoadStr(55203), frLoadStr(55208),
                               [&](const std::function<void(int)>& Progress) {
-                                  frPrintPreparedPages(r, list, copies, parity, collate, Progress);
+                                  r->OnProgress = Progress;
+                                  TScopeGuard restore([r] { r->OnProgress = nullptr; });
+                                  r->PrintPreparedReport(list, copies, parity, collate);
                               });
         } catch (const EAbort&) {
         }
@@ -819,6 +826,16 @@ void TfrPreviewForm::FindNext() {
         LastFoundObject = 0;
     }
     FindText();
+}
+
+void TfrPreviewForm::NewPageBtnClick(TObject*) {
+    if (!Report || !Pages || Report->Pages.Count() == 0) return;
+    Pages->Insert(CurPage - 1, Report->Pages[0]);
+    if (CurPage < 1) CurPage = 1;
+    ShowPageNum();
+    Layout();
+    N7->SetEnabled(Pages->Count() > 1);
+    PBox->Invalidate();
 }
 
 void TfrPreviewForm::DelPageBtnClick(TObject*) {

@@ -95,6 +95,8 @@ class TfrPreviewForm : public TForm {
     void PageSetupBtnClick(TObject* Sender);
     void FindBtnClick(TObject* Sender);
     void FindNext();
+    // Inserts an empty page before the current one, on the paper of the report's first page.
+    void NewPageBtnClick(TObject* Sender);
     void DelPageBtnClick(TObject* Sender);
     void ExitBtnClick(TObject* Sender);
     void PgUpClick(TObject* Sender);

@@ -206,7 +206,7 @@ TEST_F(BuildTest, GroupsWithTotals) {
     EXPECT_EQ(texts(), expected);
 }
 
-// MIN, MAX and AVG over no records are empty, SUM and COUNT are 0.
+// SUM, COUNT, MAX and AVG over no records are 0; MIN has no value and prints empty.
 TEST_F(BuildTest, TotalsOverNoRecords) {
     staff({});
     band(btMasterData, 0, 20, u"Staff"_s);
@@ -216,11 +216,68 @@ TEST_F(BuildTest, TotalsOverNoRecords) {
          u"с=[SUM([OKLAD])] к=[COUNT(Band5_0)] мін=[MIN([OKLAD])] макс=[MAX([OKLAD])] "
          u"сер=[AVG([OKLAD])]"_s);
     ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
-    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"с=0 к=0 мін= макс= сер="_s}}));
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"с=0 к=0 мін= макс=0 сер=0"_s}}));
 
     report->PrintIfEmpty = false;
     ASSERT_TRUE(report->PrepareReport());
     EXPECT_EQ(report->EMFPages.Count(), 0) << "an empty master makes no page at all";
+}
+
+// Two lists one under the other on one page: each header and footer goes with the list it
+// stands above or below, whichever list comes first.
+TEST_F(BuildTest, TwoListsOnOnePageKeepTheirHeadersAndFooters) {
+    page->ChangePaper(DMPAPER_A4, 0, 0, poPortrait, -1);
+    const struct {
+        QString source, letter;
+        int records, top;
+    } lists[] = {{u"First"_s, u"А"_s, 2, 0}, {u"Second"_s, u"Б"_s, 3, 90}};
+    for (const auto& l : lists) {
+        counted(l.source, l.records);
+        band(btMasterHeader, l.top, 20);
+        memo(0, l.top, 200, 20, u"Список "_s + l.letter);
+        band(btMasterData, l.top + 30, 20, l.source);
+        memo(0, l.top + 30, 200, 20, l.letter + u"[LINE#]"_s);
+        band(btMasterFooter, l.top + 60, 20);
+        memo(0, l.top + 60, 200, 20,
+             u"Кінець %1: [COUNT(Band5_%2)]"_s.arg(l.letter).arg(l.top + 30));
+    }
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Список А"_s, u"А1"_s, u"А2"_s, u"Кінець А: 2"_s,
+                                                  u"Список Б"_s, u"Б1"_s, u"Б2"_s, u"Б3"_s,
+                                                  u"Кінець Б: 3"_s}}));
+
+    // A list whose record takes two data bands, the second without a dataset of its own: the
+    // footer below them goes with the first, which runs the records. A header that touches its
+    // data band is above it all the same.
+    page->Clear();
+    band(btMasterHeader, 10, 20);
+    memo(0, 10, 200, 20, u"Список"_s);
+    band(btMasterData, 30, 20, u"First"_s);
+    memo(0, 32, 200, 18, u"рядок [LINE#]"_s); // below the edge the header shares
+    band(btMasterData, 60, 20);
+    memo(0, 60, 200, 20, u"ще"_s);
+    band(btMasterFooter, 90, 20);
+    memo(0, 90, 200, 20, u"Кінець"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Список"_s, u"рядок 1"_s, u"ще"_s, u"рядок 2"_s,
+                                                  u"ще"_s, u"Кінець"_s}}));
+}
+
+// LINE# in a child band (and in a child's child) counts the records of the data band the
+// chain starts from.
+TEST_F(BuildTest, LineNumbersInChildBandsFollowTheirDataBand) {
+    page->ChangePaper(DMPAPER_A4, 0, 0, poPortrait, -1);
+    counted(u"Rows"_s, 3);
+    band(btMasterData, 0, 20, u"Rows"_s)->ChildBand = u"Band21_30"_s;
+    memo(0, 0, 100, 20, u"Рядок [LINE#]"_s);
+    band(btChild, 30, 20)->ChildBand = u"Band21_60"_s;
+    memo(0, 30, 100, 20, u"під [LINE#]"_s);
+    band(btChild, 60, 20);
+    memo(0, 60, 100, 20, u"ще [LINE#]/[LINETHROUGH#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Рядок 1"_s, u"під 1"_s, u"ще 1/1"_s,
+                                                  u"Рядок 2"_s, u"під 2"_s, u"ще 2/2"_s,
+                                                  u"Рядок 3"_s, u"під 3"_s, u"ще 3/3"_s}}));
 }
 
 // Names are looked up once per build and kept: what changes between builds (a dictionary
@@ -596,6 +653,80 @@ TEST_F(BuildTest, CrossTabRowsStretchToTheirTallestColumn) {
     EXPECT_EQ(cells[0].mid(4).join(u' '), second);
 }
 
+// The column events: OnBeginColumn before each row's cross records and OnPrintColumn for each
+// record, both while a stretching row is measured and while it prints; a width the handler
+// gives is the column's width.
+TEST_F(BuildTest, CrossColumnEventsWhileMeasuringAndPrinting) {
+    auto* cols = counted(u"Months"_s, 3);
+    counted(u"People"_s, 2);
+    report->OnGetValue = [&](const QString& Name, Variant& Value) {
+        if (Name == u"C"_s) Value = Variant(cols->RecNo + 1);
+    };
+    QStringList events;
+    report->OnBeginColumn = [&](TfrBand* Band) { events << u"рядок "_s + Band->Name; };
+    report->OnPrintColumn = [&](int ColNo, int& Width) {
+        events << QString::number(ColNo);
+        Width = ColNo == 2 ? 40 : 70;
+    };
+    for (const int flags : {0, int(flStretched)}) {
+        SCOPED_TRACE(flags ? "a stretching row" : "a fixed row");
+        page = report->Pages[0];
+        page->Clear();
+        events.clear();
+        band(btMasterData, 0, 20, u"People"_s, flags);
+        band(btCrossData, 0, 0, u"Months"_s)->SetBounds(50, 0, 70, 300);
+        memo(50, 0, 40, 20, u"[C]"_s);
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(places(),
+                  (std::vector<QStringList>{{u"50,10 1"_s, u"120,10 2"_s, u"160,10 3"_s,
+                                             u"50,30 1"_s, u"120,30 2"_s, u"160,30 3"_s}}));
+        const QStringList row = {u"рядок Band5_0"_s, u"1"_s, u"2"_s, u"3"_s};
+        const int showings = int(events.size() / row.size());
+        EXPECT_EQ(events.size(), showings * row.size());
+        for (int i = 0; i < showings; ++i)
+            EXPECT_EQ(events.mid(i * row.size(), row.size()), row) << i;
+        // Each row prints once; a stretching one is measured before it prints.
+        if (flags)
+            EXPECT_GT(showings, 2);
+        else
+            EXPECT_EQ(showings, 2);
+    }
+}
+
+// A cross data band without a dataset of its own names the cross records of each row band:
+// the data rows have three columns, the footer row two.
+TEST_F(BuildTest, EachRowBandTakesTheCrossRecordsTheCrossBandNamesForIt) {
+    counted(u"People"_s, 2);
+    counted(u"Three"_s, 3);
+    counted(u"Two"_s, 2);
+    band(btMasterData, 0, 20, u"People"_s);
+    band(btMasterFooter, 30, 20);
+    band(btCrossData, 0, 0, u"Band5_0=Three; band6_30=Two"_s)->SetBounds(50, 0, 70, 300);
+    memo(50, 0, 60, 20, u"д[COLUMN#]"_s);
+    memo(50, 30, 60, 20, u"п"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{u"д1"_s, u"д1"_s, u"д1"_s, u"д1"_s, u"д1"_s,
+                                                  u"д1"_s, u"п"_s, u"п"_s}}));
+    const std::vector<QStringList> at = places();
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(at[0].mid(6), (QStringList{u"50,50 п"_s, u"120,50 п"_s}));
+}
+
+// A band script that sets the position and asks for a new page: the row prints on the new page
+// at the position the script set; every page begins with OnBeginPage.
+TEST_F(BuildTest, AScriptPositionHoldsOverTheNewPageItAsks) {
+    counted(u"Rows"_s, 3);
+    QList<int> begun;
+    report->OnBeginPage = [&](int Page) { begun << Page; };
+    band(btMasterData, 0, 20, u"Rows"_s)
+        ->Script.SetText(u"if [LINE#] = 2 then begin NewPage; CurY := 100 end"_s);
+    memo(0, 0, 100, 20, u"Рядок [LINE#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(pages(),
+              (std::vector<QStringList>{{u"10 Рядок 1"_s}, {u"100 Рядок 2"_s, u"120 Рядок 3"_s}}));
+    EXPECT_EQ(begun, (QList<int>{0, 1}));
+}
+
 // Bands that cannot fit: printed once, never a run of blank pages, and the build says so.
 TEST_F(BuildTest, ABandTallerThanThePagePrintsOnce) {
     band(btReportTitle, 0, 20);
@@ -922,20 +1053,6 @@ TEST_F(BuildTest, PicturesComeFromTheBlobFieldTheyName) {
         page = report->Pages[0];
         page->Delete(page->Objects.Count() - 1);
     }
-}
-
-TEST_F(BuildTest, PageLists) {
-    const struct {
-        QString list;
-        std::vector<int> pages;
-    } cases[] = {
-        {u""_s, {0, 1, 2, 3, 4, 5}},
-        {u"2,4-"_s, {1, 3, 4, 5}},
-        {u" 1 - 2 , 6"_s, {0, 1, 5}},
-        {u"5-9,x,0"_s, {4, 5}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TfrReport::PageList(c.list, 6), c.pages) << c.list.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The display format editor: the format word shown in the lists and fields, and built back on OK.
 #include "ReportTestSupport.h"
+#include "ExtCtrls.h"
 #include "FR_Fmted.h"
+#include "FR_Utils.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,6 +46,11 @@ TEST_F(FormatEditorTest, ShowsTheWordInTheControls) {
         EXPECT_EQ(dlg.DecEdit->GetEnabled(), c.numberEnabled);
         EXPECT_EQ(dlg.SplEdit->GetEnabled(), c.numberEnabled);
         EXPECT_EQ(dlg.FormatEdit->GetEnabled(), c.ownEnabled);
+        // Disabled controls look it: grey label text, button-face fields.
+        EXPECT_EQ(dlg.Label1->GetFont()->GetColor(), c.numberEnabled ? clWindowText : clGrayText);
+        EXPECT_EQ(dlg.DecEdit->GetColor(), c.numberEnabled ? clWindow : clBtnFace);
+        EXPECT_EQ(dlg.Label3->GetFont()->GetColor(), c.ownEnabled ? clWindowText : clGrayText);
+        EXPECT_EQ(dlg.FormatEdit->GetColor(), c.ownEnabled ? clWindow : clBtnFace);
     }
     TfrFmtForm dlg(nullptr);
     dlg.Format = word(3, 0, 0, u',');
@@ -82,6 +91,53 @@ TEST_F(FormatEditorTest, OkBuildsTheWordAndCancelKeepsIt) {
         EXPECT_EQ(dlg.Format, c.format);
         EXPECT_EQ(dlg.FormatStr, c.formatStr);
     }
+}
+
+// The control under a point: the topmost visible child holding it, searched into windowed
+// children that have children; an empty panel under the point is itself the answer.
+TEST_F(FormatEditorTest, TheControlUnderAPoint) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto place = [&](TControl* C, TWinControl* Parent, int L, int T, int W, int H) {
+        C->SetParent(Parent);
+        C->SetBounds(L, T, W, H);
+        return C;
+    };
+    TControl* panel = place(new TPanel(&form), &form, 10, 10, 200, 100);
+    TControl* inner = place(new TLabel(&form), static_cast<TWinControl*>(panel), 20, 20, 50, 20);
+    TControl* over = place(new TLabel(&form), &form, 150, 50, 100, 20);
+    TControl* empty = place(new TPanel(&form), &form, 10, 150, 50, 30);
+    TControl* hidden = place(new TLabel(&form), &form, 100, 150, 50, 30);
+    hidden->SetVisible(false);
+    const struct {
+        TPoint at;
+        TControl* found;
+    } cases[] = {
+        {{35, 35}, inner},     // inside the panel's label, in the panel's coordinates
+        {{160, 55}, over},     // the later label lies over the panel
+        {{15, 15}, nullptr},   // the panel's own area: nothing inside it, nothing behind it
+        {{20, 160}, empty},    // a panel without children is itself found
+        {{110, 160}, nullptr}, // an invisible control is not
+        {{290, 190}, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frControlAtPos(&form, c.at), c.found) << c.at.X << "," << c.at.Y;
+}
+
+// A turned font keeps every attribute of its source and turns by 90 degrees; the source stays.
+TEST_F(FormatEditorTest, ARotatedFontKeepsItsSource) {
+    TFont source;
+    source.SetName(u"Arial"_s);
+    source.SetSize(14);
+    source.SetColor(clRed);
+    source.SetStyle(TFontStyles{fsBold});
+    std::unique_ptr<TFont> turned(frRotatedFont(&source));
+    EXPECT_EQ(turned->GetName(), u"Arial"_s);
+    EXPECT_EQ(turned->GetSize(), 14);
+    EXPECT_EQ(turned->GetColor(), clRed);
+    EXPECT_EQ(turned->GetStyle(), TFontStyles{fsBold});
+    EXPECT_EQ(turned->GetOrientation(), 900);
+    EXPECT_EQ(source.GetOrientation(), 0);
 }
 
 } // namespace

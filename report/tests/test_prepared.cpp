@@ -4,6 +4,7 @@
 #include "CodePages.h"
 #include "PdfTools.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -396,6 +397,82 @@ TEST_F(PreparedTest, AnEditedPageIsWrittenBack) {
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(text(views[0]), u"Виправлено\r\n"_s);
     EXPECT_EQ(views[0]->Left, 33);
+}
+
+// An export filter that writes down what it is handed.
+class RecordingFilter : public TfrExportFilter {
+public:
+    TModalResult ShowModal() override { return answer; }
+    void OnBeginDoc() override { log << u"документ"_s; }
+    void OnEndDoc() override { log << u"кінець документа"_s; }
+    void OnBeginPage() override { log << u"сторінка"_s; }
+    void OnEndPage() override {
+        log << u"кінець сторінки"_s;
+        Stream->Write("page\n", 5);
+    }
+    void OnData(int x, int y, TfrView* View) override {
+        log << u"об'єкт %1 %2,%3"_s.arg(View->Typ).arg(x).arg(y);
+    }
+    void OnText(const TRect&, int, const QString& Text, int FrameTyp, TfrView*) override {
+        log << u"рядок %1 %2"_s.arg(Text).arg(FrameTyp);
+    }
+    TModalResult answer = mrOk;
+    QStringList log;
+};
+
+// Exporting hands the filter the document, each page and each view (a text view line by line,
+// with the frame sides each line keeps), into a new file; the setup event and dialog may stop it
+// first. The pages' objects do not stay behind.
+TEST_F(PreparedTest, ExportHandsEveryPageAndViewToTheFilter) {
+    prepare();
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool cancelInSetup;
+        TModalResult dialog;
+        QStringList log;
+    } cases[] = {
+        {"the setup event cancels", true, mrOk, {}},
+        {"the setup dialog is cancelled", false, mrCancel, {}},
+        {"exported",
+         false,
+         mrOk,
+         {u"документ"_s, u"сторінка"_s, u"об'єкт 0 40,40"_s, u"рядок Відділ кадрів 0"_s,
+          u"рядок Наказ № 12 0"_s, u"об'єкт 1 40,100"_s, u"об'єкт 4 40,160"_s, u"кінець сторінки"_s,
+          u"сторінка"_s, u"об'єкт 0 20,20"_s, u"рядок Коваль Ганна 13"_s, u"рядок Іванівна 7"_s,
+          u"кінець сторінки"_s, u"кінець документа"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFilter filter;
+        filter.answer = c.dialog;
+        filter.OnSetup = [&](TfrExportFilter*, bool& Cancel) { Cancel = c.cancelInSetup; };
+        QStringList after;
+        filter.OnAfterExport = [&](const QString& Name) { after << Name; };
+        const QString file = dir.filePath(QString::fromUtf8(c.name) + u".txt"_s);
+        EXPECT_EQ(report->ExportTo(&filter, file), !c.log.isEmpty());
+        EXPECT_EQ(filter.log, c.log);
+        EXPECT_EQ(QFile::exists(file), !c.log.isEmpty());
+        if (c.log.isEmpty()) continue;
+        EXPECT_EQ(after, QStringList{file});
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("page\npage\n"));
+        for (int i = 0; i < report->EMFPages.Count(); ++i)
+            EXPECT_EQ(report->EMFPages[i]->Page, nullptr) << i;
+    }
+}
+
+// Without a designer, designing a report only makes sure it has a page and is cancelled.
+TEST_F(PreparedTest, DesigningWithoutADesignerKeepsOnePage) {
+    TfrReport empty(nullptr);
+    EXPECT_EQ(empty.DesignReport(), mrCancel);
+    EXPECT_EQ(empty.Pages.Count(), 1);
+    const int objects = page->Objects.Count();
+    memo(0, 0, 100, 20, {u"Текст"_s});
+    EXPECT_EQ(report->DesignReport(), mrCancel);
+    EXPECT_EQ(report->Pages.Count(), 1);
+    EXPECT_EQ(page->Objects.Count(), objects + 1) << "the template is left as it was";
 }
 
 TEST_F(PreparedTest, PagesPrintOnThePdfPrinterEachOnItsPaper) {

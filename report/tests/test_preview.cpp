@@ -3,6 +3,8 @@
 #include "ViewFixture.h"
 
 #include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "FR_Ctrls.h"
 #include "FR_PrDlg.h"
 #include "FR_Progr.h"
 #include "FR_View.h"
@@ -10,6 +12,7 @@
 #include "Registry.h"
 #include "UiTestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -236,6 +239,11 @@ TEST_F(PreviewTest, SearchFindsEveryOccurrenceInOrderAndHighlightsIt) {
     EXPECT_EQ(found[1].first, 1);
     EXPECT_LT(found[0].second, found[1].second);
     EXPECT_EQ(found[2].first, 3);
+    // Searching builds each page's objects and frees them again: no page is in view here.
+    for (int i = 0; i < f->AllPages(); ++i) {
+        ASSERT_FALSE((*f->Pages)[i]->Visible);
+        EXPECT_EQ((*f->Pages)[i]->Page, nullptr) << "page " << i << " kept its objects";
+    }
 
     // Case matters when asked: the upper-case text is not found by a mixed-case search.
     f->FindCase = true;
@@ -297,6 +305,22 @@ TEST_F(PreviewTest, OpenSaveAndRemovePages) {
     f->DelPageBtnClick(nullptr);
     EXPECT_EQ(f->AllPages(), 2);
     EXPECT_EQ(f->Label1->GetCaption(), u"Стор. 1/2"_s);
+
+    // A new page goes before the current one, empty, on the paper of the report's first page.
+    report->Pages[0]->ChangePaper(DMPAPER_A5, 0, 0, poLandscape, -1);
+    f->SetPage(2);
+    f->NewPageBtnClick(nullptr);
+    ASSERT_EQ(f->AllPages(), 3);
+    EXPECT_EQ(f->Label1->GetCaption(), u"Стор. 2/3"_s);
+    const TfrPageInfo* added = (*f->Pages)[1];
+    EXPECT_EQ(added->pgSize, DMPAPER_A5);
+    EXPECT_EQ(added->pgOr, poLandscape);
+    EXPECT_EQ(added->Stream->GetSize(), 1) << "the version byte and no object";
+    EXPECT_EQ((*f->Pages)[0]->pgSize, DMPAPER_A4) << "the pages around it keep their paper";
+    EXPECT_TRUE(f->N7->GetEnabled());
+    ui.Answer(IDYES);
+    f->DelPageBtnClick(nullptr);
+    EXPECT_EQ(f->AllPages(), 2);
 
     // A damaged or missing file is reported and the shown document stays.
     QFile bad(dir.filePath(u"bad.frp"_s));
@@ -420,6 +444,8 @@ TEST(PageListTest, ListsRangesAndMistakes) {
         {u"a"_s, 6, false, {}},
         {u"-3"_s, 6, false, {}},
         {u"1-2-3"_s, 6, false, {}},
+        {u"5-9,x,0"_s, 6, false, {}},
+        {u"3-1"_s, 6, true, {}},
     };
     for (const auto& c : cases) {
         QList<int> pages;
@@ -436,28 +462,54 @@ TEST_F(PreviewTest, PrintsPreparedPagesToPdf) {
     TPrinter* dev = Printer();
     TfrPrinter* prn = frGlobalPrinter();
     prn->SelectPrinter(dev->GetPdfIndex());
+    const QString none = u"Помилка: Немає сторінок для друку: вибір «%1» не бере жодної з 3 "
+                         u"сторінок звіту"_s;
     const struct {
         QString list;
         int copies, parity;
         bool collate;
-        QStringList order;
+        QStringList order; // the pages in the file, in order; none: no file at all
+        QString message;   // what the user is told, if anything
     } cases[] = {
-        {u""_s, 1, 0, true, {u"перша"_s, u"друга"_s, u"третя"_s}},
+        {u""_s, 1, 0, true, {u"перша"_s, u"друга"_s, u"третя"_s}, {}},
         {u""_s,
          2,
          0,
          true,
-         {u"перша"_s, u"друга"_s, u"третя"_s, u"перша"_s, u"друга"_s, u"третя"_s}},
-        {u"1-2"_s, 2, 0, false, {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s}},
-        {u""_s, 1, 1, true, {u"перша"_s, u"третя"_s}},
-        {u"2-"_s, 1, 2, true, {u"друга"_s}},
+         {u"перша"_s, u"друга"_s, u"третя"_s, u"перша"_s, u"друга"_s, u"третя"_s},
+         {}},
+        // The PDF printer cannot print copies: each page is repeated instead.
+        {u""_s,
+         2,
+         0,
+         false,
+         {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s, u"третя"_s, u"третя"_s},
+         {}},
+        {u"1-2"_s, 2, 0, false, {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s}, {}},
+        {u"3,1"_s, 0, 0, true, {u"третя"_s, u"перша"_s}, {}},
+        {u""_s, 1, 1, true, {u"перша"_s, u"третя"_s}, {}},
+        {u"2-"_s, 1, 2, true, {u"друга"_s}, {}},
+        {u"3-1"_s, 1, 0, true, {}, none.arg(u"3-1"_s)},
+        {u"5-9"_s, 1, 0, true, {}, none.arg(u"5-9"_s)},
+        {u"1"_s, 1, 2, true, {}, none.arg(u"1"_s)},
+        {u"2,x"_s, 1, 0, true, {}, u"Помилка: Невірно вказано номери сторінок: 2,x"_s},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.list.toStdString() + " " + std::to_string(c.copies));
+        SCOPED_TRACE(c.list.toStdString() + " " + std::to_string(c.copies) +
+                     (c.collate ? " collated" : " uncollated"));
         const QString file = dir.filePath(u"job%1.pdf"_s.arg(n++));
         dev->SetFileName(file);
-        ASSERT_TRUE(frPrintPreparedPages(report.get(), c.list, c.copies, c.parity, c.collate));
+        messages.clear();
+        EXPECT_EQ(report->PrintPreparedReport(c.list, c.copies, c.parity, c.collate),
+                  !c.order.isEmpty());
+        EXPECT_EQ(messages.join(u'\n'), c.message);
+        for (int i = 0; i < report->EMFPages.Count(); ++i)
+            EXPECT_EQ(report->EMFPages[i]->Page, nullptr) << "page " << i << " kept its objects";
+        if (c.order.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
         EXPECT_EQ(pdftools::info(file, u"Pages"_s), QString::number(c.order.size()));
         const auto sizes = pdftools::pageSizes(file, int(c.order.size()));
         ASSERT_EQ(sizes.size(), size_t(c.order.size()));
@@ -597,6 +649,50 @@ TEST_F(PreviewTest, TheComboEditsButtonFollowsItsSizeAndClicks) {
     combo->SetButtonEnabled(false);
     Click(combo->Panel, 5, 5);
     EXPECT_EQ(clicks, 1) << "a disabled button does not click";
+}
+
+// The grey look of a flat button under no mouse greys its glyph only: a red caption stays red.
+TEST_F(PreviewTest, TheGreyLookGreysTheGlyphOnly) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 140, 40);
+    auto* button = new TfrSpeedButton(&form);
+    button->SetParent(panel);
+    button->SetBounds(5, 5, 120, 28);
+    button->SetFlat(true);
+    TBitmap glyph(16, 16);
+    glyph.GetCanvas()->FillSolid(TRect{0, 0, 16, 16}, clFuchsia);
+    glyph.GetCanvas()->FillSolid(TRect{4, 4, 12, 12}, clBlue);
+    button->SetGlyph(&glyph);
+    button->SetCaption(u"Друк"_s);
+    button->GetFont()->SetColor(clRed);
+    const int blueGrey = frGrayLevel(0, 0, 255);
+    // Pixels of pure blue, of blue's grey and of pure red.
+    auto count = [&] {
+        TBitmap b(140, 40);
+        panel->PaintTo(b.GetCanvas(), 0, 0);
+        const QImage img = b.GetImage().convertToFormat(QImage::Format_RGB32);
+        int blue = 0, grey = 0, red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y) & 0xFFFFFF;
+                blue += p == 0x0000FFu;
+                grey += p == (qRgb(blueGrey, blueGrey, blueGrey) & 0xFFFFFF);
+                red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        return std::tuple{blue, grey, red};
+    };
+    ASSERT_TRUE(button->ShowsGrayed());
+    const auto [blue, grey, red] = count();
+    EXPECT_EQ(blue, 0) << "the glyph is grey";
+    EXPECT_EQ(grey, 64);
+    EXPECT_GT(red, 10) << "the caption keeps its colour";
+    button->SetGrayedInactive(false);
+    const auto [blue2, grey2, red2] = count();
+    EXPECT_EQ(blue2, 64);
+    EXPECT_EQ(red2, red);
 }
 
 TEST_F(PreviewTest, WindowPositionsPersistInTheRegistry) {

@@ -198,7 +198,8 @@ TEST_F(TemplateTest, BuiltInCodeRoundTripsByteForByte) {
     EXPECT_EQ(pic->BlobType, 2);
     EXPECT_FLOAT_EQ(p->GetObject(3)->FrameWidth, 2.5f);
     EXPECT_EQ(dynamic_cast<TfrSubReportView*>(p->GetObject(4))->SubPage, 1);
-    EXPECT_FLOAT_EQ(report->Pages[1]->GetObject(0)->FrameWidth, 12.0f);
+    // A whole width of 12 is written as 12, which every reader takes for thousandths.
+    EXPECT_FLOAT_EQ(report->Pages[1]->GetObject(0)->FrameWidth, 0.012f);
     EXPECT_TRUE(report->Dictionary.Variables.GetVariable(u"Разом"_s) == Variant(u"[Summa] * 2"_s));
     EXPECT_EQ(report->Dictionary.Variables.GetName(0), u" Загальні"_s);
     EXPECT_EQ(report->Dictionary.BandDataSources.Count(), 1);
@@ -210,9 +211,17 @@ TEST_F(TemplateTest, FrameWidths) {
         int32_t stored;
         double back;
     } cases[] = {
-        {0.5, 500, 0.5}, {2, 2, 2},           {12, 12000, 12},    {10, 10, 10},
-        {0, 0, 0},       {0.005, 0, 0},       {0.011, 11, 0.011}, {1.2345, 1235, 1.235},
-        {-3, 0, 0},      {10.5, 10500, 10.5},
+        {0.5, 500, 0.5},
+        {2, 2, 2},
+        {12, 12, 0.012},
+        {10, 10, 10},
+        {0, 0, 0},
+        {0.005, 5, 5},
+        {0.011, 11, 0.011},
+        {1.2345, 1235, 1.235},
+        {-3, -3, -3},
+        {10.5, 10500, 10.5},
+        {1e12, 2147483647, 2147483.647},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(frFrameWidthToStream(c.width), c.stored) << c.width;
@@ -559,21 +568,67 @@ TEST_F(TemplateTest, PagePropertiesByName) {
     EXPECT_TRUE(p->PropRec(u"Orientation"_s) != nullptr);
 }
 
+// A view whose body never reads: the file holding it is damaged.
+class TfrUnreadableView : public TfrView {
+    KADRION_CLASS(TfrUnreadableView)
+    void LoadFromStream(TStream*) override { throw Exception(u"unreadable"_s); }
+};
+
+// LoadFromFile tells whether the file exists. What is wrong with an existing file is said
+// through the message hook: a damaged file (a cut one, one with a view that does not read, one
+// that cannot be opened) is told, a sound one is not; a missing one changes nothing.
 TEST_F(TemplateTest, Files) {
     buildInCode();
-    const QString dir = QDir::tempPath() + u"/kadrion-report-"_s + QString::number(getpid());
-    QDir().mkpath(dir);
-    const QString name = dir + u"/card.frf"_s;
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"card.frf"_s);
     report->SaveToFile(name);
-    TfrReport other(nullptr);
-    EXPECT_TRUE(other.LoadFromFile(name));
-    EXPECT_EQ(other.FileName, name);
-    EXPECT_EQ(other.Pages.Count(), 2);
+    const QByteArray good = save();
+    frRegisterObject(u"TfrUnreadableView"_s, [] { return new TfrUnreadableView; });
+    TfrUnreadableView* odd = new TfrUnreadableView;
+    report->Pages[0]->Objects.Add(odd);
+    odd->ParentPage = report->Pages[0];
+    odd->Name = u"Odd"_s;
+    odd->Typ = gtAddIn;
+    odd->SetBounds(0, 0, 10, 10);
+    report->SaveToFile(dir.filePath(u"odd.frf"_s));
+    QFile cut(dir.filePath(u"cut.frf"_s));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(good.left(good.size() / 2));
+    cut.close();
+    const QString damaged = u"Помилка: Невірний FRF формат"_s;
+    const struct {
+        QString file;
+        bool exists;
+        QStringList said;
+        int pages; // after loading into a report of 3 pages
+    } cases[] = {
+        {name, true, {}, 2},
+        {dir.filePath(u"odd.frf"_s), true, {damaged}, 2},
+        {cut.fileName(), true, {damaged}, 1},
+        {dir.filePath(u"none.frf"_s), false, {}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        TfrReport other(nullptr);
+        for (int i = 0; i < 3; ++i)
+            other.Pages.Add();
+        messages.clear();
+        EXPECT_EQ(other.LoadFromFile(c.file), c.exists);
+        EXPECT_EQ(messages, c.said);
+        EXPECT_EQ(other.Pages.Count(), c.pages);
+        if (c.exists) {
+            EXPECT_EQ(other.FileName, c.file);
+        }
+    }
+    frUnRegisterObject(u"TfrUnreadableView"_s);
     QFile::setPermissions(name, QFileDevice::Permissions());
     if (!QFile(name).open(QIODevice::ReadOnly)) { // root may read it anyway
-        EXPECT_FALSE(other.LoadFromFile(name));
+        TfrReport other(nullptr);
+        messages.clear();
+        EXPECT_TRUE(other.LoadFromFile(name));
+        EXPECT_EQ(messages,
+                  QStringList{u"Помилка: Файл \"%1\" не вдалося відкрити для читання"_s.arg(name)});
     }
-    QDir(dir).removeRecursively();
 }
 
 TEST_F(TemplateTest, ATextTooLongForTheTemplateIsRefusedNamingItsObjectAndTheFileStays) {
