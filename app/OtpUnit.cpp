@@ -12,10 +12,6 @@ TOtpForm* OtpForm = nullptr;
 
 namespace {
 
-// The day fields: leaving one of them counts the leave again.
-const char* const DayFields[] = {"PERIODD", "DOD_D",  "SKID_D", "SMEN_D", "STAJ_D",
-                                 "CHILD_D", "NORM_D", "INVD",   "INVV"};
-
 constexpr int Left1 = 12, Left2 = 150;
 
 } // namespace
