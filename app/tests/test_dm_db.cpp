@@ -74,6 +74,45 @@ TEST_F(DataModuleTest, EachDatasetTurnsAKeyViolationIntoItsMessageAndKeepsTheCha
     EXPECT_EQ(Count("KADR") + Count("PROF") + Count("PODR") + Count("PGROUP") + Count("ORDERP"), 5);
 }
 
+// A record whose key is empty is refused by the data module before the server sees it, in
+// every dataset the record windows post through: the message names the key, the record stays
+// in insert, nothing is pending or written.
+TEST_F(DataModuleTest, ARecordWithItsKeyEmptyIsRefusedInWordsBeforeItIsPosted) {
+    AddEmployee(QStringLiteral("00001"), QStringLiteral("Коваль"));
+    OpenEmployees(QStringLiteral("00001"));
+    struct Case {
+        TIBQuery* DataSet;
+        const char* Key;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {dm->IBQuery, "TAB",
+         "Введіть табельний номер працівника: без нього картку не можна зберегти."},
+        {dm->IBotp, "TAB1", "Виберіть працівника: без табельного номера запис не можна зберегти."},
+        {dm->IBhel, "HEL_TAB",
+         "Виберіть працівника: без табельного номера запис не можна зберегти."},
+        {dm->IBkids, "KID_TAB",
+         "Спершу збережіть картку працівника з табельним номером: без нього запис не можна "
+         "зберегти."},
+    };
+    WriteCalendar(YearOf(Date()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        ui.Asked.clear();
+        c.DataSet->Open();
+        c.DataSet->Append();
+        F(c.DataSet, c.Key)->SetAsString(QStringLiteral("  ")); // typed spaces count as empty
+        EXPECT_THROW(c.DataSet->Post(), EAbort);
+        EXPECT_EQ(AskedTexts(), QStringList{QString::fromUtf8(c.Message)});
+        EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+        EXPECT_EQ(c.DataSet->GetState(), dsInsert);
+        EXPECT_FALSE(c.DataSet->UpdatesPending());
+        c.DataSet->Cancel();
+    }
+    EXPECT_EQ(Count("KADR"), 1);
+    EXPECT_EQ(Count("ORDERP") + Count("HEALTH") + Count("KIDS"), 0);
+}
+
 TEST_F(DataModuleTest, AnEmployeeWithATakenNumberIsSavedOnceTheNumberIsCorrected) {
     AddEmployee("00001", "Петренко");
     OpenEmployees();
