@@ -217,6 +217,27 @@ const std::vector<TRule>& rules() {
              return QStringLiteral("Не вдалося записати дані у файл: можливо, диск заповнено.");
          }},
 
+        // ---- settings, the registry store and pictures
+        {re(R"re(Unable to write to (.+))re"),
+         [](const M& m) {
+             return QStringLiteral("Не вдалося записати файл настройок «%1»: перевірте, чи є "
+                                   "місце на диску і чи можна записувати в його папку.")
+                 .arg(m.captured(1).trimmed());
+         }},
+        {re(R"re(Failed to (create key|set data for) (.+))re"),
+         [](const M& m) {
+             return QStringLiteral("Не вдалося зберегти настройки програми (%1): файл настройок "
+                                   "користувача недоступний для запису.")
+                 .arg(m.captured(2).trimmed());
+         }},
+        {re(R"re(Bitmap image is not valid|Icon image is not valid|Unsupported clipboard format)re"),
+         [](const M&) {
+             return QStringLiteral("Зображення не вдалося прочитати: файл пошкоджено або він має "
+                                   "формат, якого програма не знає.");
+         }},
+        {re(R"re(Out of system resources)re"),
+         [](const M&) { return QStringLiteral("Не вистачило пам'яті, щоб показати зображення."); }},
+
         // ---- the data layer and the conversions
         {re(R"re(Field '(.*?)' must have a value)re"),
          [](const M& m) {
@@ -277,12 +298,22 @@ QString ColumnCaption(const QString& Table, const QString& Column) {
 }
 
 bool HasUkrainianText(const QString& Text) {
-    static const QRegularExpression quoted(QStringLiteral(R"("[^"]*"|'[^']*'|«[^»]*»)"));
+    // The names a message cites (quoted, or paths and keys with their separators) say nothing
+    // of its language; of the words left, the Ukrainian ones must be at least as many.
+    static const QRegularExpression quoted(QStringLiteral(R"re("[^"]*"|'[^']*'|«[^»]*»)re"));
     QString bare = Text;
-    bare.remove(quoted);
-    for (QChar c : bare)
-        if (c.script() == QChar::Script_Cyrillic && c.isLetter()) return true;
-    return false;
+    bare.replace(quoted, QStringLiteral(" "));
+    int cyrillic = 0, latin = 0;
+    for (const QString& token :
+         bare.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (token.contains(u'/') || token.contains(u'\\')) continue;
+        for (QChar c : token)
+            if (c.isLetter()) {
+                (c.script() == QChar::Script_Cyrillic ? cyrillic : latin) += 1;
+                break;
+            }
+    }
+    return cyrillic > 0 && cyrillic >= latin;
 }
 
 QString ExplainErrorMessage(const QString& Message) {

@@ -15,8 +15,8 @@ class Exception;
 // that holds no Ukrainian sentence gets a general explanation above it.
 QString ExplainErrorMessage(const QString& Message);
 
-// True when Text says something in Ukrainian: a Cyrillic letter outside the quoted names
-// ("…", '…', «…») it cites.
+// True when Text is said in Ukrainian: leaving out the names it cites (quoted "…", '…', «…»,
+// and paths or keys with / or \), it has Ukrainian words and no more words of another script.
 bool HasUkrainianText(const QString& Text);
 
 // The name a column of the personnel database goes by on the screen ("Код підрозділу" for

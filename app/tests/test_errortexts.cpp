@@ -107,6 +107,13 @@ TEST(ErrorTexts, EveryLibraryTextIsExplainedInUkrainianWithItsOwnTextBelow) {
          "Не вдалося створити файл «/nowhere/staj.dbf»"},
         {"streams", "Stream read error", "Не вдалося прочитати дані"},
         {"streams", "Stream write error", "можливо, диск заповнено"},
+        // settings, the registry store and pictures
+        {"settings", "Unable to write to /home/k/.config/kadrion/kadrion.ini",
+         "Не вдалося записати файл настройок «/home/k/.config/kadrion/kadrion.ini»"},
+        {"registry", R"(Failed to create key Software\Rapportel\Кадріон)",
+         "Не вдалося зберегти настройки програми"},
+        {"pictures", "Bitmap image is not valid", "Зображення не вдалося прочитати"},
+        {"pictures", "Out of system resources", "Не вистачило пам'яті"},
         // the data layer and the conversions
         {"data", "IBprof: Field 'CODPROF' must have a value", "Заповніть поле «CODPROF»"},
         {"data", "'12,5x' is not a valid floating point value for field 'OKLAD'",
@@ -141,6 +148,10 @@ TEST(ErrorTexts, AUkrainianMessageIsShownAsItIsAndALostConnectionKeepsItsOwnText
     // a Ukrainian name inside an English sentence does not make it Ukrainian
     EXPECT_FALSE(HasUkrainianText(QStringLiteral("Field 'Код' must have a value")));
     EXPECT_TRUE(HasUkrainianText(QStringLiteral("Поле 'Code' порожнє")));
+    // nor does a Ukrainian name in a path or a key
+    EXPECT_FALSE(HasUkrainianText(QStringLiteral(R"(Failed to set data for Software\Кадріон)")));
+    EXPECT_TRUE(HasUkrainianText(
+        QStringLiteral("Помилка підключення до бази /home/k/kadrion.fdb. Перевірте настройки.")));
 
     EIBError lost(-902, 335544726, QStringLiteral("Error reading data from the connection."));
     lost.ConnectionLost = true;
