@@ -75,11 +75,12 @@ const std::vector<TRule>& rules() {
                                    "збережіть запис ще раз.")
                  .arg(m.captured(2), columnOf(m.captured(1)));
          }},
-        {re(R"re(string right truncation.*expected length (\d+), actual (\d+))re"),
+        {re(R"re(string right truncation.*expected length (\d+))re"),
          [](const M& m) {
-             return QStringLiteral("Текст задовгий: поле бази вміщує %1 символів, а введено %2. "
+             // the server's "actual" length counts what it cut at, not what was typed
+             return QStringLiteral("Текст задовгий: поле бази вміщує не більше %1 символів. "
                                    "Скоротіть його і збережіть запис ще раз.")
-                 .arg(m.captured(1), m.captured(2));
+                 .arg(m.captured(1));
          }},
         {re(R"re(string right truncation)re"),
          [](const M&) {

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 
 #include "Clock.h"
+#include "Connection.h"
 #include "Dates.h"
 #include "Schema.h"
 #include "SqlText.h"
@@ -111,6 +112,37 @@ TEST_F(DataModuleTest, ARecordWithItsKeyEmptyIsRefusedInWordsBeforeItIsPosted) {
     }
     EXPECT_EQ(Count("KADR"), 1);
     EXPECT_EQ(Count("ORDERP") + Count("HEALTH") + Count("KIDS"), 0);
+}
+
+// What the server itself says of an empty key, a text too long and a value of the wrong kind
+// reaches the user explained in Ukrainian, the server's lines kept below.
+TEST_F(DataModuleTest, TheServersValidationErrorsAreExplainedInUkrainian) {
+    const struct {
+        const char* Sql;
+        const char* Says;
+    } cases[] = {
+        {"insert into PODR (KODP, NAIPODR) values (null, 'x')",
+         "Поле «Код підрозділу (PODR.KODP)» не заповнено"},
+        {"insert into DEPART (NAMEDEP) values (null)",
+         "Поле «Найменування виробництва (DEPART.NAMEDEP)» не заповнено"},
+        {"insert into PODR (KODP, NAIPODR) values (5, "
+         "'12345678901234567890123456789012345678901234567890123456789012345')",
+         "Текст задовгий: поле бази вміщує не більше 60 символів"},
+        {"insert into PODR (KODP, NAIPODR) values ('п''ять', 'x')",
+         "Значення «п'ять» не підходить для поля бази"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            Exec(QString::fromUtf8(c.Sql));
+            ADD_FAILURE() << "the server took it";
+        } catch (const EIBError& e) {
+            const QString shown = ErrorText(e);
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.Says))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\n\n") + e.Message)) << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(Count("PODR") + Count("DEPART"), 0);
 }
 
 TEST_F(DataModuleTest, AnEmployeeWithATakenNumberIsSavedOnceTheNumberIsCorrected) {

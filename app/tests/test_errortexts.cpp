@@ -52,7 +52,7 @@ TEST(ErrorTexts, EveryLibraryTextIsExplainedInUkrainianWithItsOwnTextBelow) {
         {"server",
          "arithmetic exception, numeric overflow, or string truncation" + crlf +
              "string right truncation" + crlf + "expected length 60, actual 75",
-         "поле бази вміщує 60 символів, а введено 75"},
+         "поле бази вміщує не більше 60 символів"},
         {"server",
          "arithmetic exception, numeric overflow, or string truncation" + crlf +
              "numeric value is out of range",
