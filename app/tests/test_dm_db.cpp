@@ -114,8 +114,8 @@ TEST_F(DataModuleTest, ARecordWithItsKeyEmptyIsRefusedInWordsBeforeItIsPosted) {
     EXPECT_EQ(Count("ORDERP") + Count("HEALTH") + Count("KIDS"), 0);
 }
 
-// What the server itself says of an empty key, a text too long and a value of the wrong kind
-// reaches the user explained in Ukrainian, the server's lines kept below.
+// What the server itself says of an empty key, a text too long, a value of the wrong kind and a
+// failed check reaches the user explained in Ukrainian, the server's lines kept below.
 TEST_F(DataModuleTest, TheServersValidationErrorsAreExplainedInUkrainian) {
     const struct {
         const char* Sql;
@@ -130,7 +130,10 @@ TEST_F(DataModuleTest, TheServersValidationErrorsAreExplainedInUkrainian) {
          "Текст задовгий: поле бази вміщує не більше 60 символів"},
         {"insert into PODR (KODP, NAIPODR) values ('п''ять', 'x')",
          "Значення «п'ять» не підходить для поля бази"},
+        {"insert into CHECKED (A) values (-1)", "Запис не відповідає правилу"},
     };
+    // a check of the kind a later schema may add
+    Exec(QStringLiteral("create table CHECKED (A integer check (A > 0))"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sql);
         try {
