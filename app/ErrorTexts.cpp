@@ -323,6 +323,9 @@ QString ExplainErrorMessage(const QString& Message) {
         const QRegularExpressionMatch m = r.Pattern.match(Message);
         if (m.hasMatch()) return r.Text(m) + QStringLiteral("\n\n") + Message;
     }
+    if (Message.trimmed().isEmpty())
+        return QStringLiteral("Не вдалося виконати дію, а система не сказала чому. Якщо помилка "
+                              "повториться, повідомте адміністратора.");
     return QStringLiteral("Не вдалося виконати дію. Нижче — що повідомила система; якщо "
                           "помилка повториться, покажіть це повідомлення адміністраторові.") +
            QStringLiteral("\n\n") + Message;

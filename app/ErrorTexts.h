@@ -12,7 +12,8 @@ class Exception;
 
 // The message shown for Message: the Ukrainian explanation, an empty line, then Message as it
 // was. A message that is already Ukrainian comes back unchanged; one that no rule knows and
-// that holds no Ukrainian sentence gets a general explanation above it.
+// that holds no Ukrainian sentence gets a general explanation above it; an empty one, the
+// general explanation alone.
 QString ExplainErrorMessage(const QString& Message);
 
 // True when Text is said in Ukrainian: leaving out the names it cites (quoted "…", '…', «…»,

@@ -144,6 +144,8 @@ TEST(ErrorTexts, EveryLibraryTextIsExplainedInUkrainianWithItsOwnTextBelow) {
 TEST(ErrorTexts, AUkrainianMessageIsShownAsItIsAndALostConnectionKeepsItsOwnText) {
     const QString ours = QStringLiteral("Такий код підрозділу вже існує.");
     EXPECT_EQ(ExplainErrorMessage(ours), ours);
+    // an error without words still gets some
+    EXPECT_TRUE(HasUkrainianText(ExplainErrorMessage(QString())));
     EXPECT_EQ(ErrorText(Exception(ours)), ours);
     // a Ukrainian name inside an English sentence does not make it Ukrainian
     EXPECT_FALSE(HasUkrainianText(QStringLiteral("Field 'Код' must have a value")));
