@@ -76,7 +76,17 @@ TEST(DialogsTest, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed) {
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
     dirs.close();
-    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    // the user's folders as this test sets them, and as they were afterwards, whatever happens
+    struct Restore {
+        QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        ~Restore() {
+            SetFileDialogLastDir(QString());
+            if (previous.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", previous);
+        }
+    } restore;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     SetFileDialogLastDir(QString());
 
@@ -110,12 +120,6 @@ TEST(DialogsTest, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed) {
     // a folder last used that has gone gives way to the documents folder again
     SetFileDialogLastDir(config.filePath(QStringLiteral("зник")));
     EXPECT_EQ(FileDialogStartDir(), docs);
-
-    SetFileDialogLastDir(QString());
-    if (previous.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", previous);
 }
 
 TEST(DialogsTest, FileNamesAreMadeFromTitles) {
