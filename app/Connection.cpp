@@ -2,10 +2,13 @@
 
 #include "DMUnit.h"
 #include "Dialogs.h"
+#include "ErrorTexts.h"
 #include "Forms.h"
 #include "IBDatabase.h"
 #include "Schema.h"
 #include "varer.h"
+
+#include <QFileInfo>
 
 QString FormConnectionString() {
     return TypeSvr == 0 ? PathFileSvr : NameSvr + u':' + PathFileSvr;
@@ -18,6 +21,19 @@ QString ConnectErrorText(const QString& Name) {
 
 QString ConnectFailureText(const QString& Name) {
     QString text = ConnectErrorText(Name);
+    if (Name.trimmed().isEmpty()) {
+        // Nothing was tried: say what the settings lack instead of naming no database.
+        text += PathFileSvr.trimmed().isEmpty()
+                    ? QStringLiteral("\n\nШлях до бази не задано: виберіть «Сервіс» → "
+                                     "«Настройки» і вкажіть файл бази.")
+                    : QStringLiteral("\n\nУ настройках вказано файл бази «%1», але рядок "
+                                     "підключення до нього не складено: виберіть «Сервіс» → "
+                                     "«Настройки» і натисніть OK.")
+                          .arg(PathFileSvr);
+        return text;
+    }
+    if (TypeSvr == 0 && !QFileInfo::exists(Name))
+        text += QStringLiteral("\n\nФайлу «%1» немає.").arg(Name);
     if (TypeSvr == 0 && !Name.isEmpty() && DatabaseFileInUse(Name))
         text += QStringLiteral(
             "\n\nБазу відкрила інша програма (можливо, ще одна копія цієї програми): поки вона "
@@ -37,7 +53,7 @@ QString LostConnectionText() {
 QString ErrorText(const Exception& E) {
     const auto* ib = dynamic_cast<const EIBError*>(&E);
     if (ib && ib->ConnectionLost) return LostConnectionText() + QStringLiteral("\n\n") + E.Message;
-    return E.Message;
+    return ExplainErrorMessage(E.Message);
 }
 
 void UseErrorTexts() {

@@ -18,7 +18,7 @@ constexpr int CallTimeoutMs = 60000;
 
 // The text that tells the user of a failure: a lost connection gets a message of ours that
 // says what happened and what to do, with the library's own text below it; any other error
-// its own text.
+// its explanation in Ukrainian over its own text (ExplainErrorMessage).
 QString ErrorText(const Exception& E);
 // The message of ours for a lost connection.
 QString LostConnectionText();

@@ -326,21 +326,36 @@ void TDM::bindRules() {
     }
     IBQuery->BeforeInsert = [this](TDataSet* D) { IBQueryBeforeInsert(D); };
     IBQuery->BeforeEdit = [this](TDataSet* D) { IBQueryBeforeEdit(D); };
-    IBQuery->BeforePost = [this](TDataSet* D) { IBQueryBeforePost(D); };
+    // A record goes nowhere without its key: the check runs before each dataset's own rules.
+    for (TDataSet* d : std::initializer_list<TDataSet*>{IBprof, IBpodr, IBgroup, IBkids, IBdepart})
+        d->BeforePost = [this](TDataSet* D) { CheckKeyFilled(D); };
+    IBQuery->BeforePost = [this](TDataSet* D) {
+        CheckKeyFilled(D);
+        IBQueryBeforePost(D);
+    };
     IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
     IBQuery->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
         IBQueryUpdateRecord(D, K, A);
     };
     IBnazn->BeforeInsert = [this](TDataSet* D) { IBnaznBeforeInsert(D); };
     IBnazn->AfterInsert = [this](TDataSet* D) { IBnaznAfterInsert(D); };
-    IBnazn->BeforePost = [this](TDataSet* D) { IBnaznBeforePost(D); };
+    IBnazn->BeforePost = [this](TDataSet* D) {
+        CheckKeyFilled(D);
+        IBnaznBeforePost(D);
+    };
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
     IBnazn->AfterCancel = [this](TDataSet* D) { IBnaznAfterCancel(D); };
     IBgroup->AfterInsert = [this](TDataSet* D) { IBgroupAfterInsert(D); };
     IBkids->AfterInsert = [this](TDataSet* D) { IBkidsAfterInsert(D); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
-    IBotp->BeforePost = [this](TDataSet* D) { IBotpBeforePost(D); };
-    IBhel->BeforePost = [this](TDataSet* D) { IBhelBeforePost(D); };
+    IBotp->BeforePost = [this](TDataSet* D) {
+        CheckKeyFilled(D);
+        IBotpBeforePost(D);
+    };
+    IBhel->BeforePost = [this](TDataSet* D) {
+        CheckKeyFilled(D);
+        IBhelBeforePost(D);
+    };
     IBkids->OnPostError = [this](TDataSet* D, EDatabaseError& E, TDataAction& A) {
         PostError(D, E, A);
     };

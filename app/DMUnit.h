@@ -179,6 +179,14 @@ class TDM : public TDataModule, public TCalendarSource {
     void IBotpAfterInsert(TDataSet* DataSet);
     void IBotpBeforePost(TDataSet* DataSet);
     void IBhelBeforePost(TDataSet* DataSet);
+    // Before every post: a record whose key is left empty is refused with a message naming
+    // the key (KeyRequiredText), and the focus goes to the key's control; the record stays in
+    // edit. The server would refuse it only when the change is applied, far from the row.
+    void CheckKeyFilled(TDataSet* DataSet);
+    // The key a dataset's records cannot go without, and the message that asks for it (empty
+    // for a dataset without one).
+    QString KeyFieldName(TDataSet* DataSet) const;
+    QString KeyRequiredText(TDataSet* DataSet) const;
     // A post or delete run at once on the server failed (children, productions).
     void PostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
 

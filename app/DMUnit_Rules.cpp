@@ -165,6 +165,50 @@ void TDM::ConfirmDelete(TDataSet*) {
         Abort();
 }
 
+QString TDM::KeyFieldName(TDataSet* DataSet) const {
+    if (DataSet == IBQuery) return QStringLiteral("TAB");
+    if (DataSet == IBprof) return QStringLiteral("CODPROF");
+    if (DataSet == IBpodr) return QStringLiteral("KODP");
+    if (DataSet == IBgroup) return QStringLiteral("KODG");
+    if (DataSet == IBotp) return QStringLiteral("TAB1");
+    if (DataSet == IBnazn) return QStringLiteral("TAB2");
+    if (DataSet == IBhel) return QStringLiteral("HEL_TAB");
+    if (DataSet == IBkids) return QStringLiteral("KID_TAB");
+    if (DataSet == IBdepart) return QStringLiteral("NAMEDEP");
+    return QString();
+}
+
+QString TDM::KeyRequiredText(TDataSet* DataSet) const {
+    if (DataSet == IBQuery)
+        return QStringLiteral("Введіть табельний номер працівника: без нього картку не можна "
+                              "зберегти.");
+    if (DataSet == IBprof)
+        return QStringLiteral("Введіть код посади: без нього посаду не можна зберегти.");
+    if (DataSet == IBpodr)
+        return QStringLiteral("Введіть код підрозділу: без нього підрозділ не можна зберегти.");
+    if (DataSet == IBgroup)
+        return QStringLiteral("Введіть код групи: без нього групу не можна зберегти.");
+    if (DataSet == IBotp || DataSet == IBhel)
+        return QStringLiteral("Виберіть працівника: без табельного номера запис не можна "
+                              "зберегти.");
+    if (DataSet == IBnazn || DataSet == IBkids)
+        return QStringLiteral("Спершу збережіть картку працівника з табельним номером: без "
+                              "нього запис не можна зберегти.");
+    if (DataSet == IBdepart)
+        return QStringLiteral("Введіть найменування виробництва: без нього запис не можна "
+                              "зберегти.");
+    return QString();
+}
+
+void TDM::CheckKeyFilled(TDataSet* DataSet) {
+    const QString name = KeyFieldName(DataSet);
+    TField* key = name.isEmpty() ? nullptr : DataSet->FindField(name);
+    if (!key || !key->GetAsString().trimmed().isEmpty()) return;
+    showError(KeyRequiredText(DataSet));
+    key->FocusControl();
+    Abort();
+}
+
 QString TDM::keyMessage(TDataSet* DataSet) const {
     if (DataSet == IBQuery || DataSet == IBotp)
         return QStringLiteral("Такий табельний номер вже існує.");

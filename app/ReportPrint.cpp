@@ -56,6 +56,42 @@ QString DamagedTemplateText(const QString& FileName) {
         .arg(FileName, QFileInfo(FileName).absoluteFilePath());
 }
 
+QString ReportName(const QString& Template) {
+    static const struct {
+        const char* File;
+        const char* Name;
+    } names[] = {{"atestat.frf", "Атестаційний лист"},
+                 {"bez_staj.frf", "Список на виплату надбавки"},
+                 {"card.frf", "Особова картка"},
+                 {"comand.frf", "Посвідчення про відрядження"},
+                 {"educ.frf", "Якісний склад працівників (освіта)"},
+                 {"graf.frf", "Графік відпусток"},
+                 {"graf_pfg.frf", "Графік відпусток (перехідні дні)"},
+                 {"har.frf", "Таблиця 3"},
+                 {"har_tab1.frf", "Таблиця 1"},
+                 {"har_tab2.frf", "Таблиця 2"},
+                 {"health.frf", "Лікарняні листи за період"},
+                 {"keriv.frf", "Аналіз керівного складу"},
+                 {"nad_otp.frf", "Відпустки місяця"},
+                 {"order_otp.frf", "Наказ про відпустку"},
+                 {"posvid.frf", "Посвідчення"},
+                 {"prijom.frf", "Про прийом на роботу"},
+                 {"rozp.frf", "Наказ про відрядження"},
+                 {"ruh.frf", "Рух кадрів"},
+                 {"staj.frf", "Вік та стаж працівників"},
+                 {"travm.frf", "Травми поза виробництвом"},
+                 {"udost.frf", "Друк посвідчень"},
+                 {"uvoln.frf", "Про припинення труд. договору"},
+                 {"vidhel.frf", "Лікарняні листи за видами захворювань"},
+                 {"vik.frf", "Середній вік працівників"},
+                 {"war.frf", "Чисельність військовозобов'язаних"}};
+    const QString file = QFileInfo(Template).fileName();
+    for (const auto& n : names)
+        if (file.compare(QLatin1String(n.File), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(n.Name);
+    return QFileInfo(Template).completeBaseName();
+}
+
 TReportValues CommonReportValues() {
     return {{QStringLiteral("Boss"), Variant(Boss)},
             {QStringLiteral("Pos"), Variant(BossPos)},
@@ -84,6 +120,8 @@ bool PrintReport(const QString& Template, const TReportValues& Values,
         vars.SetVariable(name, value);
 
     if (!loadTemplate(report, Template)) return false;
+    // The name of the print job and of the files the preview and the PDF printer propose.
+    report->Title = ReportName(Template);
     if (Prepare) Prepare(report);
     if (!report->PrepareReport() || report->EMFPages.Count() == 0) return false;
     PreviewForm->frPreview1->Connect(report);

@@ -33,6 +33,11 @@ TReportValues CommonReportValues();
 // A date as a report variable: the empty date (0) is an empty text, which prints empty.
 Variant ReportDate(TDateTime Date);
 
+// The report's name as the user knows it ("Рух кадрів" for ruh.frf); the template's base name
+// for a template the application does not know. It titles the print job, and the files the
+// preview and the PDF printer propose are named after it.
+QString ReportName(const QString& Template);
+
 // Runs the print sequence above; true when the preview was shown.
 bool PrintReport(const QString& Template, const TReportValues& Values,
                  const std::function<void(TfrReport* Report)>& Prepare = {});

@@ -484,7 +484,10 @@ void TSelForm::BitBtn1Click(TObject*) {
         GetUserInteraction()->MessageBox(QString::fromUtf16(SColumnsDoNotFit),
                                          QStringLiteral("Увага"), MB_OK | MB_ICONWARNING);
     // The list is built over the result and shown in the preview, where it is printed.
-    frReport1->Title = Edit1->GetText();
+    // The list's title names its print job and the files it is saved in; an untitled list is
+    // still a list of employees, not the template printed last.
+    frReport1->Title = Edit1->GetText().trimmed().isEmpty() ? QStringLiteral("Список працівників")
+                                                            : Edit1->GetText();
     if (frReport1->PrepareReport() && frReport1->EMFPages.Count() > 0 && ShowPreview)
         ShowPreview(frReport1);
 }

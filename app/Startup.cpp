@@ -9,6 +9,7 @@
 #include "DMUnit.h"
 #include "DeskUnit.h"
 #include "Dialogs.h"
+#include "ErrorTexts.h"
 #include "FR_Class.h"
 #include "MainUnit.h"
 #include "Opt2Unit.h"
@@ -101,9 +102,9 @@ void CreateApplicationForms(const std::function<void(TComponent*)>& Created) {
     splashPause();
     Application->Initialize();
     Application->SetTitle(QStringLiteral("Кадріон"));
-    // A report that cannot be built says why in a message box.
+    // A report that cannot be built says why in a message box, a library's text explained.
     frGlobals().ShowMessage = [](const QString& Text, const QString& Caption) {
-        GetUserInteraction()->MessageBox(Text, Caption, MB_OK | MB_ICONERROR);
+        GetUserInteraction()->MessageBox(ExplainErrorMessage(Text), Caption, MB_OK | MB_ICONERROR);
     };
     make(DM, Created);
     make(MainForm, Created);

@@ -2,6 +2,8 @@
 # Sourced, not run.
 
 KADRION_PACKAGES=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qt6-base-dev
+  # the toolkit's own dialogs, menus and buttons in Ukrainian
+  qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   fonts-liberation fonts-dejavu-core python3-dbfread libdbd-xbase-perl poppler-utils unrtf python3-pil
   # test-only: the formatting check of ./test.sh, and the compiler and sanitizer runtimes of its

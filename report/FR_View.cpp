@@ -6,6 +6,7 @@
 #include "FR_Progr.h"
 #include "FR_Search.h"
 #include "ScopeGuard.h"
+#include "ToolkitDialogs.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -692,7 +693,7 @@ void TfrPreviewForm::LoadBtnClick(TObject*) {
     TFileDialogRequest q;
     q.Filter = frLoadStr(55211) + u" (*.frp)|*.frp"_s;
     q.DefaultExt = u"frp"_s;
-    if (!GetUserInteraction()->FileDialog(q)) return;
+    if (!ExecuteFileDialog(q)) return;
     // The shown document is replaced only when the file loads.
     TfrReport* r = Report;
     TfrEMFPages loaded(r);
@@ -703,7 +704,11 @@ void TfrPreviewForm::LoadBtnClick(TObject*) {
             loaded.LoadFromStream(s);
         } catch (const Exception& e) {
             delete s;
-            Application->MessageBox(e.Message, frLoadStr(SError), MB_OK | MB_ICONERROR);
+            // What failed first, then the reader's own words.
+            Application->MessageBox(u"Не вдалося відкрити звіт «%1»: файл не прочитано, показано "
+                                    u"той самий звіт, що й досі."_s.arg(q.FileName) +
+                                        u"\n\n"_s + e.Message,
+                                    frLoadStr(SError), MB_OK | MB_ICONERROR);
             return;
         }
         delete s;
@@ -728,7 +733,13 @@ void TfrPreviewForm::SaveBtnClick(TObject*) {
     TFileDialogRequest q;
     q.Save = true;
     q.Filter = frLoadStr(55211) + u" (*.frp)|*.frp"_s;
-    if (!GetUserInteraction()->FileDialog(q)) return;
+    q.DefaultExt = u"frp"_s;
+    q.Options = TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofPathMustExist};
+    // The proposal is the report's name: its title, else its template's file name.
+    const QString base = QFileInfo(Report->FileName).completeBaseName();
+    q.FileName =
+        FileNameFromTitle(Report->Title, base.isEmpty() ? frLoadStr(SUntitled) : base) + u".frp"_s;
+    if (!ExecuteFileDialog(q)) return;
     const QString name =
         QFileInfo(q.FileName).path() + u'/' + QFileInfo(q.FileName).completeBaseName() + u".frp"_s;
     withReportPages([&] { Report->SavePreparedReport(name); });

@@ -14,6 +14,7 @@
 #include "SqlText.h"
 
 #include <QApplication>
+#include <functional>
 
 namespace {
 
@@ -360,6 +361,81 @@ TEST_F(DirectoryTest, ProductionsAreCommittedAtOnceAndAskBeforeDeletingOrDiscard
     dep->Delete();
     EXPECT_EQ(Texts(), QStringList(2, QStringLiteral("Ви дійсно бажаєте видалити запис?")));
     EXPECT_EQ(Seen("DEPART", "NAMEDEP = " + SqlStr(name)), 0);
+}
+
+// A key left empty is refused, in words, when the new row is left in its grid: the row stays
+// in insert for the key to be typed, nothing reaches the server, and with the key typed the
+// same row leaves and is saved.
+TEST_F(DirectoryTest, ANewRowWithItsKeyLeftEmptyIsRefusedWhenLeftInEveryDirectory) {
+    struct Case {
+        TMenuItem* Menu;
+        std::function<TDBGridEh*()> Grid;
+        TDataSet* Data;
+        const char* Key;
+        std::function<void()> FillAllButTheKey;
+        std::function<void()> FillTheKey;
+        QString Refusal;
+        const char* Table;
+        const char* Saved;
+    };
+    auto* podr = DM->IBpodr;
+    auto* group = DM->IBgroup;
+    auto* prof = DM->IBprof;
+    auto* dep = DM->IBdepart;
+    const std::vector<Case> cases = {
+        {MainForm->N24, [] { return PodrForm->DBGridEh1; }, podr, "KODP",
+         [&] { F(podr, "NAIPODR")->SetAsString(QStringLiteral("Без коду")); },
+         [&] { F(podr, "KODP")->SetAsInteger(88); },
+         QStringLiteral("Введіть код підрозділу: без нього підрозділ не можна зберегти."), "PODR",
+         "KODP = 88"},
+        {nullptr, [] { return PodrForm->DBGridEh2; }, group, "KODG", // the same window
+         [&] {
+             F(group, "NAIGR")->SetAsString(QStringLiteral("Група без коду"));
+             F(group, "KODG")->Clear(); // the code formed on insert, wiped
+         },
+         [&] { F(group, "KODG")->SetAsInteger(9901); },
+         QStringLiteral("Введіть код групи: без нього групу не можна зберегти."), "PGROUP",
+         "KODG = 9901"},
+        {MainForm->N25, [] { return ProfForm->DBGridEh1; }, prof, "CODPROF",
+         [&] { F(prof, "NAMPROF")->SetAsString(QStringLiteral("Посада без коду")); },
+         [&] { F(prof, "CODPROF")->SetAsString(QStringLiteral("9999.9")); },
+         QStringLiteral("Введіть код посади: без нього посаду не можна зберегти."), "PROF",
+         "CODPROF = '9999.9'"},
+        {MainForm->N46, [] { return DepartForm->DBGridEh1; }, dep, "NAMEDEP",
+         [&] { F(dep, "NAMEDEP")->SetAsString(QStringLiteral("   ")); }, // only spaces
+         [&] { F(dep, "NAMEDEP")->SetAsString(QStringLiteral("Цех №9")); },
+         QStringLiteral("Введіть найменування виробництва: без нього запис не можна зберегти."),
+         "DEPART", "NAMEDEP = 'Цех №9'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Table);
+        if (c.Menu) Click(c.Menu);
+        TDBGridEh* grid = c.Grid();
+        c.Data->Append();
+        c.FillAllButTheKey();
+        ui.Asked.clear();
+        auto leave = [&] {
+            try {
+                grid->Perform(WM_KEYDOWN, VK_UP, 0);
+            } catch (const EAbort&) {
+            }
+            QApplication::processEvents();
+        };
+        leave();
+        EXPECT_EQ(Texts(), QStringList{c.Refusal});
+        EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+        EXPECT_EQ(c.Data->GetState(), dsInsert);
+        // the grid stands on the key's column for it to be typed
+        EXPECT_EQ(grid->GetSelectedField(), F(c.Data, c.Key));
+        EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 0);
+
+        c.FillTheKey();
+        ui.Asked.clear();
+        leave();
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(c.Data->GetState(), dsBrowse);
+        EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 1);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 
 #include "Clock.h"
+#include "Connection.h"
 #include "Dates.h"
 #include "Schema.h"
 #include "SqlText.h"
@@ -72,6 +73,79 @@ TEST_F(DataModuleTest, EachDatasetTurnsAKeyViolationIntoItsMessageAndKeepsTheCha
     }
     dm->IBpodr->Close();
     EXPECT_EQ(Count("KADR") + Count("PROF") + Count("PODR") + Count("PGROUP") + Count("ORDERP"), 5);
+}
+
+// A record whose key is empty is refused by the data module before the server sees it, in
+// every dataset the record windows post through: the message names the key, the record stays
+// in insert, nothing is pending or written.
+TEST_F(DataModuleTest, ARecordWithItsKeyEmptyIsRefusedInWordsBeforeItIsPosted) {
+    AddEmployee(QStringLiteral("00001"), QStringLiteral("Коваль"));
+    OpenEmployees(QStringLiteral("00001"));
+    struct Case {
+        TIBQuery* DataSet;
+        const char* Key;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {dm->IBQuery, "TAB",
+         "Введіть табельний номер працівника: без нього картку не можна зберегти."},
+        {dm->IBotp, "TAB1", "Виберіть працівника: без табельного номера запис не можна зберегти."},
+        {dm->IBhel, "HEL_TAB",
+         "Виберіть працівника: без табельного номера запис не можна зберегти."},
+        {dm->IBkids, "KID_TAB",
+         "Спершу збережіть картку працівника з табельним номером: без нього запис не можна "
+         "зберегти."},
+    };
+    WriteCalendar(YearOf(Date()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        ui.Asked.clear();
+        c.DataSet->Open();
+        c.DataSet->Append();
+        F(c.DataSet, c.Key)->SetAsString(QStringLiteral("  ")); // typed spaces count as empty
+        EXPECT_THROW(c.DataSet->Post(), EAbort);
+        EXPECT_EQ(AskedTexts(), QStringList{QString::fromUtf8(c.Message)});
+        EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+        EXPECT_EQ(c.DataSet->GetState(), dsInsert);
+        EXPECT_FALSE(c.DataSet->UpdatesPending());
+        c.DataSet->Cancel();
+    }
+    EXPECT_EQ(Count("KADR"), 1);
+    EXPECT_EQ(Count("ORDERP") + Count("HEALTH") + Count("KIDS"), 0);
+}
+
+// What the server itself says of an empty key, a text too long, a value of the wrong kind and a
+// failed check reaches the user explained in Ukrainian, the server's lines kept below.
+TEST_F(DataModuleTest, TheServersValidationErrorsAreExplainedInUkrainian) {
+    const struct {
+        const char* Sql;
+        const char* Says;
+    } cases[] = {
+        {"insert into PODR (KODP, NAIPODR) values (null, 'x')",
+         "Поле «Код підрозділу (PODR.KODP)» не заповнено"},
+        {"insert into DEPART (NAMEDEP) values (null)",
+         "Поле «Найменування виробництва (DEPART.NAMEDEP)» не заповнено"},
+        {"insert into PODR (KODP, NAIPODR) values (5, "
+         "'12345678901234567890123456789012345678901234567890123456789012345')",
+         "Текст задовгий: поле бази вміщує не більше 60 символів"},
+        {"insert into PODR (KODP, NAIPODR) values ('п''ять', 'x')",
+         "Значення «п'ять» не підходить для поля бази"},
+        {"insert into CHECKED (A) values (-1)", "Запис не відповідає правилу"},
+    };
+    // a check of the kind a later schema may add
+    Exec(QStringLiteral("create table CHECKED (A integer check (A > 0))"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            Exec(QString::fromUtf8(c.Sql));
+            ADD_FAILURE() << "the server took it";
+        } catch (const EIBError& e) {
+            const QString shown = ErrorText(e);
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.Says))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\n\n") + e.Message)) << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(Count("PODR") + Count("DEPART"), 0);
 }
 
 TEST_F(DataModuleTest, AnEmployeeWithATakenNumberIsSavedOnceTheNumberIsCorrected) {

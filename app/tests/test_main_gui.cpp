@@ -71,7 +71,8 @@ TEST_F(MainWindowTest, AFirstStartAsksTheSettingsBeforeTheMainWindowShowsAndRepo
     EXPECT_FALSE(mainShownAtDialog);
     EXPECT_EQ(modal.Pending(), 0);
     EXPECT_EQ(Texts(), (QStringList{"Помилка підключення до бази . Перевірте настройки або "
-                                    "створіть нову базу."}));
+                                    "створіть нову базу.\n\nШлях до бази не задано: виберіть "
+                                    "«Сервіс» → «Настройки» і вкажіть файл бази."}));
     EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
     EXPECT_FALSE(DM->Database->GetConnected());
     FreeApplicationForms();
@@ -200,7 +201,9 @@ TEST_F(MainWindowTest, TheSettingsDialogWritesEveryValueAndAFailedConnectionName
     MainForm->mnuOption->Click();
     EXPECT_EQ(Texts(),
               QStringList{QStringLiteral("Помилка підключення до бази ") + wrong +
-                          QStringLiteral(". Перевірте настройки або створіть нову базу.")});
+                          QStringLiteral(". Перевірте настройки або створіть нову базу.\n\n"
+                                         "Файлу «") +
+                          wrong + QStringLiteral("» немає.")});
     EXPECT_EQ(ui.WaitShownAtQuestion, std::vector<bool>{false});
     EXPECT_EQ(waitShowings, 1);
     EXPECT_FALSE(DM->Database->GetConnected());

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 class ReportPrintTest : public AppFormsTest {
@@ -73,6 +75,21 @@ TEST_F(ReportPrintTest, ShowsTheBuiltPagesWithTheCommonAndOwnVariablesAndFreesTh
     EXPECT_TRUE(PreparedTexts(DM->frReport1)
                     .contains(QStringLiteral("ТОВ «Зоря» | Директор Петренко О. І. | "
                                              "14.03.2024 | 42")));
+}
+
+// The report goes by its name as the user knows it: the print job, the preview's save and the
+// PDF printer's file are named after it; a template of its own goes by its file name.
+TEST_F(ReportPrintTest, EachReportIsTitledWithItsNameForTheFilesItIsSavedIn) {
+    for (const auto& [file, name] : std::vector<std::pair<QString, QString>>{
+             {u"ruh.frf"_s, u"Рух кадрів"_s},
+             {u"war.frf"_s, u"Чисельність військовозобов'язаних"_s},
+             {u"t.frf"_s, u"t"_s}}) {
+        WriteTemplate(file, QStringLiteral("[Org]"));
+        DM->frReport1->Title = u"Список з конструктора"_s; // left by an earlier list
+        ClosePreview();
+        ASSERT_TRUE(PrintReport(file, {}));
+        EXPECT_EQ(DM->frReport1->Title, name);
+    }
 }
 
 TEST_F(ReportPrintTest, AVariableAnEarlierReportSetPrintsEmpty) {

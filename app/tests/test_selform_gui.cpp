@@ -218,6 +218,12 @@ TEST_F(SelFormTest, BuildShowsTheRowsAndLaysOutOneMemoPerColumn) {
     page = F->frReport1->Pages.GetPages(0);
     EXPECT_EQ(page->pgOr, poLandscape);
     EXPECT_EQ(page->pgMargins[1], 10);
+
+    // The list's title names its job and files; an untitled list is a list of employees.
+    EXPECT_EQ(F->frReport1->Title, QStringLiteral("Список інженерів"));
+    F->Edit1->SetText(QString());
+    F->BitBtn1->Click();
+    EXPECT_EQ(F->frReport1->Title, QStringLiteral("Список працівників"));
 }
 
 TEST_F(SelFormTest, TooManyColumnsTurnThePageAndThenTellTheUser) {

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 
 #include "Connection.h"
+#include "ErrorTexts.h"
 #include "Dates.h"
 #include "Dbf.h"
 #include "Forms.h"
@@ -32,7 +33,8 @@ TEST_F(ServiceTest, ConnectingReportsAFailureAndKeepsExactlyThreeParameterLines)
     EXPECT_FALSE(ConnectDatabase());
     ASSERT_EQ(ui.Asked.size(), 1u);
     EXPECT_EQ(ui.Last().Text, "Помилка підключення до бази " + FullNameSvr +
-                                  ". Перевірте настройки або створіть нову базу.");
+                                  ". Перевірте настройки або створіть нову базу.\n\nФайлу «" +
+                                  FullNameSvr + "» немає.");
     EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
     EXPECT_FALSE(dm->Database->GetConnected());
 
@@ -51,9 +53,11 @@ TEST_F(ServiceTest, AtStartTheSettingsAreAskedWhenNoDatabaseIsConfigured) {
         return false;
     }));
     EXPECT_EQ(asked, 1);
+    // The Part's text, and below it what the settings lack.
     EXPECT_EQ(ui.Last().Text,
               QStringLiteral(
-                  "Помилка підключення до бази . Перевірте настройки або створіть нову базу."));
+                  "Помилка підключення до бази . Перевірте настройки або створіть нову базу.\n\n"
+                  "Шлях до бази не задано: виберіть «Сервіс» → «Настройки» і вкажіть файл бази."));
 
     EXPECT_TRUE(ConnectAtStart([&] {
         ++asked;
@@ -383,9 +387,13 @@ TEST_F(ServiceTest, AnErrorOfALostConnectionIsToldInOurWordsWithTheLibrarysTextB
         } catch (...) {
             Application->HandleException(nullptr);
         }
-        EXPECT_EQ(ui.Last().Text,
-                  (lost ? LostConnectionText() + QStringLiteral("\n\n") : QString()) +
-                      QStringLiteral("Error reading data from the connection."));
+        // any other error of the library gets a Ukrainian sentence above its own text
+        EXPECT_EQ(
+            ui.Last().Text,
+            (lost
+                 ? LostConnectionText()
+                 : ExplainErrorMessage(QStringLiteral("Error reading data")).section(u'\n', 0, 0)) +
+                QStringLiteral("\n\nError reading data from the connection."));
     }
     Application->OnException = nullptr;
 }

@@ -2,7 +2,11 @@
 #include "Printers.h"
 #include "PrintSystem.h"
 
+#include "PdfFiles.h"
+#include "ToolkitDialogs.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -260,7 +264,7 @@ void TPrinter::SetPrinterIndex(int Value) {
             }
     }
     if (Value < 0 || Value >= printers->Count())
-        throw EPrinter(QStringLiteral("Printer index out of range"));
+        throw EPrinter(QStringLiteral("Такого принтера немає в списку."));
     selectDevice(Value);
 }
 
@@ -439,8 +443,8 @@ int TPrinter::GetDeviceCaps(int Index) const {
 
 void TPrinter::checkPrinting(bool Printing) const {
     if (printing == Printing) return;
-    if (Printing) throw EPrinter(QStringLiteral("Printer is not currently printing"));
-    throw EPrinter(QStringLiteral("Printing in progress"));
+    if (Printing) throw EPrinter(QStringLiteral("Принтер зараз не друкує."));
+    throw EPrinter(QStringLiteral("Принтер ще друкує попередній документ."));
 }
 
 void TPrinter::applyLayout(const TDeviceMode& Mode) {
@@ -458,10 +462,7 @@ void TPrinter::BeginDoc() {
     if (d.Pdf) {
         file = fileName;
         if (file.isEmpty()) {
-            QString proposal = title.trimmed();
-            proposal.replace(QLatin1Char('/'), QLatin1Char('_'));
-            if (proposal.isEmpty()) proposal = QStringLiteral("document");
-            file = proposal + QStringLiteral(".pdf");
+            file = FileNameFromTitle(title, QStringLiteral("Документ")) + QStringLiteral(".pdf");
             if (!askFileName(file) || file.isEmpty()) ::Abort();
             if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".pdf");
         }
@@ -492,7 +493,8 @@ void TPrinter::BeginDoc() {
     auto p = std::make_unique<QPainter>();
     if (!p->begin(qprinter.get())) {
         qprinter.reset();
-        throw EPrinter(QStringLiteral("Cannot start printing on %1").arg(d.Name));
+        if (d.Pdf) throw EPrinter(PdfStartFailureMessage(file));
+        throw EPrinter(QStringLiteral("Не вдалося почати друк на принтері \"%1\".").arg(d.Name));
     }
     painter = std::move(p);
     jobFile = file;
@@ -541,6 +543,50 @@ void TPrinter::checkQueue(const QString& Name, const QString& Queue) {
     if (!s.Known) return;
     if (!s.Exists) throw EPrinter(queueGoneMessage(Name));
     if (!s.Accepting) throw EPrinter(refusedMessage(Name, s.Reason));
+}
+
+QString PdfFileProblem(const QString& FileName) {
+    const QFileInfo info(FileName);
+    const QFileInfo dir(info.absolutePath());
+    QString reason;
+    if (!dir.exists())
+        reason = QStringLiteral("папки «%1» немає").arg(QDir::toNativeSeparators(dir.filePath()));
+    else if (!dir.isDir())
+        reason = QStringLiteral("«%1» — не папка").arg(QDir::toNativeSeparators(dir.filePath()));
+    else if (info.isDir())
+        reason = QStringLiteral("під цією назвою вже є папка");
+    else if (info.exists() && !info.isWritable())
+        reason = QStringLiteral("файл захищено від запису");
+    else if (!info.exists() && !dir.isWritable())
+        reason = QStringLiteral("до папки «%1» не можна записувати")
+                     .arg(QDir::toNativeSeparators(dir.filePath()));
+    // The system's own word on it: open the file for writing as the PDF writer would, leaving
+    // no empty file behind.
+    const bool existed = info.exists();
+    QFile probe(FileName);
+    QString detail;
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) detail = probe.errorString();
+    probe.close();
+    if (!existed && probe.exists()) probe.remove();
+    if (reason.isEmpty() && detail.isEmpty()) return QString();
+    if (reason.isEmpty()) reason = QStringLiteral("система не дає записати файл");
+    return detail.isEmpty() ? reason : reason + u'\n' + detail;
+}
+
+QString PdfStartFailureMessage(const QString& FileName) {
+    QString problem = PdfFileProblem(FileName);
+    const QString path = QDir::toNativeSeparators(QFileInfo(FileName).absoluteFilePath());
+    if (problem.isEmpty())
+        return QStringLiteral("Не вдалося почати друк у файл PDF «%1». Виберіть інший файл або "
+                              "папку.")
+            .arg(path);
+    const qsizetype cut = problem.indexOf(u'\n');
+    const QString reason = cut < 0 ? problem : problem.left(cut);
+    QString text = QStringLiteral("Не вдалося почати друк у файл PDF «%1»: %2. Виберіть інший "
+                                  "файл або папку.")
+                       .arg(path, reason);
+    if (cut >= 0) text += QStringLiteral("\n\n") + problem.mid(cut + 1);
+    return text;
 }
 
 QString TPrinter::queueGoneMessage(const QString& Name) {

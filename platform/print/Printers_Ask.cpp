@@ -1,5 +1,6 @@
 // The printer's questions to the user, through its hooks or the user-interaction service.
 #include "Dialogs.h"
+#include "ToolkitDialogs.h"
 #include "Printers.h"
 
 bool TPrinter::askFileName(QString& FileName) {
@@ -11,7 +12,7 @@ bool TPrinter::askFileName(QString& FileName) {
     r.Filter = QStringLiteral("Документи PDF (*.pdf)|*.pdf");
     r.DefaultExt = QStringLiteral("pdf");
     r.Options = TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofPathMustExist};
-    if (!GetUserInteraction()->FileDialog(r)) return false;
+    if (!ExecuteFileDialog(r)) return false;
     FileName = r.FileName;
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "Forms.h"
 #include "PageSetupDlg.h"
+#include "ToolkitDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -555,6 +558,54 @@ QString InputBox(const QString& ACaption, const QString& APrompt, const QString&
     return v;
 }
 
+// ---- where file dialogs start -----------------------------------------------------------------
+
+namespace {
+QString& lastFileDialogDir() {
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+QString FileDialogStartDir() {
+    const QString& last = lastFileDialogDir();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QDir::homePath();
+}
+
+void SetFileDialogLastDir(const QString& Dir) {
+    lastFileDialogDir() = Dir;
+}
+
+bool ExecuteFileDialog(TFileDialogRequest& Request) {
+    // A proposed name with a folder of its own starts there; a bare name starts where the user
+    // last chose a file, else in the documents folder, never in the program's folder.
+    if (Request.InitialDir.isEmpty() &&
+        (Request.FileName.isEmpty() || !QFileInfo(Request.FileName).isAbsolute()))
+        Request.InitialDir = FileDialogStartDir();
+    if (!GetUserInteraction()->FileDialog(Request)) return false;
+    if (!Request.FileName.isEmpty())
+        SetFileDialogLastDir(QFileInfo(Request.FileName).absolutePath());
+    return true;
+}
+
+QString FileNameFromTitle(const QString& Title, const QString& Fallback) {
+    QString name;
+    for (QChar c : Title.simplified()) {
+        // the characters no file system of the user's takes, and the control characters
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            name += u'_';
+        else
+            name += c;
+    }
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+    if (name.size() > 120) name.truncate(120);
+    return name.isEmpty() ? Fallback : name;
+}
+
 // ---- dialog components
 // -----------------------------------------------------------------------------------
 
@@ -572,7 +623,7 @@ bool TOpenDialog::DoExecute(bool Save) {
     r.DefaultExt = defaultExt;
     r.Options = options;
     if (OnShow) OnShow(this);
-    bool ok = GetUserInteraction()->FileDialog(r);
+    bool ok = ExecuteFileDialog(r);
     if (OnClose) OnClose(this);
     if (!ok) return false;
     fileName = r.FileName;

@@ -2,13 +2,17 @@
 // have sources of their own.
 #include "Dialogs.h"
 #include "Forms.h"
+#include "ToolkitDialogs.h"
 #include "UiInternal.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
+#include <QTranslator>
 #include <algorithm>
 
 // ---- process-wide objects
@@ -66,7 +70,25 @@ void TApplication::Initialize() {
         }
         QApplication::setPalette(p);
     }
+    LoadToolkitTranslations();
     installIdleHook();
+}
+
+bool LoadToolkitTranslations() {
+    static QTranslator* loaded = nullptr;
+    if (loaded) return true;
+    if (!QCoreApplication::instance()) return false;
+    // The toolkit's own words (the file dialog's "Look in", "File name", its buttons, the
+    // context menus of text boxes) come from its Ukrainian catalogue.
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Ukrainian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    loaded = t;
+    return true;
 }
 
 void TApplication::installIdleHook() {

@@ -10,6 +10,7 @@
 #include "FR_View.h"
 #include "PdfTools.h"
 #include "Registry.h"
+#include "ToolkitDialogs.h"
 #include "UiTestSupport.h"
 
 #include <QFile>
@@ -289,6 +290,16 @@ TEST_F(PreviewTest, OpenSaveAndRemovePages) {
     TUserInteractionSwap swap(&ui);
     auto f = preview();
 
+    // The save proposes the report's name, in the folder last used (else the documents folder).
+    report->Title = u"Рух кадрів: 2024/I"_s;
+    SetFileDialogLastDir(dir.path());
+    ui.AnswerCancel();
+    f->SaveBtnClick(nullptr);
+    EXPECT_EQ(ui.Last().File.FileName, u"Рух кадрів_ 2024_I.frp"_s);
+    EXPECT_EQ(ui.Last().File.InitialDir, dir.path());
+    EXPECT_TRUE(ui.Last().File.Options.Contains(ofOverwritePrompt));
+    SetFileDialogLastDir(QString());
+
     // Saved under another extension with the prepared-report type: a .frp file.
     ui.AnswerFile(dir.filePath(u"report.txt"_s));
     f->SaveBtnClick(nullptr);
@@ -333,6 +344,8 @@ TEST_F(PreviewTest, OpenSaveAndRemovePages) {
         ui.Answer(IDOK);
         f->LoadBtnClick(nullptr);
         EXPECT_EQ(ui.Asked.size(), asked + 2) << "the file, then the message";
+        EXPECT_TRUE(ui.Last().Text.startsWith(u"Не вдалося відкрити звіт «"_s + name + u"»"_s))
+            << ui.Last().Text.toStdString();
         EXPECT_EQ(f->AllPages(), 2) << name.toStdString();
     }
 

@@ -110,4 +110,63 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
     if (ProfForm) ProfForm->Close();
 }
 
+// A new subdivision whose name is typed and whose code is left empty is refused, in words, the
+// moment the row is left with the arrow key; the code typed where the refusal puts the keyboard,
+// the same key leaves the row and saves it.
+TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnceItIsTyped) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    const QString name = QStringLiteral("Відділ без коду");
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
+         [] { return shown(PodrForm, DM->IBgroup); }, true},
+        {"a click gives the subdivisions' grid the keyboard",
+         [] {
+             if (PodrForm) X11ClickAt(PodrForm->DBGridEh1, 60, 30);
+         },
+         [] { return PodrForm && PodrForm->DBGridEh1->Focused(); }},
+        {"Insert starts a subdivision", [] { MenuKeys("Insert"); },
+         [] { return DM->IBpodr->GetState() == dsInsert; }},
+        {"Tab, then the name typed in Cyrillic",
+         [&] {
+             MenuKeys("Tab");
+             X11::Type(name);
+         },
+         [&] {
+             TInplaceEdit* e = PodrForm ? PodrForm->DBGridEh1->GetInplaceEditor() : nullptr;
+             return e && e->GetText() == name;
+         }},
+        {"Up leaves the row: refused in words", [] { MenuKeys("Up"); },
+         [] { return MessageBoxShown(QStringLiteral("Введіть код підрозділу")); }},
+        {"screenshot of the refusal", [] { X11::Screenshot(QStringLiteral("dir-podr-no-code")); },
+         [] { return true; }},
+        {"return closes the message; the row waits in insert on its code",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
+         [] {
+             return !QApplication::activeModalWidget() && DM->IBpodr->GetState() == dsInsert &&
+                    PodrForm &&
+                    PodrForm->DBGridEh1->GetSelectedField() ==
+                        DM->IBpodr->FieldByName(QStringLiteral("KODP"));
+         }},
+        {"the code typed and Up: saved",
+         [] {
+             X11::Type(QStringLiteral("88"));
+             MenuKeys("Up");
+         },
+         [] { return DM->IBpodr->GetState() == dsBrowse && !QApplication::activeModalWidget(); }},
+        {"the subdivision is there with its name",
+         [] { DM->IBpodr->Locate(QStringLiteral("KODP"), 88, {}); },
+         [&] { return FieldText(DM->IBpodr, "NAIPODR") == name; }},
+        {"screenshot of the saved subdivision", [] { Shot("dir-podr-saved"); },
+         [] { return true; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (PodrForm) PodrForm->Close();
+}
+
 } // namespace

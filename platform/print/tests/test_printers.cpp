@@ -322,7 +322,7 @@ TEST_F(PrinterTest, JobStateErrors) {
 TEST_F(PrinterTest, CancelledFileQuestionStartsNothing) {
     EXPECT_THROW(printer.BeginDoc(), EAbort);
     EXPECT_EQ(proposals.size(), 1u);
-    EXPECT_EQ(proposals[0], QStringLiteral("document.pdf"));
+    EXPECT_EQ(proposals[0], QStringLiteral("Документ.pdf"));
     EXPECT_FALSE(printer.GetPrinting());
     // The next job asks again and prints; a name without extension gets ".pdf".
     answers = {file(QStringLiteral("second"))};

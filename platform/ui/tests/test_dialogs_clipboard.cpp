@@ -1,11 +1,18 @@
 // The scripted user-interaction service and the clipboard's formats.
 #include "Clipbrd.h"
 #include "CodePages.h"
+#include "ToolkitDialogs.h"
 #include "UiTestSupport.h"
 
 #include <QClipboard>
+#include <algorithm>
+#include <vector>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -55,6 +62,98 @@ TEST(DialogsTest, FileAndInputDialogsTakeScriptedAnswers) {
     EXPECT_EQ(v, QStringLiteral("2024"));
     EXPECT_EQ(InputBox(QStringLiteral("Рік"), QStringLiteral("?"), QStringLiteral("x")),
               QStringLiteral("x")); // nothing scripted: cancelled, default kept
+}
+
+// A file dialog whose caller names no folder starts in the user's documents folder (as the XDG
+// user directories give it), then where the user last chose a file; a proposal with a folder of
+// its own starts there.
+TEST(DialogsTest, FileDialogsStartInTheDocumentsFolderThenInTheFolderLastUsed) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QString docs = config.filePath(QStringLiteral("Документи"));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + docs.toUtf8() + "\"\n");
+    dirs.close();
+    // the user's folders as this test sets them, and as they were afterwards, whatever happens
+    struct Restore {
+        QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        ~Restore() {
+            SetFileDialogLastDir(QString());
+            if (previous.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", previous);
+        }
+    } restore;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    SetFileDialogLastDir(QString());
+
+    ScriptedDialogs dialogs;
+    TFileDialogRequest first;
+    first.Save = true;
+    first.FileName = QStringLiteral("Рух кадрів.pdf");
+    dialogs.Script.AnswerFile(config.filePath(QStringLiteral("Звіти/Рух кадрів.pdf")));
+    ASSERT_TRUE(ExecuteFileDialog(first));
+    EXPECT_EQ(dialogs.Script.Last().File.InitialDir, docs);
+    EXPECT_EQ(dialogs.Script.Last().File.FileName, QStringLiteral("Рух кадрів.pdf"));
+
+    // the next one starts in the folder chosen (when it is there)
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("Звіти"))));
+    TOpenDialog open(nullptr);
+    dialogs.Script.AnswerCancel();
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(dialogs.Script.Last().File.InitialDir, config.filePath(QStringLiteral("Звіти")));
+
+    // a proposal with its own folder, or a folder named by the caller, is kept
+    TFileDialogRequest own;
+    own.FileName = QStringLiteral("/srv/kadrion/list.frp");
+    dialogs.Script.AnswerCancel();
+    EXPECT_FALSE(ExecuteFileDialog(own));
+    EXPECT_EQ(dialogs.Script.Last().File.InitialDir, QString());
+    open.SetInitialDir(QStringLiteral("/srv"));
+    dialogs.Script.AnswerCancel();
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(dialogs.Script.Last().File.InitialDir, QStringLiteral("/srv"));
+
+    // a folder last used that has gone gives way to the documents folder again
+    SetFileDialogLastDir(config.filePath(QStringLiteral("зник")));
+    EXPECT_EQ(FileDialogStartDir(), docs);
+}
+
+TEST(DialogsTest, FileNamesAreMadeFromTitles) {
+    EXPECT_EQ(FileNameFromTitle(QStringLiteral("Рух кадрів"), QStringLiteral("x")),
+              QStringLiteral("Рух кадрів"));
+    EXPECT_EQ(FileNameFromTitle(QStringLiteral(" Таблиця 1/2:  \"план\"? "), QStringLiteral("x")),
+              QStringLiteral("Таблиця 1_2_ _план__"));
+    EXPECT_EQ(FileNameFromTitle(QStringLiteral("Про припинення труд. договору."), QString()),
+              QStringLiteral("Про припинення труд. договору"));
+    EXPECT_EQ(FileNameFromTitle(QStringLiteral(" / "), QStringLiteral("Документ")),
+              QStringLiteral("_"));
+    EXPECT_EQ(FileNameFromTitle(QStringLiteral("  "), QStringLiteral("Документ")),
+              QStringLiteral("Документ"));
+}
+
+// The dialogs, menus and buttons the toolkit draws itself speak Ukrainian once the application
+// is initialised.
+TEST(DialogsTest, TheToolkitsOwnTextsAreUkrainian) {
+    ASSERT_TRUE(LoadToolkitTranslations());
+    for (const auto& [context, text] :
+         std::vector<std::pair<const char*, const char*>>{{"QFileDialog", "Look in:"},
+                                                          {"QFileDialog", "File &name:"},
+                                                          {"QFileDialog", "Files of type:"},
+                                                          {"QPlatformTheme", "Save"},
+                                                          {"QPlatformTheme", "Cancel"},
+                                                          {"QPlatformTheme", "Open"},
+                                                          {"QWidgetTextControl", "&Copy"},
+                                                          {"QLineEdit", "&Paste"}}) {
+        const QString t = QCoreApplication::translate(context, text);
+        EXPECT_NE(t, QString::fromLatin1(text)) << context << " " << text;
+        EXPECT_TRUE(std::any_of(t.begin(), t.end(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        })) << t.toStdString();
+    }
 }
 
 TEST(ClipboardTest, NamedFormatsCarryBytesAndTextKeepsCyrillic) {

@@ -11,16 +11,22 @@
 #include "ReportOnX11.h"
 #include "ReportTestSupport.h"
 #include "StdTestSupport.h"
+#include "ToolkitDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -240,6 +246,79 @@ TEST_F(PreviewOnX11, PagedZoomedSearchedAndPrinted) {
     // Escape closes the window.
     ASSERT_TRUE(X11::Key(u"Escape"_s));
     EXPECT_TRUE(X11::WaitFor([&] { return !form->GetVisible(); }));
+}
+
+// Printing to PDF with the toolkit's own file dialog, as a user meets it: in Ukrainian, in the
+// folder last used, the file named after the report; a folder typed that does not exist makes
+// the print fail with a message that names the file and says why, and the preview stays.
+TEST_F(PreviewOnX11, ThePdfFileDialogSpeaksUkrainianAndAFailedPrintSaysWhy) {
+    ASSERT_TRUE(LoadToolkitTranslations());
+    QTemporaryDir dir;
+    SetFileDialogLastDir(dir.path());
+    report->Title = u"Рух кадрів"_s;
+    form = new TfrPreviewForm(nullptr);
+    form->Options.ModalPreview = false;
+    form->ShowReport(report.get());
+    ASSERT_TRUE(X11::WaitActive(form->GetHandle()));
+    X11::Flush();
+
+    const QString typed = dir.filePath(u"nemaye/zvit.pdf"_s);
+    auto cyrillic = [](const QString& T) {
+        return std::any_of(T.begin(), T.end(),
+                           [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    };
+    QString proposed, startedIn, said;
+    QStringList words;
+    inNext([] { return activeModal<TfrPrintForm>() != nullptr; },
+           [&] {
+               inNext(
+                   [] {
+                       QWidget* w = QApplication::activeModalWidget();
+                       return qobject_cast<QFileDialog*>(w) && w->isActiveWindow();
+                   },
+                   [&] {
+                       auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                       proposed = fd->findChild<QLineEdit*>(u"fileNameEdit"_s)->text();
+                       startedIn = fd->directory().absolutePath();
+                       for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                           words << fd->findChild<QLabel*>(QString::fromLatin1(label))->text();
+                       for (QAbstractButton* b :
+                            fd->findChild<QDialogButtonBox*>(u"buttonBox"_s)->buttons())
+                           words << b->text();
+                       shot(u"preview-pdf-file-dialog"_s);
+                       inNext(
+                           [] {
+                               QWidget* w = QApplication::activeModalWidget();
+                               return qobject_cast<QMessageBox*>(w) && w->isActiveWindow();
+                           },
+                           [&] {
+                               said = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())
+                                          ->text();
+                               shot(u"preview-pdf-failed"_s);
+                               EXPECT_TRUE(X11::Key(u"Return"_s));
+                           });
+                       EXPECT_TRUE(X11::Key(u"ctrl+a"_s));
+                       EXPECT_TRUE(X11::Type(typed));
+                       EXPECT_TRUE(X11::Key(u"Return"_s));
+                   });
+               EXPECT_TRUE(X11::Key(u"Return"_s));
+           });
+    ASSERT_TRUE(X11::Key(u"ctrl+p"_s));
+    ASSERT_TRUE(
+        X11::WaitFor([&] { return !said.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
+
+    EXPECT_EQ(proposed, u"Рух кадрів.pdf"_s);
+    EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+    ASSERT_EQ(words.size(), 5) << words.join(u'|').toStdString();
+    for (const QString& w : words)
+        EXPECT_TRUE(cyrillic(w)) << "not Ukrainian: " << w.toStdString();
+    EXPECT_TRUE(said.startsWith(u"Не вдалося почати друк у файл PDF «"_s + typed + u"»: папки «"_s +
+                                QFileInfo(typed).path() + u"» немає."_s))
+        << said.toStdString();
+    EXPECT_FALSE(QFile::exists(typed));
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_EQ(form->AllPages(), 3) << "the pages came back to the view";
+    SetFileDialogLastDir(QString());
 }
 
 // Page setup from its tool-bar button: landscape, the margins typed on the Ukrainian layout with
