@@ -56,7 +56,7 @@ inline void SheetList(TTemplate& T, const QString& Title) {
         {"Початок", 18, "[Select.\"HEL_BEG\"]", true},
         {"Закінчення", 18, "[Select.\"HEL_END\"]", true},
         {"Днів", 10, "[Select.\"HEL_DAYS\"]", true},
-        {"Сума виплати", 17, "[Select.\"HEL_SUM\"]", true},
+        {"Сума виплати, грн", 17, "[MONEY(Select.\"HEL_SUM\")]", true},
         {"Місяць", 15, "[FormatDateTime('mm.yyyy', Select.\"HEL_MES\")]", true}};
     T.Band(btReportTitle, 40);
     const double y = Heading(T, QStringLiteral("[Org]"), Title);

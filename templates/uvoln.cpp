@@ -2,7 +2,7 @@
 #include "Order.h"
 
 KADRION_TEMPLATE(uvoln) {
-    TFormRows rows = OrderHead(T, CardField("UVL_NOM"), CardField("UVL_DNAK"),
+    TFormRows rows = OrderHead(T, "IBQuery.\"UVL_NOM\"", "IBQuery.\"UVL_DNAK\"",
                                "Про припинення трудового договору (контракту)");
     rows.Paragraph("ЗВІЛЬНИТИ:", TStyle().Pt(12).Bold(), 6);
     rows.Paragraph(CardField("FAMILY") + " " + CardField("NAME") + " " + CardField("PATR") +
