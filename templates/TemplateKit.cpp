@@ -121,7 +121,7 @@ TfrBandView* TTemplate::Signature(double Y, const QString& PositionExpr, const Q
 }
 
 void TTemplate::PageNumbers() {
-    Band(btPageFooter, 7);
+    Band(btPageFooter, 7)->Flags |= flBandOnFirstPage | flBandOnLastPage;
     Text(0, 2, Width(), 5,
          QStringLiteral("[IF(TOTALPAGES > 1, 'Сторінка ' + STR(PAGE#) + ' з ' + STR(TOTALPAGES), "
                         "'')]"),

@@ -22,8 +22,10 @@ KADRION_TEMPLATE(har) {
     for (const auto& l : lines) {
         rows.push_back({QString::fromUtf8(l.Name), Run(l.Whole, 10), true});
         rows.push_back({QStringLiteral("– керівники"), Run(l.Managers, 10)});
+        // the label takes two lines
         rows.push_back(
             {QStringLiteral("– професіонали, фахівці, технічні службовці"), Run(l.Middle, 10)});
+        rows.back().Height = 8;
         if (l.Workers) rows.push_back({QStringLiteral("– робітники"), Run(l.Workers, 10)});
     }
     TTable tb;

@@ -158,7 +158,8 @@ protected:
         const QString file = dir.filePath(Document + QStringLiteral(".pdf"));
         PrintToPdf(DM->frReport1, file);
         if (const QByteArray keep = qgetenv("KADRION_KEEP_PDF"); !keep.isEmpty())
-            QFile::copy(file, QString::fromLocal8Bit(keep) + u'/' + Document + QStringLiteral(".pdf"));
+            QFile::copy(file,
+                        QString::fromLocal8Bit(keep) + u'/' + Document + QStringLiteral(".pdf"));
         const QString text = pdftools::text(file);
         for (const QString& w : Words.join(u' ').split(u' ', Qt::SkipEmptyParts))
             EXPECT_TRUE(text.contains(w)) << w.toStdString() << " missing from\n"
@@ -236,11 +237,12 @@ TEST_F(DocumentsGuiTest, TheCardDocumentsHoldTheLongestValues) {
         employee + QStringList{BossPos, Boss, OK_Pib1, OK_Pos1});
     Check(
         QStringLiteral("uvoln"), [f] { f->N10->Click(); }, employee + QStringList{BossPos, Boss});
+    // the attestation sheet names no subdivision
+    const QStringList sheet = Person() << cut(Position, 100) << NameOrg << BossPos << Boss;
     Check(
-        QStringLiteral("atestat"), [f] { f->N4->Click(); }, employee + QStringList{BossPos, Boss});
+        QStringLiteral("atestat"), [f] { f->N4->Click(); }, sheet);
     Check(
-        QStringLiteral("atestat_bez"), [f] { f->N5->Click(); },
-        employee + QStringList{BossPos, Boss});
+        QStringLiteral("atestat_bez"), [f] { f->N5->Click(); }, sheet);
 }
 
 TEST_F(DocumentsGuiTest, TheWindowDocumentsHoldTheLongestValues) {
@@ -272,7 +274,7 @@ TEST_F(DocumentsGuiTest, TheWindowDocumentsHoldTheLongestValues) {
         TBitBtn* button = b;
         Check(
             QString::fromLatin1(n), [button] { button->Click(); },
-            Head() << Person() << QStringLiteral("99 999,99"));
+            Head() << Person() << QStringLiteral("99 999,99") << QStringLiteral("АБВ1234567"));
     }
     HealthForm->Close();
     QApplication::processEvents();

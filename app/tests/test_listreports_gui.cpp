@@ -123,7 +123,7 @@ TEST_F(ListReportsGuiTest, LeaveSchedulesPrint) {
         EXPECT_FALSE(DM->Select->GetActive());
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'\n').toStdString();
     }
-    EXPECT_TRUE(pdf.contains(QStringLiteral("12345,67"))) << "the salary, once";
+    EXPECT_TRUE(pdf.contains(QStringLiteral("12 345,67"))) << "the salary, once";
     EXPECT_EQ(previews, 2);
 }
 

@@ -292,17 +292,17 @@ TEST_F(SelFormTest, TheListOpensInTheApplicationsPreviewWithSalariesAsMoney) {
     F = SelForm;
     Choose({"Прізвище"});
     Choose({"Оклад"});
-    QStringList printed;
-    modal.Push([&printed](TCustomForm* Form) {
+    modal.Push([](TCustomForm* Form) {
         auto* p = dynamic_cast<TPreviewForm*>(Form);
         ASSERT_NE(p, nullptr);
         EXPECT_GE(p->frPreview1->AllPages(), 1);
-        printed = PreparedTexts(DM->frReport1);
         p->frSpeedButton11->Click();
     });
     F->BitBtn1->Click();
     EXPECT_EQ(modal.Pending(), 0);
     EXPECT_EQ(PreviewForm, nullptr) << "freed when closed";
+    // the pages go back to the report with the window
+    const QStringList printed = PreparedTexts(DM->frReport1);
     EXPECT_TRUE(printed.contains(QStringLiteral("99 999,99"))) << printed.join(u'|').toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("2 500,00"))) << printed.join(u'|').toStdString();
 }
