@@ -28,9 +28,12 @@ QString categoryOrder() {
                           "5 ELSE 6 END");
 }
 
-// The staff working on the report date, one row each: ORD, CATEGORY, SEX, AGE, EDUC.
+// The staff working on the report date, one row each: ORD, CATEGORY (the category's name as a
+// table's row names it: "Технічні службовці" for "Тех.службовець"), SEX, AGE, EDUC.
 QString staffTable() {
-    return QStringLiteral("(select %1 as ORD, CASE WHEN %1=6 THEN 'Інші' ELSE a.KAT END as "
+    return QStringLiteral("(select %1 as ORD, CASE %1 WHEN 1 THEN 'Керівники' WHEN 2 THEN "
+                          "'Професіонали' WHEN 3 THEN 'Фахівці' WHEN 4 THEN 'Технічні службовці' "
+                          "WHEN 5 THEN 'Робітники' ELSE 'Інші' END as "
                           "CATEGORY, a.SEX, %2 as AGE, a.EDUC from KADR a where %3)")
         .arg(categoryOrder(), AgeSqlAt(QStringLiteral("a.BDATE"), reportDate()), working());
 }
