@@ -74,6 +74,33 @@ std::vector<TClip> ClippedTexts(TfrReport* R) {
     return out;
 }
 
+// Texts of the card, each cut to its column's length.
+std::vector<std::pair<QString, QString>> cardTexts() {
+    const struct {
+        const char* Column;
+        int Length;
+        const char16_t* Text;
+    } texts[] = {
+        {"BPLACE", 70, u"с. Верхнє Синьовидне Сколівського району Львівської області, Україна"},
+        {"NAMEHSHC", 70,
+         u"Національний технічний університет «Харківський політехнічний інститут»"},
+        {"DIPPROF", 50, u"Управління персоналом та економіка праці в галузі"},
+        {"LPWORK", 50, u"ТОВ «Південноукраїнська енергетична компанія-Схід»"},
+        {"MEMBFAM", 100,
+         u"чоловік Гнатишин-Коцюбинський Олександр-Мирослав, дочка Ярослава-Богдана, "
+         u"син Остап-Мирослав, мати"},
+        {"WHOOUT", 70, u"Сколівський районний відділ Головного управління ДМС у Львівській обл."},
+        {"ADRHOME", 100,
+         u"вул. Героїв Південно-Західного фронту, буд. 127-А, кв. 245, м. "
+         u"Івано-Франківськ, 76000"},
+        {"WIN", 60, u"Почесна грамота Міністерства соціальної політики України 2020"},
+    };
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& t : texts)
+        out.emplace_back(QString::fromLatin1(t.Column), QString::fromUtf16(t.Text).left(t.Length));
+    return out;
+}
+
 class DocumentsGuiTest : public AppFormsTest {
 protected:
     void SetUp() override {
@@ -108,6 +135,10 @@ protected:
                  "'У-123456', '14.03.2024', 'Повна вища', NULL, "
                  "'п. 1 ст. 40 КЗпП України', 'скорочення чисельності або штату працівників')")
                  .arg(family, name, patr));
+        // the card's longer texts, each as long as its column
+        for (const auto& [column, text] : cardTexts())
+            Exec(QStringLiteral("update KADR set %1='%2' where TAB='99901'")
+                     .arg(column, QString(text).replace(u'\'', QStringLiteral("''"))));
         Exec("insert into NAZN (TAB2, CPROF_3, NAZ_DATE, KAT, OKLAD, KODP_4, NAK_N, NAK_D) "
              "values ('99901', 'Z901', '01.02.2019', 'ПРОВ', 99999.99, 9901, 'К-123456', "
              "'30.01.2019')");
@@ -227,8 +258,11 @@ TEST_F(DocumentsGuiTest, TheMainMenuDocumentsHoldTheLongestValues) {
 TEST_F(DocumentsGuiTest, TheCardDocumentsHoldTheLongestValues) {
     TCardForm* f = Card();
     const QStringList employee = Person() << cut(Position, 100) << cut(Subdivision, 60) << NameOrg;
+    QStringList card = employee;
+    for (const auto& [column, text] : cardTexts())
+        card << text;
     Check(
-        QStringLiteral("card"), [f] { f->N6->Click(); }, employee);
+        QStringLiteral("card"), [f] { f->N6->Click(); }, card);
     Check(
         QStringLiteral("posvid"), [f] { f->N7->Click(); }, employee + QStringList{BossPos});
     modal.Push([](TCustomForm* F) { static_cast<TWrkForm*>(F)->BitBtn1->Click(); });
