@@ -37,7 +37,7 @@ Variant ReportDate(TDateTime Date);
 bool PrintReport(const QString& Template, const TReportValues& Values,
                  const std::function<void(TfrReport* Report)>& Prepare = {});
 
-// Steps 5 of the sequence above for a report built elsewhere (the query builder's list): a new
+// Step 5 of the sequence above for a report built elsewhere (the query builder's list): a new
 // preview window shows its prepared pages modally and is freed when it closes.
 void ShowPreparedReport(TfrReport* Report);
 
