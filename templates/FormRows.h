@@ -14,6 +14,10 @@ class TFormRows {
 public:
     TFormRows(TTemplate& T, TfrBandView* After) : t(T), last(After) {}
 
+    // A value of one field that is empty prints a dash (in an order, where a blank line could
+    // be written in afterwards); by default it prints nothing.
+    bool DashEmpty = false;
+
     // A new row band of a height; the views that follow go into it.
     TfrBandView* Band(double HeightMm) {
         TfrBandView* b = t.Band(btChild, HeightMm);
@@ -61,8 +65,14 @@ private:
     void value(double X, double W, const QString& Text) {
         TStyle s = TStyle().Pt(10).Stretched();
         s.Frame = frftBottom;
+        QString text = Text;
+        const bool one = text.startsWith(u'[') && text.endsWith(u']') && text.count(u'[') == 1;
+        if (DashEmpty && one) {
+            const QString e = text.mid(1, text.size() - 2);
+            text = QStringLiteral("[IF(LENGTH(%1) > 0, %1, '–')]").arg(e);
+        }
         // an empty date or number of the card prints nothing rather than 0
-        t.Text(X, 0, W, 6, Text, s)->Flags |= flHideZeros;
+        t.Text(X, 0, W, 6, text, s)->Flags |= flHideZeros;
     }
     TTemplate& t;
     TfrBandView* last;

@@ -14,5 +14,7 @@ inline TFormRows OrderHead(TTemplate& T, const QString& Number, const QString& D
     T.Text(0, 15, w, 8, "НАКАЗ" + Clause(Number, " № "), TStyle().Pt(14).Bold().Center());
     T.Text(0, 24, w * 0.5, 6, Clause(DateText(Date), "від "), TStyle().Pt(12));
     T.Text(0, 34, w, 7, About, TStyle().Pt(12).Bold().Center());
-    return TFormRows(T, title);
+    TFormRows rows(T, title);
+    rows.DashEmpty = true;
+    return rows;
 }

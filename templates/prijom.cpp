@@ -19,10 +19,11 @@ KADRION_TEMPLATE(prijom) {
     rows.Field("строк трудового договору", CardField("PRJ_SROK"), 45);
     rows.Field("новостворене робоче місце", "[IF(IBQuery.\"NOVO\"=1, 'так', 'ні')]", 45);
     rows.Field("примітки", CardField("PRJ_PRIM"), 45);
-    rows.Paragraph("Підстава: заява " + CardField("FAMILY") + " " + CardField("NAME") + " " +
-                       CardField("PATR") + ".",
-                   TStyle().Pt(12), 4);
+    rows.Paragraph("Підстава: заява працівника.", TStyle().Pt(12), 4);
     rows.Signature("[Pos]", "[Boss]", 14);
-    rows.Signature("Проект наказу вносить: [OK_Pos]", "[OK_Pib]", 10);
+    // no words of the HR signatory when nobody was chosen
+    rows.Signature("[IF(LENGTH(OK_Pib) > 0, 'Проект наказу вносить:' + IF(LENGTH(OK_Pos) > 0, ' ' "
+                   "+ OK_Pos, ''), '')]",
+                   "[OK_Pib]", 10);
     rows.Signature("З наказом ознайомлений(а)", "", 10);
 }
