@@ -243,6 +243,10 @@ TEST_F(DocumentsGuiTest, TheMainMenuDocumentsHoldTheLongestValues) {
         if (c.Employee) words << Person() << cut(Position, 100) << cut(Subdivision, 60);
         Check(
             QString::fromLatin1(c.Name), [item] { item->Click(); }, words);
+        // a table keeps its signature on its page
+        if (!c.Employee) {
+            EXPECT_EQ(DM->frReport1->EMFPages.Count(), 1) << c.Name;
+        }
     }
     modal.Push([](TCustomForm* F) {
         auto* u = static_cast<TUdostForm*>(F);
