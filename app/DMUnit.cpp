@@ -255,7 +255,7 @@ void TDM::makeFields() {
         if (qstrcmp(c.Name, "TAB") == 0) f->SetRequired(true);
     }
     makeLookupField(this, IBQuery, "LOOK", "KODP_2", IBpodr, "KODP", "NAIPODR", 60);
-    makeLookupField(this, IBQuery, "L_PROF", "CPROF", IBprof, "CODPROF", "NAMPROF", 60);
+    makeLookupField(this, IBQuery, "L_PROF", "CPROF", IBprof, "CODPROF", "NAMPROF", 100);
 
     const TSchemaTable& nazn = *FindSchemaTable(QStringLiteral("NAZN"));
     for (const char* name : {"TAB2", "NAZ_DATE", "KODP_4", "CPROF_3", "ROZ", "OKLAD", "NAK_N",

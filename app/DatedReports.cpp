@@ -28,9 +28,12 @@ QString categoryOrder() {
                           "5 ELSE 6 END");
 }
 
-// The staff working on the report date, one row each: ORD, CATEGORY, SEX, AGE, EDUC.
+// The staff working on the report date, one row each: ORD, CATEGORY (the category's name as a
+// table's row names it: "Технічні службовці" for "Тех.службовець"), SEX, AGE, EDUC.
 QString staffTable() {
-    return QStringLiteral("(select %1 as ORD, CASE WHEN %1=6 THEN 'Інші' ELSE a.KAT END as "
+    return QStringLiteral("(select %1 as ORD, CASE %1 WHEN 1 THEN 'Керівники' WHEN 2 THEN "
+                          "'Професіонали' WHEN 3 THEN 'Фахівці' WHEN 4 THEN 'Технічні службовці' "
+                          "WHEN 5 THEN 'Робітники' ELSE 'Інші' END as "
                           "CATEGORY, a.SEX, %2 as AGE, a.EDUC from KADR a where %3)")
         .arg(categoryOrder(), AgeSqlAt(QStringLiteral("a.BDATE"), reportDate()), working());
 }
@@ -44,9 +47,16 @@ QString byCategory(const QString& Figures) {
         .arg(Figures, staffTable());
 }
 
+// The average age of those with an age as a text with one decimal ("42,4"), rounded half up
+// in whole numbers (tenths = (20 * sum + count) / (2 * count)), as "Таблиця 2" rounds it;
+// "–" when nobody has an age.
 QString average(const QString& Condition) {
-    return QStringLiteral("CAST(AVG(CASE WHEN %1 THEN AGE*1.0 END) AS NUMERIC(5,1))")
-        .arg(Condition);
+    const QString count = QStringLiteral("COUNT(CASE WHEN %1 THEN AGE END)").arg(Condition);
+    const QString tenths = QStringLiteral("((20 * SUM(CASE WHEN %1 THEN AGE END) + %2) / (2 * %2))")
+                               .arg(Condition, count);
+    return QStringLiteral("CASE WHEN %1 = 0 THEN '–' ELSE CAST(%2 / 10 AS VARCHAR(4)) || ',' || "
+                          "CAST(MOD(%2, 10) AS VARCHAR(1)) END")
+        .arg(count, tenths);
 }
 
 // Months of service as "N р. M міс.", empty when there is no start date.

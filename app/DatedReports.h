@@ -6,7 +6,7 @@
 //   months, counted to the end of the date as the seniority computation counts;
 // - vik: the number and the average age of those employees by category (KAT), men and women
 //   apart, then the whole staff (ORD 9); an employee without a birth date is counted but has no
-//   age to average;
+//   age to average; the averages are texts rounded to one decimal ("42,4", "–" for none);
 // - educ: those employees by category and education ("Повна вища", "Базова вища", "Неповна
 //   вища", the rest), then the whole staff;
 // - bez_staj: those with three years of long service or more, with the long-service bonus in

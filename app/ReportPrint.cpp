@@ -3,6 +3,7 @@
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "PreviewUnit.h"
+#include "ReportFunctions.h"
 #include "varer.h"
 
 #include <QFileInfo>
@@ -108,6 +109,7 @@ Variant ReportDate(TDateTime Date) {
 bool PrintReport(const QString& Template, const TReportValues& Values,
                  const std::function<void(TfrReport* Report)>& Prepare) {
     TPrintCleanup cleanup;
+    RegisterReportFunctions();
     TfrReport* report = DM->frReport1;
     Application->CreateForm(PreviewForm);
 
@@ -127,6 +129,18 @@ bool PrintReport(const QString& Template, const TReportValues& Values,
     PreviewForm->frPreview1->Connect(report);
     PreviewForm->ShowModal();
     return true;
+}
+
+void ShowPreparedReport(TfrReport* Report) {
+    struct TFree {
+        ~TFree() {
+            delete PreviewForm;
+            PreviewForm = nullptr;
+        }
+    } free;
+    Application->CreateForm(PreviewForm);
+    PreviewForm->frPreview1->Connect(Report);
+    PreviewForm->ShowModal();
 }
 
 TfrMemoView* TemplateMemo(const QString& Name) {

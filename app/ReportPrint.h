@@ -42,6 +42,10 @@ QString ReportName(const QString& Template);
 bool PrintReport(const QString& Template, const TReportValues& Values,
                  const std::function<void(TfrReport* Report)>& Prepare = {});
 
+// Step 5 of the sequence above for a report built elsewhere (the query builder's list): a new
+// preview window shows its prepared pages modally and is freed when it closes.
+void ShowPreparedReport(TfrReport* Report);
+
 // A text view of the loaded template by name. A template that lacks it raises EReportTemplate
 // with a message naming the view and the template file.
 TfrMemoView* TemplateMemo(const QString& Name);

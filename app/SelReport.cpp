@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "FR_DSet.h"
 #include "Graphics.h"
+#include "ReportFunctions.h"
 
 namespace {
 
@@ -42,6 +43,18 @@ int widestValue(TDataSet* Data, int Field, TCanvas* Measure) {
     for (Data->First(); !Data->GetEof(); Data->Next())
         w = std::max(w, Measure->TextWidth(Data->Fields(Field)->GetAsString()));
     return Data->IsEmpty() ? 0 : w + 15;
+}
+
+// The display format of a sum of money: a number with two decimals and the thousands grouped.
+constexpr int MoneyFormat = (1 << 24) | (3 << 16) | (2 << 8) | ',';
+
+// The widest sum of a field over every row as printed, plus 15.
+int widestMoney(TDataSet* Data, int Field, TCanvas* Measure) {
+    int w = 0;
+    for (Data->First(); !Data->GetEof(); Data->Next())
+        if (!Data->Fields(Field)->IsNull())
+            w = std::max(w, Measure->TextWidth(MoneyText(Data->Fields(Field)->GetAsFloat())));
+    return w + 15;
 }
 
 } // namespace
@@ -92,7 +105,13 @@ TSelReportPage BuildSelReport(TfrReport* Report, TDataSet* Data, const QStringLi
             text = QStringLiteral("[Select.\"NKAT\"+Select.\"ROZRAD\"+Select.\"KLAS\"]");
             i += 2;
         }
-        addMemo(page, text, x, 20, width, 16, 8);
+        TfrMemoView* memo = addMemo(page, text, x, 20, width, 16, 8);
+        if (name == QLatin1String("OKLAD")) {
+            // a sum of money: two decimals, the thousands parted by a blank ("14 047,90")
+            memo->Format = MoneyFormat;
+            width = Data->IsEmpty() ? 0 : widestMoney(Data, i, Measure);
+            memo->Width = width;
+        }
         x += width;
     }
     Data->First();

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "FormBuild.h"
 #include "ReportDlgs.h"
+#include "ReportPrint.h"
 #include "varer.h"
 
 TSelForm* SelForm = nullptr;
@@ -96,12 +97,7 @@ TSelForm::TSelForm(TComponent* AOwner) : TForm(AOwner) {
     PageControl1->SetActivePage(TabSheet1);
 
     frReport1 = DM->frReport1;
-    ShowPreview = [this](TfrReport* Report) {
-        TfrPreviewForm preview(nullptr);
-        PreviewWindow = &preview;
-        preview.ShowReport(Report);
-        PreviewWindow = nullptr;
-    };
+    ShowPreview = [](TfrReport* Report) { ShowPreparedReport(Report); };
 
     OnCreate = [this](TObject* S) { FormCreate(S); };
     OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };

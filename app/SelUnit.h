@@ -54,11 +54,9 @@ class TSelForm : public TForm {
     // The data module's report, laid out from the last build over its dataset frDBDataSet1.
     TfrReport* frReport1;
     TSelReportPage LastPage;
-    // Shows the report's prepared pages; by default a modal preview window, from which the
-    // user prints. Tests put their own here.
+    // Shows the report's prepared pages; by default the application's preview window, modal,
+    // from which the user prints. Tests put their own here.
     std::function<void(TfrReport* Report)> ShowPreview;
-    // The preview window while it is shown.
-    TfrPreviewForm* PreviewWindow = nullptr;
 
     // The filters as the controls hold them.
     TSelFilters Filters();

@@ -25,12 +25,16 @@ inline void CertificateCard(TTemplate& T, TfrBandView* Band, const TCertificateF
     photo->BlobType = btBMP;
     T.Page->Objects.Add(photo);
     const double x = 35, cw = w - x - 3;
+    // the name, the position and the subdivision take two lines each when they need them
     T.Text(x, 18, cw, 7, "[" + F.Family + "]", TStyle().Pt(13).Bold());
-    T.Text(x, 25, cw, 6, "[" + F.Name + "] [" + F.Patr + "]", TStyle().Pt(11));
-    T.Text(x, 32, cw, 5, "Посада", TStyle().Sans().Pt(7).Italic());
-    T.Text(x, 36, cw, 6, "[" + F.Position + "]", TStyle().Pt(10));
-    T.Text(x, 43, cw, 5, "Підрозділ", TStyle().Sans().Pt(7).Italic());
-    T.Text(x, 47, cw, 6, "[" + F.Subdivision + "]", TStyle().Pt(10));
-    T.Text(x, 55, cw * 0.55, 7, "[Pos]", TStyle().Pt(9));
-    T.Line(x + cw * 0.58, 60, cw * 0.4);
+    T.Text(x, 25, cw, 9, "[" + F.Name + "] [" + F.Patr + "]", TStyle().Pt(10));
+    T.Text(x, 34, cw, 4, "Посада", TStyle().Sans().Pt(7).Italic());
+    T.Text(x, 37.5, cw, 8, "[" + F.Position + "]", TStyle().Pt(8));
+    T.Text(x, 45.5, cw, 4, "Підрозділ", TStyle().Sans().Pt(7).Italic());
+    T.Text(x, 49, cw, 7, "[" + F.Subdivision + "]", TStyle().Pt(8));
+    // the head's position and the rule for the signature across the foot of the card
+    TStyle pos = TStyle().Pt(8);
+    pos.Align |= frtaDown;
+    T.Text(2, 56, 78, 7, "[Pos]", pos);
+    T.Line(82, 62, w - 86);
 }

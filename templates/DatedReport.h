@@ -31,6 +31,17 @@ inline void DatedHead(TTemplate& T, const QString& Title) {
     T.Text(0, 17, w, 6, "станом на [NDate]", TStyle().Pt(11).Center());
 }
 
+// The end of a list of employees of width W mm whose rows are the band Rows: the rule that
+// closes the table and the number of employees listed ("Усього у списку: 21 працівник").
+inline void ListEnd(TTemplate& T, TfrBandView* Rows, double W) {
+    T.Band(btMasterFooter, 9);
+    TableClose(T, 0, W);
+    T.Text(0, 2, W, 6,
+           "Усього у списку: [COUNTED(COUNT(" + Rows->Name +
+               "), 'працівник,працівники,працівників')]",
+           TStyle().Pt(10));
+}
+
 inline void DatedFoot(TTemplate& T) {
     T.Band(btReportSummary, 16);
     T.Signature(8);

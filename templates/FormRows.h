@@ -14,6 +14,10 @@ class TFormRows {
 public:
     TFormRows(TTemplate& T, TfrBandView* After) : t(T), last(After) {}
 
+    // A value of one field that is empty prints a dash (in an order, where a blank line could
+    // be written in afterwards); by default it prints nothing.
+    bool DashEmpty = false;
+
     // A new row band of a height; the views that follow go into it.
     TfrBandView* Band(double HeightMm) {
         TfrBandView* b = t.Band(btChild, HeightMm);
@@ -43,15 +47,15 @@ public:
         Band(9);
         t.Text(0, 3, t.Width(), 6, Text, TStyle().Sans().Pt(10).Bold());
     }
-    // A paragraph of text across the page.
+    // A paragraph of text across the page, as many lines as it takes.
     void Paragraph(const QString& Text, const TStyle& Style = TStyle().Pt(12), double Gap = 2) {
         Band(6 + Gap);
-        t.Text(0, Gap, t.Width(), 6, Text, Style)->Flags |= flHideZeros;
+        t.Text(0, Gap, t.Width(), 6, Text, TStyle(Style).Stretched())->Flags |= flHideZeros;
     }
     // A signature: the position, a rule and the name.
     void Signature(const QString& Position, const QString& Name, double Gap = 8) {
-        Band(6 + Gap);
-        t.Signature(Gap, Position, Name);
+        Band(Gap);
+        last = t.Signature(Gap, Position, Name);
     }
 
 private:
@@ -61,8 +65,14 @@ private:
     void value(double X, double W, const QString& Text) {
         TStyle s = TStyle().Pt(10).Stretched();
         s.Frame = frftBottom;
+        QString text = Text;
+        const bool one = text.startsWith(u'[') && text.endsWith(u']') && text.count(u'[') == 1;
+        if (DashEmpty && one) {
+            const QString e = text.mid(1, text.size() - 2);
+            text = QStringLiteral("[IF(LENGTH(%1) > 0, %1, '–')]").arg(e);
+        }
         // an empty date or number of the card prints nothing rather than 0
-        t.Text(X, 0, W, 6, Text, s)->Flags |= flHideZeros;
+        t.Text(X, 0, W, 6, text, s)->Flags |= flHideZeros;
     }
     TTemplate& t;
     TfrBandView* last;

@@ -49,14 +49,14 @@ inline void DataRows(TTemplate& T, const std::vector<TColumn>& Columns) {
 // The list of sick-leave sheets of a period: heading, titles, rows, and the signature.
 inline void SheetList(TTemplate& T, const QString& Title) {
     const std::vector<TColumn> columns = {
-        {"№ листа", 18, "[Select.\"HEL_NUM\"]", true},
+        {"№ листа", 22, "[Select.\"HEL_NUM\"]", true},
         {"Прізвище, ім'я, по батькові", 50,
          "[Select.\"HEL_F\"] [Select.\"HEL_N\"] [Select.\"HEL_P\"]"},
-        {"Вид захворювання", 34, "[Select.\"HEL_VID\"]"},
+        {"Вид захворювання", 30, "[Select.\"HEL_VID\"]"},
         {"Початок", 18, "[Select.\"HEL_BEG\"]", true},
         {"Закінчення", 18, "[Select.\"HEL_END\"]", true},
         {"Днів", 10, "[Select.\"HEL_DAYS\"]", true},
-        {"Сума виплати", 17, "[Select.\"HEL_SUM\"]", true},
+        {"Сума, грн", 17, "[MONEY(Select.\"HEL_SUM\")]", true},
         {"Місяць", 15, "[FormatDateTime('mm.yyyy', Select.\"HEL_MES\")]", true}};
     T.Band(btReportTitle, 40);
     const double y = Heading(T, QStringLiteral("[Org]"), Title);

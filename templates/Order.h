@@ -1,5 +1,6 @@
 // The head of a personnel order: the organisation, "НАКАЗ", its number and date, and what it
-// is about.
+// is about. Number and Date are field expressions ("IBQuery.\"PRJ_NOM\""); an empty one is
+// left out with its label.
 #pragma once
 
 #include "FormRows.h"
@@ -7,10 +8,13 @@
 inline TFormRows OrderHead(TTemplate& T, const QString& Number, const QString& Date,
                            const QString& About) {
     const double w = T.Width();
-    TfrBandView* title = T.Band(btReportTitle, 40);
-    T.Text(0, 0, w, 7, "[Org]", TStyle().Pt(12).Bold().Center());
-    T.Text(0, 10, w, 8, "НАКАЗ № " + Number, TStyle().Pt(14).Bold().Center());
-    T.Text(0, 19, w * 0.5, 6, "від " + Date, TStyle().Pt(12));
-    T.Text(0, 29, w, 7, About, TStyle().Pt(12).Bold().Center());
-    return TFormRows(T, title);
+    TfrBandView* title = T.Band(btReportTitle, 45);
+    // the organisation's name may take two lines
+    T.Text(0, 0, w, 12, "[Org]", TStyle().Pt(12).Bold().Center());
+    T.Text(0, 15, w, 8, "НАКАЗ" + Clause(Number, " № "), TStyle().Pt(14).Bold().Center());
+    T.Text(0, 24, w * 0.5, 6, Clause(DateText(Date), "від "), TStyle().Pt(12));
+    T.Text(0, 34, w, 7, About, TStyle().Pt(12).Bold().Center());
+    TFormRows rows(T, title);
+    rows.DashEmpty = true;
+    return rows;
 }

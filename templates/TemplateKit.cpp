@@ -98,15 +98,53 @@ TfrView* TTemplate::Line(double X, double Y, double W) {
     return l;
 }
 
-void TTemplate::Signature(double Y, const QString& PositionExpr, const QString& NameExpr) {
+TfrBandView* TTemplate::Signature(double Y, const QString& PositionExpr, const QString& NameExpr) {
+    // the current band is the last one made, so nothing lies below it yet
+    TfrBandView* above = band;
+    above->SetBounds(above->Left, above->Top, above->Width, TemplateUnits(Y));
+    // the gap between bands that Band leaves, so that no view sits on both
+    nextTop = bandTop + Y + 2;
+    TfrBandView* b = Band(btChild, 6);
+    b->Flags |= flStretched;
+    above->ChildBand = b->Name;
     const double w = Width();
-    Text(0, Y, w * 0.45, 6, PositionExpr, TStyle().Pt(11));
-    Line(w * 0.48, Y + 5, w * 0.2);
-    Text(w * 0.7, Y, w * 0.3, 6, NameExpr, TStyle().Pt(11).Right());
+    // All three stretch to the band's height and keep to its foot: the texts' last lines and
+    // the rule stand on one level however many lines either text takes.
+    TStyle text = TStyle().Pt(11).Stretched();
+    text.Align |= frtaDown;
+    Text(0, 0, w * 0.45, 6, PositionExpr, text)->Flags |= flHideZeros;
+    TStyle rule = TStyle().Stretched();
+    rule.Frame = frftBottom;
+    Text(w * 0.48, 0, w * 0.2, 5.5, QString(), rule);
+    Text(w * 0.7, 0, w * 0.3, 6, NameExpr, TStyle(text).Right())->Flags |= flHideZeros;
+    return b;
+}
+
+void TTemplate::PageNumbers() {
+    Band(btPageFooter, 7)->Flags |= flBandOnFirstPage | flBandOnLastPage;
+    Text(0, 2, Width(), 5,
+         QStringLiteral("[IF(TOTALPAGES > 1, 'Сторінка ' + STR(PAGE#) + ' з ' + STR(TOTALPAGES), "
+                        "'')]"),
+         TStyle().Pt(9).Right());
+    Report->TwoPass = 1;
 }
 
 QString TTemplate::Arr(int Number) {
     return QStringLiteral("[MyArr_Arr_%1]").arg(Number);
+}
+
+QString Clause(const QString& Value, const QString& Before, const QString& After) {
+    const auto quoted = [](QString Text) {
+        return u'\'' + Text.replace(u'\'', QStringLiteral("''")) + u'\'';
+    };
+    QString text = Value;
+    if (!Before.isEmpty()) text = quoted(Before) + QStringLiteral(" + ") + text;
+    if (!After.isEmpty()) text += QStringLiteral(" + ") + quoted(After);
+    return QStringLiteral("[IF(LENGTH(%1) > 0, %2, '')]").arg(Value, text);
+}
+
+QString DateText(const QString& Value) {
+    return QStringLiteral("FORMATDATETIME('dd.mm.yyyy', %1)").arg(Value);
 }
 
 bool RegisterTemplate(const char* Name, TTemplateBuild Build) {
@@ -131,5 +169,6 @@ bool BuildTemplate(const QString& Name, TfrReport* Report) {
     if (!build) return false;
     TTemplate t(Report);
     build(t);
+    t.PageNumbers();
     return true;
 }

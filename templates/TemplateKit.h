@@ -103,9 +103,19 @@ public:
     // A horizontal line across W mm.
     TfrView* Line(double X, double Y, double W);
 
-    // The head's signature line: the position, a rule for the signature and the name.
-    void Signature(double Y, const QString& PositionExpr = QStringLiteral("[Pos]"),
-                   const QString& NameExpr = QStringLiteral("[Boss]"));
+    // The head's signature line: the position, a rule for the signature and the name, Y mm
+    // below the top of the current band, which ends there. The signature is a band of its own,
+    // chained to the current one: a position or a name too long for one line wraps, the band
+    // grows, and the rule and the other text keep to the last line. Returns that band.
+    TfrBandView* Signature(double Y, const QString& PositionExpr = QStringLiteral("[Pos]"),
+                           const QString& NameExpr = QStringLiteral("[Boss]"));
+    // The band the views go into now.
+    TfrBandView* CurrentBand() const { return band; }
+
+    // The page numbers at the foot of every page, "Сторінка 2 з 5", when the document takes
+    // more than one page (the report is built twice, the first time to count its pages).
+    // Every template gets them after its builder has run.
+    void PageNumbers();
 
     // A count cell's reference by its literal variable name: "[MyArr_Arr_17]".
     static QString Arr(int Number);
@@ -121,6 +131,14 @@ private:
     QString nextName(const char* Base);
     void place(TfrView* V, double X, double Y, double W, double H) const;
 };
+
+// A clause printed only when its value is not empty: Before, the value and After, else
+// nothing at all, so that an empty value leaves no label or punctuation of its own. Value is
+// an expression of text (a date through FORMATDATETIME): Clause("IBotp.\"KAT_2\"",
+// ", категорія: ").
+QString Clause(const QString& Value, const QString& Before, const QString& After = QString());
+// A date expression as a text, empty for an empty date.
+QString DateText(const QString& Value);
 
 // Page units of a length in millimetres.
 int TemplateUnits(double Mm);

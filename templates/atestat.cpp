@@ -18,7 +18,8 @@ KADRION_TEMPLATE(atestat) {
                70);
     rows.Band(6);
     T.Text(0, 1, 70, 5, "4. Посада на час атестації", TStyle().Sans().Pt(8).Italic());
-    TStyle v = TStyle().Pt(10);
+    // the position with its category, grade and class takes as many lines as it needs
+    TStyle v = TStyle().Pt(10).Stretched();
     v.Frame = frftBottom;
     T.Text(70, 0, w - 70, 6,
            "[IBQuery.\"L_PROF\"][IF(IBQuery.\"NKAT\"<>'', ', категорія ' + IBQuery.\"NKAT\", "

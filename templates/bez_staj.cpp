@@ -14,14 +14,13 @@ KADRION_TEMPLATE(bez_staj) {
              {"№ з/п", "Прізвище, ім'я, по батькові", "Таб. №", "Посада", "Підрозділ", "Вислуга з",
               "Вислуга", "Надбавка, %"},
              {TableHead()});
-    RowsBand(T, 6, QStringLiteral("_QBez"));
+    TfrBandView* rows = RowsBand(T, 6, QStringLiteral("_QBez"));
     const TStyle left = TableText(), centre = TableText(frtaCenter);
     TableRow(T, x, 0, 6,
              {"[LINE#]", "[QBez.\"FAMILY\"] [QBez.\"NAME\"] [QBez.\"PATR\"]", "[QBez.\"TAB\"]",
               "[QBez.\"NAMPROF\"]", "[QBez.\"NAIPODR\"]", "[QBez.\"WOWORK1\"]",
               "[QBez.\"VISL_TXT\"]", "[QBez.\"BONUS\"]"},
              {centre, left, centre, left, left, centre, centre, centre});
-    T.Band(btMasterFooter, 1);
-    TableClose(T, 0, w);
+    ListEnd(T, rows, w);
     DatedFoot(T);
 }

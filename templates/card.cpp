@@ -10,7 +10,8 @@ KADRION_TEMPLATE(card) {
     T.Text(0, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
     T.Text(0, 8, w, 8, "ОСОБОВА КАРТКА ПРАЦІВНИКА", TStyle().Pt(14).Bold().Center());
     T.Text(0, 17, w, 6,
-           "Табельний номер " + CardField("TAB") + "    Ідентифікаційний номер " + CardField("ID"),
+           "Табельний номер " + CardField("TAB") +
+               Clause("IBQuery.\"ID\"", "    Ідентифікаційний номер "),
            TStyle().Pt(10).Center());
     TFormRows rows(T, title);
     rows.Heading("I. ЗАГАЛЬНІ ВІДОМОСТІ");
@@ -44,14 +45,15 @@ KADRION_TEMPLATE(card) {
     // the order's number and date
     const std::vector<double> x{0, 19, 58, 104, 114, 124, 134, 151, w};
     rows.Band(10);
-    TableRow(T, x, 2, 8, {"Дата", "Підрозділ", "Посада", "Кат.", "Роз.", "Клас", "Оклад", "Наказ"},
+    TableRow(T, x, 2, 8,
+             {"Дата", "Підрозділ", "Посада", "Кат.", "Роз.", "Клас", "Оклад, грн", "Наказ"},
              {TableHead()});
     RowsBand(T, 6, QStringLiteral("frDBDataSet2"));
     const TStyle left = TableText(), centre = TableText(frtaCenter), right = TableText(frtaRight);
     TableRow(T, x, 0, 6,
              {"[IBnazn.\"NAZ_DATE\"]", "[IBnazn.\"L_KODP\"]", "[IBnazn.\"L_CPROF\"]",
-              "[IBnazn.\"KAT\"]", "[IBnazn.\"ROZ\"]", "[IBnazn.\"KLAS\"]", "[IBnazn.\"OKLAD\"]",
-              "[IBnazn.\"NAK_N\"] [IBnazn.\"NAK_D\"]"},
+              "[IBnazn.\"KAT\"]", "[IBnazn.\"ROZ\"]", "[IBnazn.\"KLAS\"]",
+              "[MONEY(IBnazn.\"OKLAD\")]", "[IBnazn.\"NAK_N\"] [IBnazn.\"NAK_D\"]"},
              {centre, left, left, centre, centre, centre, right, left});
     T.Band(btMasterFooter, 1);
     TableClose(T, 0, w);

@@ -1,32 +1,28 @@
 // The travel certificate of the employee chosen in the business-trip dialog (the current
-// record of IBQuery).
-#include "ListKit.h"
+// record of IBQuery), signed by the head with the position the settings give.
+#include "FormRows.h"
 
 KADRION_TEMPLATE(comand) {
     const double w = T.Width();
-    T.Band(btReportTitle, 160);
-    T.Text(0, 0, w, 12, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
-    T.Text(0, 16, w, 8, QStringLiteral("ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ № [NomUd]"),
+    TfrBandView* title = T.Band(btReportTitle, 30);
+    // the full name of the organisation may take three lines
+    T.Text(0, 0, w, 16, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
+    T.Text(0, 19, w, 8, "ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ" + Clause("NomUd", " № "),
            TStyle().Pt(14).Bold().Center());
-    const struct {
-        const char* Label;
-        const char* Value;
-    } lines[] = {
-        {"Видане", "[IBQuery.\"FAMILY\"] [IBQuery.\"NAME\"] [IBQuery.\"PATR\"]"},
-        {"Відряджений(а) до", "[Punkt]"},
-        {"Мета відрядження", "[Meta]"},
-        {"Строк відрядження", "[Term] днів, з [FormatDateTime('dd.mm.yyyy', DatZ)] по "
-                              "[FormatDateTime('dd.mm.yyyy', DatPo)]"},
-        {"Підстава", "розпорядження № [NomRoz] від [FormatDateTime('dd.mm.yyyy', DatUd)]"},
-        {"Вибув з", "[Vib]"},
-    };
-    double y = 32;
-    for (const auto& l : lines) {
-        T.Text(0, y, 45, 7, QString::fromUtf8(l.Label), TStyle().Bold());
-        T.Text(45, y, w - 45, 7, QString::fromUtf8(l.Value), TStyle());
-        T.Line(45, y + 6, w - 45);
-        y += 11;
-    }
-    T.Text(0, y + 4, w, 6, QStringLiteral("[Org]"), TStyle().Italic());
-    T.Signature(y + 16, QStringLiteral("Керівник"));
+    TFormRows rows(T, title);
+    rows.Field("Видане", CardField("FAMILY") + " " + CardField("NAME") + " " + CardField("PATR"),
+               45);
+    rows.Field("Посада", CardField("L_PROF"), 45);
+    rows.Field("Відряджений(а) до", "[Punkt]", 45);
+    rows.Field("Мета відрядження", "[Meta]", 45);
+    rows.Field("Строк відрядження",
+               Clause("COUNTED(Term, 'день,дні,днів')", "") +
+                   "[IF((LENGTH(Term) > 0) and (LENGTH(" + DateText("DatZ") + ") > 0), ', ', '')]" +
+                   Clause(DateText("DatZ"), "з ") + Clause(DateText("DatPo"), " по "),
+               45);
+    rows.Field("Підстава",
+               "розпорядження" + Clause("NomRoz", " № ") + Clause(DateText("DatUd"), " від "), 45);
+    rows.Field("Вибув з", "[Vib]", 45);
+    rows.Paragraph("[Org]", TStyle().Italic(), 6);
+    rows.Signature("[Pos]", "[Boss]", 10);
 }

@@ -21,11 +21,10 @@ KADRION_TEMPLATE(graf_pfg) {
              {"[LINE#]", "[Select.\"FAMILY\"] [Select.\"NAME\"] [Select.\"PATR\"]",
               "[Select.\"TAB\"]", "[Select.\"NAIPODR\"]", "[Select.\"NAMPROF\"]",
               "[Select.\"OTPDATE\"]", "[IF(Select.\"OTPCNT\">0, Select.\"OTPCNT\", '')]",
-              "[Select.\"OTPSTR\"]",
-              "[IF(Select.\"OKLAD\">0, FORMATFLOAT('0.00', Select.\"OKLAD\"), '')]"},
+              "[Select.\"OTPSTR\"]", "[IF(Select.\"OKLAD\">0, MONEY(Select.\"OKLAD\"), '')]"},
              {centre, left, centre, left, left, centre, centre, left, right});
     TfrBandView* total = T.Band(btReportSummary, 8);
-    TableRow(T, {0, x[8], w}, 0, 7, {"Разом", "[SUM([Select.\"OKLAD\"]) #N0,2]"},
+    TableRow(T, {0, x[8], w}, 0, 7, {"Разом", "[MONEY(SUM([Select.\"OKLAD\"]))]"},
              {TableText(frtaRight).Bold()});
     TableClose(T, 7, w);
     total->ChildBand = T.Band(btChild, 16)->Name;

@@ -22,14 +22,17 @@ KADRION_TEMPLATE(har) {
     for (const auto& l : lines) {
         rows.push_back({QString::fromUtf8(l.Name), Run(l.Whole, 10), true});
         rows.push_back({QStringLiteral("– керівники"), Run(l.Managers, 10)});
+        // the label takes two lines
         rows.push_back(
             {QStringLiteral("– професіонали, фахівці, технічні службовці"), Run(l.Middle, 10)});
+        rows.back().Height = 7.9;
         if (l.Workers) rows.push_back({QStringLiteral("– робітники"), Run(l.Workers, 10)});
     }
     TTable tb;
     tb.LabelTitle = QStringLiteral("Категорія персоналу, напрям діяльності");
     tb.Heads = TenHeads();
-    tb.RowHeight = 7;
+    // the table and the signature below it on one page
+    tb.RowHeight = 6.6;
     T.Band(btReportTitle, 272);
     double y = Heading(T, QStringLiteral("Кількісний та якісний склад працівників\nТаблиця 3"),
                        QStringLiteral("станом на [NDate]"));

@@ -15,8 +15,10 @@ KADRION_TEMPLATE(har_tab2) {
         for (int c = first + 4; c <= first + 9; ++c)
             banded << QStringLiteral("MyArr_Arr_%1").arg(c);
         const QString aged = u'(' + banded.join(u'+') + u')';
+        // rounded half up to one decimal in whole tenths, as the average age report rounds
         const QString average =
-            QStringLiteral("[IF(%1 > 0, FORMATFLOAT('0.0', MyArr_Arr_%2 / %1), '–')]")
+            QStringLiteral("[IF(%1 > 0, FORMATFLOAT('0.0', INT((20 * MyArr_Arr_%2 + %1) / (2 * "
+                           "%1)) / 10), '–')]")
                 .arg(aged)
                 .arg(61 + g);
         rows.push_back({QString::fromUtf8(names[g]),

@@ -1,26 +1,33 @@
 // The order that grants an employee's annual leave: the current order of IBotp, the group of
-// the employee from Select.
-#include "ListKit.h"
+// the employee from Select. A clause whose value is empty (the category, the conditions, the
+// working period, the group, the notes) is left out.
+#include "Order.h"
+
+namespace {
+
+QString otp(const char* Field) {
+    return QStringLiteral("IBotp.\"%1\"").arg(QString::fromLatin1(Field));
+}
+
+} // namespace
 
 KADRION_TEMPLATE(order_otp) {
-    const double w = T.Width();
-    T.Band(btReportTitle, 150);
-    T.Text(0, 0, w, 6, QStringLiteral("[Org]"), TStyle().Bold().Center());
-    T.Text(0, 12, w, 8, QStringLiteral("НАКАЗ № [IBotp.\"NORDER\"]"),
-           TStyle().Pt(14).Bold().Center());
-    T.Text(0, 21, w, 6, QStringLiteral("від [IBotp.\"DATAORD\"]"), TStyle().Center());
-    T.Text(0, 32, w, 6, QStringLiteral("Про надання щорічної відпустки"), TStyle().Bold().Italic());
-    T.Text(
-        0, 42, w, 40,
-        QStringLiteral("Надати [IBotp.\"F\"] [IBotp.\"N\"] [IBotp.\"P\"] (таб. № [IBotp.\"TAB1\"], "
-                       "категорія: [IBotp.\"KAT_2\"], умови праці: "
-                       "[IBotp.\"UMOV\"]) щорічну відпустку за період роботи з [IBotp.\"PERIODB\"] "
-                       "по [IBotp.\"PERIODE\"] тривалістю [IBotp.\"VS_KAL\"] календарних днів з "
-                       "[IBotp.\"OTP_B\"] по [IBotp.\"OTP_E\"] включно, з них основна відпустка "
-                       "[IBotp.\"PERIODD\"] календарних днів."),
-        TStyle().Pt(12));
-    T.Text(0, 80, w, 6, QStringLiteral("Група: [Select.\"NAIGR\"]"), TStyle());
-    T.Text(0, 88, w, 10, QStringLiteral("Примітки: [IBotp.\"NOTES\"]"), TStyle());
-    T.Text(0, 100, w, 6, QStringLiteral("Підстава: заява працівника."), TStyle());
-    T.Signature(118);
+    const QString days = QStringLiteral("'календарний день,календарні дні,календарних днів'");
+    TFormRows rows = OrderHead(T, otp("NORDER"), otp("DATAORD"), "Про надання щорічної відпустки");
+    rows.Paragraph("НАДАТИ:", TStyle().Pt(12).Bold(), 6);
+    rows.Paragraph(
+        "[" + otp("F") + "] [" + otp("N") + "] [" + otp("P") + "] (таб. № [" + otp("TAB1") + "]" +
+        Clause(otp("KAT_2"), ", категорія: ") + Clause(otp("UMOV"), ", умови праці: ") +
+        ") щорічну відпустку" + Clause(DateText(otp("PERIODB")), " за період роботи з ") +
+        Clause(DateText(otp("PERIODE")), " по ") +
+        Clause("COUNTED(" + otp("VS_KAL") + ", " + days + ")", " тривалістю ") +
+        Clause(DateText(otp("OTP_B")), " з ") + Clause(DateText(otp("OTP_E")), " по ") +
+        " включно" +
+        Clause("COUNTED(" + otp("PERIODD") + ", " + days + ")", ", з них основна відпустка ") +
+        ".");
+    rows.Paragraph(Clause("Select.\"NAIGR\"", "Група: ", "."));
+    rows.Paragraph(Clause(otp("NOTES"), "Примітки: "));
+    rows.Paragraph("Підстава: заява працівника.", TStyle().Pt(12), 4);
+    rows.Signature("[Pos]", "[Boss]", 14);
+    rows.Signature("З наказом ознайомлений(а)", "", 10);
 }

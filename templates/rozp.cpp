@@ -1,20 +1,27 @@
-// The order that sends the employees of the dialog's list on a business trip.
-#include "ListKit.h"
+// The order that sends the employees of the dialog's list on a business trip, signed by the
+// head with the position the settings give. A part whose value is empty is left out with its
+// words.
+#include "FormRows.h"
 
 KADRION_TEMPLATE(rozp) {
     const double w = T.Width();
-    T.Band(btReportTitle, 150);
-    T.Text(0, 0, w, 12, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
-    T.Text(0, 16, w, 8, QStringLiteral("РОЗПОРЯДЖЕННЯ № [NomRoz]"),
-           TStyle().Pt(14).Bold().Center());
-    T.Text(0, 25, w, 6, QStringLiteral("від [FormatDateTime('dd.mm.yyyy', DatUd)]"),
-           TStyle().Center());
-    T.Text(0, 36, w, 6, QStringLiteral("Про відрядження"), TStyle().Bold().Italic());
-    T.Text(0, 46, w, 50,
-           QStringLiteral("Відрядити [Stroka] до [Cntry], м. [City], [Ent] строком на [Term] "
-                          "днів з [FormatDateTime('dd.mm.yyyy', DatZ)] по "
-                          "[FormatDateTime('dd.mm.yyyy', DatPo)] з метою: [Meta]. "
-                          "Проїзд дозволяється: [Dozv]."),
-           TStyle().Pt(12));
-    T.Signature(104, QStringLiteral("Керівник"));
+    TfrBandView* title = T.Band(btReportTitle, 40);
+    // the full name of the organisation may take three lines
+    T.Text(0, 0, w, 16, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
+    T.Text(0, 19, w, 8, "РОЗПОРЯДЖЕННЯ" + Clause("NomRoz", " № "), TStyle().Pt(14).Bold().Center());
+    T.Text(0, 28, w, 6, Clause(DateText("DatUd"), "від "), TStyle().Center());
+    T.Text(0, 34, w, 6, QStringLiteral("Про відрядження"), TStyle().Bold().Italic());
+    TFormRows rows(T, title);
+    const QString place = QStringLiteral(
+        "[Cntry][IF(LENGTH(City) > 0, IF(LENGTH(Cntry) > 0, ', ', '') + 'м. ' + City, '')]"
+        "[IF(LENGTH(Ent) > 0, IF(LENGTH(Cntry) + LENGTH(City) > 0, ', ', '') + Ent, '')]");
+    rows.Paragraph("Відрядити [Stroka]" + Clause("COUNTED(Term, 'день,дні,днів')", " строком на ") +
+                       Clause(DateText("DatZ"), " з ") + Clause(DateText("DatPo"), " по ") +
+                       Clause("Meta", " з метою: ") + ".",
+                   TStyle().Pt(12), 4);
+    rows.Paragraph("[IF(LENGTH(Cntry) + LENGTH(City) + LENGTH(Ent) > 0, 'Місце відрядження: ', "
+                   "'')]" +
+                   place + "[IF(LENGTH(Cntry) + LENGTH(City) + LENGTH(Ent) > 0, '.', '')]");
+    rows.Paragraph(Clause("Dozv", "Проїзд дозволяється: ", "."));
+    rows.Signature("[Pos]", "[Boss]", 14);
 }

@@ -14,14 +14,13 @@ KADRION_TEMPLATE(staj) {
              {"№ з/п", "Прізвище, ім'я, по батькові", "Таб. №", "Посада", "Підрозділ",
               "Дата народження", "Вік", "Безперервний стаж", "Вислуга"},
              {TableHead()});
-    RowsBand(T, 6, QStringLiteral("_QStaj"));
+    TfrBandView* rows = RowsBand(T, 6, QStringLiteral("_QStaj"));
     const TStyle left = TableText(), centre = TableText(frtaCenter);
     TableRow(T, x, 0, 6,
              {"[LINE#]", "[QStaj.\"FAMILY\"] [QStaj.\"NAME\"] [QStaj.\"PATR\"]", "[QStaj.\"TAB\"]",
               "[QStaj.\"NAMPROF\"]", "[QStaj.\"NAIPODR\"]", "[QStaj.\"BDATE\"]", "[QStaj.\"AGE\"]",
               "[QStaj.\"STAJ_TXT\"]", "[QStaj.\"VISL_TXT\"]"},
              {centre, left, centre, left, left, centre, centre, centre, centre});
-    T.Band(btMasterFooter, 1);
-    TableClose(T, 0, w);
+    ListEnd(T, rows, w);
     DatedFoot(T);
 }

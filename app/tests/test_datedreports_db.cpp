@@ -71,15 +71,28 @@ TEST_F(DatedReportsTest, AgesAndServicePerEmployee) {
 TEST_F(DatedReportsTest, AverageAgeByCategory) {
     EXPECT_EQ(
         Rows(VikSql(), {"ORD", "CATEGORY", "CNT", "AVG_AGE", "CNT_M", "AVG_M", "CNT_W", "AVG_W"}),
-        QStringList({"1|Керівник|2|36,5|0||2|36,5", "3|Фахівець|2|39|2|39|0|",
-                     "5|Робітник|1|53|1|53|0|", "6|Інші|1|24|0||1|24",
-                     "9|Всього|6|37,8|3|46|3|32,3"}));
+        QStringList({"1|Керівники|2|36,5|0|–|2|36,5", "3|Фахівці|2|39,0|2|39,0|0|–",
+                     "5|Робітники|1|53,0|1|53,0|0|–", "6|Інші|1|24,0|0|–|1|24,0",
+                     "9|Всього|6|37,8|3|46,0|3|32,3"}));
+}
+
+// An average is rounded half up to one decimal, not cut: 53, 42 and 42 average 45,67, printed
+// 45,7 (as "Таблиця 2" prints it), and 53 with 42 gives 47,5.
+TEST_F(DatedReportsTest, AverageAgesAreRoundedNotCut) {
+    for (const char* tab : {"'00011'", "'00012'"})
+        Exec(QStringLiteral("insert into KADR (TAB, FAMILY, SEX, BDATE, KAT) values (%1, "
+                            "'Кравець', 'Ч', '01.01.1982', 'Робітник')")
+                 .arg(QString::fromUtf8(tab)));
+    EXPECT_EQ(Rows(VikSql(), {"CATEGORY", "CNT", "AVG_AGE", "AVG_M"}).value(2),
+              QStringLiteral("Робітники|3|45,7|45,7"));
+    Exec("delete from KADR where TAB='00012'");
+    EXPECT_EQ(Rows(VikSql(), {"CATEGORY", "AVG_AGE"}).value(2), QStringLiteral("Робітники|47,5"));
 }
 
 TEST_F(DatedReportsTest, StaffByEducation) {
     EXPECT_EQ(Rows(EducSql(),
                    {"ORD", "CATEGORY", "CNT", "FULL_HIGH", "BASE_HIGH", "PART_HIGH", "NO_HIGH"}),
-              QStringList({"1|Керівник|2|2|0|0|0", "3|Фахівець|2|0|1|1|0", "5|Робітник|1|0|0|0|1",
+              QStringList({"1|Керівники|2|2|0|0|0", "3|Фахівці|2|0|1|1|0", "5|Робітники|1|0|0|0|1",
                            "6|Інші|1|0|0|0|1", "9|Всього|6|2|1|1|2"}));
 }
 

@@ -10,6 +10,7 @@
 #include "PdfTools.h"
 #include "PreviewUnit.h"
 #include "ReportDlgs.h"
+#include "ReportFunctions.h"
 #include "ReportPages.h"
 #include "ReportPrint.h"
 #include "varer.h"
@@ -123,7 +124,7 @@ TEST_F(ListReportsGuiTest, LeaveSchedulesPrint) {
         EXPECT_FALSE(DM->Select->GetActive());
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'\n').toStdString();
     }
-    EXPECT_TRUE(pdf.contains(QStringLiteral("12345,67"))) << "the salary, once";
+    EXPECT_TRUE(pdf.contains(QStringLiteral("12 345,67"))) << "the salary, once";
     EXPECT_EQ(previews, 2);
 }
 
@@ -141,7 +142,9 @@ TEST_F(ListReportsGuiTest, DatedReportsPrintOnTheDateAsked) {
         QStringList row;    // printed one after another
     } cases[] = {
         {MainForm->N36,
-         {"ВІК ТА СТАЖ ПРАЦІВНИКІВ", "станом на 14.03.2024"},
+         {"ВІК ТА СТАЖ ПРАЦІВНИКІВ", "станом на 14.03.2024",
+          QStringLiteral("Усього у списку: ") +
+              CountedText(working, QStringLiteral("працівник,працівники,працівників"))},
          {"Ґудзь Мар'яна Іванівна", "00901", "Провідний економіст", "", "12.04.1980", "43",
           "18 р. 6 міс.", "18 р. 6 міс."}},
         {MainForm->N37, {"СЕРЕДНІЙ ВІК ПРАЦІВНИКІВ"}, {"Всього", all}},

@@ -7,6 +7,8 @@
 #include "EmployeeGen.h"
 #include "FillDb.h"
 #include "PdfTools.h"
+#include "PreviewUnit.h"
+#include "ReportPages.h"
 #include "Printers.h"
 #include "MainUnit.h"
 #include "SelUnit.h"
@@ -283,6 +285,32 @@ TEST_F(SelFormTest, TheBuiltListIsPreviewedAndPrinted) {
     const QString pdf = pdftools::text(PdfFile);
     for (const QString& t : {expected[0], QStringLiteral("Мар'яна"), people.back().Family})
         EXPECT_TRUE(pdf.contains(t)) << t.toStdString();
+}
+
+// The window as the menu makes it shows the list in the application's own preview window, as
+// every other report, with its salaries as money ("99 999,99").
+TEST_F(SelFormTest, TheListOpensInTheApplicationsPreviewWithSalariesAsMoney) {
+    Exec("update KADR set OKLAD=99999.99 where TAB='00001'");
+    Exec("update KADR set OKLAD=2500 where TAB='00002'");
+    delete SelForm;
+    MainForm->N34->Click();
+    ASSERT_NE(SelForm, nullptr);
+    F = SelForm;
+    Choose({"Прізвище"});
+    Choose({"Оклад"});
+    modal.Push([](TCustomForm* Form) {
+        auto* p = dynamic_cast<TPreviewForm*>(Form);
+        ASSERT_NE(p, nullptr);
+        EXPECT_GE(p->frPreview1->AllPages(), 1);
+        p->frSpeedButton11->Click();
+    });
+    F->BitBtn1->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    EXPECT_EQ(PreviewForm, nullptr) << "freed when closed";
+    // the pages go back to the report with the window
+    const QStringList printed = PreparedTexts(DM->frReport1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("99 999,99"))) << printed.join(u'|').toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("2 500,00"))) << printed.join(u'|').toStdString();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "FreshHome.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
+#include "PreviewUnit.h"
 #include "Scenario.h"
 #include "SelUnit.h"
 #include "Startup.h"
@@ -168,8 +169,8 @@ TEST_F(QueryBuilderX11, ColumnsMovedAFilterTypedAndTheListBuilt) {
          }},
         {"the list shown in the preview", [] {},
          [] {
-             TfrPreviewForm* p = SelForm->PreviewWindow;
-             return p && p->GetHandle()->isVisible() && p->AllPages() >= 1;
+             TPreviewForm* p = PreviewForm;
+             return p && p->GetHandle()->isVisible() && p->frPreview1->AllPages() >= 1;
          }},
         {"screenshot of the preview", [] { X11::Screenshot(QStringLiteral("query-preview")); },
          [] { return true; }},
@@ -182,12 +183,12 @@ TEST_F(QueryBuilderX11, ColumnsMovedAFilterTypedAndTheListBuilt) {
          [&] { return PrintDialog() == nullptr && QFile(pdf).size() > 0; }},
         {"Escape closes the preview",
          [] {
-             TfrPreviewForm* p = SelForm->PreviewWindow;
+             TPreviewForm* p = PreviewForm;
              if (!p) return;
              X11Tool({QStringLiteral("windowactivate"), QString::number(p->GetHandle()->winId())});
              MenuKeys("Escape");
          },
-         [] { return SelForm->PreviewWindow == nullptr; }, true},
+         [] { return PreviewForm == nullptr; }, true},
         {"screenshot of the result", [] { X11::Screenshot(QStringLiteral("query-result")); },
          [] { return true; }},
     };
