@@ -167,7 +167,7 @@ function(kadrion_fuzz library target source)
   endif()
   cmake_parse_arguments(ARG "" "RUNS;SEEDS;CORPUS" "DEPENDS" ${ARGN})
   if(NOT ARG_RUNS)
-    set(ARG_RUNS 2000)
+    set(ARG_RUNS 10000)
   endif()
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE kadrion_${library})
@@ -179,14 +179,14 @@ function(kadrion_fuzz library target source)
     target_link_libraries(${target}_seeds PRIVATE kadrion_${library})
     target_compile_options(${target}_seeds PRIVATE ${KADRION_WARNINGS})
     kadrion_sanitize(${target}_seeds)
-    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_seeds)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}_corpus)
     add_custom_command(OUTPUT ${corpus}.stamp
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${corpus}
       COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:${target}_seeds>
               ${corpus}
       COMMAND ${CMAKE_COMMAND} -E touch ${corpus}.stamp
       DEPENDS ${target}_seeds VERBATIM)
-    add_custom_target(${target}_corpus ALL DEPENDS ${corpus}.stamp)
+    add_custom_target(${target}_seeding ALL DEPENDS ${corpus}.stamp)
   elseif(ARG_CORPUS)
     set(corpus ${ARG_CORPUS})
     if(ARG_DEPENDS)

@@ -11,5 +11,7 @@ shift 2
 work=$(mktemp -d "${TMPDIR:-/tmp}/kadrion-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 "$exe" -runs="$runs" -seed=1 -timeout=30 -rss_limit_mb=2048 \
   -print_final_stats=1 "$work" "$@"

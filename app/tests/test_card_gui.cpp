@@ -340,7 +340,7 @@ TEST_F(CardTest, AnEmployeeWithEveryTabFilledIsSavedOnCloseAndReadBackAfterRecon
     pic.SetWidth(40);
     pic.SetHeight(50);
     pic.GetCanvas()->GetBrush()->SetColor(TColor(0xC87820));
-    pic.GetCanvas()->FillRect(TRect(0, 0, 40, 50));
+    pic.GetCanvas()->FillRect(TRect{0, 0, 40, 50});
     Clipboard()->Assign(&pic);
 
     DM->IBQuery->Insert();

@@ -1,7 +1,8 @@
 // Writes the image readers' fuzz target's seed inputs into the folder its argument names:
-// bitmaps of several sizes and pixel formats and icons, written by the library itself, each
-// behind the byte that chooses its reader.
+// bitmaps of several pixel formats and icons, written by the library itself, each behind the
+// byte that chooses its reader.
 #include "Graphics.h"
+#include "IconBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,11 +43,13 @@ int main(int argc, char** argv) {
         paint(b.GetCanvas(), 7, 5);
         if (!write(folder, ++n, 0, b)) return 1;
     }
-    for (int size : {16, 32}) {
-        TBitmap b(size, size);
-        paint(b.GetCanvas(), size, size);
+    // icons as the icon tests make them: one image of each kind, and both in one file
+    for (const QByteArray& file : {iconFile({{16, image16()}}), iconFile({{32, image32()}}),
+                                   iconFile({{16, image16()}, {32, image32()}})}) {
+        TMemoryStream in;
+        in.SetBytes(file);
         TIcon icon;
-        icon.Assign(&b);
+        icon.LoadFromStream(&in);
         if (!write(folder, ++n, 1, icon)) return 1;
     }
     return 0;
