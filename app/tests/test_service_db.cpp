@@ -182,6 +182,32 @@ TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported
     EXPECT_FALSE(QFile::exists(dir.filePath("kadr.gbk")));
 }
 
+TEST_F(ServiceTest, ABackupThatCannotBeWrittenIsToldAndTheLastCopyStays) {
+    Exec("insert into KADR (TAB, FAMILY) values ('00001', 'Іваненко')");
+    ASSERT_TRUE(BackupDatabase());
+    const QString last = dir.filePath("kadr.gbk");
+    QFile lastFile(last);
+    ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
+    const QByteArray lastCopy = lastFile.readAll();
+    lastFile.close();
+    // A folder (with a file in it) where the backup is written: the engine cannot write there,
+    // as on a full disk or a folder without rights.
+    const QString partial = dir.filePath("kadr.partial.gbk");
+    ASSERT_TRUE(QDir().mkpath(partial + QStringLiteral("/x")));
+    ui.Asked.clear();
+    EXPECT_FALSE(BackupDatabase());
+    ASSERT_EQ(ui.Asked.size(), 2u);
+    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Резервування бази ") + DbPath() +
+                                          QStringLiteral(" у файл ") + last +
+                                          QStringLiteral(" не вдалося. Попередня резервна копія")))
+        << ui.Last().Text.toStdString();
+    EXPECT_GT(ui.Last().Text.indexOf(QStringLiteral("\n\n")), 0) << "the engine's text below";
+    ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lastFile.readAll(), lastCopy);
+    EXPECT_TRUE(dm->Database->GetConnected());
+}
+
 // A database with staff in it, for the restore.
 class RestoreTest : public AppDbTest {
 protected:
