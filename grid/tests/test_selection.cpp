@@ -85,9 +85,9 @@ TEST_F(SelectionTest, ARectangleSpansItsCornersInAnyDirection) {
         EXPECT_FALSE(Sel()->DataCellSelected(-1, b));
     }
     // its box on screen: the cells it covers among the rows shown
+    const TBookmark from = At(3), to = At(9);
     ds.First();
-    TRect box = rect->CellBox(1, At(3), 4, At(9));
-    ds.First();
+    TRect box = rect->CellBox(1, from, 4, to);
     EXPECT_EQ(box, grid->BoxRect(2, 3, 5, 9));
     // back at its start cell it is no selection
     rect->Select(4, At(9), true);

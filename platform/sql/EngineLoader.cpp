@@ -64,6 +64,10 @@ void useUtf8CharacterType() {
 #define KADRION_LOADER_SHORTCUT 1
 #endif
 
+bool EngineLoaderShortcut() {
+    return KADRION_LOADER_SHORTCUT;
+}
+
 #if KADRION_LOADER_SHORTCUT
 #include <atomic>
 #include <dlfcn.h>

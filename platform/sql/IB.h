@@ -93,6 +93,8 @@ ISC_TIMESTAMP DateTimeToIBTimeStamp(TDateTime Value);
 // beyond ASCII reach the engine whatever the locale (see EngineLoader.cpp). Idempotent and
 // cheap after the first call.
 void PrepareEngineLoading();
+// Whether that answer is given (not in sanitizer builds, whose runtime owns the loader entry).
+bool EngineLoaderShortcut();
 
 // Parameter blocks built from name=value lines.
 // DPB names: user_name, password, lc_ctype, sql_role_name, num_buffers, page_size,

@@ -248,7 +248,8 @@ TEST_F(BuildTest, TwoListsOnOnePageKeepTheirHeadersAndFooters) {
 
     // A list whose record takes two data bands, the second without a dataset of its own: the
     // footer below them goes with the first, which runs the records. A header that touches its
-    // data band is above it all the same.
+    // data band is above it all the same. (Preparing read the pages again: the page is new.)
+    page = report->Pages[0];
     page->Clear();
     band(btMasterHeader, 10, 20);
     memo(0, 10, 200, 20, u"Список"_s);

@@ -466,13 +466,22 @@ TGenEmployee TEmployeeGenerator::Next(int number) {
     const TDateTime born = RandomDate(IncYear(Today, -68), IncYear(Today, -18));
     e.BirthDate = Uniform(0, 49) == 0 ? 0 : born;
     e.BirthPlace = Q(Places[Uniform(0, int(std::size(Places)) - 1)]);
-    e.Phone = QString::number(Uniform(200, 799)) + QString::number(Uniform(1000, 9999));
-    e.Address = Q(Places[Uniform(0, int(std::size(Places)) - 1)]) + Q(", ") +
-                Q(Streets[Uniform(0, int(std::size(Streets)) - 1)]) + Q(", ") +
-                QString::number(Uniform(1, 120)) +
-                (Uniform(0, 2) ? Q(", кв. ") + QString::number(Uniform(1, 200)) : QString());
+    // Each draw in a statement of its own, in a fixed order: the order in which the operands
+    // of one expression are evaluated is the compiler's choice, and the same seed must give
+    // the same people whatever the compiler. (The order is the one the people were first
+    // made with.)
+    const int phoneTail = Uniform(1000, 9999);
+    const int phoneHead = Uniform(200, 799);
+    e.Phone = QString::number(phoneHead) + QString::number(phoneTail);
+    const bool flat = Uniform(0, 2) != 0;
+    const QString flatNo = flat ? Q(", кв. ") + QString::number(Uniform(1, 200)) : QString();
+    const int house = Uniform(1, 120);
+    const char* const street = Streets[Uniform(0, int(std::size(Streets)) - 1)];
+    const char* const place = Places[Uniform(0, int(std::size(Places)) - 1)];
+    e.Address = Q(place) + Q(", ") + Q(street) + Q(", ") + QString::number(house) + flatNo;
     static const QStringList series = {Q("КА"), Q("МЕ"), Q("ВС"), Q("ТТ"), Q("НК")};
-    e.Passport = Pick(series) + QString::number(Uniform(100000, 999999));
+    const int passportNo = Uniform(100000, 999999);
+    e.Passport = Pick(series) + QString::number(passportNo);
 
     const int sub = Uniform(0, int(dirs.Subdivisions.size()) - 1);
     e.Subdivision = dirs.Subdivisions[size_t(sub)].Code;
@@ -488,7 +497,8 @@ TGenEmployee TEmployeeGenerator::Next(int number) {
     e.Education = Q(Educations[Uniform(0, int(std::size(Educations)) - 1)]);
     if (e.Category == Q("Керівник") || e.Category == Q("Професіонал"))
         e.Education = Q("Повна вища");
-    e.Salary = Uniform(pos.SalaryFrom, pos.SalaryTo) + Uniform(0, 99) / 100.0;
+    const int whole = Uniform(pos.SalaryFrom, pos.SalaryTo);
+    e.Salary = whole + Uniform(0, 99) / 100.0;
 
     // Hired at 18 or later, up to today.
     const TDateTime adult = IncYear(born, 18);

@@ -83,9 +83,7 @@ TEST_F(SqlTest, EngineUnicodeLibrarySearchIsAnsweredFromTheLoadedLibrarysFolder)
                      "collate unicode_ci = 'ҐАЛИНА' then 1 else 0 end from rdb$database")
                   .AsInteger(),
               1);
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer runtime owns the loader entry";
-#else
+    if (!EngineLoaderShortcut()) GTEST_SKIP() << "the sanitizer runtime owns the loader entry";
     std::string loaded;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
@@ -126,5 +124,4 @@ TEST_F(SqlTest, EngineUnicodeLibrarySearchIsAnsweredFromTheLoadedLibrarysFolder)
         EXPECT_EQ(std::string(message).rfind(folder + c.name, 0) == 0, c.answeredFromFolder)
             << message;
     }
-#endif
 }
