@@ -7,6 +7,7 @@
 #include "RxGIF.h"
 #include "Streams.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,59 @@ TEST(AnimatedCursor, DamagedFilesLoseOnlyWhatCannotBeRead) {
         EXPECT_EQ(a.GetIconCount(), g.Frames);
         EXPECT_FALSE(a.GetIcons(0)->GetEmpty());
     }
+}
+
+// An icon file of one PNG image of W x H (a few kilobytes, however large).
+QByteArray pngIcon(int W, int H) {
+    QImage img(W, H, QImage::Format_Mono);
+    img.fill(0);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    QByteArray b("\0\0\1\0\1\0"
+                 "\0\0\0\0"
+                 "\1\0\x20\0",
+                 14); // one 32-bit icon entry
+    put32(b, uint32_t(png.size()));
+    put32(b, 22);
+    return b + png;
+}
+
+TEST(AnimatedCursor, RefusesIconsPastThePixelCeilingBeforeDecodingThem) {
+    auto fram = [](std::initializer_list<QByteArray> Icons) {
+        QByteArray list("fram");
+        for (const QByteArray& i : Icons)
+            list += chunk("icon", i);
+        return chunk("LIST", list);
+    };
+    struct Case {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"one icon of 6000 x 6000",
+         riff(anih(2, 2) + fram({iconFile(Qt::green), pngIcon(6000, 6000)}))},
+        {"two icons of 5000 x 4000",
+         riff(anih(2, 2) + fram({pngIcon(5000, 4000), pngIcon(5000, 4000)}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.File.size(), 100000);
+        TAnimatedCursorImage a;
+        EXPECT_THROW(load(a, c.File), EReadError);
+    }
+
+    // 600 steps showing one 256 x 256 icon load, but a strip of them all would pass the
+    // ceiling: the conversion to a bitmap refuses before allocating it.
+    QByteArray steps;
+    for (int i = 0; i < 600; ++i)
+        put32(steps, 0);
+    TAnimatedCursorImage a;
+    load(a, riff(anih(1, 600) + chunk("seq ", steps) + fram({pngIcon(256, 256)})));
+    ASSERT_EQ(a.GetIconCount(), 600);
+    TBitmap strip;
+    EXPECT_THROW(strip.Assign(&a), EOutOfResources);
+    EXPECT_TRUE(strip.GetEmpty());
 }
 
 // ---- bitmap conversion ----
