@@ -1085,6 +1085,9 @@ class TCustomDBGridEh : public TCustomGrid {
     void CreateWnd() override;
     void Dispatch(TMessage& Message) override;
     void ColWidthsChanged() override;
+    // A data row sized with the mouse gives every data row its height (RowLines 0, RowHeight
+    // that height).
+    void RowHeightsChanged() override;
     void ColumnMoved(int FromIndex, int ToIndex) override;
     void ChangeScale(int M, int D) override;
     void TimedScroll(TGridScrollDirection Direction) override;
@@ -1340,6 +1343,7 @@ protected:
     int titleLines = 0;
     int rowHeight = 0;
     int rowLines = 0;
+    bool rowSizedByMouse = false; // the mouse release being handled ends a row sizing
     // Vertical text allowance of cells: 4, or 2 when flat.
     int textAllowance = 4;
     bool layoutFromDataSet = false;
