@@ -189,6 +189,7 @@ void TAnimatedCursorImage::LoadFromStream(TStream* Stream) {
     Clear();
     int iconsRead = 0;
     int64_t pixels = 0;
+    qsizetype ratesRead = 0, stepsRead = 0; // entries of the "rate" and "seq " chunks so far
     qsizetype pos = 12;
     while (size - pos >= 8) {
         const QByteArray id = data.mid(pos, 4);
@@ -213,14 +214,15 @@ void TAnimatedCursorImage::LoadFromStream(TStream* Stream) {
             for (int i = 0; i < count; ++i)
                 frames.push_back(std::make_unique<TIconFrame>(i, int(header.jifRate)));
         } else if (id == "rate" || id == "seq ") {
-            // One 32-bit entry per step.
-            const qsizetype entries = std::min<qsizetype>(inFile / 4, qsizetype(frames.size()));
-            for (qsizetype i = 0; i < entries; ++i) {
+            // One 32-bit entry per step: files hold all of them in one chunk, or one chunk a
+            // step; either way the entries go to the steps in turn.
+            qsizetype& next = id == "rate" ? ratesRead : stepsRead;
+            for (qsizetype i = 0; i < inFile / 4 && next < qsizetype(frames.size()); ++i, ++next) {
                 const int v = int(std::min<uint32_t>(le32(data, pos + 4 * i), 0x7FFFFFFF));
                 if (id == "rate")
-                    frames[size_t(i)]->jiffies = v;
+                    frames[size_t(next)]->jiffies = v;
                 else
-                    frames[size_t(i)]->index = v;
+                    frames[size_t(next)]->index = v;
             }
         } else if (id == "LIST") {
             if (avail < 4) break;

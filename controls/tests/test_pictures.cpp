@@ -136,6 +136,36 @@ TEST(AnimatedCursor, StepsRatesIconsCursorsAndTexts) {
     EXPECT_EQ(copy.GetFrames(0)->GetHotSpot().Y, 5);
 }
 
+// Rates and steps come as one array chunk (as files have them) or as one chunk a step.
+TEST(AnimatedCursor, RatesAndStepsInOneChunkOrOneChunkAStep) {
+    const QByteArray fram =
+        chunk("LIST", QByteArray("fram") + chunk("icon", iconFile(Qt::red)) +
+                          chunk("icon", iconFile(Qt::green)) + chunk("icon", iconFile(Qt::blue)));
+    QByteArray single;
+    for (uint32_t rate : {10, 20, 30})
+        single += chunk("rate", words({rate}));
+    for (uint32_t step : {2, 0, 1})
+        single += chunk("seq ", words({step}));
+    const struct {
+        const char* Name;
+        QByteArray Chunks;
+    } layouts[] = {
+        {"arrays", chunk("rate", words({10, 20, 30})) + chunk("seq ", words({2, 0, 1}))},
+        {"a chunk a step", single},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.Name);
+        TAnimatedCursorImage a;
+        load(a, riff(anih(3, 3) + l.Chunks + fram));
+        ASSERT_EQ(a.GetIconCount(), 3);
+        const QRgb shown[] = {0x0000FFu, 0xFF0000u, 0x00FF00u};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a.GetFrames(i)->GetJiffies(), 10 * (i + 1)) << i;
+            EXPECT_EQ(rgbAt(a.GetFrames(i)->GetIcon(), 4, 4), shown[i]) << i;
+        }
+    }
+}
+
 TEST(AnimatedCursor, DamagedFilesLoseOnlyWhatCannotBeRead) {
     const QByteArray fram = chunk("LIST", QByteArray("fram") + chunk("icon", iconFile(Qt::green)));
     struct Bad {
