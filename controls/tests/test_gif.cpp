@@ -378,7 +378,7 @@ TEST(GIFImage, DamagedDataEndsAsACorruptedFrame) {
         {"a sub-block running past the end",
          handMade(image(codes3({4, 1, 0, 4, 1, 0, 4, 1, 0, 4, 1, 0, 5})).left(15))},
         {"a frame far larger than its data",
-         handMade(image(codes3({4, 1, 0, 5}), 5000, 5000) + ";")},
+         handMade(image(codes3({4, 1, 0, 5}), 2800, 2800) + ";")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -437,7 +437,7 @@ TEST(GIFImage, RefusesFramesPastThePixelCeilingBeforeDecoding) {
     GIFLoadCorrupted = true;
     // Frames up to the ceiling together still load (as far as their data goes).
     TGIFImage g;
-    load(g, handMade(image(lzw, 4096, 4096) + image(lzw, 4096, 4096) + ";"));
+    load(g, handMade(image(lzw, 2048, 2048) + image(lzw, 2048, 2048) + ";"));
     EXPECT_EQ(g.GetCount(), 2);
 }
 

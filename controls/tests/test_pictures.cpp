@@ -215,20 +215,22 @@ TEST(AnimatedCursor, DamagedFilesLoseOnlyWhatCannotBeRead) {
     }
 }
 
-// An icon file of one PNG image of W x H (a few kilobytes, however large).
-QByteArray pngIcon(int W, int H) {
+// An icon file of Count entries naming one PNG image of W x H (a few kilobytes, however large).
+QByteArray pngIcon(int W, int H, int Count = 1) {
     QImage img(W, H, QImage::Format_Mono);
     img.fill(0);
     QByteArray png;
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
-    QByteArray b("\0\0\1\0\1\0"
-                 "\0\0\0\0"
-                 "\1\0\x20\0",
-                 14); // one 32-bit icon entry
-    put32(b, uint32_t(png.size()));
-    put32(b, 22);
+    QByteArray b("\0\0\1\0", 4);
+    b.append(char(Count));
+    b.append('\0');
+    for (int i = 0; i < Count; ++i) {
+        b.append(QByteArray("\0\0\0\0\1\0\x20\0", 8)); // a 32-bit icon entry
+        put32(b, uint32_t(png.size()));
+        put32(b, uint32_t(6 + 16 * Count));
+    }
     return b + png;
 }
 
@@ -245,8 +247,8 @@ TEST(AnimatedCursor, RefusesIconsPastThePixelCeilingBeforeDecodingThem) {
     } cases[] = {
         {"one icon of 6000 x 6000",
          riff(anih(2, 2) + fram({iconFile(Qt::green), pngIcon(6000, 6000)}))},
-        {"two icons of 5000 x 4000",
-         riff(anih(2, 2) + fram({pngIcon(5000, 4000), pngIcon(5000, 4000)}))},
+        {"two icons of five 1024 x 1024 images each",
+         riff(anih(2, 2) + fram({pngIcon(1024, 1024, 5), pngIcon(1024, 1024, 5)}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -43,10 +43,12 @@ KADRION_EXCEPTION(EInvalidGraphicOperation, Exception)
 // ---- the pixel ceiling -------------------------------------------------------------------
 
 // The most pixels the image readers (BMP, icon and cursor, GIF, animated cursor) take from one
-// file: 32 megapixels, all images of the file together. A few bytes of run-length or LZW data
-// can declare far more; every reader checks the sizes a file declares against this before it
-// allocates anything for the pixels, and refuses the file with its own message.
-constexpr int64_t MaxImagePixels = int64_t(1) << 25;
+// file: 8 megapixels (2896 x 2896, say), all images of the file together; what images of that
+// size cost while they are read, converted and written back stays under half a gigabyte. A few
+// bytes of run-length or LZW data can declare far more; every reader checks the sizes a file
+// declares against this before it allocates anything for the pixels, and refuses the file with its
+// own message.
+constexpr int64_t MaxImagePixels = int64_t(1) << 23;
 
 // Adds an image of Width x Height to Total (the pixels of the file so far). False, with Total
 // unchanged, when that would pass MaxImagePixels.

@@ -48,6 +48,10 @@ void declaredSize(const QByteArray& data, int64_t& Width, int64_t& Height) {
 // One image of the file: a PNG stream or a DIB with doubled height and an AND mask.
 QImage decodeImage(const QByteArray& data, int& bitCount) {
     if (data.startsWith("\x89PNG")) {
+        // as large as an image of the other kind may be, which is what it is written back as
+        int64_t w = 0, h = 0;
+        declaredSize(data, w, h);
+        if (w > 1024 || h > 1024) badIcon();
         QImage img;
         if (!img.loadFromData(data, "PNG")) badIcon();
         bitCount = 32;

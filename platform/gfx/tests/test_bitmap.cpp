@@ -297,9 +297,9 @@ TEST(Bitmap, RefusesAFewBytesThatDeclareAHugeImage) {
         {"RLE4, 27408 x 2049",
          bmpFile(infoHeader(27408, 2049, 4, 2) + pal16 + endOfBitmap, 40 + 64)},
         {"RLE8, one row past the ceiling",
-         bmpFile(infoHeader(8192, 4097, 8, 1) + pal256 + endOfBitmap, 40 + 1024)},
+         bmpFile(infoHeader(2048, 4097, 8, 1) + pal256 + endOfBitmap, 40 + 1024)},
         {"RLE8, one column past the ceiling",
-         bmpFile(infoHeader(4097, 8192, 8, 1) + pal256 + endOfBitmap, 40 + 1024)},
+         bmpFile(infoHeader(4097, 2048, 8, 1) + pal256 + endOfBitmap, 40 + 1024)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
