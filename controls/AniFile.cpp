@@ -126,8 +126,11 @@ void TAnimatedCursorImage::LoadFromFile(const QString& FileName) {
 // One "icon" chunk: an icon or cursor file. Its colour depths and hot spot come from its
 // directory; a cursor is loaded as an icon. A damaged one raises EInvalidGraphic.
 void TAnimatedCursorImage::readIcon(const QByteArray& Data, const std::array<uint8_t, 8>& Tag,
-                                    int& IconsRead) {
+                                    int& IconsRead, int64_t& Pixels) {
     if (Data.size() < 6) throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+    // The icons of the file together stay under the pixel ceiling; a file past it is refused
+    // as a whole before this icon is decoded.
+    if (!AddImagePixels(Pixels, TIcon::DeclaredPixels(Data), 1)) readError();
     QByteArray bytes = Data;
     const bool isIcon = le16(bytes, 2) == 1;
     if (le16(bytes, 2) == 2) bytes[2] = 1;
@@ -185,6 +188,8 @@ void TAnimatedCursorImage::LoadFromStream(TStream* Stream) {
     if (size < 12 || data.left(4) != "RIFF" || data.mid(8, 4) != "ACON") readError();
     Clear();
     int iconsRead = 0;
+    int64_t pixels = 0;
+    qsizetype ratesRead = 0, stepsRead = 0; // entries of the "rate" and "seq " chunks so far
     qsizetype pos = 12;
     while (size - pos >= 8) {
         const QByteArray id = data.mid(pos, 4);
@@ -209,14 +214,15 @@ void TAnimatedCursorImage::LoadFromStream(TStream* Stream) {
             for (int i = 0; i < count; ++i)
                 frames.push_back(std::make_unique<TIconFrame>(i, int(header.jifRate)));
         } else if (id == "rate" || id == "seq ") {
-            // One 32-bit entry per step.
-            const qsizetype entries = std::min<qsizetype>(inFile / 4, qsizetype(frames.size()));
-            for (qsizetype i = 0; i < entries; ++i) {
+            // One 32-bit entry per step: files hold all of them in one chunk, or one chunk a
+            // step; either way the entries go to the steps in turn.
+            qsizetype& next = id == "rate" ? ratesRead : stepsRead;
+            for (qsizetype i = 0; i < inFile / 4 && next < qsizetype(frames.size()); ++i, ++next) {
                 const int v = int(std::min<uint32_t>(le32(data, pos + 4 * i), 0x7FFFFFFF));
                 if (id == "rate")
-                    frames[size_t(i)]->jiffies = v;
+                    frames[size_t(next)]->jiffies = v;
                 else
-                    frames[size_t(i)]->index = v;
+                    frames[size_t(next)]->index = v;
             }
         } else if (id == "LIST") {
             if (avail < 4) break;
@@ -234,7 +240,7 @@ void TAnimatedCursorImage::LoadFromStream(TStream* Stream) {
                     if (sub == "icon") {
                         try {
                             readIcon(data.mid(p, std::min<qsizetype>(qsizetype(subSize), end - p)),
-                                     subTag, iconsRead);
+                                     subTag, iconsRead, pixels);
                         } catch (const EInvalidGraphic&) {
                             break;
                         }
@@ -284,6 +290,10 @@ void TAnimatedCursorImage::AssignTo(TPersistent* Dest) {
         }
         TIcon* first = frames[0]->GetIcon();
         const int w = first->GetWidth(), h = first->GetHeight();
+        // The frames share few icons, but the strip holds each frame's pixels.
+        int64_t pixels = 0;
+        if (!AddImagePixels(pixels, int64_t(w) * int64_t(frames.size()), h))
+            throw EOutOfResources(QStringLiteral("Out of system resources"));
         TBitmap strip(w * int(frames.size()), h);
         TCanvas* c = strip.GetCanvas();
         c->GetBrush()->SetColor(bitmap->GetCanvas()->GetBrush()->GetColor());

@@ -79,7 +79,8 @@ protected:
     void AssignTo(TPersistent* Dest) override;
 
 private:
-    void readIcon(const QByteArray& Data, const std::array<uint8_t, 8>& Tag, int& IconsRead);
+    void readIcon(const QByteArray& Data, const std::array<uint8_t, 8>& Tag, int& IconsRead,
+                  int64_t& Pixels);
     TANINAME header;
     QString title;
     QString creator;

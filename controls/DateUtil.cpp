@@ -25,6 +25,19 @@ bool scanNumber(const QString& S, int& Pos, int& Number) {
     return any;
 }
 
+// A year of more than two digits written with a leading zero ("0100", "026"): never a year
+// typed on purpose, so no date rather than one in the first centuries.
+bool paddedYear(const QString& Digits) {
+    return Digits.size() > 2 && Digits.front() == u'0';
+}
+
+// A year number scanned from Pos on (see scanNumber), refused when padded as above.
+bool scanYear(const QString& S, int& Pos, int& Number) {
+    scanSpaces(S, Pos);
+    const int start = Pos;
+    return scanNumber(S, Pos, Number) && !paddedYear(S.mid(start - 1, Pos - start));
+}
+
 bool scanChar(const QString& S, int& Pos, QChar Ch) {
     scanSpaces(S, Pos);
     if (Pos > S.size() || S[Pos - 1] != Ch) return false;
@@ -93,11 +106,14 @@ bool ScanDateText(const QString& S, const QString& EditFormat, int& Pos, int& Da
         while (Pos <= S.size() && !(S[Pos - 1] >= u'0' && S[Pos - 1] <= u'9'))
             ++Pos;
     int n1 = 0, n2 = 0, n3 = 0;
-    if (!scanNumber(S, Pos, n1) || !scanChar(S, Pos, sep) || !scanNumber(S, Pos, n2)) return false;
+    const bool yearFirst = order == YMD;
+    if (!(yearFirst ? scanYear(S, Pos, n1) : scanNumber(S, Pos, n1)) || !scanChar(S, Pos, sep) ||
+        !scanNumber(S, Pos, n2))
+        return false;
     bool three = false;
     if (scanChar(S, Pos, sep) && Pos <= S.size()) {
         // something follows the second separator: it must be the year
-        if (!scanNumber(S, Pos, n3)) return false;
+        if (!(yearFirst ? scanNumber(S, Pos, n3) : scanYear(S, Pos, n3))) return false;
         three = true;
     }
     if (three) {
@@ -145,9 +161,18 @@ int ExtractMaskField(const QString& EditFormat, const QString& S, QChar Ch, int 
     qsizetype at = format.indexOf(QString(Count < 1 ? 1 : Count, letter));
     if (at < 0) return Default;
     QString field;
-    for (qsizetype i = at; i < len && format[i] == letter && field.size() < 20; ++i)
-        if (S[i] != u' ') field += S[i];
+    bool gap = false; // a blank after the first character of the field
+    for (qsizetype i = at; i < len && format[i] == letter && field.size() < 20; ++i) {
+        if (S[i] == u' ') {
+            gap = !field.isEmpty();
+            continue;
+        }
+        // a number with a blank inside ("2 26") is no number
+        if (gap && Count < 2) return -1;
+        field += S[i];
+    }
     if (field.isEmpty()) return Blank;
+    if (letter == u'Y' && paddedYear(field)) return -1;
     if (Count < 2) {
         bool ok = false;
         int v = field.toInt(&ok);

@@ -391,6 +391,8 @@ bool TGIFFrame::readFrom(const QByteArray& B, qsizetype& Pos) {
     if (cut) it->Data.append('\0');
     if (it->Width == 0) it->Width = owner->screenWidth;
     if (it->Height == 0) it->Height = owner->screenHeight;
+    // Decoded frames stay in memory: all of them together stay under the pixel ceiling.
+    if (!AddImagePixels(owner->pixelsRead, it->Width, it->Height)) gifError(SGIFDecodeError);
     // No frame larger than its data can fill.
     const int64_t most = maxPixelsOf(it->Data.size());
     if (int64_t(it->Width) * it->Height > most) {
@@ -918,6 +920,7 @@ QImage TGIFImage::ToImage() const {
 
 void TGIFImage::readStream(const QByteArray& B, bool DecodeFirst) {
     Clear();
+    pixelsRead = 0;
     if (B.size() < 6 || B.left(3).toUpper() != "GIF") gifError(SGIFVersion);
     const QByteArray v = B.mid(3, 3).toLower();
     if (v == "87a")

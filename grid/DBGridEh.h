@@ -536,6 +536,9 @@ class TColumnEh : public TCollectionItem {
     // Whether the current record's value may change; with TryEdit the dataset is put into
     // edit mode and the answer is whether it is now editing.
     bool CanModify(bool TryEdit);
+    // The same for a whole value brought in by paste or import: a memo field, which the cell
+    // editor cannot edit as one line, takes such a text all the same.
+    bool CanTakeValue();
     TCheckBoxState GetCheckboxState();
     void SetCheckboxState(TCheckBoxState Value);
     // Steps the current record's value: the next (Step > 0) or previous (Step < 0) list
@@ -558,6 +561,7 @@ protected:
     void measureDigits(int& W0, int& Overhang, int& AveChar);
     // The field values are checked against: the key field of a lookup field, else the field.
     TField* valueField();
+    bool canModify(bool TryEdit, bool WholeMemo);
 
     TField* field = nullptr;
     QString fieldName;
@@ -1081,6 +1085,9 @@ class TCustomDBGridEh : public TCustomGrid {
     void CreateWnd() override;
     void Dispatch(TMessage& Message) override;
     void ColWidthsChanged() override;
+    // A data row sized with the mouse gives every data row its height (RowLines 0, RowHeight
+    // that height).
+    void RowHeightsChanged() override;
     void ColumnMoved(int FromIndex, int ToIndex) override;
     void ChangeScale(int M, int D) override;
     void TimedScroll(TGridScrollDirection Direction) override;
@@ -1336,6 +1343,7 @@ protected:
     int titleLines = 0;
     int rowHeight = 0;
     int rowLines = 0;
+    bool rowSizedByMouse = false; // the mouse release being handled ends a row sizing
     // Vertical text allowance of cells: 4, or 2 when flat.
     int textAllowance = 4;
     bool layoutFromDataSet = false;

@@ -251,7 +251,11 @@ void TDBGridEhExportAsText::WriteRecord(TColumnsEhList* Columns) {
 
 void TDBGridEhExportAsText::WriteDataCell(TColumnEh* Column, TFont*, TColor) {
     WriteCellSeparator();
-    WriteAnsi(CellText(Column->GetDisplayText()));
+    // a memo goes out as its text, not as the mark its cell shows, so that a paste of the
+    // copy gives the text back
+    TField* f = Column->GetField();
+    WriteAnsi(CellText(f && f->GetDataType() == ftMemo && !f->IsNull() ? f->GetAsString()
+                                                                       : Column->GetDisplayText()));
 }
 
 void TDBGridEhExportAsText::WriteFooter(TColumnsEhList* Columns, int FooterNo) {
@@ -491,7 +495,7 @@ namespace {
 void clearCells(TColumnsEhList* Columns) {
     for (int i = 0; i < Columns->Count(); ++i) {
         TColumnEh* c = Columns->GetColumn(i);
-        if (!c->CanModify(false)) continue;
+        if (!c->CanTakeValue()) continue;
         TField* target = valueFieldOf(c);
         if (!target) continue;
         TDataSet* ds = target->GetDataSet();

@@ -147,7 +147,7 @@ void TDBGridEhImport::ReadRecord(TColumnsEhList* Columns) {
 }
 
 TField* TDBGridEhImport::EditTarget(TColumnEh* Column) {
-    if (!Column || !Column->CanModify(false)) return nullptr;
+    if (!Column || !Column->CanTakeValue()) return nullptr;
     TField* f = Column->GetField();
     if (!f) return nullptr;
     if (f->GetFieldKind() == fkLookup) {

@@ -109,6 +109,7 @@ QString FooterTotalText(TField* Field, double Value) {
     case ftInteger:
     case ftWord:
     case ftAutoInc:
+    case ftLargeint:
         if (!format.isEmpty()) return FormatFloat(format, Value);
         return QString::number(int64_t(std::nearbyint(Value)));
     case ftFloat:
@@ -142,9 +143,9 @@ QString TCustomDBGridEh::GetFooterValue(int Row, TColumnEh* Column) {
     case fvtSum:
     case fvtAvg: {
         if (!ds) return QStringLiteral("0");
-        // a footer naming a field the dataset lacks shows nothing: no error while painting
+        // a footer naming a field the dataset lacks has no total: no error while painting
         TField* field = ds->FindField(summedFieldName(f));
-        if (!field) return QString();
+        if (!field) return QStringLiteral("0");
         TDBSum* s = findSum(items, operationOf(f->GetValueType()), field->GetFieldName());
         if (!s) return QStringLiteral("0");
         return FooterTotalText(field, s->AsDouble());

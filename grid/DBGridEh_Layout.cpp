@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -408,6 +409,23 @@ int TCustomDBGridEh::measureTitleNode(THeadTreeNode* Node) {
 }
 
 // ---- column widths and scaling ------------------------------------------------------------------
+
+void TCustomDBGridEh::RowHeightsChanged() {
+    if (std::exchange(rowSizedByMouse, false)) {
+        // the data rows: below the titles, up to the filler row (with footers) or the last row
+        const int last = footerRowCount > 0 ? rowCount - footerRowCount - 2 : rowCount - 1;
+        for (int r = titleOffset; r <= last; ++r) {
+            const int h = GetRowHeights(r);
+            if (h == GetDefaultRowHeight()) continue;
+            rowLines = 0;
+            rowHeight = h;
+            LayoutChanged();
+            UpdateScrollBar();
+            break;
+        }
+    }
+    TCustomGrid::RowHeightsChanged();
+}
 
 void TCustomDBGridEh::ColWidthsChanged() {
     if ((dataLink->GetActive() || columns->GetState() == csCustomized) && AcquireLayoutLock()) {

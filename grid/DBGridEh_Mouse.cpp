@@ -487,10 +487,10 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
                 const bool ctrl = Shift.Contains(ssCtrl);
                 if (optionsEh.Contains(dghAutoSortMarking)) {
                     c->GetTitle()->ToggleSortMarker(ctrl);
-                    if (ctrl)
-                        SetSortMarkingPending(true); // told when Ctrl comes up
-                    else
-                        SortMarkingChanged();
+                    // with Ctrl told when Ctrl comes up; a plain click tells at once, for
+                    // any marker a Ctrl click changed before it too
+                    SetSortMarkingPending(ctrl);
+                    if (!ctrl) SortMarkingChanged();
                 }
             }
         }
@@ -510,7 +510,10 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         StopScrollTimer();
         if (was == ehgsColSelecting) SetMouseCapture(false);
     }
+    rowSizedByMouse = baseWas == gsRowSizing;
+    TScopeGuard sized([this] { rowSizedByMouse = false; });
     TCustomGrid::MouseUp(Button, Shift, X, Y);
+    sized.End();
     if (baseWas == gsColSizing || baseWas == gsRowSizing) return;
     if (inplaceEdit && inplaceEdit->GetVisible() &&
         PointInGridRect(X, Y, inplaceEdit->GetBoundsRect()))

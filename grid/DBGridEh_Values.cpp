@@ -46,6 +46,14 @@ QString TColumnEh::GetDisplayText() {
 }
 
 bool TColumnEh::CanModify(bool TryEdit) {
+    return canModify(TryEdit, false);
+}
+
+bool TColumnEh::CanTakeValue() {
+    return canModify(false, true);
+}
+
+bool TColumnEh::canModify(bool TryEdit, bool WholeMemo) {
     TCustomDBGridEh* g = GetGrid();
     bool result = true;
     if (g)
@@ -58,7 +66,8 @@ bool TColumnEh::CanModify(bool TryEdit) {
         result = f->CanModify();
         // a blob is edited as text only when something turns text into its value
         if (result && f->IsBlob() && !f->OnSetText &&
-            !(f->GetDataType() == ftMemo && g && g->GetDrawMemoText()))
+            !(f->GetDataType() == ftMemo && g && g->GetDrawMemoText()) &&
+            !(WholeMemo && f->GetDataType() == ftMemo))
             result = false;
         if (result && g) result = g->CanEditByAllowedOperations();
     }

@@ -6,6 +6,7 @@
 #include "ScopeGuard.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,14 @@ int64_t nearest(double X) {
 int64_t scaled(TField* F) {
     return nearest(F->GetAsFloat() * SumScaleEh);
 }
+
+// Whether the dataset's filter shows its current record (the one being posted): the dataset's
+// own test, which it keeps for its descendants.
+struct FilterProbe : TDataSet {
+    static bool ShowsCurrent(TDataSet* D) {
+        return (D->*&FilterProbe::RecordFilterAccepts)((D->*&FilterProbe::ActiveBuffer)());
+    }
+};
 
 } // namespace
 
@@ -136,7 +145,7 @@ void TDBSumListProducer::DataSetFreed(TDataSet* DataSet) {
         hooked = false;
         savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
             savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-                nullptr;
+                savedBeforePost = nullptr;
         bookmarks.clear();
         cachedIndex = -1;
         ClearSumValues();
@@ -230,6 +239,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     savedAfterInsert = dataSet->AfterInsert;
     savedAfterOpen = dataSet->AfterOpen;
     savedAfterPost = dataSet->AfterPost;
+    savedBeforePost = dataSet->BeforePost;
     savedAfterScroll = dataSet->AfterScroll;
     savedBeforeDelete = dataSet->BeforeDelete;
     savedAfterClose = dataSet->AfterClose;
@@ -239,6 +249,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     dataSet->AfterInsert = [this](TDataSet* D) { afterInsert(D); };
     dataSet->AfterOpen = [this](TDataSet* D) { afterOpen(D); };
     dataSet->AfterPost = [this](TDataSet* D) { afterPost(D); };
+    dataSet->BeforePost = [this](TDataSet* D) { beforePost(D); };
     dataSet->AfterScroll = [this](TDataSet* D) { afterScroll(D); };
     dataSet->BeforeDelete = [this](TDataSet* D) { beforeDelete(D); };
     dataSet->AfterClose = [this](TDataSet* D) { afterClose(D); };
@@ -253,13 +264,15 @@ void TDBSumListProducer::RestoreDataSetEvents() {
     dataSet->AfterInsert = savedAfterInsert;
     dataSet->AfterOpen = savedAfterOpen;
     dataSet->AfterPost = savedAfterPost;
+    dataSet->BeforePost = savedBeforePost;
     dataSet->AfterScroll = savedAfterScroll;
     dataSet->BeforeDelete = savedBeforeDelete;
     dataSet->AfterClose = savedAfterClose;
     dataSet->AfterCancel = savedAfterCancel;
     if (master) master->AfterScroll = savedMasterAfterScroll;
     savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
-        savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll = nullptr;
+        savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
+            savedBeforePost = nullptr;
     master = nullptr;
     hooked = false;
     forgetBookmarks();
@@ -360,33 +373,68 @@ void TDBSumListProducer::afterEdit(TDataSet* D) {
     });
 }
 
+// Under a filter the dataset moves off a posted record the filter hides, so after the post the
+// fields read another record: the values and the filter's verdict are taken before it.
+void TDBSumListProducer::beforePost(TDataSet* D) {
+    chained(savedBeforePost, D, true, [this] {
+        posted = false;
+        if (!active || !dataSet->GetFiltered()) return;
+        postShown = FilterProbe::ShowsCurrent(dataSet);
+        postInsert = dataSet->GetState() == dsInsert;
+        postBookmark = emulating() && !postInsert ? dataSet->GetBookmark() : TBookmark();
+        forEachItem([](TDBSum* s, TField* f) {
+            s->newNull = !f || f->IsNull();
+            s->newValue = s->newNull ? 0 : scaled(f);
+        });
+        posted = true;
+    });
+}
+
 void TDBSumListProducer::afterPost(TDataSet* D) {
     chained(savedAfterPost, D, false, [this] {
+        const bool taken = std::exchange(posted, false);
         if (!active) return;
         RunPendingRecalc();
-        forEachItem([](TDBSum* s, TField* f) {
+        // a record the filter hides leaves the totals: an edited one is taken out, a new one
+        // never goes in
+        const bool shown = !taken || postShown;
+        forEachItem([&](TDBSum* s, TField* f) {
+            const bool isNull = !shown || (taken ? s->newNull : !f || f->IsNull());
+            const int64_t value = isNull ? 0 : taken ? s->newValue : scaled(f);
+            const bool wasCounted = !s->oldVariant.IsNull() && !s->oldVariant.IsEmpty();
             switch (s->groupOperation) {
             case goSum:
-                s->sumValue = s->sumValue - s->oldValue + (f->IsNull() ? 0 : scaled(f));
+                s->sumValue = s->sumValue - s->oldValue + value;
                 break;
             case goAvg:
-                if (!f->IsNull()) {
-                    if (s->oldVariant.IsNull() || s->oldVariant.IsEmpty()) ++s->avgCount;
-                    s->avgSum = s->avgSum - s->oldValue + scaled(f);
+                if (!isNull) {
+                    if (!wasCounted) ++s->avgCount;
+                    s->avgSum = s->avgSum - s->oldValue + value;
                 } else {
-                    if (!s->oldVariant.IsNull() && !s->oldVariant.IsEmpty()) --s->avgCount;
+                    if (wasCounted) --s->avgCount;
                     s->avgSum -= s->oldValue;
                 }
                 s->sumValue = s->avgCount ? nearest(double(s->avgSum) / s->avgCount) : 0;
                 break;
             case goCount:
-                s->sumValue += s->oldValue;
+                if (shown)
+                    s->sumValue += s->oldValue;
+                else if (!postInsert)
+                    s->sumValue -= int64_t(SumScaleEh);
                 break;
             }
             // the next post of this record is an edit unless an insert or edit says otherwise
             s->oldValue = 0;
             s->oldVariant = Null();
         });
+        if (!shown && emulating()) {
+            if (postInsert) {
+                pendingInsert = false;
+            } else if (const int i = FindBookmarkIndex(postBookmark); i >= 0) {
+                dataSet->FreeBookmark(bookmarks[size_t(i)]);
+                bookmarks.erase(bookmarks.begin() + i);
+            }
+        }
         if (emulating() && pendingInsert) placePendingInsert();
         DoSumListChanged();
     });

@@ -53,6 +53,10 @@ private:
     int64_t avgSum = 0;
     int avgCount = 0;
     int64_t sumValue = 0;
+    // The value being posted (0 for a null), taken before the post while a filter may hide
+    // the record after it.
+    int64_t newValue = 0;
+    bool newNull = true;
 };
 
 class TDBSumCollection : public TCollection {
@@ -171,6 +175,7 @@ private:
     void afterClose(TDataSet* DataSet);
     void afterInsert(TDataSet* DataSet);
     void afterEdit(TDataSet* DataSet);
+    void beforePost(TDataSet* DataSet);
     void afterPost(TDataSet* DataSet);
     void beforeDelete(TDataSet* DataSet);
     void afterCancel(TDataSet* DataSet);
@@ -181,5 +186,11 @@ private:
 
     TDataSetNotifyEvent savedAfterEdit, savedAfterInsert, savedAfterOpen, savedAfterPost,
         savedAfterScroll, savedBeforeDelete, savedAfterClose, savedAfterCancel,
-        savedMasterAfterScroll;
+        savedMasterAfterScroll, savedBeforePost;
+    // A post under a filter: the values were taken before it (posted), whether the filter
+    // shows the record (postShown), whether it is new, and an edited record's bookmark.
+    bool posted = false;
+    bool postShown = true;
+    bool postInsert = false;
+    TBookmark postBookmark;
 };

@@ -19,7 +19,10 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 if [ -z "${KADRION_X11_INNER:-}" ]; then
-    exec env KADRION_X11_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+    # -noreset: the server would otherwise start afresh each time its last client leaves (the
+    # setxkbmap below), and a window manager connecting just then finds no display.
+    exec env KADRION_X11_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+        "$0" "$@"
 fi
 
 # Inside the X session.

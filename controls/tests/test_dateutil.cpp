@@ -113,6 +113,16 @@ TEST_F(DateUtilTest, TextToDateWithTheEditFormat) {
         {"05.03.    ", false, 0, 0, 0},
         {"  .03.2026", false, 0, 0, 0},
         {"ab.cd.efgh", false, 0, 0, 0},
+        // a blank inside the year, or a year padded with zeros to four digits: no date
+        {"05.03.2 26", false, 0, 0, 0},
+        {"05.03.20 6", false, 0, 0, 0},
+        {"05.03.0100", false, 0, 0, 0},
+        {"05.03.0226", false, 0, 0, 0},
+        {"5.3.026", false, 0, 0, 0},
+        // blanks only around the digits are fine
+        {"05.03.  26", true, 2026, 3, 5},
+        {"05.03.26  ", true, 2026, 3, 5},
+        {"05.03.1999", true, 1999, 3, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -130,6 +130,36 @@ TEST_F(DBControlsTest, ABadDateKeepsTheFocusAndTheField) {
     EXPECT_EQ(field("BORN")->GetAsDateTime(), born);
 }
 
+TEST_F(DBControlsTest, AYearWithABlankInsideOrPaddedWithZerosIsNoDate) {
+    // Typed before and after a position stepped over with the Right key.
+    const struct {
+        const char *Before, *After, *Shown;
+    } cases[] = {
+        {"05032", "26", "05.03.2 26"},
+        {"050320", "6", "05.03.20 6"},
+        {"05030100", "", "05.03.0100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        const qsizetype shownBefore = Messages().size();
+        date->SetFocus();
+        date->SelectAll();
+        TypeText(date, QString::fromLatin1(c.Before));
+        if (*c.After) {
+            PressKey(date, Qt::Key_Right);
+            TypeText(date, QString::fromLatin1(c.After));
+        }
+        ASSERT_EQ(date->GetText(), QString::fromLatin1(c.Shown));
+        PressKey(date, Qt::Key_Tab);
+        ASSERT_EQ(Messages().size(), shownBefore + 1);
+        EXPECT_EQ(Messages().back(), u"''%1'' is not a valid date."_qs.arg(c.Shown));
+        EXPECT_EQ(form->GetActiveControl(), static_cast<TWinControl*>(date));
+        EXPECT_ANY_THROW(ds->Post());
+        EXPECT_EQ(field("BORN")->GetAsDateTime(), born);
+        ds->Cancel();
+    }
+}
+
 TEST_F(DBControlsTest, EmptyingStoresNullOrTodayWithDefaultToday) {
     date->SetFocus();
     date->SelectAll();

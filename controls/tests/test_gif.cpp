@@ -378,7 +378,7 @@ TEST(GIFImage, DamagedDataEndsAsACorruptedFrame) {
         {"a sub-block running past the end",
          handMade(image(codes3({4, 1, 0, 4, 1, 0, 4, 1, 0, 4, 1, 0, 5})).left(15))},
         {"a frame far larger than its data",
-         handMade(image(codes3({4, 1, 0, 5}), 60000, 60000) + ";")},
+         handMade(image(codes3({4, 1, 0, 5}), 2800, 2800) + ";")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -403,6 +403,42 @@ TEST(GIFImage, DamagedDataEndsAsACorruptedFrame) {
     load(g, handMade(image(codes3({4, 3, 2, 4, 3, 2, 4, 3, 2, 4, 3, 2, 5})) + ";"));
     EXPECT_EQ(g.GetFrames(0)->GetBitmap()->GetImage().pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(g.GetFrames(0)->GetBitmap()->GetImage().pixel(1, 0) & 0xFFFFFF, 0u);
+}
+
+TEST(GIFImage, RefusesFramesPastThePixelCeilingBeforeDecoding) {
+    const QByteArray lzw = codes3({4, 1, 0, 5});
+    QByteArray bigScreen = handMade(image(lzw, 0, 0) + ";");
+    bigScreen[6] = bigScreen[7] = bigScreen[8] = bigScreen[9] = char(0xFF);
+    struct Case {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"one frame of 65535 x 905", handMade(image(lzw, 65535, 905) + ";")},
+        {"two frames of 5000 x 4000",
+         handMade(image(lzw, 5000, 4000) + image(lzw, 5000, 4000) + ";")},
+        {"a frame of the screen's 65535 x 65535", bigScreen},
+    };
+    const QString message = RxLoadStr(SGIFDecodeError);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // even where damaged data is tolerated
+        GIFLoadCorrupted = true;
+        TGIFImage g;
+        try {
+            load(g, c.File);
+            ADD_FAILURE() << "loaded " << g.GetCount() << " frames";
+        } catch (const EInvalidGraphicOperation& e) {
+            EXPECT_EQ(e.Message, message);
+        }
+        GIFLoadCorrupted = false;
+        TGIFImage strict;
+        EXPECT_ANY_THROW(load(strict, c.File));
+    }
+    GIFLoadCorrupted = true;
+    // Frames up to the ceiling together still load (as far as their data goes).
+    TGIFImage g;
+    load(g, handMade(image(lzw, 2048, 2048) + image(lzw, 2048, 2048) + ";"));
+    EXPECT_EQ(g.GetCount(), 2);
 }
 
 TEST(GIFImage, PicturesAndTheClipboardFormatKnowGIF) {

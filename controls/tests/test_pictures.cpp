@@ -7,6 +7,7 @@
 #include "RxGIF.h"
 #include "Streams.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,36 @@ TEST(AnimatedCursor, StepsRatesIconsCursorsAndTexts) {
     EXPECT_EQ(copy.GetFrames(0)->GetHotSpot().Y, 5);
 }
 
+// Rates and steps come as one array chunk (as files have them) or as one chunk a step.
+TEST(AnimatedCursor, RatesAndStepsInOneChunkOrOneChunkAStep) {
+    const QByteArray fram =
+        chunk("LIST", QByteArray("fram") + chunk("icon", iconFile(Qt::red)) +
+                          chunk("icon", iconFile(Qt::green)) + chunk("icon", iconFile(Qt::blue)));
+    QByteArray single;
+    for (uint32_t rate : {10, 20, 30})
+        single += chunk("rate", words({rate}));
+    for (uint32_t step : {2, 0, 1})
+        single += chunk("seq ", words({step}));
+    const struct {
+        const char* Name;
+        QByteArray Chunks;
+    } layouts[] = {
+        {"arrays", chunk("rate", words({10, 20, 30})) + chunk("seq ", words({2, 0, 1}))},
+        {"a chunk a step", single},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.Name);
+        TAnimatedCursorImage a;
+        load(a, riff(anih(3, 3) + l.Chunks + fram));
+        ASSERT_EQ(a.GetIconCount(), 3);
+        const QRgb shown[] = {0x0000FFu, 0xFF0000u, 0x00FF00u};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a.GetFrames(i)->GetJiffies(), 10 * (i + 1)) << i;
+            EXPECT_EQ(rgbAt(a.GetFrames(i)->GetIcon(), 4, 4), shown[i]) << i;
+        }
+    }
+}
+
 TEST(AnimatedCursor, DamagedFilesLoseOnlyWhatCannotBeRead) {
     const QByteArray fram = chunk("LIST", QByteArray("fram") + chunk("icon", iconFile(Qt::green)));
     struct Bad {
@@ -182,6 +213,61 @@ TEST(AnimatedCursor, DamagedFilesLoseOnlyWhatCannotBeRead) {
         EXPECT_EQ(a.GetIconCount(), g.Frames);
         EXPECT_FALSE(a.GetIcons(0)->GetEmpty());
     }
+}
+
+// An icon file of Count entries naming one PNG image of W x H (a few kilobytes, however large).
+QByteArray pngIcon(int W, int H, int Count = 1) {
+    QImage img(W, H, QImage::Format_Mono);
+    img.fill(0);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    QByteArray b("\0\0\1\0", 4);
+    b.append(char(Count));
+    b.append('\0');
+    for (int i = 0; i < Count; ++i) {
+        b.append(QByteArray("\0\0\0\0\1\0\x20\0", 8)); // a 32-bit icon entry
+        put32(b, uint32_t(png.size()));
+        put32(b, uint32_t(6 + 16 * Count));
+    }
+    return b + png;
+}
+
+TEST(AnimatedCursor, RefusesIconsPastThePixelCeilingBeforeDecodingThem) {
+    auto fram = [](std::initializer_list<QByteArray> Icons) {
+        QByteArray list("fram");
+        for (const QByteArray& i : Icons)
+            list += chunk("icon", i);
+        return chunk("LIST", list);
+    };
+    struct Case {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"one icon of 6000 x 6000",
+         riff(anih(2, 2) + fram({iconFile(Qt::green), pngIcon(6000, 6000)}))},
+        {"two icons of five 1024 x 1024 images each",
+         riff(anih(2, 2) + fram({pngIcon(1024, 1024, 5), pngIcon(1024, 1024, 5)}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.File.size(), 100000);
+        TAnimatedCursorImage a;
+        EXPECT_THROW(load(a, c.File), EReadError);
+    }
+
+    // 600 steps showing one 256 x 256 icon load, but a strip of them all would pass the
+    // ceiling: the conversion to a bitmap refuses before allocating it.
+    QByteArray steps;
+    for (int i = 0; i < 600; ++i)
+        put32(steps, 0);
+    TAnimatedCursorImage a;
+    load(a, riff(anih(1, 600) + chunk("seq ", steps) + fram({pngIcon(256, 256)})));
+    ASSERT_EQ(a.GetIconCount(), 600);
+    TBitmap strip;
+    EXPECT_THROW(strip.Assign(&a), EOutOfResources);
+    EXPECT_TRUE(strip.GetEmpty());
 }
 
 // ---- bitmap conversion ----

@@ -47,7 +47,8 @@ TEST_F(FooterTest, EachKindOfFooterShowsItsText) {
         {"an average", 4, fvtAvg, "", "", [&] { oklad->SetCurrency(false); }, "7170,1"},
         {"a sum of another column's field", 0, fvtSum, "AGE", "", nullptr, "176,0"},
         {"a footer field spelt in other letters", 0, fvtSum, "age", "", nullptr, "176,0"},
-        {"a sum of a field the dataset lacks", 0, fvtSum, "NOPE", "", nullptr, ""},
+        {"a sum of a field the dataset lacks", 0, fvtSum, "NOPE", "", nullptr, "0"},
+        {"an average of a field the dataset lacks", 0, fvtAvg, "NOPE", "", nullptr, "0"},
         {"an average of text", 1, fvtAvg, "", "", nullptr, "0"},
         {"a count", 1, fvtCount, "", "", nullptr, "5"},
         {"the current record's value", 3, fvtFieldValue, "FAMILY", "", nullptr, "Іваненко"},
@@ -76,6 +77,34 @@ TEST_F(FooterTest, EachKindOfFooterShowsItsText) {
     static_cast<TNumericField*>(ds.FieldByName("AGE"))->SetDisplayFormat("");
     Set(2, fvtSum);
     EXPECT_EQ(Text(2), "0");
+}
+
+TEST_F(GridTest, FootersOverA64BitIntegerFieldShowWholeNumbers) {
+    TMemDataSet d{nullptr};
+    d.GetFieldDefs()->Add("CODE", ftLargeint);
+    d.Open();
+    for (int64_t v : {int64_t(5000000000), int64_t(7)})
+        d.AppendRecord({Variant(v)});
+    AddColumns({"CODE"});
+    grid->SetFooterRowCount(1);
+    grid->GetSumList()->SetActive(true);
+    Show(&d);
+    struct Case {
+        TFooterValueType Type;
+        const char* DisplayFormat;
+        QString Text;
+    } cases[] = {
+        {fvtSum, "", "5000000007"},
+        {fvtAvg, "", "2500000004"},
+        {fvtSum, "#,##0", FormatFloat("#,##0", 5000000007.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        static_cast<TNumericField*>(d.FieldByName("CODE"))->SetDisplayFormat(c.DisplayFormat);
+        Column(0)->GetFooter()->SetValueType(c.Type);
+        EXPECT_EQ(grid->GetFooterValue(0, Column(0)), c.Text);
+    }
+    source->SetDataSet(nullptr);
 }
 
 TEST_F(FooterTest, SumItemsLiveWhileTheirFootersNeedThem) {

@@ -537,6 +537,51 @@ TEST_F(ImpExpTest, CopyAndPasteRoundTripsThroughEachFormat) {
     }
 }
 
+// A memo field takes the pasted text whole in every clipboard format, although the cell editor
+// does not edit it; a cut moves it.
+TEST_F(ImpExpTest, PasteAndCutCarryMemoText) {
+    auto define = [](TMemDataSet* D) {
+        D->GetFieldDefs()->Add("N", ftInteger);
+        D->GetFieldDefs()->Add("NOTE", ftMemo);
+        D->Open();
+    };
+    TMemDataSet from{nullptr}, to{nullptr};
+    define(&from);
+    define(&to);
+    from.AppendRecord({1, "Переведена до відділу кадрів\nнаказ № 12"});
+    from.AppendRecord({2, "Відпустка без збереження"});
+    for (TDBGridEh* g : {grid, target}) {
+        g->GetColumns()->Clear();
+        for (const char* n : {"N", "NOTE"})
+            g->GetColumns()->Add()->SetFieldName(n);
+    }
+    grid->GetDataSource()->SetDataSet(&from);
+    target->GetDataSource()->SetDataSet(&to);
+    grid->SetOptions(grid->GetOptions() - TDBGridOptions{dgTitles});
+    ASSERT_FALSE(target->GetColumns()->GetItems(1)->CanModify(false)) << "no in-place editing";
+    for (uint16_t format : {CF_VCLDBIF(), CF_CSV(), uint16_t(CF_TEXT)}) {
+        const std::string name = GetClipboardFormatName(format).toStdString();
+        for (to.First(); !to.IsEmpty();)
+            to.Delete();
+        grid->GetSelection()->SelectAll();
+        GridCopyToClipboard(grid, false);
+        const QByteArray bytes = Clipboard()->GetAsHandle(format);
+        Clipboard()->Clear();
+        Clipboard()->SetAsHandle(format, bytes);
+        GridPasteFromClipboard(target, false);
+        EXPECT_EQ(dump(&to), dump(&from)) << name;
+    }
+    // a cut of the memo column leaves it empty, its text on the clipboard
+    grid->GetSelection()->GetColumns()->Select(grid->GetColumns()->GetItems(1), false);
+    dialogs.Answer(mrOk);
+    GridCutToClipboard(grid, false);
+    EXPECT_TRUE(Clipboard()->GetAsText().contains(QStringLiteral("Відпустка")));
+    if (from.GetState() == dsEdit) from.Post();
+    EXPECT_EQ(dump(&from), (QStringList{"1|<null>", "2|<null>"}));
+    grid->GetDataSource()->SetDataSet(&ds);
+    target->GetDataSource()->SetDataSet(&copyTo);
+}
+
 namespace {
 
 // CSV as Python's csv module reads it (the separator ";", Windows-1251), row by row; Rewritten

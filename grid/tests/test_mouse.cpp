@@ -86,6 +86,14 @@ TEST_F(MouseTest, TitleClicksToggleSortMarkersAndCtrlWaitsForItsRelease) {
     EXPECT_EQ(told, 3);
     EXPECT_EQ(Marker(1), smUpEh);
     EXPECT_FALSE(grid->GetTitlePressed());
+
+    // a plain click after a Ctrl click tells once for both; Ctrl coming up later adds nothing
+    ClickAt(At(3, 0), Qt::ControlModifier);
+    EXPECT_EQ(told, 3);
+    ClickAt(At(2, 0));
+    EXPECT_EQ(told, 4);
+    grid->KeyUp(ctrl, {});
+    EXPECT_EQ(told, 4);
 }
 
 TEST_F(MouseTest, AHeldTitleMovedMoreThanThreePixelsMovesTheColumn) {
@@ -247,6 +255,36 @@ TEST_F(MouseTest, TheCursorShowsWhatAPressWouldDo) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.where);
             EXPECT_EQ(shown(c.at), multi ? c.multi : c.single) << "multi " << multi;
+        }
+    }
+}
+
+// A data row sized in the indicator gives all data rows its height: RowHeight takes it and
+// RowLines goes to 0, with footers or without.
+TEST_F(MouseTest, ARowSizedWithTheMouseSizesEveryDataRow) {
+    const struct { int Footers, RowLines; } cases[] = {{0, 0}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Footers);
+        grid->SetRowSizingAllowed(true);
+        grid->SetFooterRowCount(c.Footers);
+        grid->SetRowLines(c.RowLines);
+        grid->SetRowHeight(0);
+        QApplication::processEvents();
+        const int before = grid->GetDefaultRowHeight();
+        const TRect second = grid->CellRect(0, 2);
+        Press(TPoint{4, second.Bottom + 1});
+        Mouse(QEvent::MouseMove, TPoint{4, second.Bottom + 11});
+        Release(TPoint{4, second.Bottom + 11});
+        const int after = grid->GetDefaultRowHeight();
+        EXPECT_EQ(after, before + 10);
+        EXPECT_EQ(grid->GetRowHeight(), after);
+        EXPECT_EQ(grid->GetRowLines(), 0);
+        const int last = c.Footers ? grid->GetRowCount() - c.Footers - 2 : grid->GetRowCount() - 1;
+        ASSERT_GT(last, 2);
+        for (int r = 1; r <= last; ++r)
+            EXPECT_EQ(grid->GetRowHeights(r), after) << "row " << r;
+        if (c.Footers) {
+            EXPECT_EQ(grid->GetRowHeights(grid->GetRowCount() - 1), after) << "the footer row";
         }
     }
 }

@@ -294,6 +294,59 @@ TEST_F(SumListTest, AFilterChangeIsNoticedAtTheNextScroll) {
     EXPECT_EQ(totals(), "37500 150000(2) 30000");
 }
 
+// The totals follow the records the filter shows: a record posted out of its sight leaves them,
+// one posted into it joins them, and a scan of the shown records agrees after each step.
+TEST_F(SumListTest, UnderAFilterTheTotalsFollowTheShownRecords) {
+    ds.SetFilter("DAYS >= 10");
+    ds.SetFiltered(true);
+    ds.First();
+    ASSERT_EQ(totals(), "12500 150000(2) 20000");
+    struct Step {
+        const char* Name;
+        std::function<void()> Do;
+        const char* Totals;
+    } steps[] = {
+        {"an edit takes a shown record out of the filter",
+         [&] {
+             goTo("Іваненко");
+             ds.Edit();
+             ds.FieldByName("DAYS")->SetAsInteger(3);
+             ds.Post();
+         },
+         "0 200000(1) 10000"},
+        {"a record appended outside the filter",
+         [&] {
+             ds.AppendRecord({"Бондар", 4.0, 1});
+         },
+         "0 200000(1) 10000"},
+        {"a record appended inside the filter",
+         [&] {
+             ds.AppendRecord({"Шевчук", 3.0, 30});
+         },
+         "30000 250000(2) 20000"},
+        {"an edit of a shown record that stays shown",
+         [&] {
+             goTo("Коваль");
+             ds.Edit();
+             ds.FieldByName("PAY")->SetAsFloat(1.5);
+             ds.Post();
+         },
+         "45000 250000(2) 20000"},
+        {"scrolling changes nothing", [&] { ds.Last(); }, "45000 250000(2) 20000"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Do();
+        EXPECT_EQ(totals(), step.Totals);
+        sums.RecalcAll();
+        EXPECT_EQ(totals(), step.Totals) << "a scan of the shown records";
+    }
+    // off the filter every record counts again
+    ds.SetFiltered(false);
+    ds.First();
+    EXPECT_EQ(totals(), "122500 135000(4) 50000");
+}
+
 TEST_F(SumListTest, ARecalculationComesBackToTheRecordTheUserWasOn) {
     goTo("Петренко");
     sums.RecalcAll();

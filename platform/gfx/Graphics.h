@@ -40,6 +40,26 @@ class QFontMetrics;
 KADRION_EXCEPTION(EInvalidGraphic, Exception)
 KADRION_EXCEPTION(EInvalidGraphicOperation, Exception)
 
+// ---- the pixel ceiling -------------------------------------------------------------------
+
+// The most pixels the image readers (BMP, icon and cursor, GIF, animated cursor) take from one
+// file: 8 megapixels (2896 x 2896, say), all images of the file together; what images of that
+// size cost while they are read, converted and written back stays under half a gigabyte. A few
+// bytes of run-length or LZW data can declare far more; every reader checks the sizes a file
+// declares against this before it allocates anything for the pixels, and refuses the file with its
+// own message.
+constexpr int64_t MaxImagePixels = int64_t(1) << 23;
+
+// Adds an image of Width x Height to Total (the pixels of the file so far). False, with Total
+// unchanged, when that would pass MaxImagePixels.
+inline bool AddImagePixels(int64_t& Total, int64_t Width, int64_t Height) {
+    if (Width < 0 || Height < 0 || Width > MaxImagePixels || Height > MaxImagePixels) return false;
+    const int64_t n = Width * Height;
+    if (n > MaxImagePixels - Total) return false;
+    Total += n;
+    return true;
+}
+
 // ---- colours -----------------------------------------------------------------------------
 
 // 0x00BBGGRR; a system colour is 0x80000000 | COLOR_xxx index; clNone and clDefault are marks.
@@ -1019,8 +1039,12 @@ class TIcon : public TGraphic {
     TPoint GetHotSpot(int Index) const;
 
     // ICO (type 1) and CUR (type 2) files. Bad data raises EInvalidGraphic "Icon image is not
-    // valid".
+    // valid", and so does a file whose images together pass MaxImagePixels.
     void LoadFromStream(TStream* Stream) override;
+    // The pixels the images of an ICO or CUR file declare together (more than MaxImagePixels
+    // once past it), read from its directory and image headers without decoding anything.
+    // Data too short to say raises EInvalidGraphic "Icon image is not valid".
+    static int64_t DeclaredPixels(const QByteArray& File);
     void SaveToStream(TStream* Stream) override;
     QImage ToImage() const override;
 

@@ -490,8 +490,9 @@ gfx::DecodedDib gfx::DecodeDib(const QByteArray& dib, qsizetype pixelsAt, bool i
     const bool topDown = height < 0;
     if (topDown) height = -height;
     if (icon) height /= 2;
+    int64_t pixels = 0;
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
-        width * height > (int64_t(1) << 26) || (icon && (width > 1024 || height > 1024)))
+        !AddImagePixels(pixels, width, height) || (icon && (width > 1024 || height > 1024)))
         badBitmap();
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) badBitmap();
     if (headerSize == 64 && compression == 3) badBitmap(); // OS/2 Huffman coding is not supported

@@ -24,9 +24,34 @@ uint16_t le16(const QByteArray& b, qsizetype at) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
+uint32_t be32(const QByteArray& b, qsizetype at) {
+    if (at < 0 || at + 4 > b.size()) badIcon();
+    auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + at;
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The size one image of the file declares: a PNG stream's header, or the DIB's info header
+// (whose height counts the AND mask too). Raises on data too short to say.
+void declaredSize(const QByteArray& data, int64_t& Width, int64_t& Height) {
+    if (data.startsWith("\x89PNG")) {
+        Width = be32(data, 16);
+        Height = be32(data, 20);
+    } else if (le32(data, 0) == 12) {
+        Width = le16(data, 4);
+        Height = std::abs(int64_t(int16_t(le16(data, 6)))) / 2;
+    } else {
+        Width = std::abs(int64_t(int32_t(le32(data, 4))));
+        Height = std::abs(int64_t(int32_t(le32(data, 8)))) / 2;
+    }
+}
+
 // One image of the file: a PNG stream or a DIB with doubled height and an AND mask.
 QImage decodeImage(const QByteArray& data, int& bitCount) {
     if (data.startsWith("\x89PNG")) {
+        // as large as an image of the other kind may be, which is what it is written back as
+        int64_t w = 0, h = 0;
+        declaredSize(data, w, h);
+        if (w > 1024 || h > 1024) badIcon();
         QImage img;
         if (!img.loadFromData(data, "PNG")) badIcon();
         bitCount = 32;
@@ -264,6 +289,7 @@ void TIcon::LoadFromStream(TStream* Stream) {
     } catch (const EReadError&) {
         badIcon();
     }
+    if (DeclaredPixels(data) > MaxImagePixels) badIcon();
     std::vector<Entry> loaded;
     for (int i = 0; i < count; ++i) {
         qsizetype e = 6 + 16 * qsizetype(i);
@@ -277,6 +303,18 @@ void TIcon::LoadFromStream(TStream* Stream) {
     cursorFile = type == 2;
     choose();
     Changed();
+}
+
+int64_t TIcon::DeclaredPixels(const QByteArray& File) {
+    const int count = le16(File, 4);
+    int64_t pixels = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype e = 6 + 16 * qsizetype(i);
+        int64_t w = 0, h = 0;
+        declaredSize(File.mid(le32(File, e + 12), le32(File, e + 8)), w, h);
+        if (!AddImagePixels(pixels, w, h)) return MaxImagePixels + 1;
+    }
+    return pixels;
 }
 
 void TIcon::SaveToStream(TStream* Stream) {

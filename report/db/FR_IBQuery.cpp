@@ -4,9 +4,11 @@
 #include "FR_DBUtils.h"
 #include "Forms.h"
 #include "IBQuery.h"
+#include "ScopeGuard.h"
 
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -109,9 +111,13 @@ void frSetParamText(TParam* Param, const QString& Value) {
     case ftInteger:
     case ftSmallint:
     case ftWord: {
+        // the server's column types: 32 and 16 bits signed, 16 bits unsigned
+        const double lo = type == ftInteger ? -2147483648.0 : type == ftSmallint ? -32768.0 : 0;
+        const double hi = type == ftInteger ? 2147483647.0 : type == ftSmallint ? 32767.0 : 65535.0;
         double d;
-        if (!parseNumber(text, d) || d != std::trunc(d) || std::fabs(d) > 2147483647.0)
-            notA(u"цілим числом"_s, text, Param);
+        if (!parseNumber(text, d) || d != std::trunc(d)) notA(u"цілим числом"_s, text, Param);
+        if (d < lo || d > hi)
+            notA(u"цілим числом від %1 до %2"_s.arg(int64_t(lo)).arg(int64_t(hi)), text, Param);
         if (type == ftInteger)
             Param->SetAsInteger(int(d));
         else if (type == ftSmallint)
@@ -154,12 +160,23 @@ void frSetParamText(TParam* Param, const QString& Value) {
 TfrIBQuery::TfrIBQuery() {
     BaseName = u"Query"_s;
     auto* q = new TIBQuery(frDialogForm());
-    q->BeforeOpen = [this](TDataSet*) { FillParams(); };
+    q->BeforeOpen = [this](TDataSet*) {
+        FillParams();
+        if (frEngineStarted()) viewBeforeOpen = std::exchange(frGlobals().ActiveView, this);
+    };
+    q->AfterOpen = [this](TDataSet*) {
+        if (frEngineStarted() && frGlobals().ActiveView == this)
+            frGlobals().ActiveView = viewBeforeOpen;
+        viewBeforeOpen = nullptr;
+    };
     SetDataSetObject(q);
 }
 
 TfrIBQuery::~TfrIBQuery() {
-    if (TIBQuery* q = GetQuery()) q->BeforeOpen = nullptr;
+    if (TIBQuery* q = GetQuery()) {
+        q->BeforeOpen = nullptr;
+        q->AfterOpen = nullptr;
+    }
 }
 
 TIBQuery* TfrIBQuery::GetQuery() const {
@@ -282,7 +299,10 @@ Variant TfrIBQuery::DoMethod(const QString& MethodName, const Variant& Par1, con
     const QString m = AnsiUpperCase(MethodName);
     if (m == "EXECSQL"_L1) {
         FillParams();
+        // a statement the server refuses is reported against this query
+        TScopeGuard named([this] { frGlobals().ActiveView = this; });
         q->ExecSQL();
+        named.Dismiss();
     } else {
         frDoStringListMethod(u"SQL"_s, q->GetSQL(), m, Par1, Par2, Par3, r);
     }

@@ -47,6 +47,11 @@ class TfrIBQuery : public TfrIBDataset {
 
     // Parameter name -> expression, for every parameter that takes one.
     TfrVariables Expressions;
+
+private:
+    // The view in work before this query began to open: while it opens the query is the view
+    // in work, so that a failure is reported against it; a successful open puts this back.
+    TfrView* viewBeforeOpen = nullptr;
 };
 
 // The parameter types of templates by their index (0 ftBCD, 1 ftBoolean, 2 ftCurrency,

@@ -68,6 +68,13 @@ QPoint global(QWidget* W, QPoint P) {
     return W->mapToGlobal(P);
 }
 
+// The window SyncWindowManager resizes: made on first use, in the screen's lower right corner,
+// gone at the end of each test.
+std::unique_ptr<QWidget>& probe() {
+    static std::unique_ptr<QWidget> p;
+    return p;
+}
+
 } // namespace
 
 void X11Test::SetUp() {
@@ -76,6 +83,7 @@ void X11Test::SetUp() {
 }
 
 void X11Test::TearDown() {
+    probe().reset();
     if (X11::HaveDisplay()) X11::SetLayout(QStringLiteral("us"));
 }
 
@@ -187,6 +195,28 @@ void Flush() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+bool SyncWindowManager() {
+    std::unique_ptr<QWidget>& w = probe();
+    if (!w) {
+        w = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus);
+        w->setAttribute(Qt::WA_ShowWithoutActivating);
+        w->setGeometry(1180, 940, 40, 40);
+        w->show();
+        if (!WaitFor([&] { return w->windowHandle() && w->windowHandle()->isExposed(); },
+                     InputWaitMs))
+            return false;
+    }
+    // our own requests reach the server before the one xdotool makes
+    QGuiApplication::sync();
+    const QSize next(w->width() == 40 ? 48 : 40, 40);
+    if (!XDoTool({QStringLiteral("windowsize"), QString::number(w->winId()),
+                  QString::number(next.width()), QString::number(next.height())}))
+        return false;
+    const bool ok = WaitFor([&] { return w->size() == next; }, InputWaitMs);
+    Flush();
+    return ok;
 }
 
 void Screenshot(const QString& Name) {

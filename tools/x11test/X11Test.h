@@ -66,6 +66,12 @@ bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 5000);
 bool WaitActive(QWidget* W);
 // Handles what is pending and paints what waits to be painted.
 void Flush();
+// Waits until the window manager has dealt with every request made before (a move, a resize,
+// the placing of a new window) and what it did has reached the application: it handles them in
+// the order they come, so once a resize of a small window of the support's own (made the first
+// time, taking no focus) has come back, the earlier ones have too. False after a few seconds
+// without.
+bool SyncWindowManager();
 // With KADRION_SCREENSHOT_DIR set, saves the whole screen to <dir>/<Name>.png through
 // tools/x11_screenshot.sh; otherwise does nothing.
 void Screenshot(const QString& Name);

@@ -39,6 +39,8 @@ protected:
         combo->OnChange = [this](TObject*) { ++changes; };
         combo->SetFocus();
         X11::Flush();
+        // the window manager has placed the form where the clicks will look for it
+        ASSERT_TRUE(X11::SyncWindowManager());
     }
     bool open() {
         return X11::Click(combo->GetHandle(), QPoint(combo->GetClientWidth() - 8, 10)) &&
@@ -110,7 +112,7 @@ TEST_F(LookupOnX11, FiveHundredEmployeesByWheelScrollBarAndTypedSearch) {
 TEST_F(LookupOnX11, NearTheScreenEdgeTheListOpensAboveAndStaysOnTheScreen) {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     form->SetBounds(sw - 300, sh - 140, 280, 120);
-    X11::Flush();
+    ASSERT_TRUE(X11::SyncWindowManager());
     ASSERT_TRUE(X11::WaitActive(form->GetHandle()));
     combo->SetFocus();
     ASSERT_TRUE(open());

@@ -24,11 +24,13 @@ protected:
         return f;
     }
     // Asks for another size from outside, as another program or the user's window manager
-    // would, and gives the window time to take it.
+    // would, and waits until the window manager has dealt with it (and whatever became of the
+    // size has reached the form, or nothing did, for a form that keeps its size).
     static void resizeFromOutside(TForm* F, int Width, int Height) {
-        X11::XDoTool({QStringLiteral("windowsize"), QString::number(F->GetHandle()->winId()),
-                      QString::number(Width), QString::number(Height)});
-        X11::WaitFor([] { return false; }, 500);
+        ASSERT_TRUE(
+            X11::XDoTool({QStringLiteral("windowsize"), QString::number(F->GetHandle()->winId()),
+                          QString::number(Width), QString::number(Height)}));
+        ASSERT_TRUE(X11::SyncWindowManager());
     }
 };
 

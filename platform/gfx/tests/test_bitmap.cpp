@@ -285,6 +285,39 @@ TEST(Bitmap, RejectsBrokenFiles) {
     }
 }
 
+TEST(Bitmap, RefusesAFewBytesThatDeclareAHugeImage) {
+    // Run-length data can cover any size with a handful of bytes: the declared size alone
+    // decides, before any pixel is allocated.
+    const QByteArray endOfBitmap = bytes({0, 1});
+    const QByteArray pal16 = QByteArray(16 * 4, '\0'), pal256 = QByteArray(256 * 4, '\0');
+    struct Case {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"RLE4, 27408 x 2049",
+         bmpFile(infoHeader(27408, 2049, 4, 2) + pal16 + endOfBitmap, 40 + 64)},
+        {"RLE8, one row past the ceiling",
+         bmpFile(infoHeader(2048, 4097, 8, 1) + pal256 + endOfBitmap, 40 + 1024)},
+        {"RLE8, one column past the ceiling",
+         bmpFile(infoHeader(4097, 2048, 8, 1) + pal256 + endOfBitmap, 40 + 1024)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBitmap b(3, 3);
+        try {
+            loadBytes(b, c.File);
+            ADD_FAILURE() << "loaded as " << b.GetWidth() << " x " << b.GetHeight();
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message, "Bitmap image is not valid");
+        }
+        EXPECT_EQ(b.GetWidth(), 3);
+    }
+    // A run-length image well under the ceiling still loads from the same few bytes.
+    TBitmap small;
+    loadBytes(small, bmpFile(infoHeader(2000, 1000, 4, 2) + pal16 + endOfBitmap, 40 + 64));
+    EXPECT_EQ(small.GetWidth(), 2000);
+}
+
 TEST(Bitmap, LoadsFromTheMiddleOfAStream) {
     TBitmap b(3, 3);
     b.GetCanvas()->SetPixels(1, 1, clRed);

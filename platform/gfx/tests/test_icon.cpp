@@ -93,6 +93,78 @@ TEST(Icon, SaveLoadRoundTripAndBrokenFiles) {
     }
 }
 
+// An icon (Type 1) or cursor (Type 2) file whose Count directory entries all point at the one
+// image Data.
+QByteArray sharedImageFile(int Type, int Count, const QByteArray& Data) {
+    QByteArray file;
+    put16(file, 0);
+    put16(file, Type);
+    put16(file, Count);
+    for (int i = 0; i < Count; ++i) {
+        file.append(QByteArray(4, '\0'));
+        put16(file, 1);
+        put16(file, 1);
+        put32(file, Data.size());
+        put32(file, 6 + 16 * Count);
+    }
+    return file + Data;
+}
+
+TEST(Icon, RefusesFilesWhoseImagesTogetherPassThePixelCeiling) {
+    // A 1024 x 1024 monochrome image: 256 KB of pixels and mask, one megapixel.
+    QByteArray mono = iconInfoHeader(1024, 1024, 1);
+    mono[32] = 2; // two palette entries
+    mono += QByteArray(8, '\0') + QByteArray(2 * 1024 * 128, '\0');
+    // A PNG image of W x H, a few kilobytes however large.
+    auto pngOf = [](int W, int H) {
+        QImage img(W, H, QImage::Format_Mono);
+        img.fill(0);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        return png;
+    };
+    const QByteArray png = pngOf(6000, 6000);
+    ASSERT_LT(png.size(), 100000);
+
+    struct Case {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"icon, one 1024 x 1024 image named 9 times", sharedImageFile(1, 9, mono)},
+        {"cursor, one 1024 x 1024 image named 40 times", sharedImageFile(2, 40, mono)},
+        {"icon, one PNG image of 6000 x 6000", sharedImageFile(1, 1, png)},
+        {"cursor, one PNG image of 6000 x 6000", sharedImageFile(2, 1, png)},
+        {"icon, one PNG image wider than an icon's image may be",
+         sharedImageFile(1, 1, pngOf(1025, 16))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIcon icon;
+        try {
+            loadIcon(icon, c.File);
+            ADD_FAILURE() << "loaded " << icon.GetImageCount() << " images";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message, "Icon image is not valid");
+        }
+        EXPECT_TRUE(icon.GetEmpty());
+    }
+    // Under the ceiling the same image loads as often as it is named.
+    TIcon icon;
+    loadIcon(icon, sharedImageFile(2, 3, mono));
+    EXPECT_EQ(icon.GetImageCount(), 3);
+    EXPECT_EQ(icon.GetWidth(), 1024);
+    // a PNG image as wide as that too, and written back it reads again
+    TIcon wide;
+    loadIcon(wide, sharedImageFile(1, 1, pngOf(1024, 16)));
+    TMemoryStream out;
+    wide.SaveToStream(&out);
+    TIcon again;
+    loadIcon(again, out.GetBytes());
+    EXPECT_EQ(again.GetWidth(), 1024);
+}
+
 TEST(Picture, FileFormatsByExtensionAndClipboardFormats) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -7,6 +7,7 @@
 #include "FR_Shape.h"
 #include "IBDatabase.h"
 #include "IBQuery.h"
+#include "MemDS.h"
 #include "ReportDbTestSupport.h"
 #include "StdCtrls.h"
 
@@ -210,6 +211,23 @@ TEST_F(ObjectsTest, ParameterAndFieldBlocksNeverReachPastWhatTheQueryHas) {
     EXPECT_EQ(frParamTypeIndex(loaded->GetQuery()->ParamByName(u"D"_s)->GetDataType()), 11);
 }
 
+namespace {
+
+// The value a parameter P of Type takes from Text, as the text of its variant ("null" for
+// none), or the converter's message.
+QString converted(TFieldType Type, const QString& Text) {
+    TParams params;
+    TParam* p = params.CreateParam(Type, u"P"_s, ptInput);
+    try {
+        frSetParamText(p, Text);
+        return p->IsNull() ? u"null"_s : VarToStr(p->GetValue());
+    } catch (const EConvertError& e) {
+        return e.Message;
+    }
+}
+
+} // namespace
+
 TEST_F(ObjectsTest, ParameterTextsConvertInOurOwnCode) {
     // Type, text -> the value the server gets (as text of its variant), or "error".
     const struct {
@@ -238,17 +256,57 @@ TEST_F(ObjectsTest, ParameterTextsConvertInOurOwnCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        TParams params;
-        TParam* p = params.CreateParam(c.type, u"P"_s, ptInput);
-        QString got;
-        try {
-            frSetParamText(p, c.text);
-            got = p->IsNull() ? u"null"_s : VarToStr(p->GetValue());
-        } catch (const EConvertError&) {
-            got = u"error"_s;
-        }
-        EXPECT_EQ(got, c.value);
+        const QString got = converted(c.type, c.text);
+        if (c.value == u"error"_s)
+            EXPECT_TRUE(got.startsWith(u"\""_s + c.text + u"\" не є "_s)) << got.toStdString();
+        else
+            EXPECT_EQ(got, c.value);
     }
+}
+
+TEST_F(ObjectsTest, IntegerParametersStayInTheirTypesRange) {
+    // Type, text -> the value, or the converter's message; the server never sees an overflow.
+    const struct {
+        TFieldType type;
+        QString text, value;
+    } cases[] = {
+        {ftSmallint, u"32767"_s, u"32767"_s},
+        {ftSmallint, u"-32768"_s, u"-32768"_s},
+        {ftSmallint, u"40000"_s, u"\"40000\" не є цілим числом від -32768 до 32767 (параметр P)"_s},
+        {ftSmallint, u"-32769"_s,
+         u"\"-32769\" не є цілим числом від -32768 до 32767 (параметр P)"_s},
+        {ftWord, u"65535"_s, u"65535"_s},
+        {ftWord, u"0"_s, u"0"_s},
+        {ftWord, u"-5"_s, u"\"-5\" не є цілим числом від 0 до 65535 (параметр P)"_s},
+        {ftWord, u"65536"_s, u"\"65536\" не є цілим числом від 0 до 65535 (параметр P)"_s},
+        {ftInteger, u"2147483647"_s, u"2147483647"_s},
+        {ftInteger, u"-2147483648"_s, u"-2147483648"_s},
+        {ftInteger, u"2147483648"_s,
+         u"\"2147483648\" не є цілим числом від -2147483648 до 2147483647 (параметр P)"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(converted(c.type, c.text), c.value);
+    }
+}
+
+TEST(DBUtils, FieldDefinitionsAreFoundByNameInAnyCase) {
+    TMemDataSet ds{nullptr};
+    ds.GetFieldDefs()->Add(u"TAB_NO"_s, ftInteger);
+    ds.GetFieldDefs()->Add(u"Прізвище"_s, ftString, 40);
+    const struct {
+        QString name;
+        int index; // -1: none
+    } cases[] = {
+        {u"TAB_NO"_s, 0},   {u"tab_no"_s, 0}, {u"ПРІЗВИЩЕ"_s, 1},
+        {u"прізвище"_s, 1}, {u"TAB"_s, -1},   {QString(), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TFieldDef* d = frFindFieldDef(&ds, c.name);
+        EXPECT_EQ(d, c.index < 0 ? nullptr : ds.GetFieldDefs()->GetItems(c.index));
+    }
+    EXPECT_EQ(frFindFieldDef(nullptr, u"TAB_NO"_s), nullptr);
 }
 
 TEST_F(ObjectsTest, ControlsFollowTheirPropertyRules) {

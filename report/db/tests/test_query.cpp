@@ -1,5 +1,6 @@
 // The query object against the embedded database: parameters from the report's variables,
 // typed values only, a query stored open, expression errors, and the template bytes.
+#include "FR_DCtrl.h"
 #include "FR_IBDB.h"
 #include "FR_IBQuery.h"
 #include "Forms.h"
@@ -177,6 +178,30 @@ TEST_F(QueryTest, AnExpressionErrorNamesTheQueryAndPutsThePageAndBandBack) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(u"Q1"_s)) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(u"NOSUCHVARIABLE + 1"_s)) << messages[0].toStdString();
+}
+
+TEST_F(QueryTest, AQueryTheServerRefusesIsNamedWhicheverViewWasInWork) {
+    const QString bad = u"select NAME from STAFF where NOSUCHCOLUMN = 1"_s;
+    TfrIBQuery* q = staffReport(u"1 = 1"_s);
+    auto* button = add<TfrButtonControl>(u"BtnOk"_s);
+    TfrGlobals& g = frGlobals();
+    // a successful open leaves the view in work as it was
+    g.ActiveView = button;
+    q->GetQuery()->Open();
+    EXPECT_EQ(g.ActiveView, button);
+    q->GetQuery()->Close();
+    // a refused one leaves the query in work, for the report of the failure
+    q->SetSQL(bad);
+    EXPECT_ANY_THROW(q->GetQuery()->Open());
+    EXPECT_EQ(g.ActiveView, q);
+    g.ActiveView = nullptr;
+
+    // In a build the message names the query, not the view in work before it.
+    g.ActiveView = button;
+    EXPECT_FALSE(report->PrepareReport());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(u"Объект: Q1"_s)) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(u"BtnOk"_s)) << messages[0].toStdString();
 }
 
 TEST_F(QueryTest, TheTemplatesOwnDatabaseObjectConnectsItsQueriesWhateverTheOrder) {
