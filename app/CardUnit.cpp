@@ -780,7 +780,13 @@ void TCardForm::N1Click(TObject*) {
     if (!Clipboard()->HasFormat(CF_BITMAP) && !Clipboard()->HasFormat(CF_DIB))
         return refuse(QStringLiteral("У буфері обміну немає зображення."));
     TBitmap b;
-    Clipboard()->AssignTo(&b);
+    try {
+        Clipboard()->AssignTo(&b);
+    } catch (EInvalidGraphic&) {
+        // an image beyond what any picture may hold is refused before it is read
+        return refuse(
+            QStringLiteral("Зображення завелике: найбільше %1 на %1 точок.").arg(MaxPhotoSide));
+    }
     if (b.GetWidth() > MaxPhotoSide || b.GetHeight() > MaxPhotoSide)
         return refuse(
             QStringLiteral("Зображення завелике: найбільше %1 на %1 точок.").arg(MaxPhotoSide));

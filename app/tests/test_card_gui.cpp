@@ -589,6 +589,14 @@ TEST_F(CardTest, APhotoThatIsNoPictureOrTooLargeIsRefusedAndTheOldOneStays) {
              Clipboard()->Assign(&big);
          },
          "Зображення завелике: найбільше 2000 на 2000 точок. Фото не змінено."},
+        {"beyond what any picture may hold",
+         [] {
+             TBitmap huge;
+             huge.SetWidth(3000);
+             huge.SetHeight(3000);
+             Clipboard()->Assign(&huge);
+         },
+         "Зображення завелике: найбільше 2000 на 2000 точок. Фото не змінено."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
