@@ -965,10 +965,10 @@ void TfrPage::LinkBands() {
                               {btDetailHeader, btDetailData, btDetailFooter},
                               {btSubDetailHeader, btSubDetailData, btSubDetailFooter}};
     // A header belongs to the first data band of its level that starts below it (touching it
-    // or further down), a footer to the last one that ends above it, each data band taking one of each: two lists on one
-    // page keep their own headers and footers.
-    // A data band without a dataset of its own prints with the one before it that has one:
-    // that band runs the records, and its header and footer are the list's.
+    // or further down), a footer to the last one that ends above it, each data band taking one of
+    // each: two lists on one page keep their own headers and footers. A data band without a dataset
+    // of its own prints with the one before it that has one: that band runs the records, and its
+    // header and footer are the list's.
     auto looping = [](TfrBand* d) {
         TfrBand* b = d;
         while (b && !b->DataSet)
