@@ -306,7 +306,11 @@ bool TCustomDBGridEh::HighlightCell(int DataCol, int DataRow, const QString&,
 
 bool TCustomDBGridEh::IsGridFocused() {
     if (!HandleAllocated()) return false;
-    if (TCustomForm* f = GetParentForm(this)) return f->GetActiveControl() == this;
+    if (TCustomForm* f = GetParentForm(this)) {
+        // the in-place editor over a cell is the grid being focused
+        TWinControl* a = f->GetActiveControl();
+        return a && (a == this || a->GetParent() == this);
+    }
     HWND h = ::GetFocus();
     return h && (h == handle || handle->isAncestorOf(h));
 }

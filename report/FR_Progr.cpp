@@ -2,6 +2,8 @@
 
 #include "FR_Class.h"
 
+#include <exception>
+
 TfrProgressForm::TfrProgressForm(TComponent* AOwner) : TForm(AOwner) {
     BeginLoading();
     SetName(QStringLiteral("frProgressForm"));
@@ -50,13 +52,24 @@ bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString&
     form->Label1->SetCaption(Line);
     Report->Terminated = false;
     TfrProgressForm* f = form.get();
-    f->OnWork = [f, Report, Line, Work](TObject*) {
-        Work([f, Line](int N) {
-            f->Label2->SetCaption(Line + QStringLiteral("  ") + QString::number(N));
-            Application->ProcessMessages();
-        });
+    // A failure (or a cancel deep inside the work) closes the window first and reaches the
+    // caller afterwards: the window never stays up over a work that has ended.
+    std::exception_ptr failure;
+    f->OnWork = [f, Report, Line, Work, &failure](TObject*) {
+        try {
+            Work([f, Line](int N) {
+                f->Label2->SetCaption(Line + QStringLiteral("  ") + QString::number(N));
+                Application->ProcessMessages();
+            });
+        } catch (...) {
+            failure = std::current_exception();
+            f->SetModalResult(mrCancel);
+            return;
+        }
         if (f->GetModalResult() == mrNone) f->SetModalResult(Report->Terminated ? mrCancel : mrOk);
     };
     const TModalResult r = f->Show(Report);
+    form.reset();
+    if (failure) std::rethrow_exception(failure);
     return r != mrCancel && !Report->Terminated;
 }

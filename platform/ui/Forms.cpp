@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -34,6 +35,17 @@ public:
     explicit TMdiClient(QWidget* parent) : QMdiArea(parent) {
         setBackground(ColorToQColor(clAppWorkSpace));
         setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    }
+    // Qt's MDI area takes Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Esc from every widget inside it to
+    // switch its windows; here they are the program's keys (Ctrl+Tab turns a page control's
+    // pages), and a frame shows one module window at a time anyway.
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(Event);
+            if ((k->modifiers() & Qt::ControlModifier) || k->key() == Qt::Key_Control)
+                return QAbstractScrollArea::eventFilter(Object, Event);
+        }
+        return QMdiArea::eventFilter(Object, Event);
     }
 };
 } // namespace
