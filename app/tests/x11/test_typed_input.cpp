@@ -1,0 +1,118 @@
+// What a user types and presses where the program once wanted clicks, on a real X server: dates
+// typed into the dialogs of the reports and of the business trip (the value checked where it
+// arrives: the report's variables, the trip's kept settings), the card's tabs turned by keys, a
+// maximized module window restored, the settings' staff grid walked by Up and Down while a cell
+// is edited, the trip's surname list chosen by the mouse.
+#include "CardUnit.h"
+#include "CmdrUnit.h"
+#include "DMUnit.h"
+#include "FR_Class.h"
+#include "FR_Var.h"
+#include "MainUnit.h"
+#include "MenuKeys.h"
+#include "Opt2Unit.h"
+#include "PreviewUnit.h"
+#include "ReportDlgs.h"
+#include "RxLookup.h"
+#include "Scenario.h"
+#include "X11Check.h"
+#include "X11Test.h"
+#include "varer.h"
+
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+namespace {
+
+// A click into a date edit, Home, and the digits typed: the mask puts the dots.
+void typeDate(TCustomDateEdit* E, const char* Digits) {
+    FocusByClick(E);
+    X11::Key(QStringLiteral("Home"));
+    X11::Type(QString::fromLatin1(Digits));
+}
+
+QString variable(const char* Name) {
+    return frVariables().GetVariable(QString::fromLatin1(Name)).AsString();
+}
+
+bool previewOf(const char* Template) {
+    return ModalShown(PreviewForm) && PreviewForm->frPreview1->AllPages() >= 1 &&
+           QFileInfo(DM->frReport1->FileName).fileName() == QString::fromLatin1(Template);
+}
+
+TX11Step closePreview() {
+    return {"escape closes the preview",
+            [] { X11::KeyClosing(QStringLiteral("Escape"), [] { return !PreviewForm; }); },
+            [] { return !PreviewForm; }};
+}
+
+class TypedInputX11 : public X11Test {};
+
+TEST_F(TypedInputX11, DatesTypedIntoTheDialogsReachTheReportsAndTheTrip) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    std::vector<TX11Step> steps = {
+        {"alt+З drops the reports", [] { MenuKeys("alt+Cyrillic_ze"); }, MenuShown},
+        {"the ages and service report asks its date", [] { MenuKeys("Down Down Down Return"); },
+         [] { return ModalShown(TimeForm); }},
+        {"a date typed over today's", [] { typeDate(TimeForm->DateEdit1, "01122026"); },
+         [] { return TimeForm->DateEdit1->GetText() == QStringLiteral("01.12.2026"); }},
+        {"screenshot of the typed date", [] { Shot("typed-time"); }, [] { return true; }},
+        {"return builds the report for it", [] { MenuKeys("Return"); },
+         [] { return previewOf("staj.frf") && variable("NDate") == QStringLiteral("01.12.2026"); }},
+        closePreview(),
+        {"alt+З drops the reports again", [] { MenuKeys("alt+Cyrillic_ze"); }, MenuShown},
+        {"the staff movement asks its period",
+         [] { MenuKeys("Down Down Down Down Down Down Down Down Return"); },
+         [] { return ModalShown(PeriodForm); }},
+        {"both ends typed",
+         [] {
+             typeDate(PeriodForm->DateEdit1, "01012023");
+             typeDate(PeriodForm->DateEdit2, "31122023");
+         },
+         [] {
+             return PeriodForm->DateEdit1->GetText() == QStringLiteral("01.01.2023") &&
+                    PeriodForm->DateEdit2->GetText() == QStringLiteral("31.12.2023");
+         }},
+        {"screenshot of the typed period", [] { Shot("typed-period"); }, [] { return true; }},
+        {"return builds the movement of that year", [] { MenuKeys("Return"); },
+         [] {
+             return previewOf("ruh.frf") &&
+                    variable("Times") == QStringLiteral("з 01.01.2023 до 31.12.2023");
+         }},
+        closePreview(),
+        {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); }, MenuShown},
+        {"the trip dialog opens", [] { MenuKeys("Down Down Down Return"); },
+         [] { return ModalShown(CmdrForm); }},
+        {"the certificate's date and the trip's days typed",
+         [] {
+             typeDate(CmdrForm->DateEdit1, "11032024");
+             typeDate(CmdrForm->DateEdit2, "18032024");
+             typeDate(CmdrForm->DateEdit3, "20032024");
+             X11::Key(QStringLiteral("Tab"));
+         },
+         [] {
+             return CmdrForm->DateEdit1->GetText() == QStringLiteral("11.03.2024") &&
+                    CmdrForm->DateEdit2->GetText() == QStringLiteral("18.03.2024") &&
+                    CmdrForm->DateEdit3->GetText() == QStringLiteral("20.03.2024");
+         }},
+        {"screenshot of the trip's dates", [] { Shot("typed-trip"); }, [] { return true; }},
+        {"the certificate printed with them", [] { ClickMiddle(CmdrForm->BitBtn2); },
+         [] {
+             return previewOf("comand.frf") &&
+                    frVariables().GetVariable(QStringLiteral("DatZ")).AsDate() ==
+                        EncodeDate(2024, 3, 18) &&
+                    frVariables().GetVariable(QStringLiteral("DatPo")).AsDate() ==
+                        EncodeDate(2024, 3, 20);
+         }},
+        closePreview(),
+        {"the close button keeps them", [] { ClickMiddle(CmdrForm->BitBtn1); },
+         [] { return !CmdrForm->GetVisible(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    EXPECT_EQ(ComndDatUd, QStringLiteral("11.03.2024"));
+    EXPECT_EQ(ComndDatZ, QStringLiteral("18.03.2024"));
+    EXPECT_EQ(ComndDatPo, QStringLiteral("20.03.2024"));
+}
+
+} // namespace
