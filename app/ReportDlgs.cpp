@@ -39,13 +39,14 @@ void checkDatesOnOk(TForm* F, const std::vector<TCustomDateEdit*>& Edits) {
 
 } // namespace
 
-bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits) {
+bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
     for (TCustomDateEdit* e : Edits) {
         TDateTime d = NullDate;
         // a date left half typed (blanks where digits go) is no date, whatever it would read as
         const QString typed = e->GetText();
-        if (!e->TextIsEmpty() && !typed.contains(e->GetBlanksChar()) &&
-            TryTextToDate(e->GetEditFormat(), typed, d))
+        if (e->TextIsEmpty() ? EmptyAllowed
+                             : !typed.contains(e->GetBlanksChar()) &&
+                                   TryTextToDate(e->GetEditFormat(), typed, d))
             continue;
         const QString text = e->TextIsEmpty()
                                  ? QStringLiteral("Введіть дату.")
@@ -53,7 +54,8 @@ bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits) {
                                        QStringLiteral("» — невірна дата. Введіть дату у вигляді "
                                                       "ДД.ММ.РРРР.");
         GetUserInteraction()->MessageBox(text, QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
-        if (e->CanFocus()) {
+        TCustomForm* form = GetParentForm(e);
+        if (form && form->GetVisible() && e->CanFocus()) {
             e->SetFocus();
             e->SelectAll();
         }

@@ -2,7 +2,6 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Dialogs.h"
-#include "Opt2Unit.h"
 #include "ReportDlgs.h"
 
 #include <QApplication>
@@ -142,42 +141,6 @@ TEST(ReportDialogsTest, TypedDatesAreTakenAndADialogWithAnImpossibleDateStaysOpe
         << ui.Asked[0].Text.toStdString();
     EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2026, 11, 1));
     EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2026, 11, 30));
-}
-
-} // namespace
-
-namespace {
-
-TEST(SettingsDialogTest, UpAndDownMoveBetweenTheStaffRowsWhileACellIsEdited) {
-    std::unique_ptr<TOpt2Form> opt(CreateNewForm<TOpt2Form>(nullptr));
-    TStringGrid* g = opt->SGrid;
-    int rowAfterDown = -1, rowAfterUp = -1;
-    QString typed;
-    runModal(opt.get(), [&] {
-        g->SetFocus();
-        g->SetCol(1);
-        g->SetRow(2);
-        g->ShowEditor();
-        TInplaceEdit* e = g->GetInplaceEditor();
-        ASSERT_NE(e, nullptr);
-        auto key = [e](int Key) {
-            QKeyEvent down(QEvent::KeyPress, Key, Qt::NoModifier);
-            QCoreApplication::sendEvent(e->GetHandle(), &down);
-            QKeyEvent up(QEvent::KeyRelease, Key, Qt::NoModifier);
-            QCoreApplication::sendEvent(e->GetHandle(), &up);
-        };
-        e->TypeChar(u'К');
-        key(Qt::Key_Down);
-        rowAfterDown = g->GetRow();
-        key(Qt::Key_Up);
-        key(Qt::Key_Up);
-        rowAfterUp = g->GetRow();
-        typed = g->GetCells(1, 2);
-        opt->BitBtn2->Click();
-    });
-    EXPECT_EQ(rowAfterDown, 3);
-    EXPECT_EQ(rowAfterUp, 1);
-    EXPECT_EQ(typed, QStringLiteral("К"));
 }
 
 } // namespace

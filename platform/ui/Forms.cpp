@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -267,6 +268,7 @@ void TCustomForm::SetWindowState(TWindowState Value) {
         w->showMinimized();
         break;
     case wsMaximized:
+        placeMdiRestore();
         w->showMaximized();
         break;
     default:
@@ -459,6 +461,21 @@ void TCustomForm::placeOnFirstShow() {
     }
 }
 
+void TCustomForm::placeMdiRestore() {
+    QWidget* sub = mdiSubWindow;
+    if (!sub || sub->isMaximized() || !sub->parentWidget()) return;
+    // Qt restores a child to the frame it had when maximized; one maximized before it was ever
+    // shown would shrink to a bare title bar.
+    const QSize area = sub->parentWidget()->size();
+    QStyle* st = sub->style();
+    const int frame = st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = st->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    const QSize own(width + 2 * frame, height + title + frame);
+    const QSize size = own.expandedTo(area * 2 / 3).boundedTo(area);
+    if (sub->isVisible() && sub->width() >= size.width() && sub->height() >= size.height()) return;
+    sub->setGeometry(QRect(QPoint(0, 0), size));
+}
+
 void TCustomForm::Show() {
     SetVisible(true);
     BringToFront();
@@ -504,6 +521,7 @@ void TCustomForm::SetVisible(bool Value) {
             w->showMinimized();
             break;
         case wsMaximized:
+            placeMdiRestore();
             w->showMaximized();
             break;
         default:

@@ -10,6 +10,7 @@
 #include "FR_Var.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
+#include "Grids.h"
 #include "Opt2Unit.h"
 #include "PreviewUnit.h"
 #include "ReportDlgs.h"
@@ -113,6 +114,98 @@ TEST_F(TypedInputX11, DatesTypedIntoTheDialogsReachTheReportsAndTheTrip) {
     EXPECT_EQ(ComndDatUd, QStringLiteral("11.03.2024"));
     EXPECT_EQ(ComndDatZ, QStringLiteral("18.03.2024"));
     EXPECT_EQ(ComndDatPo, QStringLiteral("20.03.2024"));
+}
+
+// The card window's frame inside the main window's area.
+QWidget* cardFrame() {
+    return CardForm ? CardForm->GetHandle()->parentWidget() : nullptr;
+}
+
+TEST_F(TypedInputX11, TheCardsTabsTurnByKeysANewCardStartsInTheSurnameAndRestoreGivesAWindow) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+        {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
+        {"a click into the surname", [] { FocusByClick(CardForm->DBEdit1); },
+         [] { return CardForm->DBEdit1->Focused(); }},
+        {"ctrl+tab shows the second tab", [] { X11::Key(QStringLiteral("ctrl+Tab")); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 1; }},
+        {"screenshot of the second tab", [] { Shot("keys-tab2"); }, [] { return true; }},
+        {"ctrl+page down the third", [] { X11::Key(QStringLiteral("ctrl+Next")); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 2; }},
+        {"ctrl+shift+tab back to the second", [] { X11::Key(QStringLiteral("ctrl+shift+Tab")); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 1; }},
+        {"ctrl+page up back to the first", [] { X11::Key(QStringLiteral("ctrl+Prior")); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 0; }},
+        {"the fourth tab by two ctrl+tabs and a ctrl+page down",
+         [] { X11::Key(QStringLiteral("ctrl+Tab ctrl+Tab ctrl+Next")); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 3; }},
+        {"a click into the list", [] { X11ClickAt(CardForm->DBGridEh1, 60, 40); },
+         [] { return CardForm->DBGridEh1->Focused(); }},
+        {"the tool bar's + begins a card on the first tab, the keyboard in the surname",
+         [] { ClickToolButton(5); },
+         [] {
+             return DM->IBQuery->GetState() == dsInsert &&
+                    CardForm->PageControl1->GetActivePageIndex() == 0 &&
+                    CardForm->DBEdit1->Focused();
+         }},
+        {"the surname typed", [] { X11::Type(QStringLiteral("Ґалаґан")); },
+         [] { return CardForm->DBEdit1->GetText() == QStringLiteral("Ґалаґан"); }},
+        {"screenshot of the new card", [] { Shot("keys-new-card"); }, [] { return true; }},
+        {"the tool bar's ✗ takes it back", [] { ClickToolButton(10); },
+         [] { return DM->IBQuery->GetState() == dsBrowse; }},
+        {"restore gives a window of its own inside the frame",
+         [] { static_cast<QMdiSubWindow*>(cardFrame())->showNormal(); },
+         [] {
+             QWidget* f = cardFrame();
+             if (!f || f->isMaximized()) return false;
+             const QRect area = f->parentWidget()->rect();
+             const QRect r = f->geometry();
+             std::printf("restored: %d,%d %dx%d in %dx%d\n", r.x(), r.y(), r.width(), r.height(),
+                         area.width(), area.height());
+             return area.contains(r) && r.width() >= 640 && r.height() >= 480;
+         }},
+        {"screenshot of the restored card", [] { Shot("keys-restored"); }, [] { return true; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (CardForm) CardForm->Close();
+}
+
+TEST_F(TypedInputX11, UpAndDownWalkTheSettingsStaffWhileACellIsEdited) {
+    TProgramOnX11 program(0);
+    ASSERT_TRUE(program.Started());
+    TStringGrid* g = Opt2Form->SGrid;
+    std::vector<TX11Step> steps = {
+        {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); }, MenuShown},
+        {"the settings open", [] { MenuKeys("Down Down Down Down Down Down Down Down Return"); },
+         [] { return ModalShown(Opt2Form); }},
+        {"a click on the first staff member's position",
+         [g] {
+             const TRect r = g->CellRect(1, 1);
+             X11ClickAt(g, r.Left + 20, r.Top + 8);
+         },
+         [g] {
+             TWinControl* at = Screen->GetActiveControl();
+             return at && (at == g || at->GetParent() == g) && g->GetRow() == 1 && g->GetCol() == 1;
+         }},
+        {"the position typed", [] { X11::Type(QStringLiteral("Інспектор")); },
+         [g] { return g->GetEditorMode() && g->GetCells(1, 1) == QStringLiteral("Інспектор"); }},
+        {"down goes to the second", [] { X11::Key(QStringLiteral("Down")); },
+         [g] { return g->GetRow() == 2 && Opt2Form->GetVisible(); }},
+        {"its position typed", [] { X11::Type(QStringLiteral("Кадровик")); },
+         [g] { return g->GetCells(1, 2) == QStringLiteral("Кадровик"); }},
+        {"screenshot of the grid", [] { Shot("keys-settings"); }, [] { return true; }},
+        {"up goes back to the first", [] { X11::Key(QStringLiteral("Up")); },
+         [g] { return g->GetRow() == 1; }},
+        {"escape leaves the dialog",
+         [] {
+             X11::KeyClosing(QStringLiteral("Escape Escape"),
+                             [] { return !Opt2Form->GetVisible(); });
+         },
+         [] { return !Opt2Form->GetVisible(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
 }
 
 } // namespace
