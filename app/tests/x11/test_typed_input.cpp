@@ -208,4 +208,39 @@ TEST_F(TypedInputX11, UpAndDownWalkTheSettingsStaffWhileACellIsEdited) {
     EXPECT_EQ(RunX11Steps(steps), 0);
 }
 
+TEST_F(TypedInputX11, TheTripsSurnameListTakesAClickedEmployee) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TRxDBLookupCombo* c = nullptr;
+    QString first;
+    std::vector<TX11Step> steps = {
+        {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); }, MenuShown},
+        {"the trip dialog opens", [] { MenuKeys("Down Down Down Return"); },
+         [&] {
+             if (!ModalShown(CmdrForm)) return false;
+             c = CmdrForm->RxDBLookupCombo1;
+             first = c->GetValue();
+             return !first.isEmpty();
+         }},
+        {"a click on the surname drops its list",
+         [&] { X11ClickAt(c, c->GetWidth() - 8, c->GetHeight() / 2); },
+         [&] { return ListShown(c); }},
+        {"screenshot of the dropped list", [] { Shot("mouse-trip-list"); }, [] { return true; }},
+        {"a click on the third row takes that employee",
+         [&] {
+             TRxPopupDataList* list = c->GetDataList();
+             X11ClickAt(list, 30, c->GetItemHeight() * 2 + c->GetItemHeight() / 2 + 1);
+         },
+         [&] {
+             return !c->GetListVisible() && !c->GetValue().isEmpty() && c->GetValue() != first &&
+                    FieldText(DM->IBQuery, "TAB") == c->GetValue();
+         }},
+        {"screenshot of the chosen employee", [] { Shot("mouse-trip-chosen"); },
+         [] { return true; }},
+        {"the close button closes the dialog", [] { ClickMiddle(CmdrForm->BitBtn1); },
+         [] { return !CmdrForm->GetVisible(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+}
+
 } // namespace
