@@ -3,6 +3,7 @@
 // arrives: the report's variables, the trip's kept settings), the card's tabs turned by keys, a
 // maximized module window restored, the settings' staff grid walked by Up and Down while a cell
 // is edited, the trip's surname list chosen by the mouse.
+#include "CalUnit.h"
 #include "CardUnit.h"
 #include "CmdrUnit.h"
 #include "DMUnit.h"
@@ -239,6 +240,20 @@ TEST_F(TypedInputX11, TheTripsSurnameListTakesAClickedEmployee) {
          [] { return true; }},
         {"the close button closes the dialog", [] { ClickMiddle(CmdrForm->BitBtn1); },
          [] { return !CmdrForm->GetVisible(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+}
+
+TEST_F(TypedInputX11, AltAndALetterThenReturnRunsTheMenusFirstCommand) {
+    TProgramOnX11 program(0);
+    ASSERT_TRUE(program.Started());
+    std::vector<TX11Step> steps = {
+        {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); }, MenuShown},
+        {"return opens the calendar", [] { MenuKeys("Return"); },
+         [] { return !MenuShown() && ModalShown(CalForm); }},
+        {"screenshot of the calendar", [] { Shot("menu-return-calendar"); }, [] { return true; }},
+        {"the calendar closed", [] { CalForm->SetModalResult(mrCancel); },
+         [] { return !CalForm->GetVisible(); }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
 }
