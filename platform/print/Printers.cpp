@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMarginsF>
@@ -492,7 +493,11 @@ void TPrinter::BeginDoc() {
     auto p = std::make_unique<QPainter>();
     if (!p->begin(qprinter.get())) {
         qprinter.reset();
-        throw EPrinter(QStringLiteral("Cannot start printing on %1").arg(d.Name));
+        throw EPrinter(
+            d.Pdf ? QStringLiteral("Не вдалося почати друк у файл %1: його не можна "
+                                   "записати в цю теку.")
+                        .arg(QDir::toNativeSeparators(file))
+                  : QStringLiteral("Не вдалося почати друк на принтері «%1».").arg(d.Name));
     }
     painter = std::move(p);
     jobFile = file;

@@ -7,7 +7,9 @@
 #include "CardUnit.h"
 #include "CmdrUnit.h"
 #include "DMUnit.h"
+#include "Dialogs.h"
 #include "FR_Class.h"
+#include "FR_Progr.h"
 #include "FR_Var.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
@@ -254,6 +256,64 @@ TEST_F(TypedInputX11, AltAndALetterThenReturnRunsTheMenusFirstCommand) {
         {"screenshot of the calendar", [] { Shot("menu-return-calendar"); }, [] { return true; }},
         {"the calendar closed", [] { CalForm->SetModalResult(mrCancel); },
          [] { return !CalForm->GetVisible(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+}
+
+// The progress window when one is on the screen.
+TfrProgressForm* shownProgress() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)))
+            if (f->GetHandle()->isVisible()) return f;
+    return nullptr;
+}
+
+TEST_F(TypedInputX11, APrintThatFailsOrIsCancelledGoesBackToThePreviewAsItWas) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TScriptedInteraction ui;
+    TUserInteractionSwap uiSwap(&ui);
+    int pages = 0;
+    // back in the preview as it was, nothing of the print left on the screen
+    auto previewAsItWas = [&] {
+        return !PrintDialog() && !shownProgress() && ModalShown(PreviewForm) &&
+               PreviewForm->frPreview1->AllPages() == pages;
+    };
+    std::vector<TX11Step> steps = {
+        {"alt+З drops the reports", [] { MenuKeys("alt+Cyrillic_ze"); }, MenuShown},
+        {"the ages and service report asks its date", [] { MenuKeys("Down Down Down Return"); },
+         [] { return ModalShown(TimeForm); }},
+        {"return shows the report", [] { MenuKeys("Return"); },
+         [&] {
+             if (!previewOf("staj.frf")) return false;
+             pages = PreviewForm->frPreview1->AllPages();
+             return true;
+         }},
+        {"the print button opens the print dialog",
+         [] { ClickPreviewButton(PreviewForm->frSpeedButton10); },
+         [] { return PrintDialog() != nullptr; }},
+        {"return prints to a file that cannot be written: told, then the preview",
+         [&] {
+             ui.AnswerFile(QStringLiteral("/proc/звіт.pdf"));
+             MenuKeys("Return");
+         },
+         [&] {
+             return previewAsItWas() && ui.Asked.size() == 2 &&
+                    ui.Asked.back().Text.startsWith(QStringLiteral("Не вдалося почати друк")) &&
+                    ui.Asked.back().Text.contains(QStringLiteral("/proc/звіт.pdf"));
+         }},
+        {"screenshot after the failed print", [] { Shot("print-failed"); }, [] { return true; }},
+        {"the print dialog again", [] { ClickPreviewButton(PreviewForm->frSpeedButton10); },
+         [] { return PrintDialog() != nullptr; }},
+        {"the file's name not given: back in the preview without a word",
+         [&] {
+             ui.AnswerCancel();
+             MenuKeys("Return");
+         },
+         [&] { return previewAsItWas() && ui.Asked.size() == 3; }},
+        {"screenshot after the cancelled print", [] { Shot("print-cancelled"); },
+         [] { return true; }},
+        closePreview(),
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
 }
