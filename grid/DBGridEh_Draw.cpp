@@ -83,7 +83,8 @@ void DrawCellText(TCanvas* Canvas, const TRect& ARect, bool FillRect, int DX, in
         if (Alignment == taRightJustify)
             x = ARect.Right - w - 3;
         else if (Alignment == taCenter)
-            x = ARect.Left + ARect.Width() / 2 - w / 2;
+            // a centred text wider than its cell keeps its start: its end is what is cut
+            x = std::max(ARect.Left + DX, ARect.Left + ARect.Width() / 2 - w / 2);
         if (FillRect) {
             Canvas->TextRect(ARect, x, ARect.Top + DY, shown);
         } else {
