@@ -420,6 +420,8 @@ void TPopupMenu::Popup(int X, int Y) {
     // menu before the button's release) lets it go, or the next click anywhere would still
     // reach that window.
     CancelCapture();
+    // a hint shown for the control under the mouse would stay over the menu
+    Application->CancelHint();
     if (OnPopup) OnPopup(this);
     TMenuItem* chosen = nullptr;
     if (popupRunner()) {
