@@ -158,6 +158,19 @@ TEST_F(TypedInputX11, TheCardsTabsTurnByKeysANewCardStartsInTheSurnameAndRestore
         {"screenshot of the new card", [] { Shot("keys-new-card"); }, [] { return true; }},
         {"the tool bar's ✗ takes it back", [] { ClickToolButton(10); },
          [] { return DM->IBQuery->GetState() == dsBrowse; }},
+        {"a click on the photo, the pencil: ✓ and ✗ are on for the record",
+         [] {
+             X11ClickAt(CardForm->DBImage1, 20, 20);
+             X11::WaitFor([] { return CardForm->DBImage1->Focused(); });
+             ClickToolButton(7);
+         },
+         [] {
+             return CardForm->DBImage1->Focused() && DM->IBQuery->GetState() == dsEdit &&
+                    DM->APost->GetEnabled() && DM->ACancel->GetEnabled();
+         }},
+        {"screenshot of the photo in edit", [] { Shot("keys-photo-edit"); }, [] { return true; }},
+        {"✗ ends the edit", [] { ClickToolButton(10); },
+         [] { return DM->IBQuery->GetState() == dsBrowse; }},
         {"restore gives a window of its own inside the frame",
          [] { static_cast<QMdiSubWindow*>(cardFrame())->showNormal(); },
          [] {
