@@ -297,7 +297,11 @@ TCardForm::TCardForm(TComponent* AOwner) : TForm(AOwner) {
     makeListGrid();
     OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
     OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
-    DM->OnEmployeeInsert = [this](TObject*) { PageControl1->SetActivePageIndex(0); };
+    // A new employee starts on the first tab, the keyboard in the surname.
+    DM->OnEmployeeInsert = [this](TObject*) {
+        PageControl1->SetActivePageIndex(0);
+        if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
+    };
     FormCreate(this);
 }
 
@@ -622,6 +626,7 @@ void TCardForm::makeFilters() {
 
 void TCardForm::makeListGrid() {
     DBGridEh1 = Place<TDBGridEh>(this, this, "DBGridEh1", 0, 390, 800, 300);
+    EscapeTakesBackRefused(DBGridEh1);
     DBGridEh1->SetAlign(alClient);
     DBGridEh1->SetDataSource(DM->DataSource);
     DBGridEh1->SetOptions(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines,

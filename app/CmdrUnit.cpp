@@ -3,6 +3,7 @@
 #include "DMUnit.h"
 #include "ReportPrint.h"
 #include "RecordBuild.h"
+#include "ReportDlgs.h"
 #include "varer.h"
 
 TCmdrForm* CmdrForm = nullptr;
@@ -219,6 +220,7 @@ TReportValues TCmdrForm::CommonVars() {
 }
 
 void TCmdrForm::BitBtn2Click(TObject*) {
+    if (!DatesTyped({DateEdit1, DateEdit2, DateEdit3}, true)) return;
     TReportValues vars = CommonVars();
     vars.insert(vars.end(), {{QStringLiteral("NomUd"), Variant(Edit2->GetText())},
                              {QStringLiteral("Punkt"), Variant(Edit1->GetText())},
@@ -227,6 +229,7 @@ void TCmdrForm::BitBtn2Click(TObject*) {
 }
 
 void TCmdrForm::BitBtn3Click(TObject*) {
+    if (!DatesTyped({DateEdit1, DateEdit2, DateEdit3}, true)) return;
     TReportValues vars = CommonVars();
     vars.insert(vars.end(), {{QStringLiteral("Stroka"), Variant(Stroka())},
                              {QStringLiteral("Cntry"), Variant(Edit7->GetText())},

@@ -208,6 +208,10 @@ private:
 
 extern TDM* DM;
 
+class TDBGridEh;
+// Esc in a record list takes back a change the database refused, as ✗ does.
+void EscapeTakesBackRefused(TDBGridEh* Grid);
+
 // Message texts of the data module.
 inline constexpr const char16_t SConfirmDelete[] = u"Ви дійсно бажаєте видалити запис?";
 inline constexpr const char16_t SConfirmDeleteCaption[] = u"Видалити";

@@ -3,6 +3,8 @@
 #include "AppImages.h"
 #include "DMUnit.h"
 
+#include "DBGridEh.h"
+
 namespace {
 
 template <class T> T* action(TDM* Owner, const char* Name, const char* Caption, int Image) {
@@ -15,7 +17,61 @@ template <class T> T* action(TDM* Owner, const char* Name, const char* Caption, 
     return a;
 }
 
+// A change the database refused (a number another employee has, a code taken already) stays
+// in its dataset's cache and shows in the list: ✓ tries to save it again and ✗ takes it back,
+// as they save and take back a change still being edited.
+TIBCustomDataSet* refusedChange(TDataSet* D) {
+    auto* ib = dynamic_cast<TIBCustomDataSet*>(D);
+    if (!ib || !ib->GetActive() || ib->GetState() != dsBrowse || !ib->GetCachedUpdates())
+        return nullptr;
+    return ib->UpdatesPending() ? ib : nullptr;
+}
+
+// Takes the refused change back; the list stays on the record (a row inserted goes).
+void takeBack(TIBCustomDataSet* D) {
+    const TBookmark at = D->GetBookmark();
+    D->CancelUpdates();
+    if (D->BookmarkValid(at)) D->GotoBookmark(at);
+}
+
+void saveAgain(TIBCustomDataSet* D) {
+    DM->Save(D, false);
+}
+
+// A record action that also acts on a refused change, by Refused.
+template <class TBase, void (*Refused)(TIBCustomDataSet*)> class TRefusedAware : public TBase {
+public:
+    explicit TRefusedAware(TComponent* AOwner) : TBase(AOwner) {}
+    void ExecuteTarget(TObject* Target) override {
+        if (TIBCustomDataSet* d = refusedChange(this->GetDataSet(Target)))
+            Refused(d);
+        else
+            TBase::ExecuteTarget(Target);
+    }
+    void UpdateTarget(TObject* Target) override {
+        if (refusedChange(this->GetDataSet(Target)))
+            this->SetEnabled(true);
+        else
+            TBase::UpdateTarget(Target);
+    }
+};
+using TRecordPost = TRefusedAware<TDataSetPost, saveAgain>;
+using TRecordCancel = TRefusedAware<TDataSetCancel, takeBack>;
+
 } // namespace
+
+void EscapeTakesBackRefused(TDBGridEh* Grid) {
+    TKeyEvent previous = Grid->OnKeyDown;
+    Grid->OnKeyDown = [Grid, previous](TObject* Sender, WORD& Key, TShiftState Shift) {
+        if (previous) previous(Sender, Key, Shift);
+        if (Key != VK_ESCAPE || !Shift.Empty() || Grid->GetEditorMode()) return;
+        TDataSource* source = Grid->GetDataSource();
+        if (TIBCustomDataSet* d = refusedChange(source ? source->GetDataSet() : nullptr)) {
+            takeBack(d);
+            Key = 0;
+        }
+    };
+}
 
 void TDM::makeActions() {
     ImageList2 = new TImageList(this);
@@ -33,8 +89,8 @@ void TDM::makeActions() {
     AInsert = action<TDataSetInsert>(this, "AInsert", "Додати", 5);
     ADelete = action<TDataSetDelete>(this, "ADelete", "Видалити", 6);
     AEdit = action<TDataSetEdit>(this, "AEdit", "Редагувати", 7);
-    APost = action<TDataSetPost>(this, "APost", "Зберегти", 9);
-    ACancel = action<TDataSetCancel>(this, "ACancel", "Скасувати", 10);
+    APost = action<TRecordPost>(this, "APost", "Зберегти", 9);
+    ACancel = action<TRecordCancel>(this, "ACancel", "Скасувати", 10);
     ACloseWin = action<TAction>(this, "ACloseWin", "Закрити вікно", 11);
     ACloseProg = action<TAction>(this, "ACloseProg", "Вийти з програми", 12);
     AStartCards = action<TAction>(this, "AStartCards", "Особові картки", 27);

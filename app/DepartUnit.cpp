@@ -9,6 +9,7 @@ TDepartForm* DepartForm = nullptr;
 TDepartForm::TDepartForm(TComponent* AOwner)
     : TDirectoryForm(AOwner, "DepartForm", "Довідник виробництв", {DM->IBdepart}, false) {
     DBGridEh1 = PlaceDirectoryGrid(this, this, "DBGridEh1", DM->DSdepart, DM->DBPopMenu, true);
+    EscapeTakesBackRefused(DBGridEh1);
     AddColumn(DBGridEh1, "NAMEDEP", "Найменування виробництва", 237);
     DBGridEh1->SetAutoFitColWidths(true);
     OpenData();

@@ -34,7 +34,7 @@ inline void SetUpDialog(TForm* F, const char* Name, const char* Caption, int Wid
 }
 
 // A date edit as the application's windows use it: four-digit years, the calendar drops
-// down, Saturday and Sunday are days off, the date is chosen in the calendar.
+// down, Saturday and Sunday are days off; the date is typed or chosen in the calendar.
 inline TDateEdit* PlaceDateEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left,
                                 int Top) {
     TDateEdit* e = Place<TDateEdit>(Owner, Parent, Name, Left, Top, 112, 21);
@@ -42,6 +42,5 @@ inline TDateEdit* PlaceDateEdit(TComponent* Owner, TWinControl* Parent, const ch
     e->SetYearDigits(dyFour);
     e->SetCalendarStyle(csPopup);
     e->SetWeekends(TDaysOfWeek{Sat, Sun});
-    e->SetDirectInput(false);
     return e;
 }

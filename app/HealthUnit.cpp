@@ -116,6 +116,7 @@ void THealthForm::makeFields() {
 
 void THealthForm::makeGrid() {
     DBGridEh1 = Place<TDBGridEh>(this, this, "DBGridEh1", 0, 220, 800, 300);
+    EscapeTakesBackRefused(DBGridEh1);
     DBGridEh1->SetAlign(alClient);
     DBGridEh1->SetDataSource(DM->DShel);
     DBGridEh1->SetPopupMenu(DM->DBPopMenu);

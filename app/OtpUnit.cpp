@@ -179,6 +179,7 @@ void TOtpForm::makeExtraTab() {
 
 void TOtpForm::makeGrid() {
     DBGridEh1 = Place<TDBGridEh>(this, this, "DBGridEh1", 0, 340, 800, 300);
+    EscapeTakesBackRefused(DBGridEh1);
     DBGridEh1->SetAlign(alClient);
     DBGridEh1->SetDataSource(DM->DSotp);
     DBGridEh1->SetReadOnly(true);

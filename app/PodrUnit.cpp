@@ -24,6 +24,7 @@ TPodrForm::TPodrForm(TComponent* AOwner)
     GroupBox1->SetAlign(alTop);
     GroupBox1->SetCaption(QStringLiteral("База підрозділів"));
     DBGridEh1 = PlaceDirectoryGrid(this, GroupBox1, "DBGridEh1", DM->DSpodr, DM->DBPopMenu, true);
+    EscapeTakesBackRefused(DBGridEh1);
     CodeAndName(DBGridEh1, "KODP", "Код", "NAIPODR", "Назва підрозділу", 537);
     TDBGridColumnsEh* cols = DBGridEh1->GetColumns();
     cols->GetItems(0)->GetFont()->SetColor(clNavy);
@@ -35,6 +36,7 @@ TPodrForm::TPodrForm(TComponent* AOwner)
     GroupBox2->SetAlign(alClient);
     GroupBox2->SetCaption(QStringLiteral("База груп"));
     DBGridEh2 = PlaceDirectoryGrid(this, GroupBox2, "DBGridEh2", DM->DSgroup, DM->DBPopMenu, true);
+    EscapeTakesBackRefused(DBGridEh2);
     CodeAndName(DBGridEh2, "KODG", "Код групи", "NAIGR", "Назва групи", 536);
     OpenData();
 }

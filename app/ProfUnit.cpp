@@ -18,6 +18,7 @@ TProfForm::TProfForm(TComponent* AOwner)
     DBEdit2->SetDataSource(DM->DSprof);
     DBEdit2->SetDataField(QStringLiteral("NAMPROF"));
     DBGridEh1 = PlaceDirectoryGrid(this, this, "DBGridEh1", DM->DSprof, DM->DBPopMenu, false);
+    EscapeTakesBackRefused(DBGridEh1);
     AddColumn(DBGridEh1, "CODPROF", "Код", 0);
     AddColumn(DBGridEh1, "NAMPROF", "Назва посади", 543);
     DBGridEh1->SetAutoFitColWidths(true);

@@ -1,6 +1,8 @@
 #include "ReportDlgs.h"
 
+#include "DateUtil.h"
 #include "Dates.h"
+#include "Dialogs.h"
 #include "FormBuild.h"
 
 TTimeForm* TimeForm = nullptr;
@@ -28,7 +30,39 @@ QString today() {
     return DateToStr(Date());
 }
 
+// The dialog closes by "Продовжити" only with whole dates in the edits.
+void checkDatesOnOk(TForm* F, const std::vector<TCustomDateEdit*>& Edits) {
+    F->OnCloseQuery = [F, Edits](TObject*, bool& CanClose) {
+        if (F->GetModalResult() == mrOk && !DatesTyped(Edits)) CanClose = false;
+    };
+}
+
 } // namespace
+
+bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
+    for (TCustomDateEdit* e : Edits) {
+        TDateTime d = NullDate;
+        // a date left half typed (blanks where digits go) is no date, whatever it would read as
+        const QString typed = e->GetText();
+        if (e->TextIsEmpty() ? EmptyAllowed
+                             : !typed.contains(e->GetBlanksChar()) &&
+                                   TryTextToDate(e->GetEditFormat(), typed, d))
+            continue;
+        const QString text = e->TextIsEmpty()
+                                 ? QStringLiteral("Введіть дату.")
+                                 : QStringLiteral("«") + e->GetText().trimmed() +
+                                       QStringLiteral("» — невірна дата. Введіть дату у вигляді "
+                                                      "ДД.ММ.РРРР.");
+        GetUserInteraction()->MessageBox(text, QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
+        TCustomForm* form = GetParentForm(e);
+        if (form && form->GetVisible() && e->CanFocus()) {
+            e->SetFocus();
+            e->SelectAll();
+        }
+        return false;
+    }
+    return true;
+}
 
 TTimeForm::TTimeForm(TComponent* AOwner) : TForm(AOwner) {
     BeginLoading();
@@ -37,6 +71,7 @@ TTimeForm::TTimeForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1 = button(this, this, "BitBtn1", 12, 56, bkOK, "Продовжити", mrOk);
     BitBtn2 = button(this, this, "BitBtn2", 132, 56, bkCancel, "Скасувати", mrCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
+    checkDatesOnOk(this, {DateEdit1});
     EndLoading();
 }
 
@@ -56,6 +91,7 @@ TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1 = button(this, this, "BitBtn1", 36, 86, bkOK, "Продовжити", mrOk);
     BitBtn2 = button(this, this, "BitBtn2", 156, 86, bkCancel, "Скасувати", mrCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
+    checkDatesOnOk(this, {DateEdit1, DateEdit2});
     EndLoading();
 }
 

@@ -9,6 +9,8 @@
 #include "StdCtrls.h"
 #include "ToolEdit.h"
 
+#include <vector>
+
 // "Введіть дату": one date, today's on every activation.
 class TTimeForm : public TForm {
     KADRION_CLASS(TTimeForm)
@@ -76,6 +78,11 @@ extern TPeriodForm* PeriodForm;
 extern TQuetForm* QuetForm;
 extern TUdostForm* UdostForm;
 extern TWrkForm* WrkForm;
+
+// Whether every edit holds a whole date (or nothing, with EmptyAllowed); the first that does
+// not is told why and takes the focus (a report is never built for a date other than the one
+// typed).
+bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed = false);
 
 // The month names of the month list, January first.
 extern const char16_t* const MonthNamesUa[12];

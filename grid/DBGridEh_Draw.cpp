@@ -83,7 +83,8 @@ void DrawCellText(TCanvas* Canvas, const TRect& ARect, bool FillRect, int DX, in
         if (Alignment == taRightJustify)
             x = ARect.Right - w - 3;
         else if (Alignment == taCenter)
-            x = ARect.Left + ARect.Width() / 2 - w / 2;
+            // a centred text wider than its cell keeps its start: its end is what is cut
+            x = std::max(ARect.Left + DX, ARect.Left + ARect.Width() / 2 - w / 2);
         if (FillRect) {
             Canvas->TextRect(ARect, x, ARect.Top + DY, shown);
         } else {
@@ -306,7 +307,11 @@ bool TCustomDBGridEh::HighlightCell(int DataCol, int DataRow, const QString&,
 
 bool TCustomDBGridEh::IsGridFocused() {
     if (!HandleAllocated()) return false;
-    if (TCustomForm* f = GetParentForm(this)) return f->GetActiveControl() == this;
+    if (TCustomForm* f = GetParentForm(this)) {
+        // the in-place editor over a cell is the grid being focused
+        TWinControl* a = f->GetActiveControl();
+        return a && (a == this || a->GetParent() == this);
+    }
     HWND h = ::GetFocus();
     return h && (h == handle || handle->isAncestorOf(h));
 }

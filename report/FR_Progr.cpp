@@ -52,8 +52,8 @@ bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString&
     form->Label1->SetCaption(Line);
     Report->Terminated = false;
     TfrProgressForm* f = form.get();
-    // A failure of the work closes the window first and then goes on to the caller, so that
-    // its message is not left under a progress window nobody closes.
+    // A failure (or a cancel deep inside the work) closes the window first and reaches the
+    // caller afterwards: the window never stays up over a work that has ended.
     std::exception_ptr failure;
     f->OnWork = [f, Report, Line, Work, &failure](TObject*) {
         try {
@@ -69,9 +69,7 @@ bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString&
         if (f->GetModalResult() == mrNone) f->SetModalResult(Report->Terminated ? mrCancel : mrOk);
     };
     const TModalResult r = f->Show(Report);
-    if (failure) {
-        form.reset();
-        std::rethrow_exception(failure);
-    }
+    form.reset();
+    if (failure) std::rethrow_exception(failure);
     return r != mrCancel && !Report->Terminated;
 }

@@ -30,7 +30,7 @@ class TfrProgressForm : public TForm {
 
 // Runs Work in a progress window captioned Caption with Line as the first line. Work gets a
 // function that shows a number on the second line and lets the window's events through; it
-// should stop when the report is terminated. Returns false when the user cancelled. A failure of
-// Work closes the window and is raised again to the caller.
+// should stop when the report is terminated. Returns false when the user cancelled. An exception
+// of Work closes the window and is raised again once it is gone.
 bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString& Line,
                        const std::function<void(const std::function<void(int)>& Progress)>& Work);

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QKeyEvent>
+#include <QWidget>
 
 namespace {
 
@@ -610,6 +612,157 @@ TEST_F(CardTest, APhotoThatIsNoPictureOrTooLargeIsRefusedAndTheOldOneStays) {
                   before);
     }
     DM->IBQuery->Cancel();
+}
+
+// A key as the keyboard sends it to a control, through the program's key handling.
+void Press(TWinControl* C, int QtKey, Qt::KeyboardModifiers M = {}) {
+    QKeyEvent down(QEvent::KeyPress, QtKey, M);
+    QCoreApplication::sendEvent(C->GetHandle(), &down);
+    QKeyEvent up(QEvent::KeyRelease, QtKey, M);
+    QCoreApplication::sendEvent(C->GetHandle(), &up);
+}
+
+TEST_F(CardTest, CtrlTabAndCtrlPageKeysTurnTheTabsFromAnyControlOnThem) {
+    TCardForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    TPageControl* pc = f->PageControl1;
+    pc->SetActivePageIndex(0);
+    f->DBEdit1->SetFocus();
+    ASSERT_TRUE(f->DBEdit1->Focused());
+    struct Step {
+        const char* Name;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        int Page; // shown afterwards
+    };
+    const Step steps[] = {
+        {"ctrl+tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"ctrl+tab again", Qt::Key_Tab, Qt::ControlModifier, 2},
+        {"ctrl+shift+tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {"ctrl+page down", Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {"ctrl+page up", Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {"ctrl+page up", Qt::Key_PageUp, Qt::ControlModifier, 0},
+        {"ctrl+page up from the first goes round to the last", Qt::Key_PageUp, Qt::ControlModifier,
+         11},
+        {"ctrl+tab from the last goes round to the first", Qt::Key_Tab, Qt::ControlModifier, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        TWinControl* at = Screen->GetActiveControl();
+        ASSERT_NE(at, nullptr);
+        Press(at, s.Key, s.Mods);
+        QApplication::processEvents();
+        EXPECT_EQ(pc->GetActivePageIndex(), s.Page);
+    }
+    // the list below the tabs keeps its own keys: ctrl+page down goes to its last row
+    f->RadioButton3->SetChecked(true);
+    f->DBGridEh1->SetFocus();
+    DM->IBQuery->First();
+    Press(f->DBGridEh1, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pc->GetActivePageIndex(), 0);
+}
+
+TEST_F(CardTest, ANewEmployeeStartsOnTheFirstTabWithTheKeyboardInTheSurname) {
+    TCardForm* f = Open();
+    f->PageControl1->SetActivePageIndex(3);
+    f->DBGridEh1->SetFocus();
+    Application->DoIdle();
+    ASSERT_TRUE(DM->AInsert->GetEnabled());
+    DM->AInsert->Execute();
+    ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
+    EXPECT_EQ(f->PageControl1->GetActivePageIndex(), 0);
+    EXPECT_EQ(Screen->GetActiveControl(), f->DBEdit1);
+    DM->IBQuery->Cancel();
+}
+
+TEST_F(CardTest, TheRecordCommandsStayOnWhileACellOrThePhotoIsBeingEdited) {
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const auto parent = std::find_if(people.begin(), people.end(),
+                                     [](const TGenEmployee& e) { return !e.Children.empty(); });
+    ASSERT_NE(parent, people.end());
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), parent->Tab, {}));
+    struct Case {
+        const char* Name;
+        TDBGridEh* Grid;
+        int Page;
+        TDataSet* Data;
+    };
+    // the children's grid edits in place (the list below the tabs does not)
+    const Case cases[] = {{"the children", f->DBGridEh2, 5, DM->IBkids}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f->PageControl1->SetActivePageIndex(c.Page);
+        c.Grid->SetFocus();
+        c.Grid->ShowEditor();
+        ASSERT_TRUE(c.Grid->GetEditorMode());
+        TInplaceEdit* editor = c.Grid->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(Screen->GetActiveControl(), editor);
+        Application->DoIdle();
+        EXPECT_TRUE(DM->AInsert->GetEnabled());
+        EXPECT_TRUE(DM->ANext->GetEnabled() || DM->APrior->GetEnabled());
+        // a typed change: ✓ and ✗ are there for it, and ✗ takes it back
+        editor->TypeChar(u'Ж');
+        ASSERT_EQ(c.Data->GetState(), dsEdit);
+        Application->DoIdle();
+        EXPECT_TRUE(DM->APost->GetEnabled());
+        EXPECT_TRUE(DM->ACancel->GetEnabled());
+        DM->ACancel->Execute();
+        EXPECT_EQ(c.Data->GetState(), dsBrowse);
+    }
+    // the photo focused while its record is in edit
+    f->PageControl1->SetActivePageIndex(0);
+    f->DBImage1->SetFocus();
+    ASSERT_EQ(Screen->GetActiveControl(), f->DBImage1);
+    DM->IBQuery->Edit();
+    Application->DoIdle();
+    EXPECT_TRUE(DM->APost->GetEnabled());
+    EXPECT_TRUE(DM->ACancel->GetEnabled());
+    DM->ACancel->Execute();
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+}
+
+TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
+    const QString own = people[0].Tab;
+    const QString taken = people[1].Tab;
+    struct Case {
+        const char* Name;
+        std::function<void(TCardForm*)> TakeBack;
+    };
+    const Case cases[] = {
+        {"the tool bar's ✗",
+         [](TCardForm*) {
+             Application->DoIdle();
+             ASSERT_TRUE(DM->ACancel->GetEnabled());
+             EXPECT_TRUE(DM->APost->GetEnabled());
+             DM->ACancel->Execute();
+         }},
+        {"escape in the list", [](TCardForm* f) { Press(f->DBGridEh1, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui.Asked.clear();
+        TCardForm* f = Open();
+        f->RadioButton3->SetChecked(true);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), own, {}));
+        DM->IBQuery->Edit();
+        Enter(f, QStringLiteral("TAB"), taken);
+        DM->IBQuery->Post();
+        EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий табельний номер вже існує.")});
+        f->DBGridEh1->SetFocus();
+        c.TakeBack(f);
+        EXPECT_FALSE(DM->IBQuery->UpdatesPending());
+        EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString(), own);
+        EXPECT_EQ(Column("TAB").count(taken), 1);
+        Application->DoIdle();
+        EXPECT_FALSE(DM->ACancel->GetEnabled());
+        // nothing is asked on close: nothing waits
+        ui.Asked.clear();
+        CloseCard();
+        EXPECT_EQ(CardForm, nullptr);
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    }
 }
 
 } // namespace

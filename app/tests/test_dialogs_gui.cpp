@@ -1,9 +1,13 @@
 // The small report dialogs: what each activation shows, and what their buttons leave.
 #include "Clock.h"
 #include "Dates.h"
+#include "Dialogs.h"
 #include "ReportDlgs.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -80,6 +84,63 @@ TEST(ReportDialogsTest, AYearAloneIsAskedWithTheMonthOffAndContinueTurnsItBackOn
     EXPECT_EQ(quet->SpinEdit1->GetValue(), 1990);
     EXPECT_TRUE(quet->Label1->GetEnabled());
     EXPECT_TRUE(quet->ComboBox1->GetEnabled());
+}
+
+// Keys as the keyboard sends them to a control it focused: Home, then the digits of Text.
+void typeDate(TWinControl* C, const QString& Text) {
+    C->SetFocus();
+    QWidget* w = C->GetHandle();
+    auto key = [w](int Key, const QString& Ch) {
+        QKeyEvent down(QEvent::KeyPress, Key, Qt::NoModifier, Ch);
+        QCoreApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, Key, Qt::NoModifier, Ch);
+        QCoreApplication::sendEvent(w, &up);
+    };
+    key(Qt::Key_Home, QString());
+    for (QChar ch : Text)
+        key(Qt::Key_0 + ch.digitValue(), QString(ch));
+}
+
+TEST(ReportDialogsTest, TypedDatesAreTakenAndADialogWithAnImpossibleDateStaysOpen) {
+    TFakeClock clock(EncodeDate(2024, 3, 14) + 0.25);
+    TClockSwap swap(&clock);
+    TScriptedInteraction ui;
+    TUserInteractionSwap uiSwap(&ui);
+    std::unique_ptr<TTimeForm> time(CreateNewForm<TTimeForm>(nullptr));
+    std::unique_ptr<TPeriodForm> period(CreateNewForm<TPeriodForm>(nullptr));
+    EXPECT_EQ(runModal(time.get(),
+                       [&] {
+                           typeDate(time->DateEdit1, QStringLiteral("01122026"));
+                           EXPECT_EQ(time->DateEdit1->GetText(), "01.12.2026");
+                           time->BitBtn1->Click();
+                       }),
+              mrOk);
+    EXPECT_EQ(time->DateEdit1->GetDate(), EncodeDate(2026, 12, 1));
+    EXPECT_TRUE(ui.Asked.empty());
+
+    // an end that is no date: told, and the dialog waits for it
+    int turns = 0;
+    EXPECT_EQ(runModal(period.get(),
+                       [&] {
+                           typeDate(period->DateEdit1, QStringLiteral("01112026"));
+                           typeDate(period->DateEdit2, QStringLiteral("31112026"));
+                           period->BitBtn1->Click();
+                           QTimer::singleShot(0, [&] {
+                               ++turns;
+                               EXPECT_TRUE(period->GetVisible());
+                               EXPECT_TRUE(period->DateEdit2->Focused());
+                               typeDate(period->DateEdit2, QStringLiteral("30112026"));
+                               period->BitBtn1->Click();
+                           });
+                       }),
+              mrOk);
+    EXPECT_EQ(turns, 1);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Asked[0].Caption, QStringLiteral("Помилка"));
+    EXPECT_TRUE(ui.Asked[0].Text.startsWith(QStringLiteral("«31.11.2026» — невірна дата")))
+        << ui.Asked[0].Text.toStdString();
+    EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2026, 11, 1));
+    EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2026, 11, 30));
 }
 
 } // namespace

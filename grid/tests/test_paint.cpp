@@ -364,15 +364,19 @@ TEST(GridWriters, TextIsCutPlacedAndWrapped) {
     // one line placed by the alignment
     struct Place {
         TAlignment alignment;
-        int from, to; // where the text's first dark column may be
+        int from, to;   // where the text's first dark column may be
+        int cell = 200; // the cell's width
     };
     const int w = c->TextWidth("Ярош");
-    for (Place p : {Place{taLeftJustify, 2, 5}, Place{taRightJustify, 200 - w - 4, 200 - w},
-                    Place{taCenter, 100 - w / 2 - 2, 100 - w / 2 + 2}}) {
+    // a centred text wider than its cell (a narrow title beside its sort marker) keeps its start
+    for (Place p :
+         {Place{taLeftJustify, 2, 5}, Place{taRightJustify, 200 - w - 4, 200 - w},
+          Place{taCenter, 100 - w / 2 - 2, 100 - w / 2 + 2}, Place{taCenter, 2, 5, w - 8}}) {
+        c->FillSolid(TRect{0, 0, 200, 20}, clWhite);
         c->GetBrush()->SetColor(clWhite);
         c->GetFont()->SetColor(clBlack);
-        DrawCellText(c, TRect{0, 0, 200, 20}, true, 2, 2, "Ярош", p.alignment, tlTop, false, false,
-                     0, 0);
+        DrawCellText(c, TRect{0, 0, p.cell, 20}, true, 2, 2, "Ярош", p.alignment, tlTop, false,
+                     false, 0, 0);
         int first = -1;
         for (int x = 0; x < 200 && first < 0; ++x)
             for (int y = 0; y < 20; ++y)

@@ -290,12 +290,17 @@ void TPageControl::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS;
         return;
     case CM_DIALOGKEY:
-        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages of a focused page control or its children
-        if (WORD(Message.WParam) == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
+        // Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up turn the pages of a
+        // focused page control or its children
+        if ((GetKeyState(VK_CONTROL) & 0x8000) && GetKeyState(VK_MENU) >= 0) {
+            const WORD k = WORD(Message.WParam);
+            const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+            const bool tab = k == VK_TAB;
+            const bool pageKey = (k == VK_NEXT || k == VK_PRIOR) && !shift;
             TCustomForm* f = GetParentForm(this);
             TWinControl* a = f ? f->GetActiveControl() : nullptr;
-            if (a && (a == this || ContainsControl(a))) {
-                SelectNextPage(!(GetKeyState(VK_SHIFT) & 0x8000));
+            if ((tab || pageKey) && a && (a == this || ContainsControl(a))) {
+                SelectNextPage(tab ? !shift : k == VK_NEXT);
                 Message.Result = 1;
                 return;
             }

@@ -1097,6 +1097,11 @@ void TWinControl::CNKeyDown(TMessage& Message) {
     case VK_CANCEL:
         mask = DLGC_WANTALLKEYS;
         break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        // Ctrl+Page Up and Ctrl+Page Down turn the pages of the page control around
+        if (GetKeyState(VK_CONTROL) < 0) mask = DLGC_WANTALLKEYS;
+        break;
     default:
         break;
     }

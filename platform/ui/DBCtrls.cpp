@@ -261,7 +261,10 @@ void TDBCheckBox::SetValueUnchecked(const QString& Value) {
 
 TCheckBoxState TDBCheckBox::fieldState() {
     TField* f = dataLink->GetField();
-    if (!f || f->IsNull()) return cbGrayed;
+    if (!f) return cbGrayed;
+    // an empty field is "not known" only to a box that has that third state; to any other it
+    // is simply not checked (a grey tick would read as checked)
+    if (f->IsNull()) return allowGrayed ? cbGrayed : cbUnchecked;
     if (f->GetDataType() == ftBoolean) return f->GetAsBoolean() ? cbChecked : cbUnchecked;
     QString t = f->GetText();
     auto matches = [&t](const QString& List) {

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -34,6 +36,17 @@ public:
     explicit TMdiClient(QWidget* parent) : QMdiArea(parent) {
         setBackground(ColorToQColor(clAppWorkSpace));
         setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    }
+    // Qt's MDI area takes Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Esc from every widget inside it to
+    // switch its windows; here they are the program's keys (Ctrl+Tab turns a page control's
+    // pages), and a frame shows one module window at a time anyway.
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(Event);
+            if ((k->modifiers() & Qt::ControlModifier) || k->key() == Qt::Key_Control)
+                return QAbstractScrollArea::eventFilter(Object, Event);
+        }
+        return QMdiArea::eventFilter(Object, Event);
     }
 };
 } // namespace
@@ -255,6 +268,7 @@ void TCustomForm::SetWindowState(TWindowState Value) {
         w->showMinimized();
         break;
     case wsMaximized:
+        placeMdiRestore();
         w->showMaximized();
         break;
     default:
@@ -447,6 +461,21 @@ void TCustomForm::placeOnFirstShow() {
     }
 }
 
+void TCustomForm::placeMdiRestore() {
+    QWidget* sub = mdiSubWindow;
+    if (!sub || sub->isMaximized() || !sub->parentWidget()) return;
+    // Qt restores a child to the frame it had when maximized; one maximized before it was ever
+    // shown would shrink to a bare title bar.
+    const QSize area = sub->parentWidget()->size();
+    QStyle* st = sub->style();
+    const int frame = st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = st->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    const QSize own(width + 2 * frame, height + title + frame);
+    const QSize size = own.expandedTo(area * 2 / 3).boundedTo(area);
+    if (sub->isVisible() && sub->width() >= size.width() && sub->height() >= size.height()) return;
+    sub->setGeometry(QRect(QPoint(0, 0), size));
+}
+
 void TCustomForm::Show() {
     SetVisible(true);
     BringToFront();
@@ -492,6 +521,7 @@ void TCustomForm::SetVisible(bool Value) {
             w->showMinimized();
             break;
         case wsMaximized:
+            placeMdiRestore();
             w->showMaximized();
             break;
         default:

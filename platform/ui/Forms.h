@@ -172,6 +172,9 @@ protected:
     void WMClose(TMessage& Message);
     void WMActivate(TMessage& Message);
     void placeOnFirstShow();
+    // Before an MDI child is maximized: the frame it returns to on restore, of the form's own
+    // size (at least two thirds of the frame's area, at most all of it) at the area's corner.
+    void placeMdiRestore();
     void mdiChildActivated(TCustomForm* Child);
     void updateMenuBar();
 

@@ -235,6 +235,11 @@ void TInplaceEdit::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (grid && grid->GetOptions().Contains(goTabs)) Message.Result |= DLGC_WANTTAB;
         return;
+    case CM_GETDATALINK:
+        // the editor stands for its grid: what acts on the focused grid's data acts while a
+        // cell is being edited too
+        Message.Result = grid ? grid->Perform(CM_GETDATALINK, 0, 0) : 0;
+        return;
     default:
         break;
     }

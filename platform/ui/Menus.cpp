@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -390,6 +391,28 @@ void TMainMenu::MenuChanged(TMenuItem* Item) {
 
 // ---- TPopupMenu -----------------------------------------------------------------------------
 
+namespace {
+// Return on a menu with no entry highlighted yet (one a key dropped from the menu bar) chooses
+// its first entry, as a menu dropped by the keyboard stands on it, instead of only highlighting
+// it and staying open.
+class TReturnTakesFirst : public QObject {
+public:
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(Event);
+        auto* m = qobject_cast<QMenu*>(Object);
+        if (!m || m->activeAction() || (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter))
+            return false;
+        for (QAction* a : m->actions())
+            if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
+                m->setActiveAction(a);
+                break;
+            }
+        return false; // the menu goes on with Return on that entry
+    }
+};
+} // namespace
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 void TPopupMenu::Popup(int X, int Y) {
@@ -397,6 +420,8 @@ void TPopupMenu::Popup(int X, int Y) {
     // menu before the button's release) lets it go, or the next click anywhere would still
     // reach that window.
     CancelCapture();
+    // a hint shown for the control under the mouse would stay over the menu
+    Application->CancelHint();
     if (OnPopup) OnPopup(this);
     TMenuItem* chosen = nullptr;
     if (popupRunner()) {
@@ -404,6 +429,8 @@ void TPopupMenu::Popup(int X, int Y) {
     } else {
         QMenu m;
         FillQMenu(&m, nullptr);
+        TReturnTakesFirst first;
+        m.installEventFilter(&first);
         m.exec(QPoint(X, Y)); // the chosen entry clicks its item itself
         return;
     }

@@ -248,7 +248,8 @@ void TCustomComboBox::SetTextBuf(const QString& Value) {
     int i = items->IndexOf(Value);
     if (QComboBox* cb = ComboBox()) {
         ++syncing;
-        if (i >= 0 && items->Get(i) == Value) cb->setCurrentIndex(i);
+        // a text that is no item leaves no item current: the list would open on the last one
+        cb->setCurrentIndex(i >= 0 && items->Get(i) == Value ? i : -1);
         cb->setEditText(Value);
         --syncing;
     } else {

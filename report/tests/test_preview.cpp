@@ -14,6 +14,7 @@
 #include "UiTestSupport.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -558,6 +559,57 @@ TEST_F(PreviewTest, ProgressCancelStopsTheWorkAndLeavesNoPages) {
     EXPECT_FALSE(finished);
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(report->EMFPages.Count(), 0);
+}
+
+// The progress window still shown, else nullptr.
+TfrProgressForm* shownProgress() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)))
+            if (f->GetVisible()) return f;
+    return nullptr;
+}
+
+TEST_F(PreviewTest, AWorkThatFailsOrAbortsTakesTheProgressWindowAwayBeforeItsErrorArrives) {
+    TScriptedInteraction ui;
+    TUserInteractionSwap swap(&ui);
+    struct Case {
+        const char* Name;
+        std::function<void()> Fail;
+        bool Abort;
+    };
+    const Case cases[] = {
+        {"an error", [] { throw Exception(u"Не вдалося записати /немає/звіт.pdf"_s); }, false},
+        {"a cancel deep inside (the file's name not given)", [] { Abort(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool leftOpen = false;
+        bool caught = false;
+        try {
+            frRunWithProgress(report.get(), u"Друк"_s, u"Друкується сторінка:"_s,
+                              [&](const std::function<void(int)>& Progress) {
+                                  Progress(1);
+                                  // should the window stay, this lets the test go on
+                                  QTimer::singleShot(0, [&] {
+                                      if (TfrProgressForm* f = shownProgress()) {
+                                          leftOpen = true;
+                                          f->Button1->Click();
+                                      }
+                                  });
+                                  c.Fail();
+                              });
+        } catch (const EAbort&) {
+            caught = c.Abort;
+            EXPECT_EQ(shownProgress(), nullptr);
+        } catch (const Exception& e) {
+            caught = !c.Abort && e.Message.contains(u"/немає/"_s);
+            EXPECT_EQ(shownProgress(), nullptr);
+        }
+        EXPECT_TRUE(caught);
+        QApplication::processEvents();
+        EXPECT_FALSE(leftOpen);
+        EXPECT_EQ(shownProgress(), nullptr);
+    }
 }
 
 TEST_F(PreviewTest, ProgressCancelReachesAScriptLoop) {

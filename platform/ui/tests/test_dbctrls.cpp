@@ -219,6 +219,14 @@ TEST_F(DBCtrlsTest, CheckBoxValuesOfATextField) {
     ds->Edit();
     field("SEX")->SetAsString(QStringLiteral("?"));
     EXPECT_EQ(sex->GetState(), cbGrayed);
+    // an empty field is unchecked, unless the box has the third state for it
+    field("SEX")->Clear();
+    EXPECT_EQ(sex->GetState(), cbUnchecked);
+    sex->SetAllowGrayed(true);
+    ds->Cancel();
+    ds->Edit();
+    field("SEX")->Clear();
+    EXPECT_EQ(sex->GetState(), cbGrayed);
     ds->Cancel();
 }
 

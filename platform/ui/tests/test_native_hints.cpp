@@ -1,4 +1,5 @@
 // A native Qt control as a window handle, mouse enter/leave, hints and the caret.
+#include "Menus.h"
 #include "UiTestSupport.h"
 
 #include <QLineEdit>
@@ -127,7 +128,17 @@ TEST_F(NativeTest, AHintShowsItsShortPartAfterTheHintPause) {
     EXPECT_EQ(w->GetCaption(), QStringLiteral("Прізвище"));
     EXPECT_TRUE(showing());
     EXPECT_GT(w->GetWidth(), 6);
-    Application->CancelHint();
+    // a pop-up menu takes the hint away (it would be drawn over the menu)
+    TPopupMenu menu(nullptr);
+    menu.GetItems()->Add(new TMenuItem(&menu));
+    bool hintUnderMenu = true;
+    TPopupRunner previous = SetPopupRunner([&](TPopupMenu*, TPoint) {
+        hintUnderMenu = showing();
+        return nullptr;
+    });
+    menu.Popup(20, 20);
+    SetPopupRunner(previous);
+    EXPECT_FALSE(hintUnderMenu);
     EXPECT_FALSE(showing());
 }
 

@@ -214,6 +214,12 @@ TEST_F(StdCtrlsTest, ComboBoxStylesAndNotifications) {
     cb->SetItemIndex(1);
     EXPECT_EQ(cb->GetText(), QStringLiteral("Банан"));
     EXPECT_TRUE(trail.empty());
+    // a text that is no item (an empty one, say) leaves no item to open the list on
+    cb->SetText(QString());
+    EXPECT_EQ(cb->ComboBox()->currentIndex(), -1);
+    EXPECT_EQ(cb->GetItemIndex(), -1);
+    cb->SetText(QStringLiteral("Банан"));
+    EXPECT_EQ(cb->ComboBox()->currentIndex(), 1);
 
     // drop down and close up
     cb->SetDroppedDown(true);
