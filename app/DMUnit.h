@@ -142,6 +142,9 @@ class TDM : public TDataModule, public TCalendarSource {
         TDM* dm;
     };
     void CommitBatch();
+    // The rules' look-ups of one value: a query of the data module's for each text, made when
+    // first asked and kept (prepared once, each run with its own parameters).
+    TIBQuery* ScalarQuery(const QString& Sql);
     // The datasets holding changes not yet written to the database (a save failed).
     std::vector<TIBCustomDataSet*> PendingDataSets() const;
     // Reads the rows of every open dataset again, each staying at its place.
@@ -212,6 +215,8 @@ private:
     bool renumbering = false;
     // Batches open (TBatch): saves leave their changes to the outermost one to commit.
     int batches = 0;
+    QHash<QString, TIBQuery*> scalarQueries; // owned as components
+
     // The datasets whose last save another user's change refused.
     std::set<TIBCustomDataSet*> conflicted;
     void makeFields();

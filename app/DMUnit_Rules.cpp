@@ -27,10 +27,7 @@ void messageBox(const QString& Text, const QString& Caption) {
 // The first column of the first row of a select with parameters.
 Variant scalar(TDM* Dm, const QString& Sql,
                std::initializer_list<std::pair<const char*, Variant>> Params) {
-    TIBQuery q(nullptr);
-    q.SetDatabase(Dm->Database);
-    q.SetTransaction(Dm->IBTrans);
-    q.GetSQL()->SetText(Sql);
+    TIBQuery& q = *Dm->ScalarQuery(Sql);
     for (const auto& p : Params)
         q.ParamByName(QString::fromLatin1(p.first))->SetValue(p.second);
     try {
@@ -88,6 +85,17 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
         showError(sheets ? sheetText + QStringLiteral("\n") + ErrorText(E) : ErrorText(E));
     }
     return false;
+}
+
+TIBQuery* TDM::ScalarQuery(const QString& Sql) {
+    TIBQuery*& q = scalarQueries[Sql];
+    if (!q) {
+        q = new TIBQuery(this);
+        q->SetDatabase(Database);
+        q->SetTransaction(IBTrans);
+        q->GetSQL()->SetText(Sql);
+    }
+    return q;
 }
 
 void TDM::CommitBatch() {

@@ -1261,6 +1261,8 @@ protected:
     TRecordBuffer ActiveBuffer() const { return buffers.empty() ? nullptr : buffers[activeRecord]; }
     TRecordBuffer GetBuffer(int Index) const { return buffers[Index]; }
     TRecordBuffer TempBuffer() const { return buffers.empty() ? nullptr : buffers[recordCount]; }
+    // Every record buffer the dataset holds (the window's and the spare one).
+    const std::vector<TRecordBuffer>& RecordBuffers() const { return buffers; }
     // Value of Field in a buffer that holds the record as stored, read as its old value.
     Variant OldFieldValue(TRecordBuffer Buffer, TField* Field);
     // Calculated area access for GetFieldData / SetFieldData of calculated and lookup fields.

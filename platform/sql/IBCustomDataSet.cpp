@@ -635,6 +635,7 @@ void TIBCustomDataSet::InternalLast() {
 
 void TIBCustomDataSet::InternalInitRecord(TRecordBuffer Buffer) {
     std::memset(Buffer + HeaderSize, 0, size_t(dataSize));
+    markWhole(Buffer);
     header(Buffer)->status = cusInserted;
 }
 
@@ -706,7 +707,7 @@ Variant TIBCustomDataSet::GetStateFieldValue(TDataSetState State, TField* Field)
     const QByteArray& data = (r.status == cusModified || r.status == cusDeleted) ? r.old : r.data;
     TRecordBuffer tmp = TempBuffer();
     if (!tmp) return Null();
-    unpackArea(data, tmp + HeaderSize);
+    fillArea(tmp, data);
     return OldFieldValue(tmp, Field);
 }
 
@@ -881,6 +882,7 @@ void TIBCustomDataSet::InternalCancel() {}
 
 void TIBCustomDataSet::InternalPost() {
     TRecordBuffer b = ActiveBuffer();
+    unpackWhole(b);
     QByteArray newData(b + HeaderSize, dataSize);
     struct Reset {
         TIBCustomDataSet* ds;
