@@ -7,7 +7,8 @@
 //                   (with their latest appointment's post), appointments and children inserted
 //                   by three prepared statements and committed once. Each iteration empties the
 //                   three tables first (not timed). Target: employees_per_s at least 1,000;
-//                   x_raw tells the price of the rules over the plain inserts.
+//                   x_raw tells the price of the rules over the plain inserts;
+//                   employees_per_cpu_s and x_raw_cpu the same from the thread's processor time.
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "Connection.h"
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -33,6 +35,14 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point Start) {
     return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// The calling thread's processor seconds (the embedded engine works in the caller's thread): a
+// busy machine disturbs them less than the wall clock.
+double threadCpu() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 const TDateTime Today = EncodeDate(2026, 12, 1);
@@ -117,14 +127,16 @@ void BM_FillEmployees(benchmark::State& State) {
     TEmployeeGenerator gen(1, Today);
     const std::vector<TGenEmployee> people = gen.Employees(rows);
     const TGenDirectories dirs = TEmployeeGenerator::Directories();
-    double ours = 0, raw = 0;
+    double ours = 0, raw = 0, oursCpu = 0, rawCpu = 0;
     for (auto _ : State) {
         State.PauseTiming();
         emptyEmployees();
         State.ResumeTiming();
         auto start = Clock::now();
+        double cpu = threadCpu();
         const TFillCounts n = FillDatabase(dirs, people);
         ours += secondsSince(start);
+        oursCpu += threadCpu() - cpu;
         if (n.Employees != rows) {
             State.SkipWithError("not every employee went in");
             return;
@@ -132,8 +144,10 @@ void BM_FillEmployees(benchmark::State& State) {
         State.PauseTiming();
         emptyEmployees();
         start = Clock::now();
+        cpu = threadCpu();
         insertRaw(people);
         raw += secondsSince(start);
+        rawCpu += threadCpu() - cpu;
         State.ResumeTiming();
     }
     const double n = double(State.iterations());
@@ -142,6 +156,8 @@ void BM_FillEmployees(benchmark::State& State) {
     State.counters["raw_s"] = raw / n;
     State.counters["employees_per_s"] = rows * n / ours;
     State.counters["x_raw"] = ours / raw;
+    State.counters["employees_per_cpu_s"] = rows * n / oursCpu;
+    State.counters["x_raw_cpu"] = oursCpu / rawCpu;
 }
 BENCHMARK(BM_FillEmployees)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

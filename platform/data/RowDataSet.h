@@ -375,81 +375,58 @@ protected:
     // of a slot looks at its flag first and reads a text up to its terminator).
     void unpackArea(const QByteArray& Packed, char* Area) const {
         const int n = int(fieldOffsets.size());
-        const auto* mask = reinterpret_cast<const uint8_t*>(Packed.constData());
-        const char* p = Packed.constData() + (n + 7) / 8;
-        const int* offsets = fieldOffsets.data();
-        const int* sizes = slotSizes.data();
-        const uint8_t* texts = textSlots.data();
-        for (int i = 0; i < n; ++i) {
-            char* f = Area + offsets[i];
-            if ((mask[i >> 3] & (1 << (i & 7))) == 0) {
-                f[0] = 0;
-                continue;
-            }
-            f[0] = 1;
-            if (texts[i]) {
-                uint32_t len = uint8_t(*p++);
-                if (len >= 0x80) {
-                    len &= 0x7F;
-                    for (int shift = 7;; shift += 7) {
-                        const auto b = uint8_t(*p++);
-                        len |= uint32_t(b & 0x7F) << shift;
-                        if (b < 0x80) break;
-                    }
-                }
-                std::memcpy(f + 1, p, len);
-                f[1 + len] = 0;
-                p += len;
-            } else {
-                std::memcpy(f + 1, p, size_t(sizes[i]));
-                p += sizes[i];
-            }
-        }
+        unpackRange(reinterpret_cast<const uint8_t*>(Packed.constData()),
+                    Packed.constData() + (n + 7) / 8, Area, 0, n);
     }
     // Goes on unpacking a buffer's row from where it stopped up to field number Upto.
     [[gnu::noinline]] void unpackFields(TRecordBuffer Buffer, int Upto) const {
         TRowHeader* h = header(Buffer);
         const int n = int(fieldOffsets.size());
         Upto = std::min(Upto, n);
-        const auto* mask = reinterpret_cast<const uint8_t*>(h->packed.constData());
-        const char* p = h->packed.constData() + h->next;
-        char* area = Buffer + HeaderSize;
+        const char* p =
+            unpackRange(reinterpret_cast<const uint8_t*>(h->packed.constData()),
+                        h->packed.constData() + h->next, Buffer + HeaderSize, h->unpacked, Upto);
+        if (Upto >= n) {
+            h->unpacked = -1;
+            h->packed = QByteArray();
+            return;
+        }
+        h->unpacked = Upto;
+        h->next = uint32_t(p - h->packed.constData());
+    }
+    // Unpacks fields From to Upto - 1 of a packed row (its mask, and P where field From's value
+    // starts) into a data area; returns where the next field's value starts.
+    const char* unpackRange(const uint8_t* Mask, const char* P, char* Area, int From,
+                            int Upto) const {
         const int* offsets = fieldOffsets.data();
         const int* sizes = slotSizes.data();
         const uint8_t* texts = textSlots.data();
-        int i = h->unpacked;
-        for (; i < Upto; ++i) {
-            char* f = area + offsets[i];
-            if ((mask[i >> 3] & (1 << (i & 7))) == 0) {
+        for (int i = From; i < Upto; ++i) {
+            char* f = Area + offsets[i];
+            if ((Mask[i >> 3] & (1 << (i & 7))) == 0) {
                 f[0] = 0;
                 continue;
             }
             f[0] = 1;
             if (texts[i]) {
-                uint32_t len = uint8_t(*p++);
+                uint32_t len = uint8_t(*P++);
                 if (len >= 0x80) {
                     len &= 0x7F;
                     for (int shift = 7;; shift += 7) {
-                        const auto b = uint8_t(*p++);
+                        const auto b = uint8_t(*P++);
                         len |= uint32_t(b & 0x7F) << shift;
                         if (b < 0x80) break;
                     }
                 }
-                std::memcpy(f + 1, p, len);
+                std::memcpy(f + 1, P, len);
                 f[1 + len] = 0;
-                p += len;
+                P += len;
             } else {
-                std::memcpy(f + 1, p, size_t(sizes[i]));
-                p += sizes[i];
+                std::memcpy(f + 1, P, size_t(sizes[i]));
+                P += sizes[i];
             }
         }
-        if (i >= n) {
-            h->unpacked = -1;
-            h->packed = QByteArray();
-            return;
-        }
-        h->unpacked = i;
-        h->next = uint32_t(p - h->packed.constData());
+        return P;
     }
     // The data area of a packed row.
     QByteArray areaOf(const QByteArray& Packed) const {

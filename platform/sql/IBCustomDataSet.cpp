@@ -192,6 +192,11 @@ void TIBCustomDataSet::beforeTransactionEnd() {
     Close();
 }
 
+void TIBCustomDataSet::forgetParamSources() {
+    for (TUpdateStatement& u : updateStatements)
+        u.Resolved = false;
+}
+
 void TIBCustomDataSet::freeStatements() {
     select.reset();
     updateStatements.clear();
@@ -312,6 +317,7 @@ void TIBCustomDataSet::InternalOpen() {
     if (!select->IsSelect() && select->ColumnCount() == 0)
         IBClientError(QString::fromUtf8(SIBNotASelect));
     InitFieldDefs();
+    forgetParamSources();
     if (GetDefaultFields()) CreateFields();
     BindFields(true);
     layoutRows();
@@ -322,6 +328,7 @@ void TIBCustomDataSet::InternalOpen() {
 }
 
 void TIBCustomDataSet::InternalClose() {
+    forgetParamSources();
     BindFields(false);
     if (GetDefaultFields()) DestroyFields();
     if (select) select->Close();
@@ -838,10 +845,28 @@ void TIBCustomDataSet::ExecUpdateSQL(const QString& SQL, bool MustChangeRow) {
     // held here too: a lost connection frees the kept statements while this one runs
     const std::shared_ptr<TIBSQL> held = u.Sql;
     TIBSQL& stmt = *held;
+    if (!u.Resolved) {
+        // as paramByName finds them
+        TFieldDefs* defs = GetFieldDefs();
+        u.Sources.clear();
+        for (const QString& name : u.Params) {
+            if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+                const int i = defs->IndexOf(name.mid(4));
+                if (i >= 0) {
+                    u.Sources.emplace_back(i, true);
+                    continue;
+                }
+            }
+            u.Sources.emplace_back(defs->IndexOf(name), false);
+        }
+        u.Resolved = true;
+    }
     std::vector<TIBParamValue> values;
-    values.reserve(u.Params.size());
-    for (const QString& name : u.Params)
-        values.push_back(paramByName(name));
+    values.reserve(u.Sources.size());
+    for (const auto& [def, old] : u.Sources) {
+        const QByteArray* area = old ? applyOld : applyNew;
+        values.push_back(def >= 0 && area ? paramFromData(*area, def + 1) : TIBParamValue());
+    }
     stmt.BindParams(values);
     try {
         stmt.ExecQuery();

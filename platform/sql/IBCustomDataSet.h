@@ -237,7 +237,12 @@ private:
     struct TUpdateStatement {
         std::shared_ptr<TIBSQL> Sql;
         std::vector<QString> Params;
+        // Each parameter's field def (-1: none) and whether it takes the value read from the
+        // server (OLD_), found once for the field defs of an open.
+        std::vector<std::pair<int, bool>> Sources;
+        bool Resolved = false;
     };
+    void forgetParamSources();
     QHash<QString, TUpdateStatement> updateStatements;
     std::unordered_map<int32_t, BlobEntry> blobs;
     int32_t nextBlob = 1;
