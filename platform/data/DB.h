@@ -98,6 +98,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -880,6 +881,14 @@ private:
     // The fields by upper-case name (names are unique in a dataset), made when first asked.
     mutable QHash<QString, TField*> byName;
     mutable bool byNameValid = false;
+    // The last names asked for as they were written, each with its field: code asks for the
+    // same few names over and over, and comparing a name costs less than upper-casing and
+    // hashing it. Emptied whenever the index is made again or changed.
+    struct TRecentName {
+        QString Name;
+        TField* Field = nullptr;
+    };
+    mutable std::array<TRecentName, 32> recent;
     // Set while the dataset makes its fields from its definitions into an empty list.
     bool fromDefinitions = false;
 };
