@@ -72,6 +72,7 @@ QSet<QString> valuesOf(TDataSet* D, const char* Field) {
     TScopeGuard enable([D] { D->EnableControls(); });
     for (D->First(); !D->Eof(); D->Next())
         values.insert(f->GetAsString());
+    enable.End();
     return values;
 }
 
@@ -138,6 +139,18 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
     reopen(dm->IBnazn);
     reopen(dm->IBkids);
     QSet<QString> numbers = valuesOf(kadr, "TAB");
+    // The names the lookup fields show (subdivision, position) are for the eye: nobody looks
+    // while the fill types, so they are not worked out again at each value it sets, only when
+    // a record is read.
+    std::vector<std::pair<TDataSet*, bool>> autoCalc;
+    for (TDataSet* d : std::initializer_list<TDataSet*>{kadr, dm->IBnazn, dm->IBkids}) {
+        autoCalc.emplace_back(d, d->GetAutoCalcFields());
+        d->SetAutoCalcFields(false);
+    }
+    TScopeGuard restoreAutoCalc([&] {
+        for (const auto& [d, on] : autoCalc)
+            d->SetAutoCalcFields(on);
+    });
     int done = 0;
     // The employees go in by batches, each committed as one transaction: the rules save each
     // record as it is posted, and a commit of its own for every one of them would be most of
@@ -209,6 +222,7 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
         if (Progress) Progress(++done);
     }
     batch.reset();
+    restoreAutoCalc.End();
     for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBkids, dm->IBnazn, kadr, dm->IBprof,
                                                         dm->IBgroup, dm->IBpodr})
         d->Close();
