@@ -124,8 +124,27 @@ class TDM : public TDataModule, public TCalendarSource {
     void LeaveWorkYear();
 
     // Applies a dataset's pending changes and commits with retaining; reports a failure.
-    // Returns true when nothing stays pending.
+    // Returns true when nothing stays pending. Inside a batch the changes are applied and
+    // left in the transaction for the batch to commit.
     bool Save(TIBCustomDataSet* DataSet, bool AfterDelete);
+    // A batch of saves (a program writing many records through the rules): while one is open,
+    // each save applies its changes without committing; CommitBatch commits what the batch
+    // has written so far (with retaining), and the batch's end commits the rest. Batches
+    // nest: the outermost one commits.
+    class TBatch {
+    public:
+        explicit TBatch(TDM* ADM) : dm(ADM) { ++dm->batches; }
+        ~TBatch() noexcept(false);
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+
+    private:
+        TDM* dm;
+    };
+    void CommitBatch();
+    // The rules' look-ups of one value: a query of the data module's for each text, made when
+    // first asked and kept (prepared once, each run with its own parameters).
+    TIBQuery* ScalarQuery(const QString& Sql);
     // The datasets holding changes not yet written to the database (a save failed).
     std::vector<TIBCustomDataSet*> PendingDataSets() const;
     // Reads the rows of every open dataset again, each staying at its place.
@@ -194,6 +213,10 @@ private:
     // Set while a post changes an employee's number: the details are read again after the
     // save has moved their rows.
     bool renumbering = false;
+    // Batches open (TBatch): saves leave their changes to the outermost one to commit.
+    int batches = 0;
+    QHash<QString, TIBQuery*> scalarQueries; // owned as components
+
     // The datasets whose last save another user's change refused.
     std::set<TIBCustomDataSet*> conflicted;
     void makeFields();

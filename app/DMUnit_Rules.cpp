@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 namespace {
 
@@ -26,10 +27,7 @@ void messageBox(const QString& Text, const QString& Caption) {
 // The first column of the first row of a select with parameters.
 Variant scalar(TDM* Dm, const QString& Sql,
                std::initializer_list<std::pair<const char*, Variant>> Params) {
-    TIBQuery q(nullptr);
-    q.SetDatabase(Dm->Database);
-    q.SetTransaction(Dm->IBTrans);
-    q.GetSQL()->SetText(Sql);
+    TIBQuery& q = *Dm->ScalarQuery(Sql);
     for (const auto& p : Params)
         q.ParamByName(QString::fromLatin1(p.first))->SetValue(p.second);
     try {
@@ -65,8 +63,14 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
     const QString sheetText =
         AfterDelete ? QStringLiteral("Помилка видалення.") : QStringLiteral("Помилка збереження.");
     try {
-        if (DataSet->GetCachedUpdates()) Database->ApplyUpdates({DataSet});
-        if (IBTrans->InTransaction()) IBTrans->CommitRetaining();
+        // the database's apply commits as well; a batch commits at its own steps
+        if (DataSet->GetCachedUpdates()) {
+            if (batches > 0)
+                DataSet->ApplyUpdates();
+            else
+                Database->ApplyUpdates({DataSet});
+        }
+        if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
         conflicted.erase(DataSet);
         return true;
     } catch (EIBUpdateConflict& E) {
@@ -81,6 +85,35 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
         showError(sheets ? sheetText + QStringLiteral("\n") + ErrorText(E) : ErrorText(E));
     }
     return false;
+}
+
+TIBQuery* TDM::ScalarQuery(const QString& Sql) {
+    TIBQuery*& q = scalarQueries[Sql];
+    if (!q) {
+        q = new TIBQuery(this);
+        q->SetDatabase(Database);
+        q->SetTransaction(IBTrans);
+        q->GetSQL()->SetText(Sql);
+    }
+    return q;
+}
+
+void TDM::CommitBatch() {
+    if (IBTrans->InTransaction()) IBTrans->CommitRetaining();
+}
+
+TDM::TBatch::~TBatch() noexcept(false) {
+    if (--dm->batches > 0) return;
+    if (std::uncaught_exceptions() == 0) {
+        dm->CommitBatch();
+        return;
+    }
+    // On the way out of a failure: what was saved before it is kept, as each save alone would
+    // have kept it (the failed statement itself was undone by the server).
+    try {
+        dm->CommitBatch();
+    } catch (...) {
+    }
 }
 
 std::vector<TIBCustomDataSet*> TDM::PendingDataSets() const {
@@ -288,7 +321,9 @@ void TDM::IBQueryAfterPost(TDataSet*) {
 }
 
 void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& Action) {
-    if (UpdateKind != ukModify) return;
+    // A change that keeps the number is the update object's alone; moving the appointments
+    // and children to the same number would change nothing.
+    if (UpdateKind != ukModify || !IBQuery->ApplyingChanged(QStringLiteral("TAB"))) return;
     // The employee's row first; when its number changed, the appointments and children follow
     // it in the same transaction. Either all of it is done or none.
     InSavepoint(QStringLiteral("KADR_RENUMBER"), [this] {

@@ -4,6 +4,8 @@
 #include "IBDatabase.h"
 #include "IBQuery.h"
 
+#include <tuple>
+
 namespace {
 
 // Ukrainian alphabetical order (Ґ after Г, Є after Д, І and Ї after И); the character set and
@@ -256,6 +258,15 @@ QList<QStringList> SchemaStatements() {
         }
         out.append(lines);
     }
+    // The card's detail lists (appointments, children, sick-leave sheets) and their rules read
+    // and change rows by the employee's number: an index on it keeps each from reading the
+    // whole table, which grows with every employee.
+    for (const auto& [index, table, column] :
+         {std::tuple{"NAZN_TAB2", "NAZN", "TAB2"}, std::tuple{"KIDS_TAB", "KIDS", "KID_TAB"},
+          std::tuple{"HEALTH_TAB", "HEALTH", "HEL_TAB"}})
+        out.append(QStringList{
+            QStringLiteral("CREATE INDEX %1 ON %2 (%3);")
+                .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column))});
     return out;
 }
 

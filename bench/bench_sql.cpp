@@ -17,6 +17,11 @@
 //   RowCalls             RecordCount and RecNo at 1,000 and at all rows (x_small: no growth)
 //   FieldSetup           opening a select of N columns, per column, against the raw prepare;
 //                        fields_us_column: an in-memory dataset of N fields opened, per column
+//   Moves/0              MoveBy(+30) and MoveBy(-30) in turn in the middle of all the rows
+//                        fetched, the dataset's own window of one record: us_move (target: as
+//                        fast as before rows were packed, 2.0-2.1 us on a quiet machine)
+//   Moves/1              Locate of the last row's number over all the rows fetched: ms_locate
+//                        (the same target: 13.1-13.4 ms quiet)
 #include "CodePages.h"
 #include "EmployeeGen.h"
 #include "IBDatabase.h"
@@ -542,6 +547,42 @@ void BM_RowCalls(benchmark::State& state) {
     state.counters["x_small"] = tAll / tSmall;
 }
 
+// Moving through a query whose rows are all fetched (see the head of the file).
+void BM_Moves(benchmark::State& state) {
+    const bool locate = state.range(0) != 0;
+    state.SetLabel(locate ? "Locate of the last number" : "MoveBy(+30), MoveBy(-30)");
+    TIBQuery q(nullptr);
+    q.SetDatabase(env->db);
+    q.GetSQL()->SetText(QStringLiteral("SELECT * FROM EMP"));
+    q.Open();
+    q.Last();
+    const Variant last(q.FieldByName(QStringLiteral("TAB"))->GetAsString());
+    q.First();
+    q.MoveBy(env->rows / 2);
+    constexpr int Moves = 10000;
+    double total = 0;
+    long done = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (locate) {
+            done += q.Locate(QStringLiteral("TAB"), last, {}) ? 1 : 0;
+        } else {
+            for (int i = 0; i < Moves; ++i)
+                done += q.MoveBy(i % 2 ? -30 : 30);
+        }
+        const double t = secondsSince(start);
+        total += t;
+        state.SetIterationTime(locate ? t : t / Moves);
+        if (locate) q.First();
+    }
+    benchmark::DoNotOptimize(done);
+    const double n = double(state.iterations());
+    if (locate)
+        state.counters["ms_locate"] = total / n * 1e3;
+    else
+        state.counters["us_move"] = total / n / Moves * 1e6;
+}
+
 // Opening a select of N integer columns (no rows to speak of): our open against the raw
 // prepare and describe of the same statement; per-column times that stay flat as N grows
 // show the set-up is linear.
@@ -666,6 +707,7 @@ BENCHMARK(BM_RowCalls)
     ->UseManualTime()
     ->Unit(benchmark::kNanosecond)
     ->Iterations(50);
+BENCHMARK(BM_Moves)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 BENCHMARK(BM_FieldSetup)
     ->Arg(32)
     ->Arg(256)

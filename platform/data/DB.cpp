@@ -190,6 +190,12 @@ static QStringList splitFieldNames(const QString& Names) {
 }
 
 void TDataSet::GetFieldList(QList<TField*>& List, const QString& FieldNames) const {
+    // one name (a lookup's key, the usual Locate): no list of names made for it
+    if (!FieldNames.contains(u';')) {
+        const QString name = FieldNames.trimmed();
+        if (!name.isEmpty()) List.append(FieldByName(name));
+        return;
+    }
     for (const QString& n : splitFieldNames(FieldNames))
         List.append(FieldByName(n));
 }

@@ -98,6 +98,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -880,6 +881,14 @@ private:
     // The fields by upper-case name (names are unique in a dataset), made when first asked.
     mutable QHash<QString, TField*> byName;
     mutable bool byNameValid = false;
+    // The last names asked for as they were written, each with its field: code asks for the
+    // same few names over and over, and comparing a name costs less than upper-casing and
+    // hashing it. Emptied whenever the index is made again or changed.
+    struct TRecentName {
+        QString Name;
+        TField* Field = nullptr;
+    };
+    mutable std::array<TRecentName, 32> recent;
     // Set while the dataset makes its fields from its definitions into an empty list.
     bool fromDefinitions = false;
 };
@@ -1261,6 +1270,8 @@ protected:
     TRecordBuffer ActiveBuffer() const { return buffers.empty() ? nullptr : buffers[activeRecord]; }
     TRecordBuffer GetBuffer(int Index) const { return buffers[Index]; }
     TRecordBuffer TempBuffer() const { return buffers.empty() ? nullptr : buffers[recordCount]; }
+    // Every record buffer the dataset holds (the window's and the spare one).
+    const std::vector<TRecordBuffer>& RecordBuffers() const { return buffers; }
     // Value of Field in a buffer that holds the record as stored, read as its old value.
     Variant OldFieldValue(TRecordBuffer Buffer, TField* Field);
     // Calculated area access for GetFieldData / SetFieldData of calculated and lookup fields.

@@ -1693,11 +1693,20 @@ TField* TFields::FindField(const QString& FieldName) const {
         for (TField* f : list)
             byName.insert(AnsiUpperCase(f->fieldName), f);
         byNameValid = true;
+        recent.fill({});
     }
-    return byName.value(AnsiUpperCase(FieldName), nullptr);
+    const qsizetype n = FieldName.size();
+    const QChar* c = FieldName.constData();
+    TRecentName& r =
+        recent[size_t(n > 0 ? (n * 7 + c[0].unicode() * 3 + c[n - 1].unicode()) & 31 : 0)];
+    if (r.Field && r.Name == FieldName) return r.Field;
+    TField* f = byName.value(AnsiUpperCase(FieldName), nullptr);
+    if (f) r = {FieldName, f};
+    return f;
 }
 
 void TFields::Renamed(TField* Field, const QString& OldName) {
+    recent.fill({});
     if (!byNameValid) return;
     auto it = byName.find(AnsiUpperCase(OldName));
     if (it != byName.end() && it.value() == Field) byName.erase(it);
@@ -1742,6 +1751,7 @@ void TFields::Remove(TField* Field) {
     auto it = std::find(list.rbegin(), list.rend(), Field);
     if (it == list.rend()) return;
     list.erase(std::next(it).base());
+    recent.fill({});
     if (byNameValid) {
         auto named = byName.find(AnsiUpperCase(Field->fieldName));
         if (named != byName.end() && named.value() == Field) byName.erase(named);

@@ -267,7 +267,12 @@ void TMemDataSet::releaseBlobs(const std::vector<int32_t>& Ids, const QByteArray
 }
 
 void TMemDataSet::InternalInitRecord(TRecordBuffer Buffer) {
-    std::memset(Buffer, 0, size_t(bufferSize));
+    markWhole(Buffer);
+    TRowHeader* h = header(Buffer);
+    h->id = 0;
+    h->flag = 0;
+    h->status = 0;
+    std::memset(Buffer + HeaderSize, 0, size_t(bufferSize - HeaderSize));
 }
 
 void TMemDataSet::DoOnNewRecord() {
@@ -288,6 +293,7 @@ void TMemDataSet::InternalEdit() {
 
 void TMemDataSet::InternalPost() {
     TRecordBuffer buf = ActiveBuffer();
+    unpackWhole(buf);
     QByteArray data(buf + HeaderSize, dataSize);
     if (GetState() == dsEdit) {
         int p = positionOf(header(buf)->id);

@@ -9,12 +9,17 @@
 // kept packed, at the length of its values rather than the width of its slots: a bit per field
 // def (set: the field has a value), then each value in field order: text (a zero-terminated
 // slot) as its length (7 bits a byte, low first) and its bytes, anything else as its whole slot.
+// A record buffer is filled from its row lazily: it holds the packed row and is unpacked field
+// by field, up to the field read, when a field is read (a walk that passes rows by, or looks at
+// one key, unpacks little); a write unpacks it whole first.
 // A bookmark is the row's id (4 bytes). Bookmarks of rows that are gone, and empty ones, sort
 // after every row. Rows appended in turn have ids in turn, so a row's position is found from its
 // id at once; after inserts and deletes elsewhere a map from ids to positions is built again.
 #pragma once
 
 #include "DB.h"
+
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,12 +33,18 @@
 #include <vector>
 
 // The head of a record buffer: the row's id, the bookmark flag and a byte the descendant may use
-// (the Firebird datasets keep the row's update status there).
+// (the Firebird datasets keep the row's update status there), and the packed row the data area
+// is still being unpacked from: the fields unpacked so far (-1: the area is whole) and where
+// the next one's value starts. Holding the row's bytes keeps them while the buffer needs them,
+// as a copy in the buffer did.
 struct TRowHeader {
-    uint32_t id;
-    uint8_t flag;
-    uint8_t status;
-    uint16_t pad;
+    uint32_t id = 0;
+    uint8_t flag = 0;
+    uint8_t status = 0;
+    uint16_t pad = 0;
+    int32_t unpacked = -1;
+    uint32_t next = 0;
+    QByteArray packed;
 };
 
 template <class Row> class TRowDataSet : public TDataSet {
@@ -66,6 +77,7 @@ public:
         TRecordBuffer rec = GetActiveRecBuf();
         if (!rec) return false;
         const char* p = fieldPtr(rec, Field);
+        unpackTo(rec, Field->GetFieldNo());
         if (p[0] == 0) return false;
         if (Field->IsBlob()) return true;
         if (Buffer) {
@@ -85,6 +97,7 @@ public:
             Field->IsBlob())
             return {};
         TRecordBuffer rec = GetActiveRecBuf();
+        if (rec) unpackTo(rec, no);
         const char* p = rec ? rec + HeaderSize + fieldOffsets[size_t(no - 1)] : nullptr;
         if (!p || p[0] == 0) return {nullptr, 0, TTextView::tvViewed};
         // the text ends at its first zero, as a copied one does
@@ -102,6 +115,7 @@ public:
         TRecordBuffer rec = GetActiveRecBuf();
         if (!rec) return;
         char* p = fieldPtr(rec, Field);
+        unpackWhole(rec);
         int slot = slotSize(Field);
         if (Buffer && !Field->IsBlob()) {
             TFieldType type = Field->GetDataType();
@@ -177,11 +191,13 @@ protected:
     // --- the record-buffer protocol
     TRecordBuffer AllocRecordBuffer() override {
         size_t size = size_t(std::max(bufferSize, HeaderSize));
-        auto* b = new char[size];
+        auto* b = new char[size]; // aligned for any fundamental type, the header's too
         std::memset(b, 0, size);
+        new (b) TRowHeader();
         return b;
     }
     void FreeRecordBuffer(TRecordBuffer& Buffer) override {
+        header(Buffer)->~TRowHeader();
         delete[] Buffer;
         Buffer = nullptr;
     }
@@ -212,6 +228,7 @@ protected:
         TRecordBuffer rec = GetActiveRecBuf();
         if (!rec) return QByteArray();
         const char* p = fieldPtr(rec, Field);
+        unpackTo(rec, Field->GetFieldNo());
         if (!p[0]) return QByteArray();
         int32_t id;
         std::memcpy(&id, p + 1, 4);
@@ -221,6 +238,7 @@ protected:
         TRecordBuffer rec = GetActiveRecBuf();
         if (!rec) return;
         char* p = fieldPtr(rec, Field);
+        unpackWhole(rec);
         if (Bytes.isEmpty()) {
             std::memset(p, 0, 5);
             return;
@@ -357,36 +375,58 @@ protected:
     // of a slot looks at its flag first and reads a text up to its terminator).
     void unpackArea(const QByteArray& Packed, char* Area) const {
         const int n = int(fieldOffsets.size());
-        const auto* mask = reinterpret_cast<const uint8_t*>(Packed.constData());
-        const char* p = Packed.constData() + (n + 7) / 8;
+        unpackRange(reinterpret_cast<const uint8_t*>(Packed.constData()),
+                    Packed.constData() + (n + 7) / 8, Area, 0, n);
+    }
+    // Goes on unpacking a buffer's row from where it stopped up to field number Upto.
+    [[gnu::noinline]] void unpackFields(TRecordBuffer Buffer, int Upto) const {
+        TRowHeader* h = header(Buffer);
+        const int n = int(fieldOffsets.size());
+        Upto = std::min(Upto, n);
+        const char* p =
+            unpackRange(reinterpret_cast<const uint8_t*>(h->packed.constData()),
+                        h->packed.constData() + h->next, Buffer + HeaderSize, h->unpacked, Upto);
+        if (Upto >= n) {
+            h->unpacked = -1;
+            h->packed = QByteArray();
+            return;
+        }
+        h->unpacked = Upto;
+        h->next = uint32_t(p - h->packed.constData());
+    }
+    // Unpacks fields From to Upto - 1 of a packed row (its mask, and P where field From's value
+    // starts) into a data area; returns where the next field's value starts.
+    const char* unpackRange(const uint8_t* Mask, const char* P, char* Area, int From,
+                            int Upto) const {
         const int* offsets = fieldOffsets.data();
         const int* sizes = slotSizes.data();
         const uint8_t* texts = textSlots.data();
-        for (int i = 0; i < n; ++i) {
+        for (int i = From; i < Upto; ++i) {
             char* f = Area + offsets[i];
-            if ((mask[i >> 3] & (1 << (i & 7))) == 0) {
+            if ((Mask[i >> 3] & (1 << (i & 7))) == 0) {
                 f[0] = 0;
                 continue;
             }
             f[0] = 1;
             if (texts[i]) {
-                uint32_t len = uint8_t(*p++);
+                uint32_t len = uint8_t(*P++);
                 if (len >= 0x80) {
                     len &= 0x7F;
                     for (int shift = 7;; shift += 7) {
-                        const auto b = uint8_t(*p++);
+                        const auto b = uint8_t(*P++);
                         len |= uint32_t(b & 0x7F) << shift;
                         if (b < 0x80) break;
                     }
                 }
-                std::memcpy(f + 1, p, len);
+                std::memcpy(f + 1, P, len);
                 f[1 + len] = 0;
-                p += len;
+                P += len;
             } else {
-                std::memcpy(f + 1, p, size_t(sizes[i]));
-                p += sizes[i];
+                std::memcpy(f + 1, P, size_t(sizes[i]));
+                P += sizes[i];
             }
         }
+        return P;
     }
     // The data area of a packed row.
     QByteArray areaOf(const QByteArray& Packed) const {
@@ -455,6 +495,9 @@ protected:
         if (!last) rowsMoved();
     }
     void clearRows() {
+        // a buffer still unpacking a row lets it go: what it shows is no row any more
+        for (TRecordBuffer b : RecordBuffers())
+            if (b) markWhole(b);
         rows.clear();
         rows.shrink_to_fit();
         blocks.clear();
@@ -465,12 +508,36 @@ protected:
         idsInTurn = true;
         cursor = -1;
     }
-    // Copies a row into a record buffer as the current record.
+    // Makes a row the record buffer's current record, to be unpacked as its fields are read.
     void fillBuffer(TRecordBuffer Buffer, int Position) const {
         const Row& r = *rows[size_t(Position)];
-        header(Buffer)->id = r.id;
-        header(Buffer)->flag = bfCurrent;
-        unpackArea(r.data, Buffer + HeaderSize);
+        TRowHeader* h = header(Buffer);
+        h->id = r.id;
+        h->flag = bfCurrent;
+        h->packed = r.data;
+        h->next = uint32_t((fieldOffsets.size() + 7) / 8);
+        h->unpacked = fieldOffsets.empty() ? -1 : 0;
+    }
+    // Fills a record buffer's data area from a packed row at once (the buffer's own unpacking
+    // is dropped).
+    void fillArea(TRecordBuffer Buffer, const QByteArray& Packed) const {
+        unpackArea(Packed, Buffer + HeaderSize);
+        markWhole(Buffer);
+    }
+    // The data area is whole as it is (written by the descendant).
+    static void markWhole(TRecordBuffer Buffer) {
+        TRowHeader* h = header(Buffer);
+        if (h->unpacked < 0) return;
+        h->unpacked = -1;
+        h->packed = QByteArray();
+    }
+    // Unpacks the fields of a buffer up to field number No (1-based), when not yet done.
+    [[gnu::always_inline]] void unpackTo(TRecordBuffer Buffer, int No) const {
+        const int done = header(Buffer)->unpacked;
+        if (done >= 0 && No > done) unpackFields(Buffer, No);
+    }
+    void unpackWhole(TRecordBuffer Buffer) const {
+        if (header(Buffer)->unpacked >= 0) unpackFields(Buffer, int(fieldOffsets.size()));
     }
 
     std::vector<RowPtr> rows;

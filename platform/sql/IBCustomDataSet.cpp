@@ -163,12 +163,12 @@ void TIBCustomDataSet::Notification(TComponent* AComponent, TOperation Operation
 }
 
 void TIBCustomDataSet::databaseFreed() {
-    select.reset();
+    freeStatements();
     database = nullptr;
 }
 
 void TIBCustomDataSet::transactionFreed() {
-    select.reset();
+    freeStatements();
     transaction = nullptr;
 }
 
@@ -192,8 +192,14 @@ void TIBCustomDataSet::beforeTransactionEnd() {
     Close();
 }
 
+void TIBCustomDataSet::forgetParamSources() {
+    for (TUpdateStatement& u : updateStatements)
+        u.Resolved = false;
+}
+
 void TIBCustomDataSet::freeStatements() {
     select.reset();
+    updateStatements.clear();
 }
 
 void TIBCustomDataSet::CheckDatabase() const {
@@ -215,9 +221,17 @@ bool TIBCustomDataSet::CanModify() const {
 
 void TIBCustomDataSet::PrepareSelect() {
     EnsureTransaction();
+    QString text = SelectSQL();
+    // The statement prepared for the same text stays: a detail opens again at every step of
+    // its master, and preparing would cost more than running it.
+    if (select && select->Prepared() && select->GetTransaction() == transaction &&
+        text == selectText)
+        return;
     if (!select || select->GetTransaction() != transaction)
         select = std::make_unique<TIBSQL>(database, transaction);
-    select->Prepare(SelectSQL());
+    selectText.clear();
+    select->Prepare(text);
+    selectText = std::move(text);
 }
 
 void TIBCustomDataSet::InternalInitFieldDefs() {
@@ -303,6 +317,7 @@ void TIBCustomDataSet::InternalOpen() {
     if (!select->IsSelect() && select->ColumnCount() == 0)
         IBClientError(QString::fromUtf8(SIBNotASelect));
     InitFieldDefs();
+    forgetParamSources();
     if (GetDefaultFields()) CreateFields();
     BindFields(true);
     layoutRows();
@@ -313,6 +328,7 @@ void TIBCustomDataSet::InternalOpen() {
 }
 
 void TIBCustomDataSet::InternalClose() {
+    forgetParamSources();
     BindFields(false);
     if (GetDefaultFields()) DestroyFields();
     if (select) select->Close();
@@ -626,6 +642,7 @@ void TIBCustomDataSet::InternalLast() {
 
 void TIBCustomDataSet::InternalInitRecord(TRecordBuffer Buffer) {
     std::memset(Buffer + HeaderSize, 0, size_t(dataSize));
+    markWhole(Buffer);
     header(Buffer)->status = cusInserted;
 }
 
@@ -697,7 +714,7 @@ Variant TIBCustomDataSet::GetStateFieldValue(TDataSetState State, TField* Field)
     const QByteArray& data = (r.status == cusModified || r.status == cusDeleted) ? r.old : r.data;
     TRecordBuffer tmp = TempBuffer();
     if (!tmp) return Null();
-    unpackArea(data, tmp + HeaderSize);
+    fillArea(tmp, data);
     return OldFieldValue(tmp, Field);
 }
 
@@ -786,19 +803,70 @@ TIBParamValue TIBCustomDataSet::paramByName(const QString& Name) {
     return TIBParamValue();
 }
 
+bool TIBCustomDataSet::ApplyingChanged(const QString& FieldName) const {
+    if (!applyOld || !applyNew) return true;
+    const int i = GetFieldDefs()->IndexOf(FieldName);
+    if (i < 0) return true;
+    const int at = fieldOffsets[size_t(i)];
+    const char* o = applyOld->constData() + at;
+    const char* n = applyNew->constData() + at;
+    if (o[0] != n[0]) return true;
+    if (o[0] == 0) return false;
+    const auto slot = size_t(slotSizes[size_t(i)]);
+    // a text is read up to its terminator
+    return textSlots[size_t(i)] ? strncmp(o + 1, n + 1, slot) != 0
+                                : std::memcmp(o + 1, n + 1, slot) != 0;
+}
+
 bool TIBCustomDataSet::ApplyingOldIsNull(int FieldNo) const {
     return !applyOld || applyOld->at(fieldOffsets[size_t(FieldNo - 1)]) == 0;
 }
 
 void TIBCustomDataSet::ExecUpdateSQL(const QString& SQL, bool MustChangeRow) {
     EnsureTransaction();
-    TParams params;
-    QString text = params.ParseSQL(SQL, true);
-    TIBSQL stmt(database, transaction);
-    stmt.Prepare(text);
+    // A statement is prepared the first time its text runs and kept: a dataset's changes run the
+    // same few statements over and over.
+    TUpdateStatement& u = updateStatements[SQL];
+    if (!u.Sql || !u.Sql->Prepared() || u.Sql->GetTransaction() != transaction) {
+        TParams params;
+        const QString text = params.ParseSQL(SQL, true);
+        auto sql = std::make_shared<TIBSQL>(database, transaction);
+        try {
+            sql->Prepare(text);
+        } catch (...) {
+            updateStatements.remove(SQL);
+            throw;
+        }
+        u.Params.clear();
+        for (int i = 0; i < params.Count(); ++i)
+            u.Params.push_back(params[i]->GetName());
+        u.Sql = std::move(sql);
+    }
+    // held here too: a lost connection frees the kept statements while this one runs
+    const std::shared_ptr<TIBSQL> held = u.Sql;
+    TIBSQL& stmt = *held;
+    if (!u.Resolved) {
+        // as paramByName finds them
+        TFieldDefs* defs = GetFieldDefs();
+        u.Sources.clear();
+        for (const QString& name : u.Params) {
+            if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+                const int i = defs->IndexOf(name.mid(4));
+                if (i >= 0) {
+                    u.Sources.emplace_back(i, true);
+                    continue;
+                }
+            }
+            u.Sources.emplace_back(defs->IndexOf(name), false);
+        }
+        u.Resolved = true;
+    }
     std::vector<TIBParamValue> values;
-    for (int i = 0; i < params.Count(); ++i)
-        values.push_back(paramByName(params[i]->GetName()));
+    values.reserve(u.Sources.size());
+    for (const auto& [def, old] : u.Sources) {
+        const QByteArray* area = old ? applyOld : applyNew;
+        values.push_back(def >= 0 && area ? paramFromData(*area, def + 1) : TIBParamValue());
+    }
     stmt.BindParams(values);
     try {
         stmt.ExecQuery();
@@ -839,6 +907,7 @@ void TIBCustomDataSet::InternalCancel() {}
 
 void TIBCustomDataSet::InternalPost() {
     TRecordBuffer b = ActiveBuffer();
+    unpackWhole(b);
     QByteArray newData(b + HeaderSize, dataSize);
     struct Reset {
         TIBCustomDataSet* ds;

@@ -114,6 +114,9 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     // reading the current row through the refresh statement; a row the refresh statement finds
     // no more (another user deleted it) leaves the rows.
     void SetRefreshWhole() { refreshWhole = true; }
+    // While a record is applied: whether a field's value differs from the one read from the
+    // server (true for a new record, and for a field that is not there).
+    bool ApplyingChanged(const QString& FieldName) const;
     TUpdateErrorEvent OnUpdateError;
     TUpdateRecordEvent OnUpdateRecord;
 
@@ -227,6 +230,20 @@ private:
     int bufferChunks = 1000;
 
     std::unique_ptr<TIBSQL> select;
+    QString selectText; // the text select was prepared from
+    // The change statements run so far, prepared once and kept until the statements are
+    // freed (their attachment goes, or the database or transaction changes): the statement and
+    // the names of its parameters in order, by the text as given.
+    struct TUpdateStatement {
+        std::shared_ptr<TIBSQL> Sql;
+        std::vector<QString> Params;
+        // Each parameter's field def (-1: none) and whether it takes the value read from the
+        // server (OLD_), found once for the field defs of an open.
+        std::vector<std::pair<int, bool>> Sources;
+        bool Resolved = false;
+    };
+    void forgetParamSources();
+    QHash<QString, TUpdateStatement> updateStatements;
     std::unordered_map<int32_t, BlobEntry> blobs;
     int32_t nextBlob = 1;
     bool allFetched = false;

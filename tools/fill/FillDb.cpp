@@ -2,7 +2,11 @@
 
 #include "DMUnit.h"
 
+#include "ScopeGuard.h"
+
+#include <QSet>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -59,11 +63,27 @@ bool has(TDataSet* D, const char* Field, const Variant& Key) {
     return D->Locate(QString::fromLatin1(Field), Key, {});
 }
 
+// The values of a field over a dataset's rows, read in one walk: the fill looks up each new
+// employee's number here rather than searching the rows that grow with every one it adds.
+QSet<QString> valuesOf(TDataSet* D, const char* Field) {
+    QSet<QString> values;
+    TField* f = D->FieldByName(QString::fromLatin1(Field));
+    D->DisableControls();
+    TScopeGuard enable([D] { D->EnableControls(); });
+    for (D->First(); !D->Eof(); D->Next())
+        values.insert(f->GetAsString());
+    enable.End();
+    return values;
+}
+
 // Opens a dataset for the fill (reopened when open already, so it sees every row).
 void reopen(TDataSet* D) {
     D->Close();
     D->Open();
 }
+
+// Employees written between two commits.
+constexpr int BatchSize = 500;
 
 } // namespace
 
@@ -118,9 +138,31 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
     reopen(kadr);
     reopen(dm->IBnazn);
     reopen(dm->IBkids);
+    QSet<QString> numbers = valuesOf(kadr, "TAB");
+    // The names the lookup fields show (subdivision, position) are for the eye: nobody looks
+    // while the fill types, so they are not worked out again at each value it sets, only when
+    // a record is read.
+    std::vector<std::pair<TDataSet*, bool>> autoCalc;
+    for (TDataSet* d : std::initializer_list<TDataSet*>{kadr, dm->IBnazn, dm->IBkids}) {
+        autoCalc.emplace_back(d, d->GetAutoCalcFields());
+        d->SetAutoCalcFields(false);
+    }
+    TScopeGuard restoreAutoCalc([&] {
+        for (const auto& [d, on] : autoCalc)
+            d->SetAutoCalcFields(on);
+    });
     int done = 0;
+    // The employees go in by batches, each committed as one transaction: the rules save each
+    // record as it is posted, and a commit of its own for every one of them would be most of
+    // the fill's time.
+    std::optional<TDM::TBatch> batch(dm);
     for (const TGenEmployee& e : Employees) {
-        if (!has(kadr, "TAB", Variant(e.Tab))) {
+        if (done > 0 && done % BatchSize == 0) {
+            batch.reset();
+            batch.emplace(dm);
+        }
+        if (!numbers.contains(e.Tab)) {
+            numbers.insert(e.Tab);
             kadr->Append();
             setText(kadr, "TAB", e.Tab);
             setText(kadr, "FAMILY", e.Family);
@@ -179,6 +221,8 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
         }
         if (Progress) Progress(++done);
     }
+    batch.reset();
+    restoreAutoCalc.End();
     for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBkids, dm->IBnazn, kadr, dm->IBprof,
                                                         dm->IBgroup, dm->IBpodr})
         d->Close();

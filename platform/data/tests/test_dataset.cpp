@@ -193,6 +193,50 @@ TEST(DataSetEditing, OldAndNewValues) {
     ds->Cancel();
 }
 
+// A record is read from its row field by field as its fields are asked for: whatever order the
+// fields are read in, after moves that pass rows by, every value and null is the row's own, and
+// an edit of one field of a record read only in part posts the row's other values unchanged.
+TEST(DataSetEditing, RecordsReadInPartShowAndKeepTheirRowsValues) {
+    auto ds = MakePeople();
+    const QStringList names{"TAB", "FAMILY", "NAME", "AGE", "KODP", "SEX"};
+    auto row = [&] {
+        QStringList r;
+        for (const QString& n : names)
+            r << ds->FieldByName(n)->GetAsString();
+        return r.join(u'|');
+    };
+    QStringList whole;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        whole << row();
+    ASSERT_EQ(whole.size(), 5);
+
+    ds->First();
+    ds->MoveBy(4); // passes three rows by unread
+    EXPECT_TRUE(ds->FieldByName("KODP")->IsNull()) << "the fifth row has no subdivision";
+    EXPECT_EQ(ds->FieldByName("AGE")->GetAsInteger(), 19);
+    EXPECT_EQ(row(), whole[4]);
+    ds->MoveBy(-4);
+    // the last field first, then the first: the ones between are still the row's
+    EXPECT_EQ(Cur(ds.get(), "SEX"), QString::fromUtf8("Ч"));
+    EXPECT_EQ(row(), whole[0]);
+
+    // Located by the third field, edited in the fourth only, the others read after the post.
+    ASSERT_TRUE(ds->Locate("NAME", QString::fromUtf8("Ганна"), {}));
+    ds->Edit();
+    ds->FieldByName("AGE")->SetAsInteger(29);
+    ds->Post();
+    QString expected = whole[1];
+    expected.replace(QStringLiteral("|28|"), QStringLiteral("|29|"));
+    ds->First();
+    ds->Locate("TAB", "00002", {});
+    EXPECT_EQ(row(), expected);
+    ds->MoveBy(1);
+    ds->MoveBy(-1);
+    EXPECT_EQ(ds->FieldByName("FAMILY")->GetOldValue(), Variant(QString::fromUtf8("Петренко")));
+    EXPECT_EQ(Column(ds.get(), "FAMILY").join(u','),
+              QString::fromUtf8("Іваненко,Петренко,іванів,Ґудзь,Єрмак"));
+}
+
 // A BeforePost that aborts leaves the record in edit state with nothing stored; the edit can
 // be finished afterwards.
 TEST(DataSetEditing, AbortInBeforePostKeepsTheEdit) {

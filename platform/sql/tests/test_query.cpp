@@ -213,6 +213,45 @@ TEST_F(SqlTest, ClosingTheDatabaseCommitsAndReconnectSeesTheRows) {
     EXPECT_EQ(Scalar("select count(*) from N").AsInteger(), 2);
 }
 
+// A dataset runs its change statement again for each row: each run takes its own row's values,
+// also after the select changed the order of its columns, and after the database was closed
+// and opened again (the statement is prepared anew on the new attachment).
+TEST_F(SqlTest, AChangeStatementRunAgainTakesEachRowsValuesAcrossReopensAndAReconnect) {
+    CreateAndConnect();
+    Exec("create table N (K integer not null primary key, V varchar(10))");
+    Exec("insert into N values (1, 'один')");
+    Exec("insert into N values (2, 'два')");
+    TIBQuery q(nullptr);
+    q.SetDatabase(db);
+    auto* upd = new TIBUpdateSQL(owner.get());
+    upd->GetModifySQL()->SetText("update N set V = :V where K = :OLD_K");
+    q.SetUpdateObject(upd);
+    auto setV = [&](int K, const char* V) {
+        ASSERT_TRUE(q.Locate("K", K, {}));
+        q.Edit();
+        q.FieldByName("V")->SetAsString(QString::fromUtf8(V));
+        q.Post();
+    };
+    auto values = [&] {
+        return VarToStr(Scalar("select list(V, ',') from (select V from N order by K)"));
+    };
+    q.GetSQL()->SetText("select K, V from N order by K");
+    q.Open();
+    setV(1, "а");
+    setV(2, "б");
+    EXPECT_EQ(values(), QStringLiteral("а,б"));
+    q.Close();
+    q.GetSQL()->SetText("select V, K from N order by K");
+    q.Open();
+    setV(2, "в");
+    EXPECT_EQ(values(), QStringLiteral("а,в"));
+    db->Close();
+    db->Open();
+    q.Open();
+    setV(1, "г");
+    EXPECT_EQ(values(), QStringLiteral("г,в"));
+}
+
 TEST_F(SqlTest, DdlThenInsertIntoTheNewTableInTheSameTransaction) {
     CreateAndConnect();
     // The application's schema statements: domains, then tables on them, no commit between.
