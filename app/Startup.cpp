@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "ErrorTexts.h"
 #include "FR_Class.h"
+#include "IBDatabase.h"
 #include "MainUnit.h"
 #include "Opt2Unit.h"
 #include "ReportDlgs.h"
@@ -146,5 +147,8 @@ int RunKadrion() {
     UseErrorTexts();
     if (!endingSignal) Application->Run();
     if (endingSignal) EndWithoutAsking();
+    // The engine's threads end before the process tears its libraries down.
+    if (DM) DisconnectDatabase();
+    ShutdownEngine();
     return 0;
 }

@@ -471,6 +471,10 @@ void TDatabaseFileHold::Release() {
     held = false;
 }
 
+void ShutdownEngine(unsigned TimeoutMs) {
+    fb_shutdown(TimeoutMs, fb_shutrsn_app_stopped);
+}
+
 bool DatabaseFileInUse(const QString& Path) {
     return TDatabaseFileHold(Path).InUseElsewhere();
 }

@@ -204,3 +204,8 @@ private:
 
 // True when an engine (of this or another program) has the local database file open.
 bool DatabaseFileInUse(const QString& Path);
+
+// Stops the database engine's own threads (the embedded engine's and the client's), waiting
+// for them at most TimeoutMs: called once, after the last connection is closed and before the
+// process ends, so that no engine thread runs on while the process tears its libraries down.
+void ShutdownEngine(unsigned TimeoutMs = 5000);
