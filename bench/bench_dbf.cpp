@@ -13,6 +13,7 @@
 // machine load; x_plain is the engine's total time over the baseline's total across the
 // iterations (x_plain_cpu the same from the thread's processor time, which a busy machine
 // disturbs less).
+#include "BenchClock.h"
 #include "Dbf.h"
 
 #include <QCoreApplication>
@@ -48,12 +49,6 @@ struct Seconds {
     double wall = 0;
     double cpu = 0;
 };
-
-double threadCpu() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 template <class Body> Seconds timed(Body&& body) {
     auto start = std::chrono::steady_clock::now();

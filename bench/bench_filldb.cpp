@@ -11,6 +11,7 @@
 //                   employees_per_cpu_s and x_raw_cpu the same from the thread's processor time.
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "BenchClock.h"
 #include "Connection.h"
 #include "DMUnit.h"
 #include "Dates.h"
@@ -32,18 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-// The calling thread's processor seconds (the embedded engine works in the caller's thread): a
-// busy machine disturbs them less than the wall clock.
-double threadCpu() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 const TDateTime Today = EncodeDate(2026, 12, 1);
 

@@ -22,6 +22,7 @@
 //                        fast as before rows were packed, 2.0-2.1 us on a quiet machine)
 //   Moves/1              Locate of the last row's number over all the rows fetched: ms_locate
 //                        (the same target: 13.1-13.4 ms quiet)
+#include "BenchClock.h"
 #include "CodePages.h"
 #include "EmployeeGen.h"
 #include "IBDatabase.h"
@@ -50,18 +51,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Processor time of this thread (the embedded engine works in the caller's thread): less
-// disturbed than the wall clock when the machine is busy with other work.
-double threadSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 size_t residentBytes() {
     // what the allocators hold free goes back first
@@ -473,15 +462,15 @@ void fetchBench(benchmark::State& state, int limit) {
     Sum rawSum, mineSum;
     for (auto _ : state) {
         auto start = Clock::now();
-        double cpu = threadSeconds();
+        double cpu = threadCpu();
         rawSum = rawRead("SELECT * FROM EMP", limit);
         raw += secondsSince(start);
-        rawCpu += threadSeconds() - cpu;
+        rawCpu += threadCpu() - cpu;
         start = Clock::now();
-        cpu = threadSeconds();
+        cpu = threadCpu();
         mineSum = who == Ours ? oursRead(sql, limit) : qtRead(sql, limit, who == QtForward);
         double t = secondsSince(start);
-        mineCpu += threadSeconds() - cpu;
+        mineCpu += threadCpu() - cpu;
         mine += t;
         state.SetIterationTime(t);
     }

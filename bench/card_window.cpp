@@ -16,6 +16,7 @@
 //                       then scrolling to the bottom and painting. Target: x_qt at most 0.6.
 //
 // Offscreen unless QT_QPA_PLATFORM or DISPLAY says otherwise.
+#include "BenchClock.h"
 #include "CardUnit.h"
 #include "Clock.h"
 #include "DMUnit.h"
@@ -46,18 +47,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-// The calling thread's processor seconds: the embedded engine runs a statement in the thread
-// that calls it, and a busy machine disturbs this less than the wall clock.
-double threadCpu() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // Wall and processor seconds of each side, summed over the iterations, and the ratio of each
 // iteration's pair (ours over Qt's).
