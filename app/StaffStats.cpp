@@ -3,7 +3,10 @@
 #include "SqlText.h"
 
 #include "Age.h"
+#include "CodePages.h"
 #include "DMUnit.h"
+#include "IB.h"
+#include "IBSQL.h"
 
 namespace {
 
@@ -46,48 +49,70 @@ int lineOfWork(const QString& Napr, bool Marketing) {
     return 6;
 }
 
-QString text(const TField* F) {
-    return F ? F->GetAsString() : QString();
-}
-int number(const TField* F) {
-    return F && !F->IsNull() ? F->GetAsInteger() : 0;
-}
-
 } // namespace
 
 // ---- reading ---------------------------------------------------------------------------------
 
-TStaffReader::TStaffReader(TDataSet* D)
-    : bdate(D->FindField(QStringLiteral("BDATE"))), sex(D->FindField(QStringLiteral("SEX"))),
-      educ(D->FindField(QStringLiteral("EDUC"))), kat(D->FindField(QStringLiteral("KAT"))),
-      napr(D->FindField(QStringLiteral("NAPR"))), cprof(D->FindField(QStringLiteral("CPROF"))),
-      grinv(D->FindField(QStringLiteral("GRINV"))), whywhy(D->FindField(QStringLiteral("WHYWHY"))),
-      pensp(D->FindField(QStringLiteral("PENSP"))), rozrad(D->FindField(QStringLiteral("ROZRAD"))),
-      pens(D->FindField(QStringLiteral("PENS"))), vuchet(D->FindField(QStringLiteral("V_UCHET"))),
-      voff(D->FindField(QStringLiteral("V_OFF"))), vpriz(D->FindField(QStringLiteral("V_PRIZ"))),
-      vsostav(D->FindField(QStringLiteral("V_SOSTAV"))),
-      vprig(D->FindField(QStringLiteral("V_PRIG"))), vspo(D->FindField(QStringLiteral("V_SPO"))),
-      vmob(D->FindField(QStringLiteral("V_MOB"))) {}
+TStaffReader::TStaffReader(const TIBSQL& Statement)
+    : q(Statement), bdate(q.ColumnIndex(QStringLiteral("BDATE"))),
+      pens(q.ColumnIndex(QStringLiteral("PENS"))), vuchet(q.ColumnIndex(QStringLiteral("V_UCHET"))),
+      voff(q.ColumnIndex(QStringLiteral("V_OFF"))), vpriz(q.ColumnIndex(QStringLiteral("V_PRIZ"))) {
+    const std::pair<TColumnTexts*, const char*> texts[] = {
+        {&sex, "SEX"},       {&educ, "EDUC"},        {&kat, "KAT"},       {&napr, "NAPR"},
+        {&cprof, "CPROF"},   {&grinv, "GRINV"},      {&whywhy, "WHYWHY"}, {&pensp, "PENSP"},
+        {&rozrad, "ROZRAD"}, {&vsostav, "V_SOSTAV"}, {&vprig, "V_PRIG"},  {&vspo, "V_SPO"},
+        {&vmob, "V_MOB"}};
+    for (const auto& [c, name] : texts)
+        c->column = q.ColumnIndex(QLatin1String(name));
+}
 
-void TStaffReader::Read(TStaffFacts& F) const {
-    F.BirthDate = bdate && !bdate->IsNull() ? bdate->GetAsDateTime() : 0;
-    F.Sex = text(sex);
-    F.Educ = text(educ);
-    F.Kat = text(kat);
-    F.Napr = text(napr);
-    F.Cprof = text(cprof);
-    F.Grinv = text(grinv);
-    F.Whywhy = text(whywhy);
-    F.Pensp = text(pensp);
-    F.Rozrad = text(rozrad);
-    F.Pens = number(pens);
-    F.Liable = vuchet && !vuchet->IsNull() && vuchet->GetAsInteger() == 0;
-    F.VOff = number(voff);
-    F.VPriz = number(vpriz);
-    F.VSostav = text(vsostav);
-    F.VPrig = text(vprig);
-    F.VSpo = text(vspo);
-    F.VMob = text(vmob);
+void TStaffReader::readText(QString& To, TColumnTexts& C) const {
+    if (C.column < 0 || q.IsNull(C.column)) {
+        To = QString();
+        return;
+    }
+    int length = 0;
+    const char* bytes = q.Text(C.column, length);
+    const QByteArrayView view(bytes, length);
+    for (const auto& [known, text] : C.known)
+        if (known == view) {
+            To = text;
+            return;
+        }
+    To = FromCodePage(bytes, length, 1251);
+    // a column of many different texts (a free-form one) is translated row by row
+    if (C.known.size() < 64) C.known.emplace_back(QByteArray(bytes, length), To);
+}
+
+int TStaffReader::readNumber(int Column) const {
+    return Column >= 0 && !q.IsNull(Column) ? int(q.AsScaledInt(Column)) : 0;
+}
+
+void TStaffReader::Read(TStaffFacts& F) {
+    if (bdate >= 0 && !q.IsNull(bdate)) {
+        ISC_DATE d;
+        std::memcpy(&d, q.Data(bdate), sizeof d);
+        F.BirthDate = IBDateToDateTime(d);
+    } else {
+        F.BirthDate = 0;
+    }
+    readText(F.Sex, sex);
+    readText(F.Educ, educ);
+    readText(F.Kat, kat);
+    readText(F.Napr, napr);
+    readText(F.Cprof, cprof);
+    readText(F.Grinv, grinv);
+    readText(F.Whywhy, whywhy);
+    readText(F.Pensp, pensp);
+    readText(F.Rozrad, rozrad);
+    F.Pens = readNumber(pens);
+    F.Liable = vuchet >= 0 && !q.IsNull(vuchet) && q.AsScaledInt(vuchet) == 0;
+    F.VOff = readNumber(voff);
+    F.VPriz = readNumber(vpriz);
+    readText(F.VSostav, vsostav);
+    readText(F.VPrig, vprig);
+    readText(F.VSpo, vspo);
+    readText(F.VMob, vmob);
 }
 
 // ---- the matrix ------------------------------------------------------------------------------
@@ -326,29 +351,35 @@ QString LeftFilter(TDateTime From, TDateTime To) {
         .arg(dateLiteral(From), dateLiteral(To));
 }
 
-void StaffPass(const QString& Filter, TDateTime On,
-               const std::function<void(const TStaffFacts& F, int Age)>& Tally) {
+QStringList StaffPassStatement(const QString& Filter) {
     // The list's own statement with the filter in its date line, reading only the columns the
     // tallies use and in no order: the counts do not depend on it.
     DM->SetQueryLine(3, Filter);
     TStrings* list = DM->IBQuery->GetSQL();
-    TIBQuery q(nullptr);
-    q.SetDatabase(DM->Database);
-    q.SetTransaction(DM->IBTrans);
-    TStrings* sql = q.GetSQL();
+    QStringList sql;
     for (int i = 0; i + 1 < list->Count(); ++i)
-        sql->Add(list->GetStrings(i));
+        sql.append(list->GetStrings(i));
     static const QString all = QStringLiteral("select * from");
-    if (sql->Count() > 0 && sql->GetStrings(0).trimmed().startsWith(all, Qt::CaseInsensitive))
-        sql->SetStrings(0, QStringLiteral("select BDATE, SEX, EDUC, KAT, NAPR, CPROF, GRINV, "
-                                          "WHYWHY, PENSP, ROZRAD, PENS, V_UCHET, V_OFF, V_PRIZ, "
-                                          "V_SOSTAV, V_PRIG, V_SPO, V_MOB from") +
-                               sql->GetStrings(0).trimmed().mid(all.size()));
-    q.Open();
-    const TStaffReader reader(&q);
+    if (!sql.isEmpty() && sql[0].trimmed().startsWith(all, Qt::CaseInsensitive))
+        sql[0] = QStringLiteral("select BDATE, SEX, EDUC, KAT, NAPR, CPROF, GRINV, WHYWHY, PENSP, "
+                                "ROZRAD, PENS, V_UCHET, V_OFF, V_PRIZ, V_SOSTAV, V_PRIG, V_SPO, "
+                                "V_MOB from") +
+                 sql[0].trimmed().mid(all.size());
+    return sql;
+}
+
+void StaffPass(const QString& Filter, TDateTime On,
+               const std::function<void(const TStaffFacts& F, int Age)>& Tally) {
+    // one pass forward: the rows are read as they come, none kept
+    TIBSQL q(DM->Database, DM->IBTrans);
+    DM->IBTrans->EnsureStarted();
+    q.Prepare(StaffPassStatement(Filter).join(u'\n'));
+    q.ExecQuery();
+    TStaffReader reader(q);
     TStaffFacts f;
-    for (q.First(); !q.GetEof(); q.Next()) {
+    while (q.Next()) {
         reader.Read(f);
         Tally(f, AgeOn(f.BirthDate, On));
     }
+    q.Close();
 }

@@ -10,11 +10,17 @@
 #include "ReportPrint.h"
 #include "Types.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // What the tallies read of one employee (KADR).
+class TIBSQL;
+
 struct TStaffFacts {
     TDateTime BirthDate = 0;
     QString Sex, Educ, Kat, Napr, Cprof, Grinv, Whywhy, Pensp, Rozrad;
@@ -25,16 +31,27 @@ struct TStaffFacts {
     QString VSostav, VPrig, VSpo, VMob;
 };
 
-// Reads TStaffFacts from the current row of an open employee dataset; the fields are looked up
-// by name once.
+// Reads TStaffFacts from the current row of an employee statement being fetched; the columns
+// are looked up by name once. The few distinct texts of a column (sexes, categories, lines of
+// work, reasons) are translated once and shared, not once per employee.
 class TStaffReader {
 public:
-    explicit TStaffReader(TDataSet* DataSet);
-    void Read(TStaffFacts& F) const;
+    explicit TStaffReader(const TIBSQL& Statement);
+    void Read(TStaffFacts& F);
 
 private:
-    TField *bdate, *sex, *educ, *kat, *napr, *cprof, *grinv, *whywhy, *pensp, *rozrad, *pens,
-        *vuchet, *voff, *vpriz, *vsostav, *vprig, *vspo, *vmob;
+    struct TColumnTexts {
+        int column = -1;
+        // the texts met so far, by their bytes
+        std::vector<std::pair<QByteArray, QString>> known;
+    };
+    void readText(QString& To, TColumnTexts& C) const;
+    int readNumber(int Column) const;
+
+    const TIBSQL& q;
+    int bdate, pens, vuchet, voff, vpriz;
+    TColumnTexts sex, educ, kat, napr, cprof, grinv, whywhy, pensp, rozrad, vsostav, vprig, vspo,
+        vmob;
 };
 
 class TCountMatrix {
@@ -76,6 +93,10 @@ void TallyMoveLeft(TCountMatrix& M, const TStaffFacts& F);
 QString WorkingAtFilter(TDateTime Date);
 QString HiredFilter(TDateTime From, TDateTime To);
 QString LeftFilter(TDateTime From, TDateTime To);
+
+// The lines of the statement StaffPass reads (the list's, with Filter in its date line and only
+// the columns the tallies use); it leaves the filter in the list's line as StaffPass does.
+QStringList StaffPassStatement(const QString& Filter);
 
 // One pass over the employee list of the data module with its date-filter line replaced by
 // Filter: each employee's facts and age on On go to Tally. The list is left closed, with the

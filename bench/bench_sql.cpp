@@ -30,6 +30,7 @@
 #include "IBSQL.h"
 #include "MemDS.h"
 #include "ParamValues.h"
+#include "RawFetch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,18 +75,10 @@ struct Env {
     TIBDatabase* db = nullptr;
     TIBTransaction* tr = nullptr;
     // The raw API's own attachment and transaction.
-    isc_db_handle rawDb = 0;
-    isc_tr_handle rawTr = 0;
+    TRawConnection raw;
 };
 
 Env* env = nullptr;
-
-void check(const ISC_STATUS* st, const char* what) {
-    if (st[0] == 1 && st[1]) {
-        std::fprintf(stderr, "%s: %s\n", what, qPrintable(IBStatusMessage(st)));
-        std::abort();
-    }
-}
 
 // ---- the table ------------------------------------------------------------------------------
 
@@ -179,172 +172,6 @@ void createDatabase() {
     env->tr->Commit();
 }
 
-void rawAttach() {
-    QByteArray dpb;
-    dpb += char(isc_dpb_version1);
-    auto add = [&](char tag, const QByteArray& v) {
-        dpb += tag;
-        dpb += char(v.size());
-        dpb += v;
-    };
-    add(isc_dpb_user_name, User);
-    add(isc_dpb_password, Password);
-    add(isc_dpb_lc_ctype, "WIN1251");
-    QByteArray file = QFile::encodeName(env->path);
-    ISC_STATUS_ARRAY st;
-    isc_attach_database(st, short(file.size()), file.constData(), &env->rawDb, short(dpb.size()),
-                        dpb.constData());
-    check(st, "attach");
-    static char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
-                         isc_tpb_nowait, isc_tpb_read};
-    isc_start_transaction(st, &env->rawTr, 1, &env->rawDb, short(sizeof tpb), tpb);
-    check(st, "start");
-}
-
-// ---- the raw C API: every value to text the way a careful program would -------------------
-
-// Text of a date as dd.mm.yyyy.
-QString dateText(const ISC_DATE& d) {
-    struct tm t;
-    isc_decode_sql_date(&d, &t);
-    int day = t.tm_mday, month = t.tm_mon + 1, year = t.tm_year + 1900;
-    QString s(10, Qt::Uninitialized);
-    QChar* p = s.data();
-    p[0] = QChar(u'0' + day / 10);
-    p[1] = QChar(u'0' + day % 10);
-    p[2] = u'.';
-    p[3] = QChar(u'0' + month / 10);
-    p[4] = QChar(u'0' + month % 10);
-    p[5] = u'.';
-    p[6] = QChar(u'0' + year / 1000 % 10);
-    p[7] = QChar(u'0' + year / 100 % 10);
-    p[8] = QChar(u'0' + year / 10 % 10);
-    p[9] = QChar(u'0' + year % 10);
-    return s;
-}
-
-// Text of a scaled integer with a decimal comma and no trailing zeros after it.
-QString scaledText(int64_t v, int scale) {
-    if (scale == 0) return QString::number(qlonglong(v));
-    bool neg = v < 0;
-    uint64_t a = neg ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-    char buf[48];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    for (int i = 0; i < scale; ++i, a /= 10)
-        *--p = char('0' + a % 10);
-    char* fracEnd = end;
-    while (fracEnd > p && fracEnd[-1] == '0')
-        --fracEnd;
-    bool frac = fracEnd > p;
-    if (frac) *--p = ',';
-    do {
-        *--p = char('0' + a % 10);
-        a /= 10;
-    } while (a);
-    if (neg) *--p = '-';
-    // the digits, the comma and the fraction up to its last non-zero digit
-    return QString::fromLatin1(p, int((frac ? fracEnd : end - scale) - p));
-}
-
-struct RawStatement {
-    isc_stmt_handle stmt = 0;
-    XSQLDA* out = nullptr;
-    std::vector<std::vector<char>> data;
-    std::vector<short> ind;
-
-    explicit RawStatement(const char* sql) {
-        ISC_STATUS_ARRAY st;
-        isc_dsql_allocate_statement(st, &env->rawDb, &stmt);
-        check(st, "allocate");
-        out = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(1)));
-        out->version = SQLDA_VERSION1;
-        out->sqln = 1;
-        isc_dsql_prepare(st, &env->rawTr, &stmt, 0, sql, 3, out);
-        check(st, "prepare");
-        if (out->sqld > out->sqln) {
-            int n = out->sqld;
-            std::free(out);
-            out = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
-            out->version = SQLDA_VERSION1;
-            out->sqln = short(n);
-            isc_dsql_describe(st, &stmt, 3, out);
-            check(st, "describe");
-        }
-        data.resize(size_t(out->sqld));
-        ind.resize(size_t(out->sqld));
-        for (int i = 0; i < out->sqld; ++i) {
-            XSQLVAR& v = out->sqlvar[i];
-            int size = v.sqllen + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
-            data[size_t(i)].resize(size_t(std::max(size, 8)));
-            v.sqldata = data[size_t(i)].data();
-            v.sqlind = &ind[size_t(i)];
-            v.sqltype |= 1;
-        }
-    }
-    ~RawStatement() {
-        ISC_STATUS_ARRAY st;
-        isc_dsql_free_statement(st, &stmt, DSQL_drop);
-        std::free(out);
-    }
-    void execute() {
-        ISC_STATUS_ARRAY st;
-        isc_dsql_execute(st, &env->rawTr, &stmt, 3, nullptr);
-        check(st, "execute");
-    }
-    bool fetch() {
-        ISC_STATUS_ARRAY st;
-        ISC_STATUS r = isc_dsql_fetch(st, &stmt, 3, out);
-        if (r == 100) return false;
-        check(st, "fetch");
-        return true;
-    }
-    void close() {
-        ISC_STATUS_ARRAY st;
-        isc_dsql_free_statement(st, &stmt, DSQL_close);
-    }
-    QString text(int i) const {
-        if (ind[size_t(i)] < 0) return QString();
-        const XSQLVAR& v = out->sqlvar[i];
-        const char* p = v.sqldata;
-        switch (v.sqltype & ~1) {
-        case SQL_VARYING: {
-            unsigned short len;
-            std::memcpy(&len, p, 2);
-            return FromCodePage(p + 2, len, 1251);
-        }
-        case SQL_TEXT: {
-            int len = v.sqllen;
-            while (len > 0 && p[len - 1] == ' ')
-                --len;
-            return FromCodePage(p, len, 1251);
-        }
-        case SQL_SHORT: {
-            int16_t x;
-            std::memcpy(&x, p, 2);
-            return scaledText(x, -v.sqlscale);
-        }
-        case SQL_LONG: {
-            int32_t x;
-            std::memcpy(&x, p, 4);
-            return scaledText(x, -v.sqlscale);
-        }
-        case SQL_INT64: {
-            int64_t x;
-            std::memcpy(&x, p, 8);
-            return scaledText(x, -v.sqlscale);
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE d;
-            std::memcpy(&d, p, sizeof d);
-            return dateText(d);
-        }
-        default:
-            return QStringLiteral("?");
-        }
-    }
-};
-
 // A checksum of the texts read, so every contender does the same work and a wrong reader
 // shows up as a different sum.
 struct Sum {
@@ -358,7 +185,7 @@ struct Sum {
 
 [[gnu::noinline]] Sum rawRead(const char* sql, int limit) {
     Sum sum;
-    RawStatement s(sql);
+    RawStatement s(env->raw, sql);
     s.execute();
     for (int r = 0; r < limit && s.fetch(); ++r)
         for (int i = 0; i < s.out->sqld; ++i)
@@ -400,7 +227,7 @@ struct Sum {
 
 // The first value where the dataset and the raw API disagree, for the error message.
 std::string firstDifference() {
-    RawStatement s("SELECT * FROM EMP");
+    RawStatement s(env->raw, "SELECT * FROM EMP");
     s.execute();
     TIBQuery q(nullptr);
     q.SetDatabase(env->db);
@@ -586,7 +413,7 @@ void BM_FieldSetup(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         {
-            RawStatement s(raw.constData());
+            RawStatement s(env->raw, raw.constData());
             s.execute();
             s.fetch();
             s.close();
@@ -638,7 +465,7 @@ void setUp() {
     auto start = Clock::now();
     createDatabase();
     std::fprintf(stderr, "bench_sql: %d rows written in %.1f s\n", env->rows, secondsSince(start));
-    rawAttach();
+    env->raw.attach(env->path, User, Password);
     QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
     q.setDatabaseName(env->path);
     q.setUserName(QString::fromLatin1(User));
@@ -653,7 +480,7 @@ void setUp() {
     QSqlQuery check(q);
     check.exec(QStringLiteral("SELECT FAMILY FROM EMP WHERE TAB = '00001'"));
     check.next();
-    RawStatement raw("SELECT FAMILY FROM EMP WHERE TAB = '00001'");
+    RawStatement raw(env->raw, "SELECT FAMILY FROM EMP WHERE TAB = '00001'");
     raw.execute();
     raw.fetch();
     if (check.value(0).toString() != raw.text(0)) {
@@ -667,9 +494,7 @@ void setUp() {
 void tearDown() {
     QSqlDatabase::database(QStringLiteral("bench")).close();
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-    ISC_STATUS_ARRAY st;
-    isc_commit_transaction(st, &env->rawTr);
-    isc_detach_database(st, &env->rawDb);
+    env->raw.detach();
     env->db->Close();
     delete env;
     fb_shutdown(0, fb_shutrsn_app_stopped);

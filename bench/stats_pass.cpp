@@ -1,27 +1,37 @@
 // The staff statistics' pass ("Таблиця 1": 400 count cells over the staff working on a date)
-// over 99,999 generated employees, against one plain SQL GROUP BY computing the same counts
-// (line of work, category, sex, education and age band of every employee working on the date)
-// run by isql-fb over the same database in the same run. The baseline is the statement's own
-// elapsed time as isql reports it (SET STATS), so its process start and attach do not count.
-// Each iteration measures both, alternating; the counters give the means and the ratio.
-// Target: within 1.5 times the GROUP BY. KADRION_BENCH_ROWS overrides the count.
+// over 99,999 generated employees (KADRION_BENCH_ROWS overrides the count), in the embedded
+// database, against two baselines in the same process and the same run, through the client
+// library's C API on an attachment of their own:
+//
+//   raw_fetch   the pass's own statement executed and every row fetched, nothing more (the
+//               least any program reading those rows must wait for). Target: x_raw_fetch at
+//               most 1.2 (x_raw_fetch_median: the middle of the iterations' ratios).
+//   group_by    one GROUP BY computing the same counts (line of work, category, sex, education
+//               and age band of every employee working on the date), every group fetched.
+//
+// Each iteration times the three one after the other, taking turns at going first, so they
+// see the same machine load; x_*_cpu compare the calling thread's processor time (the embedded
+// engine works in the thread that calls it).
+#include "Age.h"
+#include "BenchClock.h"
 #include "Age.h"
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "EmployeeGen.h"
+#include "RawFetch.h"
 #include "Schema.h"
 #include "StaffStats.h"
 #include "varer.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <ibase.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +42,7 @@ struct Env {
     QTemporaryDir lockDir{QDir::tempPath() + QStringLiteral("/kadrion-fblock-XXXXXX")};
     QString path;
     std::unique_ptr<TDM> dm;
+    TRawConnection raw;
 };
 Env* env = nullptr;
 
@@ -97,7 +108,6 @@ QString groupBy() {
     const QString age = QStringLiteral("(2026 - EXTRACT(YEAR FROM BDATE) - IIF(EXTRACT(MONTH FROM "
                                        "BDATE) * 100 + EXTRACT(DAY FROM BDATE) > 1201, 1, 0))");
     return QStringLiteral(
-               "SET STATS ON;\n"
                "SELECT LINE, KAT, SEX, ED, BAND, COUNT(*) FROM (SELECT "
                "CASE WHEN NAPR IN ('фінанси', 'економіка') THEN 1 WHEN NAPR IN ("
                "'тех. експлуатація', 'марк. та прод.послуг', 'план. та будівництво', "
@@ -107,57 +117,84 @@ QString groupBy() {
                "CASE WHEN %1 IS NULL THEN 0 WHEN %1 <= 30 THEN 1 WHEN %1 <= 40 THEN 2 "
                "WHEN %1 <= 50 THEN 3 WHEN %1 <= 55 THEN 4 WHEN %1 <= 60 THEN 5 ELSE 6 END AS "
                "BAND FROM KADR WHERE (ENDEND IS NULL OR ENDEND >= %2) AND "
-               "(WWORK IS NULL OR WWORK <= %2)) GROUP BY 1, 2, 3, 4, 5;\n")
+               "(WWORK IS NULL OR WWORK <= %2)) GROUP BY 1, 2, 3, 4, 5")
         .arg(age, d);
 }
 
-double isqlSeconds(const QString& Script) {
-    QProcess p;
-    p.start(QStringLiteral("isql-fb"),
-            {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-             QStringLiteral("-user"), QStringLiteral("SYSDBA"), env->path});
-    p.write(Script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "isql-fb failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression re(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)"));
-    double seconds = -1;
-    for (auto it = re.globalMatch(out); it.hasNext();)
-        seconds = it.next().captured(1).toDouble();
-    if (seconds < 0) {
-        std::fprintf(stderr, "no elapsed time from isql-fb:\n%s\n", qPrintable(out.left(2000)));
-        std::exit(1);
-    }
-    return seconds;
+// Executes Sql and fetches every row; the number of rows.
+[[gnu::noinline]] int rawFetchAll(const QByteArray& Sql) {
+    RawStatement st(env->raw, Sql.constData());
+    st.execute();
+    int rows = 0;
+    while (st.fetch())
+        ++rows;
+    st.close();
+    return rows;
+}
+
+// The middle of a list of ratios.
+double median(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    const size_t m = V.size() / 2;
+    return V.size() % 2 ? V[m] : (V[m - 1] + V[m]) / 2;
 }
 
 void BM_StaffTablePass(benchmark::State& State) {
-    double ours = 0, baseline = 0;
+    // the three sides: the pass, the raw fetch of its statement, the GROUP BY
+    double wall[3] = {}, cpu[3] = {};
+    std::vector<double> ratios;
     TCountMatrix m;
+    const TDateTime day = StrToDate(Day);
+    const QByteArray passSql = StaffPassStatement(WorkingAtFilter(day)).join(u'\n').toUtf8();
+    const QByteArray groupSql = groupBy().toUtf8();
+    int fetched = 0, groups = 0;
+    int first = 0;
     for (auto _ : State) {
-        DM->Database->Open();
-        const auto start = std::chrono::steady_clock::now();
-        m.Clear(400);
-        StaffPass(WorkingAtFilter(StrToDate(Day)), StrToDate(Day),
-                  [&m](const TStaffFacts& F, int Age) { TallyTable1(m, F, Age); });
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        DM->Database->Close(); // the embedded engine opens the file for one process at a time
-        const double b = isqlSeconds(groupBy());
-        State.SetIterationTime(s);
-        ours += s;
-        baseline += b;
+        double w[3] = {};
+        auto timed = [&](int Side) {
+            const auto start = std::chrono::steady_clock::now();
+            const double c = threadCpu();
+            switch (Side) {
+            case 0:
+                m.Clear(400);
+                StaffPass(WorkingAtFilter(day), day,
+                          [&m](const TStaffFacts& F, int Age) { TallyTable1(m, F, Age); });
+                break;
+            case 1:
+                fetched = rawFetchAll(passSql);
+                break;
+            default:
+                groups = rawFetchAll(groupSql);
+                break;
+            }
+            w[Side] = secondsSince(start);
+            wall[Side] += w[Side];
+            cpu[Side] += threadCpu() - c;
+        };
+        for (int i = 0; i < 3; ++i)
+            timed((first + i) % 3);
+        first = (first + 1) % 3;
+        State.SetIterationTime(w[0]);
+        ratios.push_back(w[0] / w[1]);
+    }
+    if (fetched != m[1]) {
+        std::fprintf(stderr, "the raw fetch read %d rows where the pass counted %d\n", fetched,
+                     m[1]);
+        std::exit(1);
     }
     const double n = double(State.iterations());
     State.counters["staff_on_date"] = m[1];
-    State.counters["pass_ms"] = 1000 * ours / n;
-    State.counters["group_by_ms"] = 1000 * baseline / n;
-    State.counters["x_group_by"] = ours / baseline;
+    State.counters["groups"] = groups;
+    State.counters["pass_ms"] = 1000 * wall[0] / n;
+    State.counters["raw_fetch_ms"] = 1000 * wall[1] / n;
+    State.counters["group_by_ms"] = 1000 * wall[2] / n;
+    State.counters["x_raw_fetch"] = wall[0] / wall[1];
+    State.counters["x_raw_fetch_median"] = median(ratios);
+    State.counters["x_raw_fetch_cpu"] = cpu[0] / cpu[1];
+    State.counters["x_group_by"] = wall[0] / wall[2];
+    State.counters["x_group_by_cpu"] = cpu[0] / cpu[2];
 }
-BENCHMARK(BM_StaffTablePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StaffTablePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 
@@ -181,10 +218,11 @@ int main(int argc, char** argv) {
         rows = std::min(r, 99999);
     std::fprintf(stderr, "filling %d employees...\n", rows);
     fill(rows);
-    DM->Database->Close();
+    e.raw.attach(e.path, "SYSDBA", "quartzfen");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    e.raw.detach();
     e.dm.reset();
     DM = nullptr;
     fb_shutdown(0, fb_shutrsn_app_stopped);
