@@ -1,16 +1,18 @@
 // The employee card window over 99,999 generated employees, as many as five-digit personnel
-// numbers allow (KADRION_BENCH_ROWS overrides the count), in the embedded database, against Qt's
-// QTableView over a QSqlQueryModel (the QIBASE driver) on the same database and the same query, in
-// one run, each iteration measuring both one after the other so that they see the same machine
-// load.
+// numbers allow (KADRION_BENCH_ROWS overrides the count), in the embedded database, against the
+// client library's C API executing the same statement and against Qt's QTableView over a
+// QSqlQueryModel (the QIBASE driver), in one run, on the same database and the same query.
 //
 //   OpenToFirstScreen   ours: the card window opened from the menu (its datasets, today's
 //                       list sorted by surname) until the list's first screen is painted;
-//                       Qt: the model set to the card's query and the view's first screen
-//                       painted. Each opens while the other list is closed, the two taking
-//                       turns at going first. Target: x_qt at most 1.0 (x_qt_median: the
-//                       middle of the iterations' ratios). The footer's count of the list
-//                       follows once the program is idle: count_ms, not part of the ratio.
+//                       raw: the list's statement prepared, executed and as many rows fetched
+//                       as the window read for its screen, on an attachment of its own. Target:
+//                       x_raw at most 1.1 (x_raw_median: the middle of the iterations'
+//                       ratios). Qt, the second line: the model set to the card's query and the
+//                       view's first screen painted (x_qt). Each opens while the others' lists
+//                       are closed, the three taking turns at going first. The footer's count
+//                       of the list follows once the program is idle: count_ms, not part of the
+//                       ratios.
 //   ScrollToLast        with the list open, going to the last employee and painting the
 //                       screen that shows it; Qt: fetching until the model has every row,
 //                       then scrolling to the bottom and painting. Target: x_qt at most 0.6.
@@ -27,6 +29,7 @@
 #include "IBSQL.h"
 #include "MainUnit.h"
 #include "ParamValues.h"
+#include "RawFetch.h"
 #include "Startup.h"
 
 #include <QApplication>
@@ -42,6 +45,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,7 +53,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Wall and processor seconds of each side, summed over the iterations, and the ratio of each
-// iteration's pair (ours over Qt's).
+// iteration's pair (ours over theirs); Name is theirs in the counters.
 struct Totals {
     double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
     std::vector<double> ratios;
@@ -58,23 +62,35 @@ struct Totals {
         theirs += Theirs;
         ratios.push_back(Ours / Theirs);
     }
-    void report(benchmark::State& State) {
+    void report(benchmark::State& State, const std::string& Name) {
         const double n = double(State.iterations());
         State.counters["ours_ms"] = 1000 * ours / n;
-        State.counters["qt_ms"] = 1000 * theirs / n;
-        State.counters["x_qt"] = ours / theirs;
-        State.counters["x_qt_cpu"] = oursCpu / theirsCpu;
+        State.counters[Name + "_ms"] = 1000 * theirs / n;
+        State.counters["x_" + Name] = ours / theirs;
+        State.counters["x_" + Name + "_cpu"] = oursCpu / theirsCpu;
         // the middle pair's ratio: one call of the engine that a busy moment slowed by half
         // moves the mean of a few pairs but not this
         std::sort(ratios.begin(), ratios.end());
         const size_t m = ratios.size() / 2;
-        State.counters["x_qt_median"] =
+        State.counters["x_" + Name + "_median"] =
             ratios.size() % 2 ? ratios[m] : (ratios[m - 1] + ratios[m]) / 2;
     }
 };
 
 const TDateTime Today = EncodeDate(2026, 12, 1);
-QString cardSql; // the card list's query as it opens today
+QString cardSql;    // the card list's query as it opens today
+int screenRows = 0; // the rows the window fetched for its first screen
+TRawConnection raw; // the C API's own attachment
+
+// The baseline: the card list's statement executed and its first screen of rows fetched.
+[[gnu::noinline]] void rawFirstScreen() {
+    const QByteArray sql = ToCodePage(cardSql, 1251);
+    RawStatement st(raw, sql.constData());
+    st.execute();
+    for (int i = 0; i < screenRows && st.fetch(); ++i) {
+    }
+    st.close();
+}
 
 // The employees' cards written straight into KADR (the directories through the data module).
 void fillEmployees(int Rows) {
@@ -153,46 +169,65 @@ struct QtList {
 
 void BM_OpenToFirstScreen(benchmark::State& State) {
     QtList qt;
-    Totals sum;
+    Totals vsRaw, vsQt;
     double countSeconds = 0;
-    // Each side opens its list while the other's is closed: an open list keeps its sort, and
-    // the engine's memory for sorts is shared, so an open while the other list is open spills
-    // more to disk. The two take turns at going first.
-    bool oursFirst = true;
+    // Each side opens its list while the others' are closed: an open list keeps its sort, and
+    // the engine's memory for sorts is shared, so an open while another list is open spills
+    // more to disk. The three take turns at going first.
+    int first = 0;
     for (auto _ : State) {
-        double o = 0, t = 0;
+        double o = 0, r = 0, t = 0, oCpu = 0, rCpu = 0, tCpu = 0;
         auto timeOurs = [&] {
             const auto start = Clock::now();
             const double cpu = threadCpu();
             openCard();
             o = secondsSince(start);
-            sum.oursCpu += threadCpu() - cpu;
+            oCpu = threadCpu() - cpu;
             // the footer's count, taken once the program is idle after the first screen
             const auto idle = Clock::now();
             Application->DoIdle();
             countSeconds += secondsSince(idle);
             closeCard();
         };
+        auto timeRaw = [&] {
+            const auto start = Clock::now();
+            const double cpu = threadCpu();
+            rawFirstScreen();
+            r = secondsSince(start);
+            rCpu = threadCpu() - cpu;
+        };
         auto timeQt = [&] {
             const auto start = Clock::now();
             const double cpu = threadCpu();
             qt.open();
             t = secondsSince(start);
-            sum.theirsCpu += threadCpu() - cpu;
+            tCpu = threadCpu() - cpu;
             qt.close();
         };
-        if (oursFirst) {
-            timeOurs();
-            timeQt();
-        } else {
-            timeQt();
-            timeOurs();
-        }
-        oursFirst = !oursFirst;
+        for (int i = 0; i < 3; ++i)
+            switch ((first + i) % 3) {
+            case 0:
+                timeOurs();
+                break;
+            case 1:
+                timeRaw();
+                break;
+            default:
+                timeQt();
+                break;
+            }
+        first = (first + 1) % 3;
         State.SetIterationTime(o);
-        sum.add(o, t);
+        vsRaw.add(o, r);
+        vsRaw.oursCpu += oCpu;
+        vsRaw.theirsCpu += rCpu;
+        vsQt.add(o, t);
+        vsQt.oursCpu += oCpu;
+        vsQt.theirsCpu += tCpu;
     }
-    sum.report(State);
+    vsRaw.report(State, "raw");
+    vsQt.report(State, "qt");
+    State.counters["screen_rows"] = screenRows;
     State.counters["count_ms"] = 1000 * countSeconds / double(State.iterations());
 }
 BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
@@ -228,7 +263,7 @@ void BM_ScrollToLast(benchmark::State& State) {
         closeCard();
         qt.close();
     }
-    sum.report(State);
+    sum.report(State, "qt");
 }
 BENCHMARK(BM_ScrollToLast)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -258,9 +293,11 @@ int main(int argc, char** argv) {
     // the card's own query as it opens, for the baseline
     openCard();
     cardSql = DM->IBQuery->GetSQL()->GetText();
+    screenRows = DM->IBQuery->GetRecordCount();
     std::fprintf(stderr, "bench_card: the list has %d employees today\n", DM->CountQueryRows());
     closeCard();
 
+    raw.attach(DM->Database->GetDatabaseName(), "SYSDBA", "quartzfen");
     QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
     q.setDatabaseName(DM->Database->GetDatabaseName());
     q.setUserName(QStringLiteral("SYSDBA"));
@@ -276,6 +313,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     q.close();
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    raw.detach();
     FreeApplicationForms();
     return 0;
 }
