@@ -76,7 +76,8 @@ void TStaffReader::readText(QString& To, TColumnTexts& C) const {
     const QByteArrayView view(bytes, length);
     for (const auto& [known, text] : C.known)
         if (known == view) {
-            To = text;
+            // the same text as the last row's is kept without touching its count
+            if (To.constData() != text.constData()) To = text;
             return;
         }
     To = FromCodePage(bytes, length, 1251);

@@ -24,12 +24,12 @@ inline void rawCheck(const ISC_STATUS* St, const char* What) {
 }
 
 // An attachment in WIN1251, the application's own character set, with one read-committed
-// read-only transaction that lives as long as it does.
+// transaction that lives as long as it does: read-only, or read-write as the application's own.
 struct TRawConnection {
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
 
-    void attach(const QString& Path, const char* User, const char* Password) {
+    void attach(const QString& Path, const char* User, const char* Password, bool ReadOnly = true) {
         QByteArray dpb;
         dpb += char(isc_dpb_version1);
         auto add = [&](char Tag, const QByteArray& V) {
@@ -45,8 +45,8 @@ struct TRawConnection {
         isc_attach_database(st, short(file.size()), file.constData(), &db, short(dpb.size()),
                             dpb.constData());
         rawCheck(st, "attach");
-        static char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
-                             isc_tpb_nowait, isc_tpb_read};
+        char tpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait,
+                      ReadOnly ? char(isc_tpb_read) : char(isc_tpb_write)};
         isc_start_transaction(st, &tr, 1, &db, short(sizeof tpb), tpb);
         rawCheck(st, "start");
     }

@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
         rows = std::min(r, 99999);
     std::fprintf(stderr, "filling %d employees...\n", rows);
     fill(rows);
-    e.raw.attach(e.path, "SYSDBA", "quartzfen");
+    // the application's kind of transaction, read-write
+    e.raw.attach(e.path, "SYSDBA", "quartzfen", false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
