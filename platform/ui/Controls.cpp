@@ -880,6 +880,10 @@ bool DragActive() {
     return drag.Source != nullptr;
 }
 
+TControl* DragTargetNow() {
+    return drag.Source && drag.Active ? drag.Target : nullptr;
+}
+
 bool DragMouseUp() {
     if (!drag.Source) return false;
     drag.Source->EndDrag(true);

@@ -865,6 +865,9 @@ TCustomForm* ValidParentForm(TControl* Control);
 TWinControl* FindVCLWindow(const TPoint& Pos);
 // The control under the mouse; the drag threshold of the mouse.
 TControl* FindDragTarget(const TPoint& Pos, bool AllowDisabled);
+// The control a drag in progress is over, once the mouse has moved past the threshold; null
+// when there is none.
+TControl* DragTargetNow();
 // Cursor shapes of the standard ids (used by Screen).
 Qt::CursorShape CursorShapeOf(TCursor Cursor);
 // The current state of the mouse buttons and modifiers as the bridge last saw them.

@@ -102,7 +102,8 @@ TEST_F(QueryBuilderX11, ColumnsMovedAFilterTypedAndTheListBuilt) {
         choose("Прізвище"),
         choose("Ім'я"),
         choose("Посада"),
-        {"a caption dragged onto the chosen list",
+        // the drag in three steps, each waited for by the program's own drag state
+        {"a caption pressed and carried past the drag threshold",
          [] {
              TTextListBox* src = SelForm->SrcList;
              const int i = src->GetItems()->IndexOf(QStringLiteral("Підрозділ"));
@@ -111,15 +112,19 @@ TEST_F(QueryBuilderX11, ColumnsMovedAFilterTypedAndTheListBuilt) {
              QStringList a = X11MoveTo(src, r.Left + 20, (r.Top + r.Bottom) / 2);
              a << "mousedown"
                << "1";
-             a << X11MoveTo(src, r.Left + 60, (r.Top + r.Bottom) / 2 + 20) << "sleep"
-               << "0.2";
-             a << X11MoveTo(SelForm->DstList, 60, 150) << "sleep"
-               << "0.2";
-             a << X11MoveTo(SelForm->DstList, 70, 160) << "sleep"
-               << "0.2";
-             a << "mouseup"
-               << "1";
+             a << X11MoveTo(src, r.Left + 60, (r.Top + r.Bottom) / 2 + 20);
              X11Tool(a);
+         },
+         [] { return SelForm->SrcList->Dragging() && DragTargetNow() != nullptr; }},
+        {"the caption carried over the chosen list",
+         [] {
+             X11Tool(X11MoveTo(SelForm->DstList, 60, 150));
+             X11Tool(X11MoveTo(SelForm->DstList, 70, 160));
+         },
+         [] { return DragTargetNow() == SelForm->DstList; }},
+        {"the caption dropped onto the chosen list",
+         [] {
+             X11Tool({QStringLiteral("mouseup"), QStringLiteral("1")});
          },
          [] { return items(SelForm->DstList).contains(QStringLiteral("Підрозділ")); }},
         {"the last chosen column goes up with Ctrl+Up",
