@@ -2,6 +2,7 @@
 
 #include "IniFiles.h"
 #include "SysUtils.h"
+#include "ToolkitDialogs.h"
 
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, ComndPunkt, 
     ComndTerm, ComndVib, ComndCntry, ComndCity, ComndEnt, ComndDozv;
 
 namespace {
+
+const char* const FilesSection = "Files";
+const char* const LastFolderKey = "LastFolder";
 
 struct TextKey {
     const char* section;
@@ -83,6 +87,8 @@ void LoadSettings() {
     TypeSvr = StrToIntDef(ini.ReadString("Data", "TypeSvr", "0"), 0);
     for (const auto& k : KeysAfterType())
         *k.value = ini.ReadString(k.section, k.key, QString());
+    // the folder of the file last chosen in a file dialog, where the next run's dialogs start
+    SetFileDialogLastDir(ini.ReadString(FilesSection, LastFolderKey, QString()));
 }
 
 void SaveSettings() {
@@ -92,6 +98,8 @@ void SaveSettings() {
     ini.WriteString("Data", "TypeSvr", IntToStr(TypeSvr));
     for (const auto& k : KeysAfterType())
         ini.WriteString(k.section, k.key, *k.value);
+    if (const QString folder = FileDialogLastDir(); !folder.isEmpty())
+        ini.WriteString(FilesSection, LastFolderKey, folder);
     ini.UpdateFile();
 }
 
@@ -101,4 +109,5 @@ void ClearSettings() {
     for (const auto& k : KeysAfterType())
         k.value->clear();
     TypeSvr = 0;
+    SetFileDialogLastDir(QString());
 }

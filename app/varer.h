@@ -24,11 +24,14 @@ QString* OkPos(int i);
 QString* OkPib(int i);
 
 // Reads every key of sections Data and Comnd in order; missing keys give empty text and
-// TypeSvr 0 (also when its text is not a whole number).
+// TypeSvr 0 (also when its text is not a whole number). Section Files keeps the folder where
+// the file dialogs start (the one last chosen).
 void LoadSettings();
-// Writes every key of both sections in order, changed or not.
+// Writes every key of both sections in order, changed or not, and the file dialogs' folder once
+// a file has been chosen.
 void SaveSettings();
 // True once LoadSettings has run (a run ended before that has nothing of its own to write).
 bool SettingsLoaded();
-// Empties every value (TypeSvr 0); for tests and a fresh start.
+// Empties every value (TypeSvr 0) and forgets the file dialogs' folder; for tests and a fresh
+// start.
 void ClearSettings();

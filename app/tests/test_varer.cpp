@@ -2,7 +2,9 @@
 
 #include "Classes.h"
 #include "IniFiles.h"
+#include "ToolkitDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -59,10 +61,16 @@ TEST_F(SettingsTest, EveryValueRoundTrips) {
     ComndNomUd = "12";
     ComndCity = "Київ";
     ComndDozv = "так";
+    const QString folder = dir.filePath("Документи О'Коннора");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SetFileDialogLastDir(folder);
     SaveSettings();
 
     ClearSettings();
+    EXPECT_NE(FileDialogStartDir(), folder);
     LoadSettings();
+    // the next run's file dialogs start where the last file was chosen
+    EXPECT_EQ(FileDialogStartDir(), folder);
     EXPECT_EQ(FullNameOrg, "Товариство \"Ґудзик\"");
     EXPECT_EQ(NameOrg, "ТОВ Ґудзик");
     EXPECT_EQ(Boss, "Іваненко Ї.Є.");

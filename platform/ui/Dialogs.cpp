@@ -579,6 +579,10 @@ void SetFileDialogLastDir(const QString& Dir) {
     lastFileDialogDir() = Dir;
 }
 
+QString FileDialogLastDir() {
+    return lastFileDialogDir();
+}
+
 bool ExecuteFileDialog(TFileDialogRequest& Request) {
     // A proposed name with a folder of its own starts there; a bare name starts where the user
     // last chose a file, else in the documents folder, never in the program's folder.

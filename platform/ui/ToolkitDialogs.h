@@ -12,10 +12,12 @@
 bool LoadToolkitTranslations();
 
 // The folder a file dialog starts in when its caller names none: the folder of the file last
-// chosen in a file dialog of this run, else the user's documents folder (XDG), else home.
+// chosen in a file dialog (this run's, or the one the application kept from the last run, when
+// it still exists), else the user's documents folder (XDG), else home.
 QString FileDialogStartDir();
-// Sets (or, empty, forgets) the folder last chosen.
+// Sets (or, empty, forgets) the folder last chosen; the folder last chosen (empty: none).
 void SetFileDialogLastDir(const QString& Dir);
+QString FileDialogLastDir();
 // Asks the service's file dialog, starting as FileDialogStartDir says unless the request names
 // a folder (or proposes a name with a folder); remembers the chosen file's folder.
 bool ExecuteFileDialog(TFileDialogRequest& Request);
