@@ -238,12 +238,33 @@ class TfrStretcheable : public TfrView {
 // that it was not, remembered by the one who looks the same name up again and again (a
 // memo's expression for every record). It holds while the dictionary's resolved names and
 // the band's dataset stay the same.
+struct TfrNameInfo;
 struct TfrResolveHint {
     uint64_t Generation = 0; // of the resolved names; 0 before the first lookup
     TDataSet* DataSet = nullptr;
     size_t Index = 0;
     bool Found = false;
+    // The dictionary's list of names that are neither variables nor fields, as it was when the
+    // name was found among them; 0 when not known to be there.
+    uint64_t MissGeneration = 0;
+    // What the report's value lookup worked out from the name itself (which of its own names
+    // it is, where it was found absent, its expression), made on the first lookup that gets
+    // past the dictionary and shared by the copies of the hint.
+    std::shared_ptr<TfrNameInfo> Name;
 };
+
+// A postfix text evaluated again and again (a group's condition, an expression looked up by
+// name), with what its evaluation keeps from one time to the next: when the text is a single
+// bracketed name, that name and its hint, so that the value is looked up directly.
+struct TfrPostfixHint {
+    QString Postfix; // the text the rest was worked out from
+    bool Made = false;
+    bool Bracketed = false;
+    QString Name;
+    TfrResolveHint Hint;
+};
+// The value of a postfix text, as the global parser's CalcPostfix gives it.
+Variant frCalcPostfix(const QString& Postfix, TfrPostfixHint& Hint);
 
 // A bracketed expression of a text split into the name it evaluates and the display format
 // written after " #" in it. The format is combined with the view's own format each time the
@@ -687,7 +708,8 @@ public:
     // ("name=source;..."); owned when it is a count of records made for the band.
     TfrDataset* CrossDataSet = nullptr;
     bool CrossDataSetOwned = false;
-    QString GroupCondition; // postfix
+    QString GroupCondition;   // postfix
+    TfrPostfixHint GroupHint; // of GroupCondition
     int x = 0, y = 0, dx = 0, dy = 0;
     int MaxDy = 0;
 };
@@ -808,7 +830,7 @@ class TfrDataDictionary : public TObject {
     void SaveToStream(TStream* Stream);
     bool IsVariable(const QString& VarName);
     // The same, after a lookup through Hint that found the name not resolved.
-    bool IsVariable(const QString& VarName, const TfrResolveHint* Hint);
+    bool IsVariable(const QString& VarName, TfrResolveHint* Hint);
     Variant GetValue(const QString& VarName);
     // The value of a name already resolved to a field, in one lookup; false when the name is
     // not among them (IsVariable and GetValue then resolve it).
@@ -848,6 +870,9 @@ private:
     // variables they were checked against (a variable added later makes them worth a look).
     QSet<CacheKey> misses;
     int missesVariables = -1;
+    // Changes whenever misses is emptied, never the same in two dictionaries.
+    uint64_t missesGeneration = 0;
+    void clearMisses();
     QStringList evaluating; // variables being evaluated, to catch self-references
 };
 
