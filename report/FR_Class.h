@@ -191,6 +191,12 @@ protected:
     TField* boundBlobField() const;
     // The part of the stream every view writes, as SaveToStream writes it.
     void writeView(TfrRecordWriter& w);
+    // Writes what SaveToStream writes into a record being gathered, for a view that writes its
+    // whole stream as one record; false (nothing written) for the others.
+    virtual bool writeRecord(TfrRecordWriter& w) {
+        (void)w;
+        return false;
+    }
 
 private:
     struct SavedGeometry {
@@ -300,6 +306,7 @@ class TfrMemoView : public TfrStretcheable {
     void DefineProperties() override;
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
+    bool writeRecord(TfrRecordWriter& w) override;
     // Memo1 := the template lines with their bracketed expressions expanded (not with
     // TextOnly); line breaks inside a value become lines of their own.
     void ExpandMemo();

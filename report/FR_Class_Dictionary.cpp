@@ -113,13 +113,7 @@ TDataSet* frCurrentBandDataSet() {
         d = g.CurrentBandDataset();
     else if (g.ActiveReport)
         d = g.ActiveReport->Dataset;
-    auto* db = dynamic_cast<TfrDBDataSet*>(d);
-    if (!db) return nullptr;
-    try {
-        return db->GetDataSet();
-    } catch (const EDSError&) {
-        return nullptr;
-    }
+    return d ? d->FieldsDataSet() : nullptr;
 }
 
 TfrDataDictionary::TfrDataDictionary() {

@@ -153,17 +153,18 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
         v = Dictionary.GetValue(s);
         return;
     }
-    // A hint keeps what the name is; without one it is worked out for this lookup.
-    std::shared_ptr<TfrNameInfo> kept;
+    // A hint keeps what the name is (it stays with the hint's name: an evaluation that looks
+    // the same name up again finds it as it is); without one it is worked out for this lookup.
     std::optional<TfrNameInfo> once;
+    TfrNameInfo* info = nullptr;
     if (Hint) {
         if (!Hint->Name || !frSameText(Hint->Name->Source, s))
             Hint->Name = std::make_shared<TfrNameInfo>(s);
-        kept = Hint->Name; // held: evaluating may look the same name up again
+        info = Hint->Name.get();
     } else {
-        once.emplace(s);
+        info = &once.emplace(s);
     }
-    TfrNameInfo& n = kept ? *kept : *once;
+    TfrNameInfo& n = *info;
     const QString& u = n.Upper;
     switch (n.Kind) {
     case TNameKind::Value:
@@ -230,7 +231,7 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
     }
     g.EvaluatingNames.append(n.Trimmed);
     TScopeGuard pop([&g] { g.EvaluatingNames.removeLast(); });
-    if (!kept) {
+    if (!Hint) {
         v = g.frParser.Calc(s);
     } else {
         if (!n.PostfixMade) {
@@ -380,8 +381,14 @@ void TfrReport::ExpandTag(QString& s) {
 
 QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
     if (VarIsClear(v)) return QString();
-    if (VarIsStr(v) && Trim(v.AsString()).isEmpty()) return QString();
     const int category = (Format >> 24) & 0x0F;
+    if (VarIsStr(v)) {
+        // A text of blanks and control characters alone gives ''; a text shown as text is
+        // itself.
+        QString s = v.AsString();
+        if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c <= u' '; })) return QString();
+        if (category == 0) return s;
+    }
     const int variant = (Format >> 16) & 0xFF;
     const int decimals = (Format >> 8) & 0xFF;
     const QChar sep = QChar(char16_t(Format & 0xFF));
