@@ -1254,8 +1254,14 @@ TfrVariables& frVariables();
 void frStartEngine();
 void frStopEngine();
 bool frEngineStarted();
-// The running engine; starts it when nobody did.
-TfrGlobals& frGlobals();
+// The running engine, null while none runs (kept by frStartEngine and frStopEngine).
+extern TfrGlobals* frRunningEngine;
+// Starts the engine when nobody did, and gives it.
+TfrGlobals& frStartedEngine();
+// The running engine; starts it when nobody did. Asked for every value a report prints.
+inline TfrGlobals& frGlobals() {
+    return frRunningEngine ? *frRunningEngine : frStartedEngine();
+}
 // The engine's printer, attached to the platform printer when an application object exists
 // (else only the virtual printer is there).
 TfrPrinter* frGlobalPrinter();
