@@ -239,7 +239,6 @@ bool TfrDataDictionary::IsVariable(const QString& VarName, TfrResolveHint* Hint)
 }
 
 Variant TfrDataDictionary::fieldValue(const CacheEntry& Entry) {
-    Variant v = Null();
     TDataSet* ds = Entry.dataSet;
     if (!ds->GetActive()) ds->Open();
     TFields* fields = ds->GetFields();
@@ -251,7 +250,9 @@ Variant TfrDataDictionary::fieldValue(const CacheEntry& Entry) {
         Entry.fieldIndex = f ? f->GetIndex() : -1;
         Entry.fieldName = f ? f->GetFieldName() : QString();
     }
-    if (f) frGetFieldValue(f, v);
+    if (!f) return Null();
+    Variant v;
+    frGetFieldValue(f, v);
     return v;
 }
 
