@@ -4,7 +4,7 @@
 //
 // - BM_Prepare: the build of the prepared pages, against walking the same rows and formatting
 //   the same texts (row numbers, dates, amounts, the subdivision totals) into strings.
-//   x_format is our total time over the baseline's across the iterations (target: 3 or less).
+//   x_format is our total time over the baseline's across the iterations (target: 2 or less).
 // - BM_PrepareAndPdf: the build plus the PDF output, against the same table laid out by
 //   python3-reportlab's platypus into a PDF (bench/report_reportlab.py, timed inside the
 //   script from reading the rows to the finished file, so the interpreter's start is not
@@ -37,7 +37,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int Rows = 10000;
+// KADRION_BENCH_ROWS sets another number of rows.
+int rowCount() {
+    return qEnvironmentVariableIsSet("KADRION_BENCH_ROWS")
+               ? std::max(1, qEnvironmentVariableIntValue("KADRION_BENCH_ROWS"))
+               : 10000;
+}
 constexpr int RowHeight = 24;
 
 struct TRow {
@@ -94,7 +99,7 @@ TSetup& setup() {
         std::map<QString, QString> positions;
         for (const TGenPosition& p : dirs.Positions)
             positions[p.Code] = p.Name;
-        for (const TGenEmployee& e : TEmployeeGenerator(11).Employees(Rows))
+        for (const TGenEmployee& e : TEmployeeGenerator(11).Employees(rowCount()))
             s->rows.push_back({subdivisions[e.Subdivision], e.Tab,
                                e.Family + u' ' + e.Name + u' ' + e.Patronymic,
                                positions.count(e.Position) ? positions[e.Position] : e.Position,
@@ -157,37 +162,45 @@ TSetup& setup() {
     return *s;
 }
 
-// The baseline: the same rows walked and the same texts formatted, totals per subdivision.
+// The baseline: the same rows walked and the same texts formatted, totals per subdivision. It
+// does what a hand-written program must to get those texts: the fields are found once, each
+// cell's value is formatted with the format the template gives it (the amounts as "#N0,2",
+// fixed with two decimals, formats them: FloatToStrF, the separator being the process's own).
 double formatRows(std::vector<QString>& Texts) {
     TMemDataSet* t = setup().table;
     Texts.clear();
     const auto start = std::chrono::steady_clock::now();
+    TField* deptField = t->FieldByName(u"DEPT"_s);
+    TField* tabField = t->FieldByName(u"TAB"_s);
+    TField* fioField = t->FieldByName(u"FIO"_s);
+    TField* positionField = t->FieldByName(u"POSADA"_s);
+    TField* hiredField = t->FieldByName(u"HIRED"_s);
+    TField* salaryField = t->FieldByName(u"OKLAD"_s);
+    auto amount = [](double v) { return FloatToStrF(v, ffFixed, 15, 2); };
     QString dept;
     int line = 0;
     double sum = 0;
     for (t->First(); !t->Eof(); t->Next()) {
-        const QString d = t->FieldByName(u"DEPT"_s)->GetAsString();
+        const QString d = deptField->GetAsString();
         if (d != dept) {
             if (!dept.isEmpty())
-                Texts.push_back(u"Разом по підрозділу: %1 працівників, %2"_s.arg(line).arg(
-                    FormatFloat(u"0.00"_s, sum)));
+                Texts.push_back(
+                    u"Разом по підрозділу: %1 працівників, %2"_s.arg(line).arg(amount(sum)));
             Texts.push_back(d);
             dept = d;
             line = 0;
             sum = 0;
         }
-        const double salary = t->FieldByName(u"OKLAD"_s)->GetAsFloat();
+        const double salary = salaryField->GetAsFloat();
         sum += salary;
         Texts.push_back(QString::number(++line));
-        Texts.push_back(t->FieldByName(u"TAB"_s)->GetAsString());
-        Texts.push_back(t->FieldByName(u"FIO"_s)->GetAsString());
-        Texts.push_back(t->FieldByName(u"POSADA"_s)->GetAsString());
-        Texts.push_back(
-            FormatDateTime(u"dd.mm.yyyy"_s, t->FieldByName(u"HIRED"_s)->GetAsDateTime()));
-        Texts.push_back(FormatFloat(u"0.00"_s, salary));
+        Texts.push_back(tabField->GetAsString());
+        Texts.push_back(fioField->GetAsString());
+        Texts.push_back(positionField->GetAsString());
+        Texts.push_back(FormatDateTime(u"dd.mm.yyyy"_s, hiredField->GetAsDateTime()));
+        Texts.push_back(amount(salary));
     }
-    Texts.push_back(
-        u"Разом по підрозділу: %1 працівників, %2"_s.arg(line).arg(FormatFloat(u"0.00"_s, sum)));
+    Texts.push_back(u"Разом по підрозділу: %1 працівників, %2"_s.arg(line).arg(amount(sum)));
     return seconds(start);
 }
 
@@ -221,7 +234,7 @@ std::pair<double, int> reportlab(const QString& File) {
 }
 
 void BM_Prepare(benchmark::State& state) {
-    state.SetLabel("prepared pages (target: x_format <= 3)");
+    state.SetLabel("prepared pages (target: x_format <= 2)");
     std::vector<QString> texts;
     double ours = 0, base = 0;
     for (auto _ : state) {
@@ -311,6 +324,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     setup();
+    // KADRION_BENCH_SAVE=file keeps the prepared pages there, to compare builds byte for byte.
+    if (const QString file = qEnvironmentVariable("KADRION_BENCH_SAVE"); !file.isEmpty()) {
+        if (!setup().report->PrepareReport()) std::abort();
+        TMemoryStream out;
+        setup().report->EMFPages.SaveToStream(&out);
+        out.SaveToFile(file);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -465,6 +465,11 @@ void TfrMemoView::LoadFromStream(TStream* Stream) {
 
 void TfrMemoView::SaveToStream(TStream* Stream) {
     TfrRecordWriter w(Stream);
+    writeRecord(w);
+    w.Flush();
+}
+
+bool TfrMemoView::writeRecord(TfrRecordWriter& w) {
     writeView(w);
     w.String(Font.Name, encodedFontName)
         .Integer(Font.Size)
@@ -478,7 +483,8 @@ void TfrMemoView::SaveToStream(TStream* Stream) {
             .Integer(Highlight.FillColor)
             .String(HighlightCondition);
     }
-    w.Integer(LineSpacing).Integer(CharSpacing).Flush();
+    w.Integer(LineSpacing).Integer(CharSpacing);
+    return true;
 }
 
 // ---- TfrPictureView ---------------------------------------------------------------------

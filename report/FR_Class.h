@@ -191,6 +191,12 @@ protected:
     TField* boundBlobField() const;
     // The part of the stream every view writes, as SaveToStream writes it.
     void writeView(TfrRecordWriter& w);
+    // Writes what SaveToStream writes into a record being gathered, for a view that writes its
+    // whole stream as one record; false (nothing written) for the others.
+    virtual bool writeRecord(TfrRecordWriter& w) {
+        (void)w;
+        return false;
+    }
 
 private:
     struct SavedGeometry {
@@ -238,12 +244,33 @@ class TfrStretcheable : public TfrView {
 // that it was not, remembered by the one who looks the same name up again and again (a
 // memo's expression for every record). It holds while the dictionary's resolved names and
 // the band's dataset stay the same.
+struct TfrNameInfo;
 struct TfrResolveHint {
     uint64_t Generation = 0; // of the resolved names; 0 before the first lookup
     TDataSet* DataSet = nullptr;
     size_t Index = 0;
     bool Found = false;
+    // The dictionary's list of names that are neither variables nor fields, as it was when the
+    // name was found among them; 0 when not known to be there.
+    uint64_t MissGeneration = 0;
+    // What the report's value lookup worked out from the name itself (which of its own names
+    // it is, where it was found absent, its expression), made on the first lookup that gets
+    // past the dictionary and shared by the copies of the hint.
+    std::shared_ptr<TfrNameInfo> Name;
 };
+
+// A postfix text evaluated again and again (a group's condition, an expression looked up by
+// name), with what its evaluation keeps from one time to the next: when the text is a single
+// bracketed name, that name and its hint, so that the value is looked up directly.
+struct TfrPostfixHint {
+    QString Postfix; // the text the rest was worked out from
+    bool Made = false;
+    bool Bracketed = false;
+    QString Name;
+    TfrResolveHint Hint;
+};
+// The value of a postfix text, as the global parser's CalcPostfix gives it.
+Variant frCalcPostfix(const QString& Postfix, TfrPostfixHint& Hint);
 
 // A bracketed expression of a text split into the name it evaluates and the display format
 // written after " #" in it. The format is combined with the view's own format each time the
@@ -279,6 +306,7 @@ class TfrMemoView : public TfrStretcheable {
     void DefineProperties() override;
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
+    bool writeRecord(TfrRecordWriter& w) override;
     // Memo1 := the template lines with their bracketed expressions expanded (not with
     // TextOnly); line breaks inside a value become lines of their own.
     void ExpandMemo();
@@ -687,7 +715,8 @@ public:
     // ("name=source;..."); owned when it is a count of records made for the band.
     TfrDataset* CrossDataSet = nullptr;
     bool CrossDataSetOwned = false;
-    QString GroupCondition; // postfix
+    QString GroupCondition;   // postfix
+    TfrPostfixHint GroupHint; // of GroupCondition
     int x = 0, y = 0, dx = 0, dy = 0;
     int MaxDy = 0;
 };
@@ -808,7 +837,7 @@ class TfrDataDictionary : public TObject {
     void SaveToStream(TStream* Stream);
     bool IsVariable(const QString& VarName);
     // The same, after a lookup through Hint that found the name not resolved.
-    bool IsVariable(const QString& VarName, const TfrResolveHint* Hint);
+    bool IsVariable(const QString& VarName, TfrResolveHint* Hint);
     Variant GetValue(const QString& VarName);
     // The value of a name already resolved to a field, in one lookup; false when the name is
     // not among them (IsVariable and GetValue then resolve it).
@@ -848,6 +877,9 @@ private:
     // variables they were checked against (a variable added later makes them worth a look).
     QSet<CacheKey> misses;
     int missesVariables = -1;
+    // Changes whenever misses is emptied, never the same in two dictionaries.
+    uint64_t missesGeneration = 0;
+    void clearMisses();
     QStringList evaluating; // variables being evaluated, to catch self-references
 };
 
@@ -1222,8 +1254,14 @@ TfrVariables& frVariables();
 void frStartEngine();
 void frStopEngine();
 bool frEngineStarted();
-// The running engine; starts it when nobody did.
-TfrGlobals& frGlobals();
+// The running engine, null while none runs (kept by frStartEngine and frStopEngine).
+extern TfrGlobals* frRunningEngine;
+// Starts the engine when nobody did, and gives it.
+TfrGlobals& frStartedEngine();
+// The running engine; starts it when nobody did. Asked for every value a report prints.
+inline TfrGlobals& frGlobals() {
+    return frRunningEngine ? *frRunningEngine : frStartedEngine();
+}
 // The engine's printer, attached to the platform printer when an application object exists
 // (else only the virtual printer is there).
 TfrPrinter* frGlobalPrinter();

@@ -820,7 +820,7 @@ void TfrBand::ResetTotals() {
         TfrGlobals& g = frGlobals();
         TfrBand* saved = g.ActiveBand;
         g.ActiveBand = DataBand ? DataBand : this;
-        LastGroupValue = g.frParser.CalcPostfix(GroupCondition);
+        LastGroupValue = frCalcPostfix(GroupCondition, GroupHint);
         g.ActiveBand = saved;
         return;
     }
@@ -1321,7 +1321,7 @@ void TfrPage::RunDataLevel(int Level) {
                 }
                 TfrBand* saved = g.ActiveBand;
                 g.ActiveBand = band;
-                const Variant now = g.frParser.CalcPostfix(gh->GroupCondition);
+                const Variant now = frCalcPostfix(gh->GroupCondition, gh->GroupHint);
                 g.ActiveBand = saved;
                 if (now != gh->LastGroupValue) broke = gh;
             }

@@ -113,17 +113,12 @@ TDataSet* frCurrentBandDataSet() {
         d = g.CurrentBandDataset();
     else if (g.ActiveReport)
         d = g.ActiveReport->Dataset;
-    auto* db = dynamic_cast<TfrDBDataSet*>(d);
-    if (!db) return nullptr;
-    try {
-        return db->GetDataSet();
-    } catch (const EDSError&) {
-        return nullptr;
-    }
+    return d ? d->FieldsDataSet() : nullptr;
 }
 
 TfrDataDictionary::TfrDataDictionary() {
     newGeneration();
+    clearMisses();
 }
 
 void TfrDataDictionary::newGeneration() {
@@ -136,8 +131,14 @@ void TfrDataDictionary::ClearCache() {
     cache.clear();
     exact.clear();
     notCached.clear();
-    misses.clear();
+    clearMisses();
     missesVariables = -1;
+}
+
+void TfrDataDictionary::clearMisses() {
+    static uint64_t last = 0;
+    misses.clear();
+    missesGeneration = ++last;
 }
 
 const TfrDataDictionary::CacheEntry* TfrDataDictionary::findCached(const QString& name,
@@ -170,17 +171,21 @@ bool TfrDataDictionary::IsVariable(const QString& VarName) {
     return IsVariable(VarName, nullptr);
 }
 
-bool TfrDataDictionary::IsVariable(const QString& VarName, const TfrResolveHint* Hint) {
+bool TfrDataDictionary::IsVariable(const QString& VarName, TfrResolveHint* Hint) {
     TDataSet* def = frCurrentBandDataSet();
     const bool knownNotCached =
         Hint && Hint->Generation == generation && Hint->DataSet == def && !Hint->Found;
     if (!knownNotCached && findCached(VarName, def)) return true;
     if (missesVariables != Variables.Count()) {
-        misses.clear();
+        clearMisses();
         missesVariables = Variables.Count();
     }
+    if (knownNotCached && Hint->MissGeneration == missesGeneration) return false;
     const CacheKey key{def, VarName};
-    if (misses.contains(key)) return false;
+    if (misses.contains(key)) {
+        if (knownNotCached) Hint->MissGeneration = missesGeneration;
+        return false;
+    }
     if (Variables.IndexOf(VarName) >= 0) {
         const Variant value = Variables.GetVariable(VarName);
         const QString text = VarToStr(value);
@@ -229,11 +234,11 @@ bool TfrDataDictionary::IsVariable(const QString& VarName, const TfrResolveHint*
         return true;
     }
     misses.insert(key);
+    if (knownNotCached && Hint->Generation == generation) Hint->MissGeneration = missesGeneration;
     return false;
 }
 
 Variant TfrDataDictionary::fieldValue(const CacheEntry& Entry) {
-    Variant v = Null();
     TDataSet* ds = Entry.dataSet;
     if (!ds->GetActive()) ds->Open();
     TFields* fields = ds->GetFields();
@@ -245,7 +250,9 @@ Variant TfrDataDictionary::fieldValue(const CacheEntry& Entry) {
         Entry.fieldIndex = f ? f->GetIndex() : -1;
         Entry.fieldName = f ? f->GetFieldName() : QString();
     }
-    if (f) frGetFieldValue(f, v);
+    if (!f) return Null();
+    Variant v;
+    frGetFieldValue(f, v);
     return v;
 }
 
@@ -264,6 +271,7 @@ bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value,
         Hint.Generation = generation;
         Hint.DataSet = def;
         Hint.Found = e != nullptr;
+        Hint.MissGeneration = 0;
         // The entry's place in the cache, which only grows until the generation changes.
         for (Hint.Index = 0; e && &cache[Hint.Index].second != e; ++Hint.Index) {
         }

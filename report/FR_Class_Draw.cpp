@@ -271,12 +271,17 @@ void TfrView::RunScript() {
 }
 
 void TfrView::WritePrepared(TStream* Stream) {
-    frWriteByte(Stream, Typ);
-    if (Typ == gtAddIn) frWriteString(Stream, ClassName());
     const uint8_t mode = StreamMode;
     StreamMode = 1;
     TScopeGuard restore([this, mode] { StreamMode = mode; });
-    SaveToStream(Stream);
+    // The type, the class name of an add-in and the view's stream, in one write when the view
+    // writes its stream as one record.
+    TfrRecordWriter w(Stream);
+    w.Byte(Typ);
+    if (Typ == gtAddIn) w.String(ClassName());
+    const bool whole = writeRecord(w);
+    w.Flush();
+    if (!whole) SaveToStream(Stream);
     restore.End();
 }
 

@@ -17,12 +17,17 @@ std::unique_ptr<TfrGlobals> engine;
 
 } // namespace
 
+TfrGlobals* frRunningEngine = nullptr;
+
 void frStartEngine() {
+    frRunningEngine = nullptr;
     engine.reset();
     engine = std::make_unique<TfrGlobals>();
+    frRunningEngine = engine.get();
 }
 
 void frStopEngine() {
+    frRunningEngine = nullptr;
     engine.reset();
 }
 
@@ -30,7 +35,7 @@ bool frEngineStarted() {
     return engine != nullptr;
 }
 
-TfrGlobals& frGlobals() {
+TfrGlobals& frStartedEngine() {
     if (!engine) frStartEngine();
     return *engine;
 }

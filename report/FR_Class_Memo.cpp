@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -522,15 +523,24 @@ void TfrMemoView::Print(TStream* Stream) {
         if (!given) ExpandMemo();
     }
     if (Visible) {
-        const SavedLook look = applyHighlight();
-        const QString tag = Tag;
+        // The highlight and the expansion of a bracketed tag change the look, the tag and the
+        // format for this print only; without either, only the band alignment can change. A
+        // plain memo copies no texts.
+        const bool changes = !HighlightCondition.isEmpty() || Tag.contains(u'[');
+        std::optional<SavedLook> look;
+        QString tag, formatStr;
+        if (changes) {
+            look = applyHighlight();
+            tag = Tag;
+            formatStr = FormatStr;
+        }
         const int align = BandAlign;
         const int format = Format;
-        const QString formatStr = FormatStr;
         auto restore = [&] {
-            restoreLook(look);
-            Tag = tag;
             BandAlign = align;
+            if (!changes) return;
+            restoreLook(*look);
+            Tag = tag;
             Format = format;
             FormatStr = formatStr;
         };

@@ -129,6 +129,12 @@ std::unique_ptr<TfrPageInfo> TfrEMFPages::newPage(TfrPage* APage) {
         p->pgMargins[i] = APage->pgMargins[i];
     p->PrnInfo = APage->PrintableArea;
     p->Stream = std::make_unique<TMemoryStream>();
+    // The pages of a report are mostly alike: room for what the last one took and a little
+    // more spares the new one growing step by step.
+    if (!pages.empty() && pages.back()->Stream) {
+        const int64_t last = pages.back()->Stream->GetSize();
+        p->Stream->Reserve(last + last / 8);
+    }
     frWriteByte(p->Stream.get(), frCurrentVersion);
     return p;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,7 +52,85 @@ bool isBuildName(const QString& u) {
     return names.contains(u);
 }
 
+// Which of the report's own names a name is, in the order the lookup tries them.
+enum class TNameKind : uint8_t {
+    Value,
+    PageNo,
+    Date,
+    Time,
+    TotalPages,
+    BuildValue,  // a value of the build looked at before the report variables
+    FinalPass,   // after the report variables
+    BuildSystem, // CURY, FREESPACE, PAGEHEIGHT, PAGEWIDTH: after the report variables
+    Other,
+};
+
+TNameKind nameKind(const QString& u) {
+    if (u == "VALUE"_L1) return TNameKind::Value;
+    if (u == "PAGE#"_L1) return TNameKind::PageNo;
+    if (u == "DATE"_L1) return TNameKind::Date;
+    if (u == "TIME"_L1) return TNameKind::Time;
+    if (u == "TOTALPAGES"_L1) return TNameKind::TotalPages;
+    if (isBuildName(u))
+        return u != "CURY"_L1 && u != "FREESPACE"_L1 && u != "PAGEHEIGHT"_L1 && u != "PAGEWIDTH"_L1
+                   ? TNameKind::BuildValue
+                   : TNameKind::BuildSystem;
+    if (u == "FINALPASS"_L1) return TNameKind::FinalPass;
+    return TNameKind::Other;
+}
+
+// The value of a name in a list unless the list's names are those it was found absent from
+// (Absent, the list's names version then; set when it is absent now).
+bool findIn(const TfrVariables& List, const QString& Name, uint64_t& Absent, Variant& v) {
+    if (Absent == List.NamesVersion()) return false;
+    if (List.IndexOf(Name) >= 0) {
+        v = List.GetVariable(Name);
+        return true;
+    }
+    Absent = List.NamesVersion();
+    return false;
+}
+
 } // namespace
+
+// What a name is, worked out once for a name looked up again and again through a hint.
+struct TfrNameInfo {
+    explicit TfrNameInfo(const QString& s)
+        : Source(s), Trimmed(Trim(s)), Upper(AnsiUpperCase(Trimmed)), Kind(nameKind(Upper)),
+          Dotted(s.contains(u'.')) {}
+    QString Source, Trimmed, Upper;
+    TNameKind Kind;
+    bool Dotted;
+    // The names versions of the report variables and of the constants in which the name was
+    // not found, 0 when not known.
+    uint64_t VariablesAbsent = 0, ConstsAbsent = 0;
+    // The name as an expression: its postfix text, made on the first evaluation.
+    bool PostfixMade = false;
+    QString Postfix;
+    TfrPostfixHint PostfixHint;
+};
+
+Variant frCalcPostfix(const QString& Postfix, TfrPostfixHint& Hint) {
+    TfrGlobals& g = frGlobals();
+    if (!Hint.Made || !frSameText(Hint.Postfix, Postfix)) {
+        Hint = TfrPostfixHint();
+        Hint.Postfix = Postfix;
+        Hint.Made = true;
+        // "[name] ": the parser pushes the value of that name and returns it.
+        int end = 0;
+        const QString name = GetBracketedName(Postfix, 1, end);
+        Hint.Bracketed =
+            Postfix.startsWith(u'[') && end == Postfix.size() - 1 && Postfix.back() == u' ';
+        if (Hint.Bracketed) Hint.Name = name;
+    }
+    // The parser asks the connected report for the name, through the hook it put there.
+    if (Hint.Bracketed && g.ConnectedReport && g.frParser.OnGetValue) {
+        Variant v;
+        g.ConnectedReport->GetVariableValue(Hint.Name, v, &Hint.Hint);
+        return v;
+    }
+    return g.frParser.CalcPostfix(Postfix);
+}
 
 void TfrReport::GetVariableValue(const QString& s, Variant& v) {
     GetVariableValue(s, v, nullptr);
@@ -74,29 +153,36 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
         v = Dictionary.GetValue(s);
         return;
     }
-    const QString u = AnsiUpperCase(Trim(s));
-    if (u == "VALUE"_L1) {
+    // A hint keeps what the name is (it stays with the hint's name: an evaluation that looks
+    // the same name up again finds it as it is); without one it is worked out for this lookup.
+    std::optional<TfrNameInfo> once;
+    TfrNameInfo* info = nullptr;
+    if (Hint) {
+        if (!Hint->Name || !frSameText(Hint->Name->Source, s))
+            Hint->Name = std::make_shared<TfrNameInfo>(s);
+        info = Hint->Name.get();
+    } else {
+        info = &once.emplace(s);
+    }
+    TfrNameInfo& n = *info;
+    const QString& u = n.Upper;
+    switch (n.Kind) {
+    case TNameKind::Value:
         v = g.CurValue;
         return;
-    }
-    if (u == "PAGE#"_L1) {
+    case TNameKind::PageNo:
         v = Variant(g.PageNo + 1);
         return;
-    }
-    if (u == "DATE"_L1) {
+    case TNameKind::Date:
         v = Variant::FromDate(g.CurDate);
         return;
-    }
-    if (u == "TIME"_L1) {
+    case TNameKind::Time:
         v = Variant::FromDate(g.CurTime);
         return;
-    }
-    if (u == "TOTALPAGES"_L1) {
+    case TNameKind::TotalPages:
         v = Variant(g.TotalPages);
         return;
-    }
-    if (isBuildName(u) && u != "CURY"_L1 && u != "FREESPACE"_L1 && u != "PAGEHEIGHT"_L1 &&
-        u != "PAGEWIDTH"_L1) {
+    case TNameKind::BuildValue:
         if (g.BuildValue && g.BuildValue(u, v)) return;
         if (u == "CALCWIDTH"_L1 && g.ActiveView) {
             auto* memo = dynamic_cast<TfrMemoView*>(g.ActiveView);
@@ -105,20 +191,19 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
             v = Variant(0);
         }
         return;
+    default:
+        break;
     }
-    if (g.frVariables.IndexOf(s) >= 0) {
-        v = g.frVariables.GetVariable(s);
-        return;
-    }
-    if (u == "FINALPASS"_L1) {
+    if (findIn(g.frVariables, s, n.VariablesAbsent, v)) return;
+    if (n.Kind == TNameKind::FinalPass) {
         v = Variant(FinalPass);
         return;
     }
-    if (isBuildName(u)) {
+    if (n.Kind == TNameKind::BuildSystem) {
         if (!(g.BuildValue && g.BuildValue(u, v))) v = Variant(0);
         return;
     }
-    if (s.contains(u'.')) {
+    if (n.Dotted) {
         const int k = s.indexOf(u'.');
         const QString objName = Trim(s.left(k));
         const QString prop = s.mid(k + 1);
@@ -132,10 +217,7 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
             return;
         }
     }
-    if (g.frConsts.IndexOf(s) >= 0) {
-        v = g.frConsts.GetVariable(s);
-        return;
-    }
+    if (findIn(g.frConsts, s, n.ConstsAbsent, v)) return;
     // Anything else is an expression. A name met again while it is being evaluated this way
     // is undefined (it would otherwise recurse without end).
     for (const QString& e : g.EvaluatingNames) {
@@ -147,9 +229,17 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
             throw EParserError(frLoadStr(SVarNotDefined) + u" \""_s + e + u'"');
         }
     }
-    g.EvaluatingNames.append(Trim(s));
+    g.EvaluatingNames.append(n.Trimmed);
     TScopeGuard pop([&g] { g.EvaluatingNames.removeLast(); });
-    v = g.frParser.Calc(s);
+    if (!Hint) {
+        v = g.frParser.Calc(s);
+    } else {
+        if (!n.PostfixMade) {
+            n.Postfix = g.frParser.ToPostfix(s);
+            n.PostfixMade = true;
+        }
+        v = frCalcPostfix(n.Postfix, n.PostfixHint);
+    }
     pop.End();
 }
 
@@ -291,8 +381,14 @@ void TfrReport::ExpandTag(QString& s) {
 
 QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
     if (VarIsClear(v)) return QString();
-    if (VarIsStr(v) && Trim(v.AsString()).isEmpty()) return QString();
     const int category = (Format >> 24) & 0x0F;
+    if (VarIsStr(v)) {
+        // A text of blanks and control characters alone gives ''; a text shown as text is
+        // itself.
+        QString s = v.AsString();
+        if (std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c <= u' '; })) return QString();
+        if (category == 0) return s;
+    }
     const int variant = (Format >> 16) & 0xFF;
     const int decimals = (Format >> 8) & 0xFF;
     const QChar sep = QChar(char16_t(Format & 0xFF));

@@ -40,9 +40,13 @@ void TfrDBDataSet::SetDataSource(TDataSource* Value) {
 }
 
 TDataSet* TfrDBDataSet::GetDataSet() {
-    if (FDataSource && FDataSource->GetDataSet()) return FDataSource->GetDataSet();
-    if (FDataSet) return FDataSet;
+    if (TDataSet* ds = FieldsDataSet()) return ds;
     throw EDSError(u"Unable to open dataset "_s + GetName());
+}
+
+TDataSet* TfrDBDataSet::FieldsDataSet() {
+    if (FDataSource && FDataSource->GetDataSet()) return FDataSource->GetDataSet();
+    return FDataSet;
 }
 
 void TfrDBDataSet::Init() {

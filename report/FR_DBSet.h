@@ -19,6 +19,8 @@ class TfrDBDataSet : public TfrDataset {
 
     // The data source's dataset when one is set, else DataSet; EDSError when neither.
     TDataSet* GetDataSet();
+    // The same, nullptr when neither.
+    TDataSet* FieldsDataSet() override;
     TDataSet* GetDataSetProp() const { return FDataSet; }
     // Setting a dataset clears the data source; a non-empty data source clears the dataset.
     void SetDataSet(TDataSet* Value);

@@ -13,6 +13,8 @@ KADRION_EXCEPTION(EDSError, Exception)
 enum TRangeBegin { rbFirst, rbCurrent };
 enum TRangeEnd { reLast, reCurrent, reCount };
 
+class TDataSet;
+
 using TCheckEOFEvent = std::function<void(TObject* Sender, bool& Eof)>;
 
 class TfrDataset : public TComponent {
@@ -25,6 +27,8 @@ class TfrDataset : public TComponent {
     virtual void Next();
     virtual void Prior();
     virtual bool Eof();
+    // The database dataset whose fields the bands of this dataset read, nullptr for none.
+    virtual TDataSet* FieldsDataSet() { return nullptr; }
 
     TRangeBegin RangeBegin = rbFirst;
     TRangeEnd RangeEnd = reLast;

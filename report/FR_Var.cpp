@@ -4,6 +4,16 @@
 
 #include <algorithm>
 
+uint64_t TfrVariables::newVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+void TfrVariables::namesChanged() {
+    found.clear();
+    namesVersion = newVersion();
+}
+
 bool TfrVariables::find(const QString& name, int& index) const {
     int lo = 0, hi = int(items.size()) - 1;
     while (lo <= hi) {
@@ -44,7 +54,7 @@ void TfrVariables::SetVariable(const QString& name, const Variant& value) {
         return;
     }
     Entry e{name, std::make_unique<Variant>(value)};
-    found.clear();
+    namesChanged();
     if (sorted) {
         find(name, index);
         items.insert(items.begin() + index, std::move(e));
@@ -65,7 +75,7 @@ QString TfrVariables::GetName(int index) const {
 void TfrVariables::SetName(int index, const QString& name) {
     if (index < 0 || index >= Count()) return;
     items[index].name = name;
-    found.clear();
+    namesChanged();
     if (sorted) SetSorted(true);
 }
 
@@ -79,12 +89,12 @@ void TfrVariables::SetValue(int index, const Variant& value) {
 
 void TfrVariables::Delete(int index) {
     if (index >= 0 && index < Count()) items.erase(items.begin() + index);
-    found.clear();
+    namesChanged();
 }
 
 void TfrVariables::Clear() {
     items.clear();
-    found.clear();
+    namesChanged();
 }
 
 void TfrVariables::Assign(const TfrVariables& source) {
@@ -96,7 +106,7 @@ void TfrVariables::Assign(const TfrVariables& source) {
 
 void TfrVariables::SetSorted(bool value) {
     sorted = value;
-    found.clear();
+    namesChanged();
     if (sorted)
         std::stable_sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) {
             return AnsiCompareText(a.name, b.name) < 0;

@@ -34,6 +34,9 @@ public:
     // Sorted lists keep their names in alphabetical order ignoring case.
     void SetSorted(bool sorted);
     bool GetSorted() const { return sorted; }
+    // Changes whenever a name is added, removed or renamed, never the same in two lists: who
+    // found a name absent may take it as absent while this stays the same.
+    uint64_t NamesVersion() const { return namesVersion; }
 
 private:
     struct Entry {
@@ -46,6 +49,10 @@ private:
     // every record, and comparing names in letter order is dear. Any change of the names
     // or their order forgets them.
     mutable QHash<QString, int> found;
+    // Forgets the answers of IndexOf after a change of the names or their order.
+    void namesChanged();
+    uint64_t namesVersion = newVersion();
+    static uint64_t newVersion();
     std::vector<Entry> items;
     bool sorted = false;
 };

@@ -274,6 +274,10 @@ void TMemoryStream::SetSize(int64_t NewSize) {
     if (position > NewSize) position = NewSize;
 }
 
+void TMemoryStream::Reserve(int64_t Capacity) {
+    if (Capacity > int64_t(data.size())) data.resize(qsizetype(Capacity), '\0');
+}
+
 void TMemoryStream::SetBytes(const QByteArray& Bytes) {
     data = Bytes;
     size = Bytes.size();

@@ -92,6 +92,9 @@ class TMemoryStream : public TStream {
     // The bytes (Size of them); valid until the next change of size.
     void* GetMemory() { return data.data(); }
     const void* GetMemory() const { return data.constData(); }
+    // Makes room for Capacity bytes in all, the size unchanged, so that writes up to there
+    // neither move nor grow the contents.
+    void Reserve(int64_t Capacity);
     // A copy of the contents.
     QByteArray GetBytes() const { return data.left(qsizetype(size)); }
     // Replaces the contents; the position goes to 0.

@@ -4,6 +4,8 @@
 #include "FR_DBSet.h"
 #include "MemDS.h"
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -366,5 +368,43 @@ TEST_F(ValuesTest, AMemoExpandedAgainShowsItsTextAndFormatAsTheyAreNow) {
         g.frVariables.SetVariable(u"Sum"_s, Variant(c.sum));
         memo->ExpandMemo();
         EXPECT_EQ(memo->Memo1.ToStringList(), c.expanded) << c.lines.join(u'|').toStdString();
+    }
+}
+
+// A memo expanded again and again keeps what it learnt of its names (that a name is no report
+// variable, no constant, no dictionary variable, and which expression it is) only while that
+// holds: a name defined or removed in between is looked up as it is now, in the lookup order.
+TEST_F(ValuesTest, AMemoExpandedAgainSeesTheNamesDefinedAndRemovedSince) {
+    TfrGlobals& g = frGlobals();
+    const QString name = u"Total + 1"_s;
+    g.frVariables.SetVariable(u"Total"_s, Variant(1));
+    TfrVariables& dictionary = report->Dictionary.Variables;
+    struct Case {
+        const char* Step;
+        std::function<void()> Change;
+        QString Shows;
+    } cases[] = {
+        {"an expression", [] {}, u"2"_s},
+        {"a report variable of that name", [&] { g.frVariables.SetVariable(name, Variant(10)); },
+         u"10"_s},
+        {"the variable removed", [&] { g.frVariables.Delete(g.frVariables.IndexOf(name)); },
+         u"2"_s},
+        {"a constant of that name", [&] { g.frConsts.SetVariable(name, Variant(7)); }, u"7"_s},
+        {"the constant removed", [&] { g.frConsts.Delete(g.frConsts.IndexOf(name)); }, u"2"_s},
+        {"a dictionary variable", [&] { dictionary.SetVariable(name, Variant(u"'Словник'"_s)); },
+         u"Словник"_s},
+        {"the dictionary variable removed", [&] { dictionary.Delete(dictionary.IndexOf(name)); },
+         u"2"_s},
+        {"the value the expression reads changed",
+         [&] { g.frVariables.SetVariable(u"Total"_s, Variant(5)); }, u"6"_s},
+    };
+    memo->Memo.SetStringList({u"[Total + 1]"_s, u"[[Total]]"_s});
+    for (const Case& c : cases) {
+        c.Change();
+        memo->ExpandMemo();
+        // the second line is one bracketed name as an expression: that name's value
+        EXPECT_EQ(memo->Memo1.ToStringList(),
+                  (QStringList{c.Shows, VarToStr(g.frVariables.GetVariable(u"Total"_s))}))
+            << c.Step;
     }
 }

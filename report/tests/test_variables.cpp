@@ -85,19 +85,28 @@ TEST_F(VariablesTest, LookupsFollowEveryChange) {
         EXPECT_EQ(v.GetName(oklad), u"Оклад"_s);
         EXPECT_EQ(v.GetName(date), u"Дата"_s);
 
+        // A changed value keeps the names' version; a name added changes it.
+        const uint64_t before = v.NamesVersion();
+        v.SetVariable(u"оклад"_s, Variant(5));
+        EXPECT_EQ(v.NamesVersion(), before);
         v.SetVariable(u"Посада"_s, Variant(3)); // added
+        EXPECT_NE(v.NamesVersion(), before);
         ASSERT_GE(where(u"ПОСАДА"), 0);
         EXPECT_TRUE(v.GetValue(where(u"ПОСАДА")) == Variant(3));
         EXPECT_EQ(v.GetName(where(u"оклад")), u"Оклад"_s);
 
+        const uint64_t added = v.NamesVersion();
         v.Delete(where(u"Дата")); // removed: the others move up
+        EXPECT_NE(v.NamesVersion(), added);
         EXPECT_EQ(where(u"Дата"), -1);
-        EXPECT_TRUE(v.GetValue(where(u"оклад")) == Variant(1));
+        EXPECT_TRUE(v.GetValue(where(u"оклад")) == Variant(5));
         EXPECT_TRUE(v.GetValue(where(u"ПОСАДА")) == Variant(3));
 
+        const uint64_t removed = v.NamesVersion();
         v.SetName(where(u"оклад"), u"Ставка"_s); // renamed
+        EXPECT_NE(v.NamesVersion(), removed);
         EXPECT_EQ(where(u"оклад"), -1);
-        EXPECT_TRUE(v.GetValue(where(u"СТАВКА")) == Variant(1));
+        EXPECT_TRUE(v.GetValue(where(u"СТАВКА")) == Variant(5));
 
         TfrVariables other;
         other.SetVariable(u"Табель"_s, Variant(4));

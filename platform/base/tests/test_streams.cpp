@@ -82,6 +82,23 @@ TEST(TStreamTest, ShortReadsAndWritesRaise) {
     EXPECT_EQ(target.GetBytes().right(3), QByteArray("abc"));
 }
 
+// Room made ahead changes neither the size nor the bytes, and a gap written over inside it
+// reads as zeros like any other.
+TEST(TStreamTest, RoomMadeAheadIsNotContents) {
+    TMemoryStream ms;
+    ms.WriteBytes("abc");
+    ms.Reserve(1000);
+    ms.Reserve(10); // less than there is: nothing changes
+    EXPECT_EQ(ms.GetSize(), 3);
+    EXPECT_EQ(ms.GetPosition(), 3);
+    EXPECT_EQ(ms.GetBytes(), QByteArray("abc"));
+    ms.Seek(6, soFromBeginning);
+    ms.WriteByte('x');
+    EXPECT_EQ(ms.GetBytes(), QByteArray("abc\0\0\0x", 7));
+    ms.SetSize(9);
+    EXPECT_EQ(ms.GetBytes(), QByteArray("abc\0\0\0x\0\0", 9));
+}
+
 TEST(TStreamTest, MemoryStreamSizeAndPosition) {
     TMemoryStream ms;
     ms.Seek(4, soFromBeginning);
