@@ -521,12 +521,6 @@ void TDataSet::SetCalcFieldData(TField* Field, const void* Buffer) {
     }
 }
 
-void TDataSet::NotifyFieldChange(TField* Field) {
-    if (state != dsCalcFields && state != dsFilter && state != dsNewValue &&
-        state != dsInternalCalc)
-        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
-}
-
 void TDataSet::ClearCalcFields(TRecordBuffer Buffer) {
     if (calcFieldsSize > 0 && Buffer)
         std::memset(Buffer + CalcFieldsOffset, 0, size_t(calcFieldsSize));
@@ -761,6 +755,11 @@ void TDataSet::Resync(TResyncMode Mode) {
     changed.End();
 }
 
+void TDataSet::ResyncToActiveBuffer() {
+    activateBuffers();
+    DataEvent(deDataSetChange, 0);
+}
+
 void TDataSet::Refresh() {
     CheckBrowseMode();
     fire(BeforeRefresh);
@@ -890,7 +889,7 @@ void TDataSet::Append() {
     SetBookmarkFlag(b, bfEOF);
     recordCount = 1;
     bof = false;
-    getPriorRecords();
+    if (recordCount < bufferCount) getPriorRecords();
     InternalInsert();
     endInsertAppend();
 }

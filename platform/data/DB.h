@@ -430,7 +430,8 @@ protected:
     virtual bool CanModify() const;
     // Asks the data links to focus the control that shows this field.
     void FocusControl();
-    // Raises when the field cannot be modified (read-only field or dataset).
+    // Raises when the field cannot be modified (read-only field or dataset). Inline: a
+    // writable data field of a dataset inserting or editing passes at once.
     void CheckCanModify() const;
 
     TFieldNotifyEvent OnChange;
@@ -445,6 +446,8 @@ protected:
     friend class TFields;
     // True when the dataset's Translate would leave text of plain ASCII unchanged.
     bool dataSetKeepsAscii() const;
+    // CheckCanModify's every case.
+    void checkCanModify() const;
     // True when the dataset's Translate leaves every text as it is.
     bool dataSetKeepsText() const;
     // Makes lastText those characters and returns it.
@@ -1180,6 +1183,17 @@ class TDataSet : public TComponent {
         return {};
     }
     virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
+    // Stores Length bytes of plain ASCII text (no zero among them, at most the field's Size)
+    // as the value of a text field of the current buffer, as SetFieldData does with them and
+    // a zero behind them, notifying the change alike; the field has been checked for writing.
+    // False when the dataset takes no text this way (the default): the field then goes
+    // through SetFieldData.
+    virtual bool SetFieldText(TField* Field, const char* Text, int Length) {
+        (void)Field;
+        (void)Text;
+        (void)Length;
+        return false;
+    }
 
     // --- events, in the order they fire around each operation
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -1265,9 +1279,14 @@ protected:
     // value buffer for dsOldValue.
     TRecordBuffer GetActiveRecBuf() const {
         if (state == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();
+        if (state == dsInsert || state == dsEdit) return ActiveBuffer();
         return stateRecBuf();
     }
     TRecordBuffer ActiveBuffer() const { return buffers.empty() ? nullptr : buffers[activeRecord]; }
+    // Resync({}) of a window of one buffer that already holds the current record as
+    // GetRecord(gmCurrent) would read it (flag, bookmark and calculated fields included), as
+    // it does after a post: the window becomes that record without reading it again.
+    void ResyncToActiveBuffer();
     TRecordBuffer GetBuffer(int Index) const { return buffers[Index]; }
     TRecordBuffer TempBuffer() const { return buffers.empty() ? nullptr : buffers[recordCount]; }
     // Every record buffer the dataset holds (the window's and the spare one).
@@ -1278,7 +1297,11 @@ protected:
     bool GetCalcFieldData(TField* Field, void* Buffer);
     void SetCalcFieldData(TField* Field, const void* Buffer);
     // Sends the field-change notification unless calculating, filtering or writing a new value.
-    void NotifyFieldChange(TField* Field);
+    void NotifyFieldChange(TField* Field) {
+        if (state != dsCalcFields && state != dsFilter && state != dsNewValue &&
+            state != dsInternalCalc)
+            DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+    }
     // Applies Filter text and OnFilterRecord (when Filtered) to a record read into Buffer.
     bool RecordFilterAccepts(TRecordBuffer Buffer);
     // Runs Test with the fields reading Buffer (in the dsFilter state, which no link hears);
@@ -1651,6 +1674,14 @@ class TParams : public TOwnedCollection {
     // "::" stays as ":".
     QString ParseSQL(const QString& SQL, bool DoCreate);
 };
+
+inline void TField::CheckCanModify() const {
+    if (dataSet && fieldKind == fkData && !readOnly) {
+        const TDataSetState st = dataSet->GetState();
+        if (st == dsInsert || st == dsEdit) return;
+    }
+    checkCanModify();
+}
 
 inline bool TField::dataSetKeepsAscii() const {
     return dataSet && (dataSet->TranslateKeepsAscii() || dataSet->TranslateKeepsText());

@@ -239,7 +239,7 @@ void TField::SetData(const void* Buffer) {
     WriteData(Buffer);
 }
 
-void TField::CheckCanModify() const {
+void TField::checkCanModify() const {
     if (!dataSet) DatabaseErrorFmt(QString::fromUtf8(SDataSetMissing), {GetDisplayName()});
     TDataSetState st = dataSet->GetState();
     if (!dsWriteModes.Contains(st)) DatabaseError(QString::fromUtf8(SNotEditing), dataSet);
@@ -578,6 +578,22 @@ void TStringField::SetAsString(const QString& Value) {
     const qsizetype limit = std::max(size, 0);
     const qsizetype count = std::min(Value.size(), limit);
     const char16_t* chars = reinterpret_cast<const char16_t*>(Value.constData());
+    // Short plain ASCII text, stored as it is: the dataset may take its bytes straight into the
+    // record (SetFieldText), without the zero-ended copy and the length taken again from it.
+    constexpr qsizetype Short = 64;
+    if (count <= Short && dataSet && !OnValidate && (!transliterate || dataSetKeepsAscii())) {
+        char text[Short];
+        qsizetype n = 0;
+        // what the copy would give: the text up to its first zero
+        while (n < count && chars[n] < 0x80 && chars[n] != 0) {
+            text[n] = char(chars[n]);
+            ++n;
+        }
+        if (n == count || chars[n] == 0) {
+            CheckCanModify();
+            if (dataSet->SetFieldText(this, text, int(n))) return;
+        }
+    }
     const qsizetype dataSize = GetDataSize() + 1;
     QVarLengthArray<char, 256> bytes(std::max(count + 1, dataSize));
     qsizetype length = 0;
