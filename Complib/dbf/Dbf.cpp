@@ -57,6 +57,7 @@ TDbfTable::TDbfTable(TComponent* AOwner)
       masterLink(std::make_unique<TDbfMasterLink>(this)) {
     DbfGlobals();
     SetFilePath(QString());
+    TakesFieldText = true;
 }
 
 TDbfTable::~TDbfTable() {

@@ -141,14 +141,6 @@ void TDataSet::closeCursor() {
         f->lookupList.clear();
 }
 
-void TDataSet::SetState(TDataSetState Value) {
-    if (state != Value) {
-        state = Value;
-        modified = false;
-        DataEvent(deUpdateState, 0);
-    }
-}
-
 TDataSetState TDataSet::SetTempState(TDataSetState Value) {
     TDataSetState old = state;
     state = Value;
@@ -561,7 +553,7 @@ void TDataSet::DoOnNewRecord() {
 
 // ---- notifications ----------------------------------------------------------------------------
 
-void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
+void TDataSet::dataEvent(TDataEvent Event, intptr_t Info) {
     switch (Event) {
     case deFieldChange: {
         TField* f = reinterpret_cast<TField*>(Info);

@@ -450,6 +450,8 @@ protected:
     void checkCanModify() const;
     // True when the dataset's Translate leaves every text as it is.
     bool dataSetKeepsText() const;
+    // True when the dataset takes text through SetFieldText (see TakesFieldText).
+    bool dataSetTakesText() const;
     // Makes lastText those characters and returns it.
     const QString& keepText(const char16_t* Chars, qsizetype Length) const;
     // Text of the value for editing (DisplayText false) or showing; "" for null.
@@ -1187,7 +1189,7 @@ class TDataSet : public TComponent {
     // as the value of a text field of the current buffer, as SetFieldData does with them and
     // a zero behind them, notifying the change alike; the field has been checked for writing.
     // False when the dataset takes no text this way (the default): the field then goes
-    // through SetFieldData.
+    // through SetFieldData. Only asked when TakesFieldText is set.
     virtual bool SetFieldText(TField* Field, const char* Text, int Length) {
         (void)Field;
         (void)Text;
@@ -1253,7 +1255,15 @@ protected:
     virtual void InitRecord(TRecordBuffer Buffer);
     // Writes the posted record's values; the default runs CheckRequiredFields.
     virtual void CheckRequiredFields();
-    virtual void DataEvent(TDataEvent Event, intptr_t Info);
+    // Tells the data sources of an event (and keeps what it changes in the dataset). Inline:
+    // an event that changes nothing here and that no source hears costs the check alone.
+    void DataEvent(TDataEvent Event, intptr_t Info) {
+        if (Event != deFieldChange && Event != dePropertyChange && Event != deLayoutChange &&
+            (disableCount != 0 ? !(Event == deUpdateState && state == dsInactive)
+                               : dataSources.empty()))
+            return;
+        dataEvent(Event, Info);
+    }
     virtual void SetBufferCount(int Value);
     virtual void DoOnNewRecord();
     // True when Translate would give back any text of bytes below 0x80 unchanged (up to its
@@ -1298,9 +1308,18 @@ protected:
     void SetCalcFieldData(TField* Field, const void* Buffer);
     // Sends the field-change notification unless calculating, filtering or writing a new value.
     void NotifyFieldChange(TField* Field) {
-        if (state != dsCalcFields && state != dsFilter && state != dsNewValue &&
-            state != dsInternalCalc)
-            DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+        if (state == dsCalcFields || state == dsFilter || state == dsNewValue ||
+            state == dsInternalCalc)
+            return;
+        // a data field that no handler watches, of a dataset with nothing to calculate and no
+        // source to tell: the change only marks the record modified
+        if ((Field->fieldKind == fkData || Field->fieldKind == fkInternalCalc) &&
+            !Field->OnChange && !(autoCalcFields && CalcFieldsWanted()) &&
+            (disableCount != 0 || dataSources.empty())) {
+            modified = true;
+            return;
+        }
+        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
     }
     // Applies Filter text and OnFilterRecord (when Filtered) to a record read into Buffer.
     bool RecordFilterAccepts(TRecordBuffer Buffer);
@@ -1311,7 +1330,13 @@ protected:
     // hear of it. Returns the old state for RestoreState.
     TDataSetState SetTempState(TDataSetState Value);
     void RestoreState(TDataSetState Value);
-    void SetState(TDataSetState Value);
+    void SetState(TDataSetState Value) {
+        if (state != Value) {
+            state = Value;
+            modified = false;
+            DataEvent(deUpdateState, 0);
+        }
+    }
     void SetModified(bool Value) { modified = Value; }
     // Makes default fields from FieldDefs / deletes the fields the dataset owns.
     void CreateFields();
@@ -1337,6 +1362,9 @@ protected:
     TRecordBuffer OldValueBuffer = nullptr;
     // Start of the calculated area in every record buffer (set by the subclass).
     int CalcFieldsOffset = 0;
+    // Set by a dataset whose SetFieldText takes text: string fields offer it short plain
+    // ASCII text first (others are spared the attempt).
+    bool TakesFieldText = false;
 
 private:
     void openCursor();
@@ -1391,6 +1419,8 @@ private:
     bool streamedActive = false;
     bool internalOpenComplete = false;
     void notifySources(TDataEvent Event, intptr_t Info);
+    // DataEvent's every case.
+    void dataEvent(TDataEvent Event, intptr_t Info);
     void moveCursorTo(int Index);
     // GetActiveRecBuf in the states other than browsing.
     TRecordBuffer stateRecBuf() const;
@@ -1681,6 +1711,10 @@ inline void TField::CheckCanModify() const {
         if (st == dsInsert || st == dsEdit) return;
     }
     checkCanModify();
+}
+
+inline bool TField::dataSetTakesText() const {
+    return dataSet && dataSet->TakesFieldText;
 }
 
 inline bool TField::dataSetKeepsAscii() const {

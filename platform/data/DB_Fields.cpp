@@ -581,7 +581,8 @@ void TStringField::SetAsString(const QString& Value) {
     // Short plain ASCII text, stored as it is: the dataset may take its bytes straight into the
     // record (SetFieldText), without the zero-ended copy and the length taken again from it.
     constexpr qsizetype Short = 64;
-    if (count <= Short && dataSet && !OnValidate && (!transliterate || dataSetKeepsAscii())) {
+    if (count <= Short && dataSetTakesText() && !OnValidate &&
+        (!transliterate || dataSetKeepsAscii())) {
         char text[Short];
         qsizetype n = 0;
         // what the copy would give: the text up to its first zero
