@@ -112,6 +112,23 @@ QPair<QString, QString> seriesReadBack(int i) {
     return {tab, staj};
 }
 
+// The table at path, opened afresh, holds the first count records of the series (record
+// edited, when given, with STAJ "555").
+void expectSeries(const QString& path, int count, int edited = 0) {
+    TDbfTable t(nullptr);
+    t.SetTableName(path);
+    t.Open();
+    EXPECT_EQ(t.GetRecordCount(), count);
+    int i = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++i) {
+        auto [tabText, stajText] = seriesReadBack(i);
+        if (i + 1 == edited) stajText = "555";
+        ASSERT_EQ(t.FieldByName("TABNOM")->GetAsString(), tabText) << i;
+        ASSERT_EQ(t.FieldByName("STAJ")->GetAsString(), stajText) << i;
+    }
+    EXPECT_EQ(i, count);
+}
+
 // A table with its header's date set back to 1 January 2001, so that a date written later shows.
 void createDatedBack(const QString& dir) {
     {
@@ -723,19 +740,7 @@ TEST(DbfTable, AppendSeriesReadBackByAFreshOpen) {
         EXPECT_EQ(b[3], d);
         EXPECT_EQ(b.back(), 0x1A);
 
-        TDbfTable t(nullptr);
-        t.SetFilePath(dir.path());
-        t.SetTableName("series.dbf");
-        t.Open();
-        EXPECT_EQ(t.GetRecordCount(), Count);
-        int i = 0;
-        for (t.First(); !t.Eof(); t.Next(), ++i) {
-            auto [tabText, stajText] = seriesReadBack(i);
-            if (i == 4) stajText = "555";
-            ASSERT_EQ(t.FieldByName("TABNOM")->GetAsString(), tabText) << i;
-            ASSERT_EQ(t.FieldByName("STAJ")->GetAsString(), stajText) << i;
-        }
-        EXPECT_EQ(i, Count);
+        expectSeries(dir.filePath("series.dbf"), Count, 5);
     }
 }
 
@@ -766,15 +771,5 @@ TEST(DbfTable, AnExclusiveSeriesCutShortReadsAsTheRecordsOnDisk) {
     ASSERT_GT(onDisk, 0);
     ASSERT_LT(onDisk, Count);
 
-    TDbfTable c(nullptr);
-    c.SetFilePath(dir.path());
-    c.SetTableName("cut.dbf");
-    c.Open();
-    EXPECT_EQ(c.GetRecordCount(), onDisk);
-    int i = 0;
-    for (c.First(); !c.Eof(); c.Next(), ++i) {
-        ASSERT_EQ(c.FieldByName("TABNOM")->GetAsString(), seriesReadBack(i).first) << i;
-        ASSERT_EQ(c.FieldByName("STAJ")->GetAsString(), seriesReadBack(i).second) << i;
-    }
-    EXPECT_EQ(i, onDisk);
+    expectSeries(dir.filePath("cut.dbf"), onDisk);
 }
