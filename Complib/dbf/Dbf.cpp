@@ -916,7 +916,7 @@ bool TDbfTable::SetFieldText(TField* Field, const char* Text, int Length) {
     const TFieldSpan& span = fieldSpans[index];
     const TFieldType type = Field->GetDataType();
     if (span.Size < 0 || (type != ftString && type != ftFixedChar && type != ftGuid) ||
-        Field->IsBlob())
+        Field->IsBlob() || (Field->GetTransliterate() && !TranslateKeepsAscii()))
         return false;
     TRecordBuffer b = GetActiveRecBuf();
     if (!b) return true;

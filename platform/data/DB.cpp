@@ -406,10 +406,6 @@ void TDataSet::moveCursorTo(int Index) {
     currentRecord = Index;
 }
 
-void TDataSet::UpdateCursorPos() {
-    if (recordCount > 0) SetCurrentRecord(activeRecord);
-}
-
 // Inline: the step of every walk forwards.
 [[gnu::always_inline]] inline bool TDataSet::getNextRecord() {
     TGetMode mode = gmNext;

@@ -1063,7 +1063,9 @@ class TDataSet : public TComponent {
     void CheckBrowseMode() {
         if (state != dsBrowse || !dataSources.empty()) checkBrowseMode();
     }
-    void UpdateCursorPos();
+    void UpdateCursorPos() {
+        if (recordCount > 0) SetCurrentRecord(activeRecord);
+    }
     void CursorPosChanged() { currentRecord = -1; }
     // Re-reads the window from the cursor; rmExact: the current record must still be there
     // ("Record not found"); rmCenter: the record lands in the middle of the window.
@@ -1188,8 +1190,10 @@ class TDataSet : public TComponent {
     // Stores Length bytes of plain ASCII text (no zero among them, at most the field's Size)
     // as the value of a text field of the current buffer, as SetFieldData does with them and
     // a zero behind them, notifying the change alike; the field has been checked for writing.
-    // False when the dataset takes no text this way (the default): the field then goes
-    // through SetFieldData. Only asked when TakesFieldText is set.
+    // The bytes are the field's before Translate: for a field that transliterates, the
+    // dataset takes them only when its Translate gives plain ASCII back unchanged. False when
+    // the dataset takes no text this way (the default): the field then goes through
+    // SetFieldData. Only asked when TakesFieldText is set.
     virtual bool SetFieldText(TField* Field, const char* Text, int Length) {
         (void)Field;
         (void)Text;

@@ -581,8 +581,7 @@ void TStringField::SetAsString(const QString& Value) {
     // Short plain ASCII text, stored as it is: the dataset may take its bytes straight into the
     // record (SetFieldText), without the zero-ended copy and the length taken again from it.
     constexpr qsizetype Short = 64;
-    if (count <= Short && dataSetTakesText() && !OnValidate &&
-        (!transliterate || dataSetKeepsAscii())) {
+    if (count <= Short && dataSetTakesText() && !OnValidate) {
         char text[Short];
         qsizetype n = 0;
         // what the copy would give: the text up to its first zero
