@@ -908,7 +908,7 @@ void TDbfTable::SetFieldData(TField* Field, const void* Buffer) {
     NotifyFieldChange(Field);
 }
 
-bool TDbfTable::SetFieldText(TField* Field, const char* Text, int Length) {
+bool TDbfTable::SetFieldText(TField* Field, const char16_t* Chars, int Length) {
     // the text fields SetFieldData writes with SetFieldText of the file: their bytes and
     // blanks after them
     const unsigned index = unsigned(Field->GetFieldNo() - 1);
@@ -922,15 +922,13 @@ bool TDbfTable::SetFieldText(TField* Field, const char* Text, int Length) {
     if (!b) return true;
     char* p = b + InfoSize + span.Offset;
     const int n = std::min(Length, span.Size);
-    if (span.Size <= 16) {
-        // a short field byte by byte: no calls
-        int i = 0;
-        for (; i < n; ++i)
-            p[i] = Text[i];
+    int i = 0;
+    for (; i < n; ++i)
+        p[i] = char(Chars[i]);
+    if (span.Size - n <= 16) {
         for (; i < span.Size; ++i)
             p[i] = ' ';
     } else {
-        memcpy(p, Text, size_t(n));
         memset(p + n, ' ', size_t(span.Size - n));
     }
     NotifyFieldChange(Field);

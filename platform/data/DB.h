@@ -512,6 +512,8 @@ protected:
 private:
     // Reads the value into lastText; false for null.
     bool readText() const;
+    // SetAsString through SetFieldData (and Translate).
+    [[gnu::noinline]] void writeBytes(const QString& Value);
     bool readCopiedText() const;
     // Through the dataset's Translate (Room: the bytes the value may take).
     bool readTranslatedText(const char* Text, int Length, int Room) const;
@@ -1187,16 +1189,16 @@ class TDataSet : public TComponent {
         return {};
     }
     virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
-    // Stores Length bytes of plain ASCII text (no zero among them, at most the field's Size)
-    // as the value of a text field of the current buffer, as SetFieldData does with them and
-    // a zero behind them, notifying the change alike; the field has been checked for writing.
-    // The bytes are the field's before Translate: for a field that transliterates, the
-    // dataset takes them only when its Translate gives plain ASCII back unchanged. False when
-    // the dataset takes no text this way (the default): the field then goes through
-    // SetFieldData. Only asked when TakesFieldText is set.
-    virtual bool SetFieldText(TField* Field, const char* Text, int Length) {
+    // Stores Length characters of plain ASCII (each below 0x80, none zero, at most the field's
+    // Size) as the value of a text field of the current buffer: their bytes, as SetFieldData
+    // does with them and a zero behind them, notifying the change alike; the field has been
+    // checked for writing. The bytes are the field's before Translate: for a field that
+    // transliterates, the dataset takes them only when its Translate gives plain ASCII back
+    // unchanged. False when the dataset takes no text this way (the default): the field then
+    // goes through SetFieldData. Only asked when TakesFieldText is set.
+    virtual bool SetFieldText(TField* Field, const char16_t* Chars, int Length) {
         (void)Field;
-        (void)Text;
+        (void)Chars;
         (void)Length;
         return false;
     }

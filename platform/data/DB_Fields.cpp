@@ -572,28 +572,30 @@ QString TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsString(const QString& Value) {
+    // Plain ASCII text, stored as it is: the dataset may take its characters straight into the
+    // record (SetFieldText), without the zero-ended copy and the length taken again from it.
+    if (dataSetTakesText() && !OnValidate) {
+        const int count = int(std::min<qsizetype>(Value.size(), std::max(size, 0)));
+        const char16_t* chars = reinterpret_cast<const char16_t*>(Value.constData());
+        // what the copy would give: the text up to its first zero (c - 1 wraps for a zero)
+        int n = 0;
+        while (n < count && char16_t(chars[n] - 1) < 0x7F)
+            ++n;
+        if (n == count || chars[n] == 0) {
+            CheckCanModify();
+            if (dataSet->SetFieldText(this, chars, n)) return;
+        }
+    }
+    writeBytes(Value);
+}
+
+void TStringField::writeBytes(const QString& Value) {
     // Each character becomes one byte, so the first `size` characters give the stored bytes;
     // when those are plain ASCII they are their own Windows-1251 bytes. Short fields go
     // through stack buffers.
     const qsizetype limit = std::max(size, 0);
     const qsizetype count = std::min(Value.size(), limit);
     const char16_t* chars = reinterpret_cast<const char16_t*>(Value.constData());
-    // Short plain ASCII text, stored as it is: the dataset may take its bytes straight into the
-    // record (SetFieldText), without the zero-ended copy and the length taken again from it.
-    constexpr qsizetype Short = 64;
-    if (count <= Short && dataSetTakesText() && !OnValidate) {
-        char text[Short];
-        qsizetype n = 0;
-        // what the copy would give: the text up to its first zero
-        while (n < count && chars[n] < 0x80 && chars[n] != 0) {
-            text[n] = char(chars[n]);
-            ++n;
-        }
-        if (n == count || chars[n] == 0) {
-            CheckCanModify();
-            if (dataSet->SetFieldText(this, text, int(n))) return;
-        }
-    }
     const qsizetype dataSize = GetDataSize() + 1;
     QVarLengthArray<char, 256> bytes(std::max(count + 1, dataSize));
     qsizetype length = 0;
