@@ -38,9 +38,14 @@ QTemporaryDir& workDir() {
     return dir;
 }
 
+// Record i's 9 bytes (the deletion mark, TABNOM and STAJ) into buf, by one formatting call.
+void formatRecord(int i, char (&buf)[16]) {
+    snprintf(buf, sizeof buf, " %05d%03d", i % 100000, i % 1000);
+}
+
 QByteArray recordBytes(int i) {
     char buf[16];
-    snprintf(buf, sizeof buf, " %05d%03d", i % 100000, i % 1000);
+    formatRecord(i, buf);
     return QByteArray(buf, 9);
 }
 
@@ -58,16 +63,22 @@ template <class Body> Seconds timed(Body&& body) {
             threadCpu() - cpu};
 }
 
-// Plain buffered writes of the same 97 header bytes, records and end marker.
+// Plain buffered writes of the same 97 header bytes, records and end marker, each record
+// formatted on the stack as a plain writer would. The last run's file is removed before the
+// clock starts, as the engine's table is made before its own: the clock sees no old file's
+// pages freed.
 Seconds plainWrite() {
-    QByteArray path = workDir().filePath("plain.bin").toLocal8Bit();
+    QString name = workDir().filePath("plain.bin");
+    QFile::remove(name);
+    QByteArray path = name.toLocal8Bit();
     return timed([&] {
         FILE* f = fopen(path.constData(), "wb");
         char header[97] = {0};
         fwrite(header, 1, sizeof header, f);
+        char r[16];
         for (int i = 0; i < Records; ++i) {
-            QByteArray r = recordBytes(i);
-            fwrite(r.constData(), 1, 9, f);
+            formatRecord(i, r);
+            fwrite(r, 1, 9, f);
         }
         fputc(0x1A, f);
         fclose(f);

@@ -57,6 +57,7 @@ TDbfTable::TDbfTable(TComponent* AOwner)
       masterLink(std::make_unique<TDbfMasterLink>(this)) {
     DbfGlobals();
     SetFilePath(QString());
+    TakesFieldText = true;
 }
 
 TDbfTable::~TDbfTable() {
@@ -651,8 +652,21 @@ void TDbfTable::Resync(TResyncMode Mode) {
         return;
     }
     justPosted = false;
-    // Right after a post the active buffer holds what was just written to the record:
-    // GetRecord copies it from there instead of reading the file again.
+    // Right after a post the active buffer holds what was just written to the record. With a
+    // window of that buffer alone it stays the window, as Resync would read it again (for a
+    // record that shows: no filter to ask, not deleted); else GetRecord copies it from there
+    // instead of reading the file again.
+    if (posted && Mode.Empty() && GetBufferCount() == 1 && !GetFiltered() && cursor) {
+        TRecordBuffer b = ActiveBuffer();
+        const uint32_t recNo = b ? recNoOf(b) : 0;
+        if (recNo >= 1 && recNo == uint32_t(cursor->GetPhysicalRecNo()) &&
+            (showDeleted || b[InfoSize] != '*')) {
+            b[4] = char(bfCurrent);
+            GetCalcFields(b);
+            ResyncToActiveBuffer();
+            return;
+        }
+    }
     resyncAfterPost = posted;
     TScopeGuard reset([this] { resyncAfterPost = false; });
     TDataSet::Resync(Mode);
@@ -892,6 +906,33 @@ void TDbfTable::SetFieldData(TField* Field, const void* Buffer) {
         }
     }
     NotifyFieldChange(Field);
+}
+
+bool TDbfTable::SetFieldText(TField* Field, const char16_t* Chars, int Length) {
+    // the text fields SetFieldData writes with SetFieldText of the file: their bytes and
+    // blanks after them
+    const unsigned index = unsigned(Field->GetFieldNo() - 1);
+    if (index >= fieldSpanCount) return false;
+    const TFieldSpan& span = fieldSpans[index];
+    const TFieldType type = Field->GetDataType();
+    if (span.Size < 0 || (type != ftString && type != ftFixedChar && type != ftGuid) ||
+        Field->IsBlob() || (Field->GetTransliterate() && !TranslateKeepsAscii()))
+        return false;
+    TRecordBuffer b = GetActiveRecBuf();
+    if (!b) return true;
+    char* p = b + InfoSize + span.Offset;
+    const int n = std::min(Length, span.Size);
+    int i = 0;
+    for (; i < n; ++i)
+        p[i] = char(Chars[i]);
+    if (span.Size - n <= 16) {
+        for (; i < span.Size; ++i)
+            p[i] = ' ';
+    } else {
+        memset(p + n, ' ', size_t(span.Size - n));
+    }
+    NotifyFieldChange(Field);
+    return true;
 }
 
 // The memo block a blob field of the active record starts at (0: none).

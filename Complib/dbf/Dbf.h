@@ -112,6 +112,7 @@ class TDbfTable : public TDataSet {
     bool GetFieldData(TField* Field, void* Buffer) override;
     TTextView FieldTextView(TField* Field) override;
     void SetFieldData(TField* Field, const void* Buffer) override;
+    bool SetFieldText(TField* Field, const char16_t* Chars, int Length) override;
     TDataSource* GetDataSource() const override { return GetMasterSource(); }
 
     // Whole values between the program's code page and the table's (ToOem: towards the table).

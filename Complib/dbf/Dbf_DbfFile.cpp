@@ -725,7 +725,7 @@ void TDbfFile::SetFieldText(int fieldIndex, const char* text, int length, char* 
     }
 }
 
-void TDbfFile::InitRecord(char* buffer) const {
+void TDbfFile::prepareBlank(char* buffer) const {
     const int size = RecordSize();
     if (blankRecord.size() != size || size == 0) {
         QByteArray blank(size, ' ');
@@ -919,8 +919,21 @@ void TDbfFile::unlockHeaderAnd(int first, int last) {
 
 int TDbfFile::InsertRecord(char* buffer) {
     if (IsReadOnly()) throw EDbfError(STRING_NEED_EXCLUSIVE_ACCESS);
-    if (shared && !hasAutoInc && indexFiles.empty())
-        if (int n = appendShared(buffer)) return n;
+    if (!hasAutoInc && indexFiles.empty()) {
+        if (shared) {
+            if (int n = appendShared(buffer)) return n;
+        } else {
+            // an unshared file: no lock to take, no other appender, and the header and the
+            // end marker written at flush or close (see WriteHeader)
+            const int n = GetRecordCount() + 1;
+            stampLockField(buffer);
+            AppendRecord(n, buffer);
+            PutU32LE(Header() + 4, HeaderRecordCount() + 1);
+            headerModified = true;
+            eofPending = true;
+            return n;
+        }
+    }
     // Every appender takes the header's lock first and keeps it until its record and the count
     // are written, so that appenders choose their records one at a time.
     LockRegion(0, true);

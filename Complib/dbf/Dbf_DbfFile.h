@@ -51,7 +51,13 @@ public:
     void SetFieldText(int fieldIndex, const char* text, int length, char* rec) const;
     TDbfFieldDef* GetFieldInfo(const QString& name) const;
 
-    void InitRecord(char* buffer) const;
+    // Inline once the blank is prepared: a new record of every append starts with it.
+    void InitRecord(char* buffer) const {
+        if (blankRecord.size() == RecordSize() && RecordSize() > 0)
+            CopyRecord(buffer, blankRecord.constData());
+        else
+            prepareBlank(buffer);
+    }
     // Appends the record; returns its number.
     int InsertRecord(char* buffer);
     // While set, a shared append keeps the header's lock for the next one, and records are
@@ -148,6 +154,8 @@ private:
     // Opens an existing index file; one that cannot be used is told of and gives false.
     bool openOrDrop(TIndexFile& index);
     void stampLockField(char* buffer) const;
+    // InitRecord with the blank prepared first.
+    void prepareBlank(char* buffer) const;
     void writeEofMarker();
     void checkFieldIndex(int i) const;
 

@@ -59,6 +59,22 @@ public:
         }
     }
     virtual void WriteRecord(int n, const void* buffer);
+    // WriteRecord of a record past the last (n: the count plus one), with the copy onto the
+    // end of the write cache inline while it has room there.
+    void AppendRecord(int n, const void* buffer) {
+        const int64_t pos = cachePos + cacheLen;
+        if (buffering && cacheLen > 0 && cacheDirty && headerInOffset && n >= 1 && recordSize > 0 &&
+            pageSize == recordSize && cacheLen <= cacheSize - recordSize && pos == cachedSize &&
+            pos == int64_t(headerOffset) + headerSize + int64_t(n - 1) * pageSize) {
+            CopyRecord(cache.data() + cacheLen, static_cast<const char*>(buffer));
+            cacheLen += recordSize;
+            cachedSize = pos + recordSize;
+            needRecalc = false;
+            recordCount = n;
+            return;
+        }
+        WriteRecord(n, buffer);
+    }
     virtual void WriteHeader();
     virtual void Flush();
 

@@ -141,14 +141,6 @@ void TDataSet::closeCursor() {
         f->lookupList.clear();
 }
 
-void TDataSet::SetState(TDataSetState Value) {
-    if (state != Value) {
-        state = Value;
-        modified = false;
-        DataEvent(deUpdateState, 0);
-    }
-}
-
 TDataSetState TDataSet::SetTempState(TDataSetState Value) {
     TDataSetState old = state;
     state = Value;
@@ -414,10 +406,6 @@ void TDataSet::moveCursorTo(int Index) {
     currentRecord = Index;
 }
 
-void TDataSet::UpdateCursorPos() {
-    if (recordCount > 0) SetCurrentRecord(activeRecord);
-}
-
 // Inline: the step of every walk forwards.
 [[gnu::always_inline]] inline bool TDataSet::getNextRecord() {
     TGetMode mode = gmNext;
@@ -521,12 +509,6 @@ void TDataSet::SetCalcFieldData(TField* Field, const void* Buffer) {
     }
 }
 
-void TDataSet::NotifyFieldChange(TField* Field) {
-    if (state != dsCalcFields && state != dsFilter && state != dsNewValue &&
-        state != dsInternalCalc)
-        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
-}
-
 void TDataSet::ClearCalcFields(TRecordBuffer Buffer) {
     if (calcFieldsSize > 0 && Buffer)
         std::memset(Buffer + CalcFieldsOffset, 0, size_t(calcFieldsSize));
@@ -567,7 +549,7 @@ void TDataSet::DoOnNewRecord() {
 
 // ---- notifications ----------------------------------------------------------------------------
 
-void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
+void TDataSet::dataEvent(TDataEvent Event, intptr_t Info) {
     switch (Event) {
     case deFieldChange: {
         TField* f = reinterpret_cast<TField*>(Info);
@@ -761,6 +743,11 @@ void TDataSet::Resync(TResyncMode Mode) {
     changed.End();
 }
 
+void TDataSet::ResyncToActiveBuffer() {
+    activateBuffers();
+    DataEvent(deDataSetChange, 0);
+}
+
 void TDataSet::Refresh() {
     CheckBrowseMode();
     fire(BeforeRefresh);
@@ -890,7 +877,7 @@ void TDataSet::Append() {
     SetBookmarkFlag(b, bfEOF);
     recordCount = 1;
     bof = false;
-    getPriorRecords();
+    if (recordCount < bufferCount) getPriorRecords();
     InternalInsert();
     endInsertAppend();
 }

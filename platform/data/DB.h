@@ -430,7 +430,8 @@ protected:
     virtual bool CanModify() const;
     // Asks the data links to focus the control that shows this field.
     void FocusControl();
-    // Raises when the field cannot be modified (read-only field or dataset).
+    // Raises when the field cannot be modified (read-only field or dataset). Inline: a
+    // writable data field of a dataset inserting or editing passes at once.
     void CheckCanModify() const;
 
     TFieldNotifyEvent OnChange;
@@ -445,8 +446,12 @@ protected:
     friend class TFields;
     // True when the dataset's Translate would leave text of plain ASCII unchanged.
     bool dataSetKeepsAscii() const;
+    // CheckCanModify's every case.
+    void checkCanModify() const;
     // True when the dataset's Translate leaves every text as it is.
     bool dataSetKeepsText() const;
+    // True when the dataset takes text through SetFieldText (see TakesFieldText).
+    bool dataSetTakesText() const;
     // Makes lastText those characters and returns it.
     const QString& keepText(const char16_t* Chars, qsizetype Length) const;
     // Text of the value for editing (DisplayText false) or showing; "" for null.
@@ -507,6 +512,8 @@ protected:
 private:
     // Reads the value into lastText; false for null.
     bool readText() const;
+    // SetAsString through SetFieldData (and Translate).
+    [[gnu::noinline]] void writeBytes(const QString& Value);
     bool readCopiedText() const;
     // Through the dataset's Translate (Room: the bytes the value may take).
     bool readTranslatedText(const char* Text, int Length, int Room) const;
@@ -1058,7 +1065,9 @@ class TDataSet : public TComponent {
     void CheckBrowseMode() {
         if (state != dsBrowse || !dataSources.empty()) checkBrowseMode();
     }
-    void UpdateCursorPos();
+    void UpdateCursorPos() {
+        if (recordCount > 0) SetCurrentRecord(activeRecord);
+    }
     void CursorPosChanged() { currentRecord = -1; }
     // Re-reads the window from the cursor; rmExact: the current record must still be there
     // ("Record not found"); rmCenter: the record lands in the middle of the window.
@@ -1180,6 +1189,19 @@ class TDataSet : public TComponent {
         return {};
     }
     virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
+    // Stores Length characters of plain ASCII (each below 0x80, none zero, at most the field's
+    // Size) as the value of a text field of the current buffer: their bytes, as SetFieldData
+    // does with them and a zero behind them, notifying the change alike; the field has been
+    // checked for writing. The bytes are the field's before Translate: for a field that
+    // transliterates, the dataset takes them only when its Translate gives plain ASCII back
+    // unchanged. False when the dataset takes no text this way (the default): the field then
+    // goes through SetFieldData. Only asked when TakesFieldText is set.
+    virtual bool SetFieldText(TField* Field, const char16_t* Chars, int Length) {
+        (void)Field;
+        (void)Chars;
+        (void)Length;
+        return false;
+    }
 
     // --- events, in the order they fire around each operation
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -1239,7 +1261,15 @@ protected:
     virtual void InitRecord(TRecordBuffer Buffer);
     // Writes the posted record's values; the default runs CheckRequiredFields.
     virtual void CheckRequiredFields();
-    virtual void DataEvent(TDataEvent Event, intptr_t Info);
+    // Tells the data sources of an event (and keeps what it changes in the dataset). Inline:
+    // an event that changes nothing here and that no source hears costs the check alone.
+    void DataEvent(TDataEvent Event, intptr_t Info) {
+        if (Event != deFieldChange && Event != dePropertyChange && Event != deLayoutChange &&
+            (disableCount != 0 ? !(Event == deUpdateState && state == dsInactive)
+                               : dataSources.empty()))
+            return;
+        dataEvent(Event, Info);
+    }
     virtual void SetBufferCount(int Value);
     virtual void DoOnNewRecord();
     // True when Translate would give back any text of bytes below 0x80 unchanged (up to its
@@ -1265,9 +1295,14 @@ protected:
     // value buffer for dsOldValue.
     TRecordBuffer GetActiveRecBuf() const {
         if (state == dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();
+        if (state == dsInsert || state == dsEdit) return ActiveBuffer();
         return stateRecBuf();
     }
     TRecordBuffer ActiveBuffer() const { return buffers.empty() ? nullptr : buffers[activeRecord]; }
+    // Resync({}) of a window of one buffer that already holds the current record as
+    // GetRecord(gmCurrent) would read it (flag, bookmark and calculated fields included), as
+    // it does after a post: the window becomes that record without reading it again.
+    void ResyncToActiveBuffer();
     TRecordBuffer GetBuffer(int Index) const { return buffers[Index]; }
     TRecordBuffer TempBuffer() const { return buffers.empty() ? nullptr : buffers[recordCount]; }
     // Every record buffer the dataset holds (the window's and the spare one).
@@ -1278,7 +1313,20 @@ protected:
     bool GetCalcFieldData(TField* Field, void* Buffer);
     void SetCalcFieldData(TField* Field, const void* Buffer);
     // Sends the field-change notification unless calculating, filtering or writing a new value.
-    void NotifyFieldChange(TField* Field);
+    void NotifyFieldChange(TField* Field) {
+        if (state == dsCalcFields || state == dsFilter || state == dsNewValue ||
+            state == dsInternalCalc)
+            return;
+        // a data field that no handler watches, of a dataset with nothing to calculate and no
+        // source to tell: the change only marks the record modified
+        if ((Field->fieldKind == fkData || Field->fieldKind == fkInternalCalc) &&
+            !Field->OnChange && !(autoCalcFields && CalcFieldsWanted()) &&
+            (disableCount != 0 || dataSources.empty())) {
+            modified = true;
+            return;
+        }
+        DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+    }
     // Applies Filter text and OnFilterRecord (when Filtered) to a record read into Buffer.
     bool RecordFilterAccepts(TRecordBuffer Buffer);
     // Runs Test with the fields reading Buffer (in the dsFilter state, which no link hears);
@@ -1288,7 +1336,13 @@ protected:
     // hear of it. Returns the old state for RestoreState.
     TDataSetState SetTempState(TDataSetState Value);
     void RestoreState(TDataSetState Value);
-    void SetState(TDataSetState Value);
+    void SetState(TDataSetState Value) {
+        if (state != Value) {
+            state = Value;
+            modified = false;
+            DataEvent(deUpdateState, 0);
+        }
+    }
     void SetModified(bool Value) { modified = Value; }
     // Makes default fields from FieldDefs / deletes the fields the dataset owns.
     void CreateFields();
@@ -1314,6 +1368,9 @@ protected:
     TRecordBuffer OldValueBuffer = nullptr;
     // Start of the calculated area in every record buffer (set by the subclass).
     int CalcFieldsOffset = 0;
+    // Set by a dataset whose SetFieldText takes text: string fields offer it short plain
+    // ASCII text first (others are spared the attempt).
+    bool TakesFieldText = false;
 
 private:
     void openCursor();
@@ -1368,6 +1425,8 @@ private:
     bool streamedActive = false;
     bool internalOpenComplete = false;
     void notifySources(TDataEvent Event, intptr_t Info);
+    // DataEvent's every case.
+    void dataEvent(TDataEvent Event, intptr_t Info);
     void moveCursorTo(int Index);
     // GetActiveRecBuf in the states other than browsing.
     TRecordBuffer stateRecBuf() const;
@@ -1651,6 +1710,18 @@ class TParams : public TOwnedCollection {
     // "::" stays as ":".
     QString ParseSQL(const QString& SQL, bool DoCreate);
 };
+
+inline void TField::CheckCanModify() const {
+    if (dataSet && fieldKind == fkData && !readOnly) {
+        const TDataSetState st = dataSet->GetState();
+        if (st == dsInsert || st == dsEdit) return;
+    }
+    checkCanModify();
+}
+
+inline bool TField::dataSetTakesText() const {
+    return dataSet && dataSet->TakesFieldText;
+}
 
 inline bool TField::dataSetKeepsAscii() const {
     return dataSet && (dataSet->TranslateKeepsAscii() || dataSet->TranslateKeepsText());

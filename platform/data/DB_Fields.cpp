@@ -239,7 +239,7 @@ void TField::SetData(const void* Buffer) {
     WriteData(Buffer);
 }
 
-void TField::CheckCanModify() const {
+void TField::checkCanModify() const {
     if (!dataSet) DatabaseErrorFmt(QString::fromUtf8(SDataSetMissing), {GetDisplayName()});
     TDataSetState st = dataSet->GetState();
     if (!dsWriteModes.Contains(st)) DatabaseError(QString::fromUtf8(SNotEditing), dataSet);
@@ -572,6 +572,24 @@ QString TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsString(const QString& Value) {
+    // Plain ASCII text, stored as it is: the dataset may take its characters straight into the
+    // record (SetFieldText), without the zero-ended copy and the length taken again from it.
+    if (dataSetTakesText() && !OnValidate) {
+        const int count = int(std::min<qsizetype>(Value.size(), std::max(size, 0)));
+        const char16_t* chars = reinterpret_cast<const char16_t*>(Value.constData());
+        // what the copy would give: the text up to its first zero (c - 1 wraps for a zero)
+        int n = 0;
+        while (n < count && char16_t(chars[n] - 1) < 0x7F)
+            ++n;
+        if (n == count || chars[n] == 0) {
+            CheckCanModify();
+            if (dataSet->SetFieldText(this, chars, n)) return;
+        }
+    }
+    writeBytes(Value);
+}
+
+void TStringField::writeBytes(const QString& Value) {
     // Each character becomes one byte, so the first `size` characters give the stored bytes;
     // when those are plain ASCII they are their own Windows-1251 bytes. Short fields go
     // through stack buffers.

@@ -80,6 +80,72 @@ for r in DBF(sys.argv[1], encoding='cp866'):
     EXPECT_EQ(t.GetVersion(), "6.14");
 }
 
+// The texts of record i of a long append series: plain ASCII of every length the field
+// takes, cut at its size, ending at a zero, empty, and letters of the table's code page.
+QPair<QString, QString> seriesRow(int i) {
+    switch (i % 6) {
+    case 0:
+        return {QString::number(i % 100000), QString::number(i % 1000)};
+    case 1:
+        return {QString::number(i) + "999999", "1234"};
+    case 2:
+        return {QString::fromUtf16(u"a\0bc", 4), ""};
+    case 3:
+        return {u"Шевч"_qs, u"Є1"_qs};
+    case 4:
+        return {"", "7"};
+    default:
+        return {" x", "y "};
+    }
+}
+
+// What seriesRow(i) reads back as.
+QPair<QString, QString> seriesReadBack(int i) {
+    auto [tab, staj] = seriesRow(i);
+    tab = tab.left(5);
+    staj = staj.left(3);
+    if (int zero = int(tab.indexOf(QChar(0))); zero >= 0) tab.truncate(zero);
+    while (tab.endsWith(' '))
+        tab.chop(1);
+    while (staj.endsWith(' '))
+        staj.chop(1);
+    return {tab, staj};
+}
+
+// The table at path, opened afresh, holds the first count records of the series (record
+// edited, when given, with STAJ "555").
+void expectSeries(const QString& path, int count, int edited = 0) {
+    TDbfTable t(nullptr);
+    t.SetTableName(path);
+    t.Open();
+    EXPECT_EQ(t.GetRecordCount(), count);
+    int i = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++i) {
+        auto [tabText, stajText] = seriesReadBack(i);
+        if (i + 1 == edited) stajText = "555";
+        ASSERT_EQ(t.FieldByName("TABNOM")->GetAsString(), tabText) << i;
+        ASSERT_EQ(t.FieldByName("STAJ")->GetAsString(), stajText) << i;
+    }
+    EXPECT_EQ(i, count);
+}
+
+// A table with its header's date set back to 1 January 2001, so that a date written later shows.
+void createDatedBack(const QString& dir) {
+    {
+        TDbfTable t(nullptr);
+        t.SetFilePath(dir);
+        t.SetTableName("series.dbf");
+        t.GetFieldDefs()->Add("TABNOM", ftString, 5, false);
+        t.GetFieldDefs()->Add("STAJ", ftString, 3, false);
+        t.CreateTable();
+    }
+    QByteArray b = ReadAll(dir + "/series.dbf");
+    b[1] = 101;
+    b[2] = 1;
+    b[3] = 1;
+    WriteAll(dir + "/series.dbf", b);
+}
+
 TEST(DbfTable, EmptyFilePathMeansTheProgramDirectory) {
     QString path = ProgramDirectory() + "staj.dbf";
     WriteAll(path, "not a table at all");
@@ -614,4 +680,96 @@ TEST(DbfTable, ARefusedMemoChangeReachesTheCallerAndKeepsTheFormerValue) {
     t.Close();
     t.Open();
     EXPECT_EQ(t.FieldByName("NOTE")->GetAsString(), QStringLiteral("Прийнята нотатка"));
+}
+
+// Long append series through the dataset, the table opened exclusively and shared: each
+// posted record is the current one and reads back at once; an earlier record edited between
+// appends keeps its change; closing (no flush asked for) leaves the header counting every
+// record with the day's date, the end marker after the last, and a fresh open reads back
+// exactly what was appended.
+TEST(DbfTable, AppendSeriesReadBackByAFreshOpen) {
+    constexpr int Count = 20000; // past the write cache several times over
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        QTemporaryDir dir;
+        createDatedBack(dir.path());
+        int y, m, d;
+        DecodeDate(Date(), y, m, d);
+        {
+            TDbfTable t(nullptr);
+            t.SetFilePath(dir.path());
+            t.SetTableName("series.dbf");
+            t.SetExclusive(exclusive);
+            t.Open();
+            TField* tab = t.FieldByName("TABNOM");
+            TField* staj = t.FieldByName("STAJ");
+            int changes = 0;
+            for (int i = 0; i < Count; ++i) {
+                auto [tabText, stajText] = seriesRow(i);
+                t.Append();
+                tab->SetAsString(tabText);
+                if (i == 100) staj->OnChange = [&](TField*) { ++changes; };
+                staj->SetAsString(stajText);
+                staj->OnChange = nullptr;
+                t.Post();
+                if (i % 997 == 0 || i == 100) {
+                    ASSERT_EQ(t.RecNo(), i + 1);
+                    ASSERT_FALSE(t.GetModified());
+                    ASSERT_EQ(tab->GetAsString(), seriesReadBack(i).first) << i;
+                    ASSERT_EQ(staj->GetAsString(), seriesReadBack(i).second) << i;
+                }
+                if (i == 12000) {
+                    // back to record 5, changed, then on with the appends
+                    t.SetRecNo(5);
+                    t.Edit();
+                    staj->SetAsString("555");
+                    t.Post();
+                    ASSERT_EQ(t.RecNo(), 5);
+                }
+            }
+            EXPECT_EQ(changes, 1);
+            t.Next();
+            EXPECT_TRUE(t.Eof());
+            EXPECT_EQ(t.GetRecordCount(), Count);
+        }
+        QByteArray b = ReadAll(dir.filePath("series.dbf"));
+        ASSERT_EQ(b.size(), 97 + Count * 9 + 1);
+        EXPECT_EQ(GetU32LE(b.constData() + 4), uint32_t(Count));
+        EXPECT_EQ(uint8_t(b[1]), y - 1900);
+        EXPECT_EQ(b[2], m);
+        EXPECT_EQ(b[3], d);
+        EXPECT_EQ(b.back(), 0x1A);
+
+        expectSeries(dir.filePath("series.dbf"), Count, 5);
+    }
+}
+
+// A program stopped in the middle of an exclusive append series leaves the records written so
+// far (the write cache goes out whole) and a header that still counts none of them: the next
+// open counts the whole records on disk and reads them back.
+TEST(DbfTable, AnExclusiveSeriesCutShortReadsAsTheRecordsOnDisk) {
+    constexpr int Count = 20000;
+    QTemporaryDir dir;
+    createDatedBack(dir.path());
+    TDbfTable t(nullptr);
+    t.SetFilePath(dir.path());
+    t.SetTableName("series.dbf");
+    t.SetExclusive(true);
+    t.Open();
+    for (int i = 0; i < Count; ++i) {
+        auto [tabText, stajText] = seriesRow(i);
+        t.Append();
+        t.FieldByName("TABNOM")->SetAsString(tabText);
+        t.FieldByName("STAJ")->SetAsString(stajText);
+        t.Post();
+    }
+    // the file as a stop now would leave it
+    ASSERT_TRUE(QFile::copy(dir.filePath("series.dbf"), dir.filePath("cut.dbf")));
+    QByteArray cut = ReadAll(dir.filePath("cut.dbf"));
+    EXPECT_EQ(GetU32LE(cut.constData() + 4), 0u);
+    const int onDisk = int((cut.size() - 97) / 9);
+    ASSERT_GT(onDisk, 0);
+    ASSERT_LT(onDisk, Count);
+
+    expectSeries(dir.filePath("cut.dbf"), onDisk);
 }
