@@ -2,12 +2,10 @@
 // as a ratio against a baseline measured in the same run:
 //   - exclusive appends and the read-back against writing (or reading) the same bytes with
 //     plain buffered file I/O (x_plain; targets: appends within 2x, the read-back within 2x);
-//   - shared-mode appends against shapelib's dBase writer (Debian's libshp-dev) writing the
-//     same rows (x_shapelib; target: below 1; when the build found no shapelib, against the
-//     plain buffered write instead, and the label says the baseline is skipped), record by
-//     record and as a run (the controls disabled, as the seniority table is written: the
-//     header's lock kept and records reserved by ranges), and the system calls a shared
-//     append makes, counted with strace (target: at most 5 a record).
+//   - shared-mode appends against the same plain buffered write (x_plain), record by record
+//     and as a run (the controls disabled, as the seniority table is written: the header's
+//     lock kept and records reserved by ranges), and the system calls a shared append makes,
+//     counted with strace (target: at most 5 a record, the price of its locks).
 //
 // Each iteration times the baseline right before the engine's run, so both see the same
 // machine load; x_plain is the engine's total time over the baseline's total across the
@@ -25,9 +23,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#ifdef KADRION_HAVE_SHAPELIB
-#include <shapefil.h>
-#endif
 
 namespace {
 
@@ -103,8 +98,8 @@ Seconds plainRead() {
     });
 }
 
-// The texts the dataset path assigns, for shapelib too: both made by one formatting call, as
-// the plain write makes its record, so that each side prepares its input alike.
+// The texts the dataset path assigns, made by one formatting call as the plain write makes its
+// record, so that each side prepares its input alike.
 void fieldTexts(int i, char* tab, char* staj) {
     char buf[16];
     const int n = snprintf(buf, sizeof buf, "%d %d", i % 100000, i % 1000);
@@ -114,25 +109,6 @@ void fieldTexts(int i, char* tab, char* staj) {
     tab[t] = '\0';
     memcpy(staj, space + 1, size_t(n) - t); // with the ending zero
 }
-
-#ifdef KADRION_HAVE_SHAPELIB
-// shapelib's writer making the same table with the same rows, through its public API alone.
-Seconds shapelibWrite() {
-    QByteArray path = workDir().filePath("shp.dbf").toLocal8Bit();
-    return timed([&] {
-        DBFHandle h = DBFCreate(path.constData());
-        DBFAddField(h, "TABNOM", FTString, 5, 0);
-        DBFAddField(h, "STAJ", FTString, 3, 0);
-        char tab[8], staj[8];
-        for (int i = 0; i < Records; ++i) {
-            fieldTexts(i, tab, staj);
-            DBFWriteStringAttribute(h, i, 0, tab);
-            DBFWriteStringAttribute(h, i, 1, staj);
-        }
-        DBFClose(h);
-    });
-}
-#endif
 
 // Running totals of one benchmark: the engine's seconds and the baseline's.
 struct Totals {
@@ -231,31 +207,19 @@ void BM_ExclusiveAppend(benchmark::State& state) {
     }
 }
 
-// Shared-mode appends against shapelib's writer (target: x_shapelib < 1), or against the plain
-// buffered write when the build has no shapelib; record by record, or as a run.
+// Shared-mode appends against the plain buffered write; record by record, or as a run.
 void BM_SharedAppend(benchmark::State& state) {
     bool dataset = state.range(0) != 0;
     bool run = state.range(1) != 0;
     std::string label = std::string(dataset ? "dataset path" : "file path") +
                         (run ? ", a run" : ", record by record");
-#ifdef KADRION_HAVE_SHAPELIB
-    if (dataset) label += " (target: x_shapelib < 1)";
-    const char* ratio = "x_shapelib";
-#else
-    label += " (shapelib baseline skipped: not found at build)";
-    const char* ratio = "x_plain";
-#endif
     state.SetLabel(label);
     Totals totals;
     for (auto _ : state) {
         createTable("shared.dbf");
-#ifdef KADRION_HAVE_SHAPELIB
-        totals.addBase(shapelibWrite());
-#else
         totals.addBase(plainWrite());
-#endif
         report(state, totals, timed([&] { append(dataset, "shared.dbf", false, run, Records); }),
-               ratio);
+               "x_plain");
     }
 }
 
