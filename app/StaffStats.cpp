@@ -74,15 +74,27 @@ void TStaffReader::readText(QString& To, TColumnTexts& C) const {
     int length = 0;
     const char* bytes = q.Text(C.column, length);
     const QByteArrayView view(bytes, length);
-    for (const auto& [known, text] : C.known)
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ uchar(bytes[i])) * 16777619u;
+    for (uint32_t slot = hash % TColumnTexts::Slots;; slot = (slot + 1) % TColumnTexts::Slots) {
+        const int k = C.hashes[slot];
+        if (k < 0) {
+            To = FromCodePage(bytes, length, 1251);
+            // a column of many different texts (a free-form one) is translated row by row
+            if (C.known.size() < size_t(TColumnTexts::MaxKnown)) {
+                C.hashes[slot] = int16_t(C.known.size());
+                C.known.emplace_back(QByteArray(bytes, length), To);
+            }
+            return;
+        }
+        const auto& [known, text] = C.known[size_t(k)];
         if (known == view) {
             // the same text as the last row's is kept without touching its count
             if (To.constData() != text.constData()) To = text;
             return;
         }
-    To = FromCodePage(bytes, length, 1251);
-    // a column of many different texts (a free-form one) is translated row by row
-    if (C.known.size() < 64) C.known.emplace_back(QByteArray(bytes, length), To);
+    }
 }
 
 int TStaffReader::readNumber(int Column) const {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -41,9 +42,13 @@ public:
 
 private:
     struct TColumnTexts {
+        static constexpr int Slots = 256, MaxKnown = Slots / 2;
         int column = -1;
-        // the texts met so far, by their bytes
+        // the texts met so far, by their bytes, found through a table of their hashes (an
+        // index into known, -1 where free)
         std::vector<std::pair<QByteArray, QString>> known;
+        std::array<int16_t, Slots> hashes;
+        TColumnTexts() { hashes.fill(-1); }
     };
     void readText(QString& To, TColumnTexts& C) const;
     int readNumber(int Column) const;

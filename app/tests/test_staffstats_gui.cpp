@@ -328,7 +328,7 @@ protected:
         const char* uchets[] = {"NULL", "0", "0", "1", "2"};
         // first, more different positions and reasons than the pass keeps translated, so
         // that the employees below are read past that store
-        for (int i = 1; i <= 70; ++i)
+        for (int i = 1; i <= 140; ++i)
             Exec(QStringLiteral("insert into KADR (TAB, FAMILY, CPROF, WHYWHY) values ('9%1', "
                                 "'Інший%1', '9000.%1', 'причина %1')")
                      .arg(i, 4, 10, QLatin1Char('0')));
