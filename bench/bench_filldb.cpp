@@ -74,28 +74,13 @@ void insertRaw(const std::vector<TGenEmployee>& People) {
         "insert into KIDS (KID_TAB, KID_NAME, KID_SEX, KID_DAT) values (?, ?, ?, ?)"));
     for (const TGenEmployee& e : People) {
         const TGenAppointment& last = e.Appointments.back();
-        kadr.BindParams({text(e.Tab),
-                         text(e.Family),
-                         text(e.Name),
-                         text(e.Patronymic),
-                         text(e.Sex),
-                         date(e.BirthDate),
-                         text(e.BirthPlace),
-                         text(e.Phone),
-                         text(e.Address),
-                         text(e.Passport),
-                         number(last.Subdivision),
-                         number(e.Group, true),
-                         text(last.Position),
-                         text(last.Category),
-                         text(e.Education),
-                         text(e.FamilyStatus),
-                         date(e.HireDate),
-                         date(e.DismissalDate),
-                         text(e.DismissalReason),
-                         val(Variant(last.Salary)),
-                         text(e.Line),
-                         number(e.Military.Registration)});
+        std::vector<TIBParamValue> p = personParams(e);
+        p.insert(p.end(),
+                 {number(last.Subdivision), number(e.Group, true), text(last.Position),
+                  text(last.Category), text(e.Education), text(e.FamilyStatus), date(e.HireDate),
+                  date(e.DismissalDate), text(e.DismissalReason), val(Variant(last.Salary)),
+                  text(e.Line), number(e.Military.Registration)});
+        kadr.BindParams(p);
         kadr.ExecQuery();
         for (const TGenAppointment& a : e.Appointments) {
             nazn.BindParams({text(e.Tab), date(a.Date), number(a.Subdivision), text(a.Position),

@@ -97,7 +97,6 @@ constexpr int Columns = 32;
 
 std::vector<TIBParamValue> rowValues(const TGenEmployee& e, TDateTime today) {
     std::vector<TIBParamValue> v;
-    v.reserve(Columns);
     QString kids;
     for (const TGenChild& c : e.Children)
         kids += (kids.isEmpty() ? QString() : QStringLiteral(", ")) + c.Name;
@@ -105,38 +104,16 @@ std::vector<TIBParamValue> rowValues(const TGenEmployee& e, TDateTime today) {
     TDateTime end = e.DismissalDate != 0 ? e.DismissalDate : today;
     int months = int((end - e.HireDate) / 30.4);
     bool higher = e.Education.contains(QStringLiteral("вища"));
-    v = {text(e.Tab),
-         text(e.Family),
-         text(e.Name),
-         text(e.Patronymic),
-         text(e.Sex),
-         date(e.BirthDate),
-         text(e.BirthPlace),
-         text(e.Phone),
-         text(e.Address),
-         text(e.Passport),
-         number(e.Subdivision),
-         number(e.Group, true),
-         text(e.Position),
-         text(e.Category),
-         text(e.Education),
-         text(e.FamilyStatus),
-         date(e.HireDate),
-         date(e.DismissalDate),
-         text(e.DismissalReason),
-         val(Variant(e.Salary)),
-         number(months),
-         number(int(e.Children.size())),
-         date(e.Children.empty() ? 0 : e.Children.front().BirthDate),
-         text(kids.left(100)),
-         date(last ? last->Date : 0),
-         text(last ? last->Rank : QString()),
-         text(last ? last->OrderNo : QString()),
-         date(last ? last->OrderDate : 0),
-         text(e.Tab.endsWith(u'7') ? QStringLiteral("ТОВ «Будівельник»") : QString()),
-         text(higher ? QStringLiteral("Київський національний університет") : QString()),
-         text(e.Passport.right(6) + e.Tab.right(4)),
-         TIBParamValue()};
+    v = personParams(e);
+    appendPostParams(v, e);
+    v.insert(v.end(),
+             {number(months), number(int(e.Children.size())),
+              date(e.Children.empty() ? 0 : e.Children.front().BirthDate), text(kids.left(100)),
+              date(last ? last->Date : 0), text(last ? last->Rank : QString()),
+              text(last ? last->OrderNo : QString()), date(last ? last->OrderDate : 0),
+              text(e.Tab.endsWith(u'7') ? QStringLiteral("ТОВ «Будівельник»") : QString()),
+              text(higher ? QStringLiteral("Київський національний університет") : QString()),
+              text(e.Passport.right(6) + e.Tab.right(4)), TIBParamValue()});
     return v;
 }
 

@@ -104,26 +104,9 @@ void fillEmployees(int Rows) {
     TEmployeeGenerator gen(17, Today);
     for (int i = 1; i <= Rows; ++i) {
         const TGenEmployee e = gen.Next(i);
-        ins.BindParams({text(e.Tab),
-                        text(e.Family),
-                        text(e.Name),
-                        text(e.Patronymic),
-                        text(e.Sex),
-                        date(e.BirthDate),
-                        text(e.BirthPlace),
-                        text(e.Phone),
-                        text(e.Address),
-                        text(e.Passport),
-                        number(e.Subdivision),
-                        number(e.Group, true),
-                        text(e.Position),
-                        text(e.Category),
-                        text(e.Education),
-                        text(e.FamilyStatus),
-                        date(e.HireDate),
-                        date(e.DismissalDate),
-                        text(e.DismissalReason),
-                        val(Variant(e.Salary))});
+        std::vector<TIBParamValue> p = personParams(e);
+        appendPostParams(p, e);
+        ins.BindParams(p);
         ins.ExecQuery();
     }
     DM->IBTrans->CommitRetaining();
