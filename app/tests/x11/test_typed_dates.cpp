@@ -45,7 +45,7 @@ class TypedDatesX11 : public X11Test {};
 TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedShort) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
-    QString tab;
+    QString tab, naznDate;
     TDBDateEdit* born = nullptr;
     auto bornInDatabase = [&tab] {
         return ReadElsewhere(FullNameSvr,
@@ -100,6 +100,31 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
                     born->GetText() == QStringLiteral("05.03.1986");
          }},
         {"screenshot of the date kept", [] { Shot("dates-card-kept"); }, [] { return true; }},
+        {"the appointments tab, a click into the date of the appointment shown",
+         [&] {
+             CardForm->PageControl1->SetActivePageIndex(6);
+             X11::Flush();
+             naznDate = FieldText(DM->IBnazn, "NAZ_DATE");
+             TDBGridEh* g = CardForm->DBGridEh3;
+             const TRect r = g->CellRect(1, g->GetRow());
+             X11ClickAt(g, r.Left + 10, (r.Top + r.Bottom) / 2);
+         },
+         [] {
+             TDBGridEh* g = CardForm->DBGridEh3;
+             return g->Focused() && g->GetSelectedIndex() == 0;
+         }},
+        {"the date typed without dots into the cell, then return",
+         [] { X11::Key(QStringLiteral("0 5 0 3 2 0 2 0 Return")); },
+         [] {
+             return DM->IBnazn->GetState() == dsEdit &&
+                    FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("05.03.2020");
+         }},
+        {"screenshot of the cell", [] { Shot("dates-grid-cell"); }, [] { return true; }},
+        {"the tool bar's ✗ takes it back", [] { ClickToolButton(10); },
+         [&] {
+             return DM->IBnazn->GetState() == dsBrowse &&
+                    FieldText(DM->IBnazn, "NAZ_DATE") == naznDate;
+         }},
         {"\"станом на\" typed short with commas, then tab",
          [] {
              selectDate(CardForm->DateEd);
