@@ -1,6 +1,7 @@
 // The grid's in-place editor: the edit style each column gets, the pick list with its key list
 // (the children's "Стать": "Чоловіча"/"Жіноча" stored as "Ч"/"Ж"), completion of typed text, the
-// lookup list that writes the key, and the calendar of a date column.
+// lookup list that writes the key, the calendar of a date column, and dates typed into a date
+// cell as people type them.
 #include "DBLookupEh.h"
 #include "Dates.h"
 #include "GridTestSupport.h"
