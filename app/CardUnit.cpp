@@ -8,9 +8,9 @@
 #include "FormBuild.h"
 #include "GridBuild.h"
 #include "RecordBuild.h"
+#include "RecordDates.h"
 #include "SqlText.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <vector>
 
@@ -683,6 +683,7 @@ void TCardForm::FormCreate(TObject*) {
         items->Add(DM->IBdepart->FieldByName(QStringLiteral("NAMEDEP"))->GetAsString());
     DM->IBdepart->Close();
     DateEd->OnChange = [this](TObject* S) { DateEdChange(S); };
+    DateEd->OnExit = [this](TObject* S) { DateEdChange(S); };
 }
 
 void TCardForm::requery(int FromEnd, const QString& Line) {
@@ -727,12 +728,15 @@ void TCardForm::DateEdChange(TObject*) {
 }
 
 void TCardForm::employmentFilter() {
-    // Only a complete, valid date narrows the list; while it is being typed the list stays.
-    static const QRegularExpression complete(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
-    const QString text = DateEd->GetText().trimmed();
+    // Only a whole date narrows the list: while its year is being typed the list stays; a date
+    // typed short ("5.3.86") counts when the field is left, shown in full. The same date again
+    // reads nothing anew.
     TDateTime d = 0;
-    if (!complete.match(text).hasMatch() || !TryStrToDate(text, d)) return;
-    requery(3, EmploymentFilterLine(d, d));
+    const bool typing = DateEd->GetEditText().contains(DateEd->GetBlanksChar());
+    if (typing || DateEd->ReadTyped(d) != tdDate || !IsRecordDate(d)) return;
+    const QString line = EmploymentFilterLine(d, d);
+    if (DM->IBQuery->GetActive() && DM->QueryLine(3) == line) return;
+    requery(3, line);
 }
 
 QString TCardForm::OrderLine(TDBGridEh* Grid) {

@@ -1,6 +1,8 @@
 #include "CmdrUnit.h"
 
 #include "DMUnit.h"
+#include "Dates.h"
+#include "RecordDates.h"
 #include "ReportPrint.h"
 #include "RecordBuild.h"
 #include "ReportDlgs.h"
@@ -160,8 +162,20 @@ void TCmdrForm::FormActivate(TObject*) {
 }
 
 void TCmdrForm::FormClose(TObject*, TCloseAction&) {
-    for (auto [control, value] : KeptFields())
-        *value = control->GetText();
+    for (auto [control, value] : KeptFields()) {
+        auto* date = dynamic_cast<TCustomDateEdit*>(control);
+        if (!date) {
+            *value = control->GetText();
+            continue;
+        }
+        // a date is kept in full; one left half typed never takes the place of the date kept
+        TDateTime d = 0;
+        const TTypedDate kind = date->ReadTyped(d);
+        if (kind == tdEmpty)
+            value->clear();
+        else if (kind == tdDate && IsRecordDate(d))
+            *value = DateToStr(d);
+    }
     DM->IBpodr->Close();
     DM->IBQuery->Close();
     DM->IBprof->Close();

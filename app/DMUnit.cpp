@@ -326,11 +326,16 @@ void TDM::bindRules() {
     }
     IBQuery->BeforeInsert = [this](TDataSet* D) { IBQueryBeforeInsert(D); };
     IBQuery->BeforeEdit = [this](TDataSet* D) { IBQueryBeforeEdit(D); };
-    // A record goes nowhere without its key: the check runs before each dataset's own rules.
+    // A record goes nowhere without its key, nor with a date no record holds: the checks run
+    // before each dataset's own rules.
     for (TDataSet* d : std::initializer_list<TDataSet*>{IBprof, IBpodr, IBgroup, IBkids, IBdepart})
-        d->BeforePost = [this](TDataSet* D) { CheckKeyFilled(D); };
+        d->BeforePost = [this](TDataSet* D) {
+            CheckKeyFilled(D);
+            CheckDateYears(D);
+        };
     IBQuery->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
+        CheckDateYears(D);
         IBQueryBeforePost(D);
     };
     IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
@@ -341,6 +346,7 @@ void TDM::bindRules() {
     IBnazn->AfterInsert = [this](TDataSet* D) { IBnaznAfterInsert(D); };
     IBnazn->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
+        CheckDateYears(D);
         IBnaznBeforePost(D);
     };
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
@@ -350,10 +356,12 @@ void TDM::bindRules() {
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
     IBotp->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
+        CheckDateYears(D);
         IBotpBeforePost(D);
     };
     IBhel->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
+        CheckDateYears(D);
         IBhelBeforePost(D);
     };
     IBkids->OnPostError = [this](TDataSet* D, EDatabaseError& E, TDataAction& A) {

@@ -202,6 +202,11 @@ class TDM : public TDataModule, public TCalendarSource {
     // the key (KeyRequiredText), and the focus goes to the key's control; the record stays in
     // edit. The server would refuse it only when the change is applied, far from the row.
     void CheckKeyFilled(TDataSet* DataSet);
+    // Before every post, too: a date outside the years a record holds (RecordDates.h) is
+    // refused with a message naming its field, which takes the focus; the record stays in edit.
+    void CheckDateYears(TDataSet* DataSet);
+    // The table whose rows a dataset edits (empty for one that edits none).
+    QString TableName(TDataSet* DataSet) const;
     // The key a dataset's records cannot go without, and the message that asks for it (empty
     // for a dataset without one).
     QString KeyFieldName(TDataSet* DataSet) const;

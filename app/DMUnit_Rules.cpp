@@ -6,6 +6,8 @@
 #include "Connection.h"
 #include "Dates.h"
 #include "Dialogs.h"
+#include "ErrorTexts.h"
+#include "RecordDates.h"
 #include "ScopeGuard.h"
 #include "SqlText.h"
 
@@ -240,6 +242,33 @@ void TDM::CheckKeyFilled(TDataSet* DataSet) {
     showError(KeyRequiredText(DataSet));
     key->FocusControl();
     Abort();
+}
+
+QString TDM::TableName(TDataSet* DataSet) const {
+    if (DataSet == IBQuery) return QStringLiteral("KADR");
+    if (DataSet == IBprof) return QStringLiteral("PROF");
+    if (DataSet == IBpodr) return QStringLiteral("PODR");
+    if (DataSet == IBgroup) return QStringLiteral("PGROUP");
+    if (DataSet == IBotp) return QStringLiteral("ORDERP");
+    if (DataSet == IBnazn) return QStringLiteral("NAZN");
+    if (DataSet == IBhel) return QStringLiteral("HEALTH");
+    if (DataSet == IBkids) return QStringLiteral("KIDS");
+    if (DataSet == IBdepart) return QStringLiteral("DEPART");
+    return QString();
+}
+
+void TDM::CheckDateYears(TDataSet* DataSet) {
+    for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
+        TField* f = DataSet->Fields(i);
+        if (f->GetFieldKind() != fkData ||
+            (f->GetDataType() != ftDate && f->GetDataType() != ftDateTime) || f->IsNull() ||
+            IsRecordDate(f->GetAsDateTime()))
+            continue;
+        showError(RecordYearError(ColumnCaption(TableName(DataSet), f->GetFieldName()),
+                                  f->GetAsDateTime()));
+        f->FocusControl();
+        Abort();
+    }
 }
 
 QString TDM::keyMessage(TDataSet* DataSet) const {

@@ -1,5 +1,7 @@
 #include "ErrorTexts.h"
 
+#include "Dates.h"
+
 #include <QRegularExpression>
 #include <functional>
 #include <vector>
@@ -31,6 +33,48 @@ const TColumnName columnNames[] = {
     {"DEPART", "NAMEDEP", "Найменування виробництва"},
     {"KIDS", "KID_TAB", "Табельний номер"},
     {"KIDS", "KID_NAME", "Ім'я дитини"},
+    // the dates, as their fields are captioned on the screen
+    {"KADR", "BDATE", "Дата народження"},
+    {"KADR", "WOWORK", "Безперервний стаж з"},
+    {"KADR", "WOWORK1", "Вислуга з"},
+    {"KADR", "ENDDATE", "Дата звільнення з останнього місця роботи"},
+    {"KADR", "WWORK", "Дата прийому"},
+    {"KADR", "PRJ_DNAK", "Дата наказу про прийом"},
+    {"KADR", "ENDEND", "Дата звільнення"},
+    {"KADR", "UVL_DNAK", "Дата наказу про звільнення"},
+    {"KADR", "OUTDATE", "Дата видачі паспорта"},
+    {"KADR", "ENDHDATE", "Дата закінчення вищого закладу"},
+    {"KADR", "ENDTDATE", "Дата закінчення середнього спеціального закладу"},
+    {"KADR", "ENDPDATE", "Дата закінчення ПТУ"},
+    {"KADR", "V_SLZ", "Служба в армії з"},
+    {"KADR", "V_SLPO", "Служба в армії по"},
+    {"KADR", "V_DATVB", "Дата звірки з в/квит."},
+    {"KADR", "V_DATRVK", "Дата звірки з РВК"},
+    {"KADR", "CH_DATE", "Дата видачі посвідчення чорнобильця"},
+    {"KADR", "DATEWIN", "Дата нагородження"},
+    {"KADR", "OTPDATE", "Початок відпустки 1"},
+    {"KADR", "OTPDATE1", "Початок відпустки 2"},
+    {"KADR", "DATCHILD", "Дата народження дитини"},
+    {"ORDERP", "DATAORD", "Дата наказу"},
+    {"ORDERP", "PERIODB", "Надається щорічна відпустка з"},
+    {"ORDERP", "PERIODE", "Щорічна відпустка по"},
+    {"ORDERP", "OTP_B", "Відпустка з"},
+    {"ORDERP", "OTP_E", "Відпустка по"},
+    {"ORDERP", "M_DOD", "Додаткова відпустка з"},
+    {"ORDERP", "M_SKID", "Відпустка за шкідливі умови з"},
+    {"ORDERP", "M_SMEN", "Відпустка за багатозмінний режим з"},
+    {"ORDERP", "M_STAJ", "Відпустка за безперервний стаж з"},
+    {"ORDERP", "M_CHILD", "Відпустка на дітей до 15 років з"},
+    {"ORDERP", "M_NORM", "Відпустка за ненормований робочий день з"},
+    {"ORDERP", "M_INVD", "Інша додаткова відпустка з"},
+    {"ORDERP", "M_INVV", "Інша відпустка з"},
+    {"NAZN", "NAZ_DATE", "Дата призначення"},
+    {"NAZN", "NAK_D", "Дата наказу про призначення"},
+    {"HEALTH", "HEL_BDATE", "Дата народження"},
+    {"HEALTH", "HEL_BEG", "Дата початку захворювання"},
+    {"HEALTH", "HEL_END", "Дата закінчення захворювання"},
+    {"HEALTH", "HEL_MES", "Місяць"},
+    {"KIDS", "KID_DAT", "Дата народження дитини"},
 };
 
 QString unquoted(QString Name) {
@@ -259,11 +303,7 @@ const std::vector<TRule>& rules() {
         {re(R"re('(.*?)' is not a valid (integer|floating point) value)re"),
          [](const M& m) { return QStringLiteral("«%1» — не число.").arg(m.captured(1)); }},
         {re(R"re('(.*?)' is not a valid (date and time|date|time|timestamp))re"),
-         [](const M& m) {
-             return QStringLiteral("«%1» — не дата. Введіть дату як день.місяць.рік, "
-                                   "наприклад 05.03.2024.")
-                 .arg(m.captured(1));
-         }},
+         [](const M& m) { return TypedDateError(m.captured(1)); }},
         {re(R"re(Cannot perform this operation on a closed dataset)re"),
          [](const M&) {
              return QStringLiteral("Дані закрито, тому цю дію зараз виконати не можна. Відкрийте "

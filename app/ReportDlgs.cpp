@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "Dialogs.h"
 #include "FormBuild.h"
+#include "RecordDates.h"
 
 TTimeForm* TimeForm = nullptr;
 TPeriodForm* PeriodForm = nullptr;
@@ -42,17 +43,24 @@ void checkDatesOnOk(TForm* F, const std::vector<TCustomDateEdit*>& Edits) {
 bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
     for (TCustomDateEdit* e : Edits) {
         TDateTime d = NullDate;
-        // a date left half typed (blanks where digits go) is no date, whatever it would read as
-        const QString typed = e->GetText();
-        if (e->TextIsEmpty() ? EmptyAllowed
-                             : !typed.contains(e->GetBlanksChar()) &&
-                                   TryTextToDate(e->GetEditFormat(), typed, d))
+        QString text;
+        switch (e->ReadTyped(d)) {
+        case tdEmpty:
+            if (EmptyAllowed) continue;
+            text = QStringLiteral("Введіть дату.");
+            break;
+        case tdNotDate:
+            text = TypedDateError(e->GetText());
+            break;
+        case tdDate:
+            if (!IsRecordDate(d)) {
+                text = RecordYearError(QString(), d);
+                break;
+            }
+            // a short form ("5.3.86") is shown, and read by whoever takes the text, in full
+            if (e->GetText() != FormatDateTime(e->GetEditFormat(), d)) e->SetDate(d);
             continue;
-        const QString text = e->TextIsEmpty()
-                                 ? QStringLiteral("Введіть дату.")
-                                 : QStringLiteral("«") + e->GetText().trimmed() +
-                                       QStringLiteral("» — невірна дата. Введіть дату у вигляді "
-                                                      "ДД.ММ.РРРР.");
+        }
         GetUserInteraction()->MessageBox(text, QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
         TCustomForm* form = GetParentForm(e);
         if (form && form->GetVisible() && e->CanFocus()) {

@@ -79,9 +79,9 @@ extern TQuetForm* QuetForm;
 extern TUdostForm* UdostForm;
 extern TWrkForm* WrkForm;
 
-// Whether every edit holds a whole date (or nothing, with EmptyAllowed); the first that does
-// not is told why and takes the focus (a report is never built for a date other than the one
-// typed).
+// Whether every edit holds a whole date of the years a record holds (or nothing, with
+// EmptyAllowed); the first that does not is told why and takes the focus (a report is never
+// built for a date other than the one typed). A date typed short is shown again in full.
 bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed = false);
 
 // The month names of the month list, January first.

@@ -2,6 +2,7 @@
 
 #include "Age.h"
 #include "Dates.h"
+#include "RecordDates.h"
 #include "SqlText.h"
 
 namespace {
@@ -115,13 +116,21 @@ int yearsOf(const QString& Text, const char16_t* Label) {
 }
 
 bool dateFilled(const QString& Text) {
-    return !Text.isEmpty() && Text[0] != u' ';
+    TDateTime d = 0;
+    return ReadTypedDate(Text, d) != tdEmpty;
 }
 
+// A date as typed ("05.03.1986", "5.3.86", "05031986"), of the years a record holds.
 TDateTime dateOf(const QString& Text, const char16_t* Label) {
     TDateTime d = 0;
-    if (!TryStrToDate(Text.trimmed(), d) || d == 0)
-        throw ESelError(QString::fromUtf16(SBadDate).arg(Text, QString::fromUtf16(Label)));
+    const QString text = Text.trimmed();
+    if (ReadTypedDate(text, d) != tdDate)
+        throw ESelError(QString::fromUtf16(SBadDate).arg(text, QString::fromUtf16(Label)));
+    if (!IsRecordDate(d))
+        throw ESelError(QString::fromUtf16(SBadYear)
+                            .arg(text, QString::fromUtf16(Label))
+                            .arg(FirstRecordYear)
+                            .arg(LastRecordYear));
     return d;
 }
 

@@ -68,3 +68,4 @@ TSelStatement BuildSelStatement(const QStringList& Captions, const TSelFilters& 
 inline constexpr const char16_t SNoColumns[] = u"Не вибрано жодної колонки документу.";
 inline constexpr const char16_t SBadNumber[] = u"\"%1\" (%2) не є цілим числом від 0 до 150.";
 inline constexpr const char16_t SBadDate[] = u"\"%1\" (%2) не є правильною датою.";
+inline constexpr const char16_t SBadYear[] = u"\"%1\" (%2): рік має бути від %3 до %4.";

@@ -25,19 +25,6 @@ bool scanNumber(const QString& S, int& Pos, int& Number) {
     return any;
 }
 
-// A year of more than two digits written with a leading zero ("0100", "026"): never a year
-// typed on purpose, so no date rather than one in the first centuries.
-bool paddedYear(const QString& Digits) {
-    return Digits.size() > 2 && Digits.front() == u'0';
-}
-
-// A year number scanned from Pos on (see scanNumber), refused when padded as above.
-bool scanYear(const QString& S, int& Pos, int& Number) {
-    scanSpaces(S, Pos);
-    const int start = Pos;
-    return scanNumber(S, Pos, Number) && !paddedYear(S.mid(start - 1, Pos - start));
-}
-
 bool scanChar(const QString& S, int& Pos, QChar Ch) {
     scanSpaces(S, Pos);
     if (Pos > S.size() || S[Pos - 1] != Ch) return false;
@@ -90,11 +77,7 @@ TDateOrder GetDateOrder(const QString& DateFormat) {
 }
 
 int ExpandYear(int Year) {
-    if (Year >= 100) return Year;
-    int n = CurrentYear() - CenturyWindow;
-    Year += (n / 100) * 100;
-    if (CenturyWindow > 0 && Year < n) Year += 100;
-    return Year;
+    return ExpandTwoDigitYear(Year, CenturyWindow);
 }
 
 bool ScanDateText(const QString& S, const QString& EditFormat, int& Pos, int& Day, int& Month,
@@ -106,14 +89,11 @@ bool ScanDateText(const QString& S, const QString& EditFormat, int& Pos, int& Da
         while (Pos <= S.size() && !(S[Pos - 1] >= u'0' && S[Pos - 1] <= u'9'))
             ++Pos;
     int n1 = 0, n2 = 0, n3 = 0;
-    const bool yearFirst = order == YMD;
-    if (!(yearFirst ? scanYear(S, Pos, n1) : scanNumber(S, Pos, n1)) || !scanChar(S, Pos, sep) ||
-        !scanNumber(S, Pos, n2))
-        return false;
+    if (!scanNumber(S, Pos, n1) || !scanChar(S, Pos, sep) || !scanNumber(S, Pos, n2)) return false;
     bool three = false;
     if (scanChar(S, Pos, sep) && Pos <= S.size()) {
-        // something follows the second separator: it must be the year
-        if (!(yearFirst ? scanNumber(S, Pos, n3) : scanYear(S, Pos, n3))) return false;
+        // something follows the second separator: it must be the year ("12.05." has none)
+        if (!scanNumber(S, Pos, n3)) return false;
         three = true;
     }
     if (three) {
@@ -159,20 +139,13 @@ int ExtractMaskField(const QString& EditFormat, const QString& S, QChar Ch, int 
     if (S.size() > len) return Default;
     if (S.size() < len) len = S.size();
     qsizetype at = format.indexOf(QString(Count < 1 ? 1 : Count, letter));
-    if (at < 0) return Default;
+    // a field wholly past the end of a shorter text ("05.03" read by "DD/MM/YYYY") was not
+    // typed at all: it keeps the default, as when the format has none
+    if (at < 0 || at >= len) return Default;
     QString field;
-    bool gap = false; // a blank after the first character of the field
-    for (qsizetype i = at; i < len && format[i] == letter && field.size() < 20; ++i) {
-        if (S[i] == u' ') {
-            gap = !field.isEmpty();
-            continue;
-        }
-        // a number with a blank inside ("2 26") is no number
-        if (gap && Count < 2) return -1;
-        field += S[i];
-    }
+    for (qsizetype i = at; i < len && format[i] == letter && field.size() < 20; ++i)
+        if (S[i] != u' ') field += S[i];
     if (field.isEmpty()) return Blank;
-    if (letter == u'Y' && paddedYear(field)) return -1;
     if (Count < 2) {
         bool ok = false;
         int v = field.toInt(&ok);
@@ -186,9 +159,8 @@ bool ScanDateByMask(const QString& EditFormat, const QString& S, int& Day, int& 
     Month = ExtractMaskField(EditFormat, S, u'm', 0, -1, 3);
     if (Month == 0) Month = ExtractMaskField(EditFormat, S, u'm', 0, -1, 1);
     Day = ExtractMaskField(EditFormat, S, u'd', 1, -1, 1);
-    Year = ExtractMaskField(EditFormat, S, u'y', CurrentYear(), -1, 1);
-    // a year left blank stays invalid instead of landing in some past century
-    if (Year != -1) Year = ExpandYear(Year);
+    // a blank year (-1) is expanded like any short one
+    Year = ExpandYear(ExtractMaskField(EditFormat, S, u'y', CurrentYear(), -1, 1));
     if (IsValidDate(Year, Month, Day)) return true;
     int pos = 1;
     return ScanDateText(S, EditFormat, pos, Day, Month, Year);

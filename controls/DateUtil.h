@@ -23,8 +23,9 @@ using TDaysOfWeek = TSet<TDayOfWeekName>;
 
 // No date at all; an empty text reads as it and the date edits show it empty.
 constexpr TDateTime NullDate = 0.0;
-// Two-digit years land in the hundred years from (current year - CenturyWindow) on.
-constexpr uint8_t CenturyWindow = 60;
+// Two-digit years land in the hundred years from (current year - CenturyWindow) on: the same
+// rule as every typed date (Dates.h).
+constexpr uint8_t CenturyWindow = TypedDateCenturyWindow;
 
 // True when the short date format has a four-digit year ("YYYY" in any case). Taken once,
 // at the first call; a later change of the settings does not change it.
@@ -56,13 +57,15 @@ bool ScanDateText(const QString& S, const QString& EditFormat, int& Pos, int& Da
 // like S; 0 when none does or S is empty.
 int MonthFromName(const QString& S, int MaxLen);
 // The number at the positions of the letter Ch in a fixed edit format: Default when the
-// format has no run of Count letters (or the text is longer than the format), Blank when the
-// positions hold only blanks, -1 when they hold no number. With Count 2 or more the field is a
-// month name (MonthFromName; none gives -1).
+// format has no run of Count letters, when the text is longer than the format or ends before
+// the field, Blank when the positions hold only blanks, -1 when they hold no number. With Count 2
+// or more the field is a month name (MonthFromName; none gives -1).
 int ExtractMaskField(const QString& EditFormat, const QString& S, QChar Ch, int Default, int Blank,
                      int Count);
 // Reads a date from the fixed positions of Format; when they do not hold a valid date the text
-// is read free-form (ScanDateText). A year whose positions are blank is no date.
+// is read free-form (ScanDateText). Blanks inside a field are passed over; a year whose
+// positions are all blank is expanded like a short year (1999 in 2026). The date edits read
+// what the user typed with ReadTypedDate (Dates.h) instead, which takes no half-typed date.
 bool ScanDateByMask(const QString& EditFormat, const QString& S, int& Day, int& Month, int& Year);
 // An empty text gives NullDate; otherwise the date read by ScanDateByMask.
 bool TryTextToDate(const QString& EditFormat, const QString& S, TDateTime& Value);

@@ -126,6 +126,8 @@ void TDBDateEdit::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TDBDateEdit::KeyPress(QChar& Key) {
+    // a digit puts the record into edit first: what it replaces may then be blanked
+    if (Key >= u'0' && Key <= u'9' && dataLink->GetField() && !GetReadOnly()) editRequest();
     TCustomDateEdit::KeyPress(Key);
     if (Key.isNull()) return;
     const char16_t k = Key.unicode();

@@ -222,9 +222,13 @@ class TCustomDateEdit : public TCustomComboEdit {
     explicit TCustomDateEdit(TComponent* AOwner);
     ~TCustomDateEdit() override;
 
-    // The date of the text (the edit format), or, for an empty or invalid text, today with
-    // DefaultToday and NullDate without it. Reading never changes the text.
+    // The date of the text, or, for an empty or invalid text, today with DefaultToday and
+    // NullDate without it. Reading never changes the text.
     TDateTime GetDate();
+    // The text read as a typed date (ReadTypedDate): tdDate with the date, tdEmpty, or
+    // tdNotDate for a text half typed or wrong. While the text is the one SetDate last showed,
+    // it reads as that date (so a date of the first century reads back as itself).
+    TTypedDate ReadTyped(TDateTime& Value);
     // Shows a date (NullDate or an invalid value: today with DefaultToday, else empty), kept
     // between the bounds when DateAutoBetween.
     virtual void SetDate(TDateTime Value);
@@ -297,8 +301,19 @@ protected:
     // Sets one bound; one that would pass the other moves it (DateAutoBetween) or is refused.
     void setBound(TDateTime& Bound, TDateTime& Other, bool Lower, TDateTime Value);
     bool fourDigits() const;
-    // Checks the text (the conversion error when it holds no date) and shows it again.
+    // Checks the text (the conversion error, in words the user reads, when it holds no date)
+    // and shows it again.
     void checkValidDate();
+    // Typing as people type a date: ',' and '/' stand for the date separator; a separator
+    // typed early in the day or month pads what was typed there with zeros and moves on; the
+    // first digit typed into a part blanks the rest of it, so a shorter part typed over a date
+    // never keeps the old one's last digits. True when the key was dealt with here.
+    bool typeDateKey(QChar& Key);
+    // The part of the mask around position P: its first position and the position past it.
+    void maskPart(int P, int& Start, int& End) const;
+    // The date SetDate last showed, and its text.
+    TDateTime shownDate = NullDate;
+    QString shownText;
     TDateTime minDate = NullDate;
     TDateTime maxDate = NullDate;
     bool dateAutoBetween = true;

@@ -120,14 +120,29 @@ bool TCustomDateEdit::fourDigits() const {
 }
 
 TDateTime TCustomDateEdit::GetDate() {
-    return StrToDateFmtDef(dateFormat, GetText(), defaultToday ? ::Date() : NullDate);
+    TDateTime d = NullDate;
+    if (ReadTyped(d) == tdDate) return d;
+    return defaultToday ? ::Date() : NullDate;
+}
+
+TTypedDate TCustomDateEdit::ReadTyped(TDateTime& Value) {
+    const QString text = GetText();
+    if (!shownText.isNull() && text == shownText) {
+        Value = shownDate;
+        return tdDate;
+    }
+    return ReadTypedDate(text, Value);
 }
 
 void TCustomDateEdit::SetDate(TDateTime Value) {
     if (!IsValidDateValue(Value) || Value == NullDate) Value = defaultToday ? ::Date() : NullDate;
     const TDateTime old = GetDate();
     TestDateBetween(Value);
-    SetText(Value == NullDate ? QString() : FormatDateTime(dateFormat, Value));
+    // known before the text changes, for whoever reads the date on the change
+    shownDate = DateOf(Value);
+    shownText = Value == NullDate ? QString() : FormatDateTime(dateFormat, Value);
+    SetText(shownText);
+    if (!shownText.isNull()) shownText = GetText();
     SetModified(GetDate() != old);
 }
 
@@ -269,10 +284,70 @@ bool TCustomDateEdit::TextIsEmpty() {
 
 void TCustomDateEdit::checkValidDate() {
     if (TextIsEmpty()) return;
+    TDateTime d = NullDate;
+    if (ReadTyped(d) != tdDate) throw EConvertError(TypedDateError(GetText()));
     formatting = true;
     TScopeGuard reset([this] { formatting = false; });
-    SetDate(StrToDateFmt(dateFormat, GetText()));
+    SetDate(d);
     reset.End();
+}
+
+void TCustomDateEdit::maskPart(int P, int& Start, int& End) const {
+    const TEditMaskInfo& m = MaskInfo();
+    Start = std::min(P, m.Length());
+    while (Start > 0 && !m.At(Start - 1).Literal)
+        --Start;
+    End = Start;
+    while (End < m.Length() && !m.At(End).Literal)
+        ++End;
+}
+
+bool TCustomDateEdit::typeDateKey(QChar& Key) {
+    const QChar sep = FormatSettings.DateSeparator;
+    if (Key == u',' || Key == u'/' || Key == u'.') Key = sep;
+    if (!IsMasked() || GetSelLength() > 0) return false;
+    const TEditMaskInfo& m = MaskInfo();
+    const int p = GetSelStart();
+    QString e = GetEditText();
+    if (Key == sep) {
+        // on a separator the mask steps past it
+        if (p < m.Length() && m.At(p).Literal) return false;
+        int start = 0, end = 0;
+        maskPart(p, start, end);
+        // nothing typed in this part yet, or the last part: the separator has nowhere to go
+        if (p == start || end >= m.Length() || m.At(end).Mask != sep) return true;
+        QString digits;
+        for (int i = start; i < p; ++i)
+            if (e[i] >= u'0' && e[i] <= u'9') digits += e[i];
+        if (readOnly || digits.isEmpty()) {
+            SetSelStart(end + 1);
+            return true;
+        }
+        digits = digits.right(end - start).rightJustified(end - start, u'0');
+        e.replace(start, end - start, digits);
+        setMasked(e, end + 1);
+        return true;
+    }
+    if (Key >= u'0' && Key <= u'9' && !readOnly) {
+        int q = p;
+        while (q < m.Length() && m.At(q).Literal)
+            ++q;
+        int start = 0, end = 0;
+        maskPart(q, start, end);
+        if (q >= m.Length() || q != start) return false;
+        bool blanked = false;
+        for (int i = q + 1; i < end; ++i)
+            if (e[i] != m.Blank()) {
+                e[i] = m.Blank();
+                blanked = true;
+            }
+        // the digit typed next changes the text and tells of it, once
+        if (blanked) {
+            setWidgetText(e);
+            SetSelStart(p);
+        }
+    }
+    return false;
 }
 
 void TCustomDateEdit::ValidateEdit() {
@@ -300,8 +375,12 @@ void TCustomDateEdit::AcceptValue(const Variant& Value) {
 }
 
 void TCustomDateEdit::SetPopupValue(const Variant& Value) {
-    if (popup)
-        popup->SetValue(Variant::FromDate(StrToDateFmtDef(dateFormat, VarToStr(Value), ::Date())));
+    if (!popup) return;
+    // the calendar opens at the date typed, or today
+    const QString text = VarToStr(Value);
+    TDateTime d = NullDate;
+    const TTypedDate kind = text == GetText() ? ReadTyped(d) : ReadTypedDate(text, d);
+    popup->SetValue(Variant::FromDate(kind == tdDate ? d : ::Date()));
 }
 
 void TCustomDateEdit::ButtonClick() {
@@ -352,6 +431,8 @@ void TCustomDateEdit::KeyPress(QChar& Key) {
         if (directInput && EditCanModify()) ApplyDate(::Date());
         Key = QChar();
     } else if (k == u'+' || k == u'-') {
+        Key = QChar();
+    } else if (directInput && typeDateKey(Key)) {
         Key = QChar();
     }
     TCustomComboEdit::KeyPress(Key);

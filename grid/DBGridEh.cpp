@@ -2,6 +2,7 @@
 // the window and its messages, property setters, editing questions and the events.
 #include "DBGridEh.h"
 
+#include "Dates.h"
 #include "Forms.h"
 #include "ScopeGuard.h"
 
@@ -562,8 +563,34 @@ void TCustomDBGridEh::UpdateData() {
     }
     if (drawMemoText && f->GetDataType() == ftMemo)
         f->SetAsString(editText);
+    else if (f->GetFieldKind() == fkData &&
+             (f->GetDataType() == ftDate || f->GetDataType() == ftDateTime))
+        setTypedDate(f);
     else
         f->SetText(editText);
+}
+
+// A date cell takes a date as people type it ("05.03.1986", "05031986", "5.3.86"; a date-time
+// field also its own text with the time, keeping the time of day otherwise); a text that is no
+// date is refused with its message and the field keeps its value.
+void TCustomDBGridEh::setTypedDate(TField* F) {
+    TDateTime d = 0;
+    switch (ReadTypedDate(editText, d)) {
+    case tdEmpty:
+        F->Clear();
+        return;
+    case tdDate:
+        if (F->GetDataType() == ftDateTime && !F->IsNull())
+            d = ComposeDateTime(d, F->GetAsDateTime());
+        F->SetAsDateTime(d);
+        return;
+    case tdNotDate:
+        if (F->GetDataType() == ftDateTime && TryStrToDateTime(editText, d)) {
+            F->SetAsDateTime(d);
+            return;
+        }
+        throw EConvertError(TypedDateError(editText));
+    }
 }
 
 // ---- editing questions --------------------------------------------------------------------------

@@ -1310,6 +1310,8 @@ protected:
     TDBGridEhOptions optionsEh = DefaultDBGridEhOptions;
     Variant editKeyValue = Null();
     std::unique_ptr<TDBGridEhSelection> selection;
+    // Writes the edit text into a date or date-time field, read as a typed date.
+    void setTypedDate(TField* F);
     TCustomImageList* titleImages = nullptr;
     TDBGridEhAllowedOperations allowedOperations = AllDBGridEhOperations;
     std::unique_ptr<TFont> footerFont;

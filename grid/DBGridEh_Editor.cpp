@@ -405,7 +405,7 @@ void TDBGridInplaceEdit::DropDown() {
         }
         calendar->SetColor(color);
         TDateTime d = 0;
-        calendar->SetValue(TryStrToDate(GetText(), d) ? Variant::FromDate(d) : Null());
+        calendar->SetValue(ReadTypedDate(GetText(), d) == tdDate ? Variant::FromDate(d) : Null());
         w = calendar->GetWidth();
         h = calendar->GetHeight();
         list = calendar;

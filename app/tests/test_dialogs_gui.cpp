@@ -2,7 +2,10 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Dialogs.h"
+#include "RecordDates.h"
 #include "ReportDlgs.h"
+#include "StdTestSupport.h"
+#include "TypedDateCases.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -137,10 +140,64 @@ TEST(ReportDialogsTest, TypedDatesAreTakenAndADialogWithAnImpossibleDateStaysOpe
     EXPECT_EQ(turns, 1);
     ASSERT_EQ(ui.Asked.size(), 1u);
     EXPECT_EQ(ui.Asked[0].Caption, QStringLiteral("Помилка"));
-    EXPECT_TRUE(ui.Asked[0].Text.startsWith(QStringLiteral("«31.11.2026» — невірна дата")))
-        << ui.Asked[0].Text.toStdString();
+    EXPECT_EQ(ui.Asked[0].Text, TypedDateError(QStringLiteral("31.11.2026")));
     EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2026, 11, 1));
     EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2026, 11, 30));
+}
+
+// The table of typed dates in the date dialog ("Введіть дату"): a date typed the ways people
+// type it is taken by "Продовжити" and read in full; a half-typed one, a cleared field or a
+// year no record holds is told, and the dialog waits (left by "Скасувати").
+TEST(ReportDialogsTest, TheDateDialogTakesTheDatesPeopleTypeAndTellsWhatIsNoDate) {
+    TFakeClock clock(EncodeDate(2026, 6, 15) + 0.25);
+    TClockSwap swap(&clock);
+    TScriptedInteraction ui;
+    TUserInteractionSwap uiSwap(&ui);
+    std::unique_ptr<TTimeForm> time(CreateNewForm<TTimeForm>(nullptr));
+    std::vector<TTypedDateCase> rows(std::begin(TypedDateCases), std::end(TypedDateCases));
+    rows.push_back({"05.03.0226", false, "05.03.0226", 0, 0, 0});
+    for (const TTypedDateCase& c : rows) {
+        const QString keys = QString::fromLatin1(c.Keys);
+        SCOPED_TRACE(keys.toStdString() + (c.FromHome ? " from Home" : ""));
+        ui.Asked.clear();
+        TDateEdit* e = time->DateEdit1;
+        bool waited = false;
+        const TModalResult result = runModal(time.get(), [&] {
+            e->SetDate(TypedDateStart());
+            e->SetFocus();
+            if (c.FromHome)
+                PressKey(e, Qt::Key_Home);
+            else
+                SendKey(e, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+            if (keys.isEmpty())
+                PressKey(e, Qt::Key_Delete);
+            else
+                TypeText(e, keys);
+            EXPECT_EQ(e->GetText(), QString::fromLatin1(c.Shown));
+            time->BitBtn1->Click();
+            if (c.Y > 0) return;
+            QTimer::singleShot(0, [&] {
+                waited = time->GetVisible() && e->Focused();
+                time->BitBtn2->Click();
+            });
+        });
+        if (c.Y > 0) {
+            EXPECT_EQ(result, mrOk);
+            EXPECT_TRUE(ui.Asked.empty());
+            EXPECT_EQ(e->GetDate(), EncodeDate(c.Y, c.M, c.D));
+            EXPECT_EQ(e->GetText(),
+                      FormatDateTime(QStringLiteral("dd.mm.yyyy"), EncodeDate(c.Y, c.M, c.D)));
+            continue;
+        }
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_TRUE(waited);
+        const QString told = c.Y < 0 ? QStringLiteral("Введіть дату.")
+                             : keys == QLatin1String("05.03.0226")
+                                 ? RecordYearError(QString(), EncodeDate(226, 3, 5))
+                                 : TypedDateError(QString::fromLatin1(c.Shown));
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_EQ(ui.Asked[0].Text, told);
+    }
 }
 
 } // namespace

@@ -114,6 +114,59 @@ TEST_F(DataModuleTest, ARecordWithItsKeyEmptyIsRefusedInWordsBeforeItIsPosted) {
     EXPECT_EQ(Count("ORDERP") + Count("HEALTH") + Count("KIDS"), 0);
 }
 
+// A date no personnel record holds (a year typed short, "0226") is refused before it is posted,
+// in words that name its field; the years 1900 and 2100 themselves are taken.
+TEST_F(DataModuleTest, ADateOutsideTheYearsARecordHoldsIsRefusedNamingItsField) {
+    AddEmployee(QStringLiteral("00001"), QStringLiteral("Коваль"));
+    OpenEmployees(QStringLiteral("00001"));
+    struct Case {
+        TIBQuery* DataSet;
+        const char* Key; // filled with the employee's number on a new record; none: the card
+        const char* Field;
+        TDateTime Date;
+        const char* Caption;
+    };
+    const Case cases[] = {
+        {dm->IBQuery, nullptr, "BDATE", D(226, 3, 5), "Дата народження"},
+        {dm->IBQuery, nullptr, "ENDEND", D(2101, 1, 1), "Дата звільнення"},
+        {dm->IBnazn, "TAB2", "NAZ_DATE", D(1899, 12, 31), "Дата призначення"},
+        {dm->IBkids, "KID_TAB", "KID_DAT", D(26, 3, 5), "Дата народження дитини"},
+        {dm->IBhel, "HEL_TAB", "HEL_BEG", D(3026, 3, 5), "Дата початку захворювання"},
+        {dm->IBotp, "TAB1", "OTP_B", D(202, 6, 1), "Відпустка з"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        ui.Asked.clear();
+        c.DataSet->Open();
+        if (c.Key) {
+            c.DataSet->Append();
+            F(c.DataSet, c.Key)->SetAsString(QStringLiteral("00001"));
+        } else {
+            c.DataSet->Edit();
+        }
+        F(c.DataSet, c.Field)->SetAsDateTime(c.Date);
+        EXPECT_THROW(c.DataSet->Post(), EAbort);
+        EXPECT_EQ(AskedTexts(),
+                  QStringList{QStringLiteral("У полі «%1» дата %2: рік має бути від 1900 до 2100. "
+                                             "Виправте дату.")
+                                  .arg(QString::fromUtf8(c.Caption),
+                                       FormatDateTime(QStringLiteral("dd.mm.yyyy"), c.Date))});
+        EXPECT_NE(c.DataSet->GetState(), dsBrowse);
+        EXPECT_FALSE(c.DataSet->UpdatesPending());
+        c.DataSet->Cancel();
+    }
+    EXPECT_EQ(Count("NAZN") + Count("ORDERP") + Count("HEALTH") + Count("KIDS"), 0);
+
+    ui.Asked.clear();
+    for (TDateTime d : {D(1900, 1, 1), D(2100, 12, 31)}) {
+        dm->IBQuery->Edit();
+        F(dm->IBQuery, "BDATE")->SetAsDateTime(d);
+        dm->IBQuery->Post();
+        EXPECT_EQ(Scalar(QStringLiteral("select BDATE from KADR where TAB='00001'")).AsDate(), d);
+    }
+    EXPECT_EQ(AskedTexts(), QStringList());
+}
+
 // What the server itself says of an empty key, a text too long, a value of the wrong kind and a
 // failed check reaches the user explained in Ukrainian, the server's lines kept below.
 TEST_F(DataModuleTest, TheServersValidationErrorsAreExplainedInUkrainian) {

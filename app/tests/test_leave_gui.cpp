@@ -16,6 +16,7 @@
 #include "PreviewUnit.h"
 #include "ReportPages.h"
 #include "ReportDlgs.h"
+#include "StdTestSupport.h"
 #include "varer.h"
 
 #include <QApplication>
@@ -487,6 +488,64 @@ TEST_F(LeaveWindowsTest, TheTripDialogKeepsItsFieldsInTheSettingsAndListsTheChos
     EXPECT_EQ(next->Edit1->GetText(), QStringLiteral("м. Львів"));
     EXPECT_EQ(next->Edit4->GetText(), QStringLiteral("5"));
     EXPECT_EQ(next->DateEdit3->GetText(), QStringLiteral("17.01.2025"));
+}
+
+// Dates typed into the leave order, the sick-leave sheet and the trip as people type them
+// (Ctrl+A over the date, short forms, the digits alone); a half-typed one is refused as the
+// field is left, the record keeping its date, and the trip never keeps it in place of the date
+// it kept before.
+TEST_F(LeaveWindowsTest, DatesAreTypedIntoTheLeaveSickLeaveAndTripWindowsAsPeopleTypeThem) {
+    auto typeOver = [](TWinControl* C, const char* Keys) {
+        C->SetFocus();
+        SendKey(C, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        TypeText(C, QString::fromLatin1(Keys));
+        PressKey(C, Qt::Key_Tab);
+    };
+    MainForm->N32->Click();
+    QApplication::processEvents();
+    TIBQuery* otp = DM->IBotp;
+    otp->Append();
+    OtpForm->RxDBLookupCombo1->SetValue(QStringLiteral("00007"));
+    TWinControl* periodB = OtpForm->FieldControl(QStringLiteral("PERIODB"));
+    typeOver(periodB, "1.3.24");
+    EXPECT_EQ(Field(otp, "PERIODB"), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(Field(otp, "PERIODE"), QStringLiteral("28.02.2025"));
+    typeOver(periodB, "0103224");
+    EXPECT_EQ(Texts(), QStringList{TypedDateError(QStringLiteral("01.03.224"))});
+    EXPECT_EQ(OtpForm->GetActiveControl(), periodB);
+    EXPECT_EQ(Field(otp, "PERIODB"), QStringLiteral("01.03.2024"));
+    otp->Cancel();
+    OtpForm->Close();
+    QApplication::processEvents();
+
+    ui.Asked.clear();
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    TIBQuery* hel = DM->IBhel;
+    hel->Append();
+    typeOver(HealthForm->FieldControl(QStringLiteral("HEL_BEG")), "15102024");
+    EXPECT_EQ(Field(hel, "HEL_BEG"), QStringLiteral("15.10.2024"));
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    hel->Cancel();
+    HealthForm->Close();
+    QApplication::processEvents();
+
+    ComndDatZ = QStringLiteral("13.01.2025");
+    ComndDatPo = QStringLiteral("17.01.2025");
+    modal.Push([](TCustomForm* F) {
+        auto* c = static_cast<TCmdrForm*>(F);
+        c->DateEdit2->SetFocus();
+        SendKey(c->DateEdit2, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        TypeText(c->DateEdit2, QStringLiteral("14,1,25"));
+        c->DateEdit3->SetFocus();
+        SendKey(c->DateEdit3, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        TypeText(c->DateEdit3, QStringLiteral("1801225"));
+        c->BitBtn1->Click();
+    });
+    MainForm->N55->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    EXPECT_EQ(ComndDatZ, QStringLiteral("14.01.2025"));
+    EXPECT_EQ(ComndDatPo, QStringLiteral("17.01.2025"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "MainUnit.h"
 #include "SelUnit.h"
 #include "SqlText.h"
+#include "StdTestSupport.h"
 #include "Startup.h"
 #include "varer.h"
 
@@ -226,6 +227,37 @@ TEST_F(SelFormTest, BuildShowsTheRowsAndLaysOutOneMemoPerColumn) {
     F->Edit1->SetText(QString());
     F->BitBtn1->Click();
     EXPECT_EQ(F->frReport1->Title, QStringLiteral("Список працівників"));
+}
+
+// The hire range typed as a user does: Ctrl+A over the blank date, then a short form or the
+// digits alone; a year typed short stops the build with a message naming the filter.
+TEST_F(SelFormTest, TheDateFiltersTakeTheDatesTypedOverThemAndTellAHalfTypedOne) {
+    Choose({"Прізвище, ім'я та по батькові (скорочене)"});
+    F->PageControl1->SetActivePage(F->TabSheet2);
+    F->PageControl2->SetActivePageIndex(0);
+    auto typeInto = [](TDateEdit* E, const char* Keys) {
+        E->SetFocus();
+        E->SetSelStart(3); // where a click left the caret
+        SendKey(E, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        TypeText(E, QString::fromLatin1(Keys));
+    };
+    typeInto(F->DateEdit2, "1.1.20");
+    typeInto(F->DateEdit3, "31122030");
+    // the first shown in full once left
+    EXPECT_EQ(F->DateEdit2->GetText(), QStringLiteral("01.01.2020"));
+    EXPECT_EQ(F->DateEdit3->GetText(), QStringLiteral("31.12.2030"));
+    F->BitBtn1->Click();
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join(u'\n').toStdString();
+    ASSERT_TRUE(DM->Select->GetActive());
+    EXPECT_TRUE(DM->Select->GetSQL()->GetText().contains(
+        QStringLiteral("(A.WWORK>='01.01.2020' AND A.WWORK<='31.12.2030')")))
+        << DM->Select->GetSQL()->GetText().toStdString();
+
+    F->PageControl1->SetActivePage(F->TabSheet2);
+    typeInto(F->DateEdit3, "0503226");
+    F->BitBtn1->Click();
+    EXPECT_EQ(Texts(),
+              QStringList{QStringLiteral("\"05.03.226\" (Прийняті до) не є правильною датою.")});
 }
 
 TEST_F(SelFormTest, TooManyColumnsTurnThePageAndThenTellTheUser) {

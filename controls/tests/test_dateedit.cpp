@@ -288,14 +288,14 @@ TEST_F(DateEditTest, ABadDateKeepsTheFocusWithItsMessage) {
     edit->SelectAll();
     TypeText(edit, QStringLiteral("31022024"));
     PressKey(edit, Qt::Key_Tab);
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("''31.02.2024'' is not a valid date.")});
+    EXPECT_EQ(Messages(), QStringList{TypedDateError(QStringLiteral("31.02.2024"))});
     EXPECT_EQ(form->GetActiveControl(), edit);
     EXPECT_EQ(edit->GetSelLength(), 10);
     // a valid one is shown again in the edit format when leaving
-    // typed free-form: a separator skips the rest of its field
+    // typed free-form: a separator ends its part, padded with a zero
     edit->SelectAll();
     TypeText(edit, QStringLiteral("5.3.26"));
-    EXPECT_EQ(edit->GetText(), QStringLiteral("5 .3 .26  "));
+    EXPECT_EQ(edit->GetText(), QStringLiteral("05.03.26  "));
     PressKey(edit, Qt::Key_Tab);
     EXPECT_EQ(form->GetActiveControl(), other);
     EXPECT_EQ(edit->GetText(), QStringLiteral("05.03.2026"));

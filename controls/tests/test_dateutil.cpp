@@ -108,17 +108,19 @@ TEST_F(DateUtilTest, TextToDateWithTheEditFormat) {
         {"05.03.2026 x", false, 0, 0, 0},
         {"05.03.20260", false, 0, 0, 0},
         {"01.01.10000", false, 0, 0, 0},
-        // blank positions: no date (a blank year is never some past century)
+        // a blank day or month is no date; a blank year is expanded like a short one
         {"  .  .    ", false, 0, 0, 0},
-        {"05.03.    ", false, 0, 0, 0},
         {"  .03.2026", false, 0, 0, 0},
         {"ab.cd.efgh", false, 0, 0, 0},
-        // a blank inside the year, or a year padded with zeros to four digits: no date
-        {"05.03.2 26", false, 0, 0, 0},
-        {"05.03.20 6", false, 0, 0, 0},
-        {"05.03.0100", false, 0, 0, 0},
-        {"05.03.0226", false, 0, 0, 0},
-        {"5.3.026", false, 0, 0, 0},
+        {"05.03.    ", true, 1999, 3, 5},
+        // blanks inside a field are passed over; a year of 100 and more stays as it is, a
+        // smaller one is expanded, however many zeros lead it
+        {"05.03.2 26", true, 226, 3, 5},
+        {"05.03.20 6", true, 206, 3, 5},
+        {"05.03.0100", true, 100, 3, 5},
+        {"05.03.0226", true, 226, 3, 5},
+        {"05.03.0026", true, 2026, 3, 5},
+        {"5.3.026", true, 2026, 3, 5},
         // blanks only around the digits are fine
         {"05.03.  26", true, 2026, 3, 5},
         {"05.03.26  ", true, 2026, 3, 5},

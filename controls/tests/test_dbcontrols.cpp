@@ -108,7 +108,7 @@ TEST_F(DBControlsTest, ABadDateKeepsTheFocusAndTheField) {
     date->SelectAll();
     TypeText(date, QStringLiteral("31022020"));
     PressKey(date, Qt::Key_Tab);
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("''31.02.2020'' is not a valid date.")});
+    EXPECT_EQ(Messages(), QStringList{TypedDateError(QStringLiteral("31.02.2020"))});
     EXPECT_EQ(form->GetActiveControl(), static_cast<TWinControl*>(date));
     EXPECT_EQ(date->GetSelLength(), 10);
     EXPECT_EQ(field("BORN")->GetAsDateTime(), born);
@@ -130,14 +130,16 @@ TEST_F(DBControlsTest, ABadDateKeepsTheFocusAndTheField) {
     EXPECT_EQ(field("BORN")->GetAsDateTime(), born);
 }
 
-TEST_F(DBControlsTest, AYearWithABlankInsideOrPaddedWithZerosIsNoDate) {
+TEST_F(DBControlsTest, AYearWithABlankInsideIsNoDateAndAPaddedOneIsTakenAsTyped) {
     // Typed before and after a position stepped over with the Right key.
     const struct {
         const char *Before, *After, *Shown;
+        int Year; // 0: refused
     } cases[] = {
-        {"05032", "26", "05.03.2 26"},
-        {"050320", "6", "05.03.20 6"},
-        {"05030100", "", "05.03.0100"},
+        {"05032", "26", "05.03.2 26", 0},
+        {"050320", "6", "05.03.20 6", 0},
+        // four digits: the year as typed (a record's own rules decide whether it may stay)
+        {"05030100", "", "05.03.0100", 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Shown);
@@ -151,12 +153,21 @@ TEST_F(DBControlsTest, AYearWithABlankInsideOrPaddedWithZerosIsNoDate) {
         }
         ASSERT_EQ(date->GetText(), QString::fromLatin1(c.Shown));
         PressKey(date, Qt::Key_Tab);
-        ASSERT_EQ(Messages().size(), shownBefore + 1);
-        EXPECT_EQ(Messages().back(), u"''%1'' is not a valid date."_qs.arg(c.Shown));
-        EXPECT_EQ(form->GetActiveControl(), static_cast<TWinControl*>(date));
-        EXPECT_ANY_THROW(ds->Post());
-        EXPECT_EQ(field("BORN")->GetAsDateTime(), born);
-        ds->Cancel();
+        if (c.Year == 0) {
+            ASSERT_EQ(Messages().size(), shownBefore + 1);
+            EXPECT_EQ(Messages().back(), TypedDateError(QString::fromLatin1(c.Shown)));
+            EXPECT_EQ(form->GetActiveControl(), static_cast<TWinControl*>(date));
+            EXPECT_ANY_THROW(ds->Post());
+            EXPECT_EQ(field("BORN")->GetAsDateTime(), born);
+            ds->Cancel();
+        } else {
+            EXPECT_EQ(Messages().size(), shownBefore);
+            ds->Post();
+            EXPECT_EQ(field("BORN")->GetAsDateTime(), EncodeDateTime(c.Year, 3, 5, 14, 30, 0, 0));
+            // shown as it is stored, and read back as the same date
+            EXPECT_EQ(date->GetText(), QString::fromLatin1(c.Shown));
+            EXPECT_EQ(date->GetDate(), EncodeDate(c.Year, 3, 5));
+        }
     }
 }
 

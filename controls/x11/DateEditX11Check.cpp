@@ -2,13 +2,16 @@
 // driven on a real X server by xdotool: Cyrillic and digits typed into the date edit, the
 // drop-down calendar opened with the keyboard and with the mouse, a day picked with each,
 // the month buttons, an outside click, the numeric pad, a Cyrillic letter choosing a combo
-// item. Screenshots of the X screen go to the folder given as the first argument. Exit code 0
-// when every step saw what it waited for.
+// item, a date typed with the dot and comma keys of the Ukrainian layout, a year typed short
+// refused with its message. Screenshots of the X screen go to the folder given as the first
+// argument. Exit code 0 when every step saw what it waited for.
 #include "MemDS.h"
 #include "PickDate.h"
 #include "RXDBCtrl.h"
 #include "RxDBComb.h"
 #include "X11Check.h"
+
+#include <QMessageBox>
 
 namespace {
 
@@ -208,6 +211,57 @@ int main(int argc, char** argv) {
              X11ToolDetached({"type", "--delay", "120", "Відпустка"});
          },
          [&] { return f->Note->GetText() == QStringLiteral("Відпустка"); }, true},
+        // The Ukrainian layout: "." is the key right of "ю", "," the same key with Shift.
+        {"the Ukrainian layout, and a click into the date edit",
+         [&] {
+             QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "ua"});
+             // the keyboard's new map reaches the program before any key does
+             QGuiApplication::sync();
+             QApplication::processEvents();
+             X11ClickAt(date, 10, 10);
+         },
+         [&] { return date->Focused(); }},
+        {"a date typed with the dot key and the comma key (the same key with Shift)",
+         [&] {
+             X11Tool({"key", "Home", "shift+End", "5", "period", "3", "comma", "8", "6"});
+         },
+         [&] { return date->GetText() == QStringLiteral("05.03.86  "); }},
+        {"screenshot of the date typed with dots", [&] { screen(QStringLiteral("dates-dots")); },
+         [] { return true; }},
+        {"leaving shows it in full",
+         [&] {
+             X11Tool({"key", "Tab"});
+         },
+         [&] { return date->GetText() == QStringLiteral("05.03.1986") && !date->Focused(); }},
+        {"a click into the bound date edit", [&] { X11ClickAt(f->Born, 10, 10); },
+         [&] { return f->Born->Focused(); }},
+        {"a year typed short into it is refused on tab, with the message",
+         [&] {
+             X11Tool({"key", "Home", "shift+End", "0", "5", "0", "3", "2", "2", "6"});
+             X11ToolDetached({"key", "Tab"});
+         },
+         [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             return box && box->isVisible() &&
+                    box->text().startsWith(QStringLiteral("«05.03.226»"));
+         }},
+        {"screenshot of the refusal", [&] { screen(QStringLiteral("dates-refused")); },
+         [] { return true; }},
+        {"return closes it: the keyboard stays, the field keeps its date",
+         [&] {
+             X11ToolDetached({"key", "Return"});
+         },
+         [&] {
+             return !QApplication::activeModalWidget() && f->Born->Focused() &&
+                    f->Data->FieldByName(QStringLiteral("BORN"))->GetAsDateTime() ==
+                        EncodeDateTime(1985, 4, 13, 9, 15, 0, 0);
+         }},
+        {"escape shows the field's date again",
+         [&] {
+             X11Tool({"key", "Escape"});
+             QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "us"});
+         },
+         [&] { return f->Born->GetText() == QStringLiteral("13.04.1985"); }},
         {"screenshot end", [&] { screen(QStringLiteral("dates-end")); }, [] { return true; }},
     };
     int failures = RunX11Steps(steps, [&] {
@@ -215,6 +269,7 @@ int main(int argc, char** argv) {
              {static_cast<TCustomDateEdit*>(date), static_cast<TCustomDateEdit*>(f->Born)})
             if (e->GetPopupVisible()) e->PopupCloseUp(e->GetPopup(), false);
     });
+    QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "us"});
     Application->SetMainForm(nullptr);
     delete f;
     return failures == 0 ? 0 : 1;

@@ -1,10 +1,13 @@
 // The grid's in-place editor: the edit style each column gets, the pick list with its key list
 // (the children's "Стать": "Чоловіча"/"Жіноча" stored as "Ч"/"Ж"), completion of typed text, the
-// lookup list that writes the key, and the calendar of a date column.
+// lookup list that writes the key, the calendar of a date column, and dates typed into a date
+// cell as people type them.
 #include "DBLookupEh.h"
 #include "Dates.h"
 #include "GridTestSupport.h"
+#include "StdTestSupport.h"
 #include "ToolEdit.h"
+#include "TypedDateCases.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -264,6 +267,56 @@ TEST_F(EditorTest, TheCalendarGivesTheDateOfAColumn) {
     EXPECT_FALSE(cal->GetVisible());
     EXPECT_EQ(ds.FieldByName("BORN")->GetAsDateTime(), EncodeDate(2010, 6, 14));
     EXPECT_EQ(ed->GetText(), "14.06.2010");
+}
+
+// A date cell takes a date as people type it over the cell's text (typing there inserts, so the
+// rows typed from the start of a masked edit do not apply); a text that is no whole date is
+// refused when the cell is written, the editor keeps it and the record its date.
+TEST_F(EditorTest, ADateCellTakesADateAsItIsTypedAndRefusesAHalfTypedOne) {
+    ScriptedDialogs dialogs;
+    TField* born = ds.FieldByName("BORN");
+    for (const TTypedDateCase& c : TypedDateCases) {
+        if (c.FromHome) continue;
+        const QString keys = QString::fromLatin1(c.Keys);
+        SCOPED_TRACE(keys.toStdString());
+        ds.First();
+        ds.Edit();
+        born->SetAsDateTime(TypedDateStart());
+        ds.Post();
+        grid->SetFocus();
+        grid->SetSelectedIndex(2);
+        TInplaceEdit* ed = nullptr;
+        if (keys.isEmpty()) {
+            ed = Edit(2);
+            SendKey(ed, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+            PressKey(ed, Qt::Key_Delete);
+        } else {
+            // the first key opens the editor over the cell, the others go on there
+            SendKey(grid, QtKeyOfChar(keys[0]), keys.left(1));
+            ed = grid->GetInplaceEditor();
+            ASSERT_TRUE(ed && ed->GetVisible());
+            TypeText(ed, keys.mid(1));
+        }
+        EXPECT_EQ(ed->GetText(), keys);
+        const qsizetype before = dialogs.Script.Asked.size();
+        PressKey(ed, Qt::Key_Return);
+        if (c.Y == 0) {
+            ASSERT_EQ(dialogs.Script.Asked.size(), before + 1);
+            EXPECT_EQ(dialogs.Script.Asked.back().Text, TypedDateError(keys));
+            EXPECT_TRUE(ed->GetVisible());
+            EXPECT_EQ(ed->GetText(), keys);
+            EXPECT_EQ(born->GetAsDateTime(), TypedDateStart());
+            ds.Cancel();
+            continue;
+        }
+        EXPECT_EQ(dialogs.Script.Asked.size(), before);
+        ds.Post();
+        if (c.Y < 0) {
+            EXPECT_TRUE(born->IsNull());
+        } else {
+            EXPECT_EQ(born->GetAsDateTime(), EncodeDate(c.Y, c.M, c.D));
+        }
+    }
 }
 
 // An up-down button held down steps at once, again after half a second, then every tenth; the

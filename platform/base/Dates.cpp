@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "SysUtils.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1004,6 +1005,85 @@ TDateTime StrToDate(const QString& s, const TFormatSettings& settings) {
 TDateTime StrToDateDef(const QString& s, TDateTime def, const TFormatSettings& settings) {
     TDateTime d;
     return TryStrToDate(s, d, settings) ? d : def;
+}
+
+int ExpandTwoDigitYear(int year, int window) {
+    if (year >= 100) return year;
+    const int n = CurrentYear() - window;
+    year += n / 100 * 100;
+    if (window > 0 && year < n) year += 100;
+    return year;
+}
+
+TTypedDate ReadTypedDate(const QString& text, TDateTime& value, const TFormatSettings& settings) {
+    // The runs of digits, and what stands between them: at most one separator, with or
+    // without blanks, or blanks alone.
+    QStringList parts;
+    int separators = 0;
+    bool blank = false;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            if (!parts.isEmpty() && separators == 0 && !blank) {
+                parts.last() += c;
+            } else {
+                if (separators > 1 || (parts.isEmpty() && separators > 0)) return tdNotDate;
+                parts << QString(c);
+            }
+            separators = 0;
+            blank = false;
+        } else if (c == settings.DateSeparator || c == u'.' || c == u',' || c == u'/' ||
+                   c == u'-') {
+            ++separators;
+        } else if (c.isSpace()) {
+            blank = true;
+        } else {
+            return tdNotDate;
+        }
+    }
+    if (parts.isEmpty()) {
+        value = 0.0;
+        return tdEmpty;
+    }
+    if (separators > 1) return tdNotDate;
+    const TDateOrder order = GetDateOrder(settings.ShortDateFormat);
+    // the digits alone: split into the three parts by the order
+    if (parts.size() == 1) {
+        const QString digits = parts[0];
+        if (digits.size() != 8 && digits.size() != 6) return tdNotDate;
+        const int y = digits.size() - 4;
+        if (order == doYMD)
+            parts = {digits.left(y), digits.mid(y, 2), digits.right(2)};
+        else
+            parts = {digits.left(2), digits.mid(2, 2), digits.right(y)};
+    }
+    if (parts.size() != 3) return tdNotDate;
+    const int yearAt = order == doYMD ? 0 : 2;
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype n = parts[i].size();
+        if (i == yearAt ? n != 2 && n != 4 : n > 2) return tdNotDate;
+    }
+    const int year = ExpandTwoDigitYear(parts[yearAt].toInt(), TypedDateCenturyWindow);
+    int month, day;
+    switch (order) {
+    case doMDY:
+        month = parts[0].toInt(), day = parts[1].toInt();
+        break;
+    case doDMY:
+        day = parts[0].toInt(), month = parts[1].toInt();
+        break;
+    default:
+        month = parts[1].toInt(), day = parts[2].toInt();
+        break;
+    }
+    TDateTime d;
+    if (!TryEncodeDate(year, month, day, d)) return tdNotDate;
+    value = d;
+    return tdDate;
+}
+
+QString TypedDateError(const QString& text) {
+    return QStringLiteral("«%1» — не дата. Введіть дату як день.місяць.рік, наприклад 05.03.1986.")
+        .arg(text.trimmed());
 }
 
 bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& settings) {

@@ -182,6 +182,34 @@ TDateTime StrToDateDef(const QString& s, TDateTime def,
                        const TFormatSettings& settings = FormatSettings);
 bool TryStrToDate(const QString& s, TDateTime& value,
                   const TFormatSettings& settings = FormatSettings);
+// ---- dates as people type them -------------------------------------------------------------
+//
+// The one reading of a date a user typed, shared by every date entry (date edits, dialogs, grid
+// cells, filters). Day, month and year go in the order of ShortDateFormat:
+//   "05.03.1986", "5.3.1986"      three numbers; between them one separator ('.', ',', '/', '-'
+//                                 or the date separator) or blanks, blanks around them allowed
+//   "05031986", "050386"          the digits alone: eight, or six with a two-digit year
+//   "05.03.86"                    a two-digit year, placed by TypedDateCenturyWindow
+// A day or a month has one or two digits, a year two or four; a year below 100 (also "0026") is
+// placed like a two-digit one, a larger one is kept. Text of blanks and separators only is no
+// date at all (tdEmpty, the user cleared the field). Anything else is tdNotDate: a part missing
+// ("05.03"), half typed ("05.03.226", "0503226"), a letter, a day the month does not have.
+
+// Two-digit years land in the hundred years from (current year - this) on: in 2026, 66 is 1966
+// and 65 is 2065.
+constexpr int TypedDateCenturyWindow = 60;
+// A year below 100 placed in the hundred years from (current year - Window) on (a Window of 0:
+// in the current century); years of 100 and more come back unchanged.
+int ExpandTwoDigitYear(int year, int window);
+
+enum TTypedDate { tdEmpty, tdDate, tdNotDate };
+// Reads Text as above; Value gets the date for tdDate, NullDate (0.0) for tdEmpty, and stays as
+// it was for tdNotDate.
+TTypedDate ReadTypedDate(const QString& text, TDateTime& value,
+                         const TFormatSettings& settings = FormatSettings);
+// The message for a typed text that is no date: «text» — не дата. ...
+QString TypedDateError(const QString& text);
+
 // Times: hour[:min[:sec[,msec]]] with TimeSeparator (and DecimalSeparator before the
 // milliseconds), optionally AM/PM (or TimeAMString/TimePMString) before or after. Bad text
 // raises EConvertError "'%s' is not a valid time".

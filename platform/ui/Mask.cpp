@@ -106,6 +106,11 @@ void TCustomMaskEdit::typeChar(QChar C) {
         for (int i = p; i < p + l && i < e.size(); ++i)
             if (!info.At(i).Literal) e[i] = info.Blank();
     }
+    // a literal typed just past the same literal (the cursor stepped over it after the last
+    // character) is the one the mask put there already: nothing moves
+    if (l == 0 && p > 0 && p <= info.Length() && info.At(p - 1).Literal &&
+        info.At(p - 1).Mask == C && (p == info.Length() || !info.At(p).Literal))
+        return;
     // a typed literal jumps past the next matching literal
     for (int i = p; i < info.Length(); ++i) {
         if (!info.At(i).Literal) break;
@@ -158,6 +163,14 @@ void TCustomMaskEdit::Dispatch(TMessage& Message) {
                         --q;
                     if (q >= 0) clearRange(q, q + 1, q);
                 }
+            } else if (c.unicode() == 1) { // Ctrl+A
+                SelectAll();
+            } else if (c.unicode() == 3) { // Ctrl+C
+                Perform(WM_COPY, 0, 0);
+            } else if (c.unicode() == 22) { // Ctrl+V: through the mask, as typed
+                Perform(WM_PASTE, 0, 0);
+            } else if (c.unicode() == 24) { // Ctrl+X: the literals stay
+                Perform(WM_CUT, 0, 0);
             } else if (c.unicode() >= 32) {
                 if (charCase == ecUpperCase)
                     c = c.toUpper();

@@ -1,6 +1,7 @@
 // The mask edit: a text edit whose text follows an edit mask (MaskUtils.h gives the syntax).
 // Typing overwrites one position at a time and skips the literals; a character a position
-// does not accept is refused.
+// does not accept is refused. A literal typed where the mask has it steps past it; typed just
+// past it (where typing the last character left the cursor) it changes nothing.
 #pragma once
 
 #include "MaskUtils.h"

@@ -2,7 +2,9 @@
 
 #include "CardUnit.h"
 #include "DMUnit.h"
+#include "FR_Class.h"
 #include "FR_PrDlg.h"
+#include "FR_Var.h"
 #include "FR_View.h"
 #include "MainUnit.h"
 #include "PickDate.h"
@@ -13,6 +15,7 @@
 #include "X11Test.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QWindow>
@@ -120,4 +123,19 @@ void FocusByClick(TWinControl* C) {
 void Shot(const char* Name) {
     X11::Flush();
     X11::Screenshot(QString::fromLatin1(Name));
+}
+
+QString ReportVariable(const char* Name) {
+    return frVariables().GetVariable(QString::fromLatin1(Name)).AsString();
+}
+
+bool PreviewOf(const char* Template) {
+    return ModalShown(PreviewForm) && PreviewForm->frPreview1->AllPages() >= 1 &&
+           QFileInfo(DM->frReport1->FileName).fileName() == QString::fromLatin1(Template);
+}
+
+TX11Step ClosePreview() {
+    return {"escape closes the preview",
+            [] { X11::KeyClosing(QStringLiteral("Escape"), [] { return !PreviewForm; }); },
+            [] { return !PreviewForm; }};
 }

@@ -3,6 +3,8 @@
 // field's value, clicks into controls and buttons, screenshots.
 #pragma once
 
+#include "X11Check.h"
+
 #include <QString>
 
 class QMenu;
@@ -59,3 +61,10 @@ void ClickButtonOn(TWinControl* Bar, TControl* Button);
 void FocusByClick(TWinControl* C);
 // A screenshot of the X screen once it shows all that was asked of it.
 void Shot(const char* Name);
+
+// A report variable's value as text.
+QString ReportVariable(const char* Name);
+// Whether the preview is shown modally with the pages of the report of this template file.
+bool PreviewOf(const char* Template);
+// The step that closes the preview with Escape.
+TX11Step ClosePreview();

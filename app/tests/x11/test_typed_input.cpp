@@ -35,21 +35,6 @@ void typeDate(TCustomDateEdit* E, const char* Digits) {
     X11::Type(QString::fromLatin1(Digits));
 }
 
-QString variable(const char* Name) {
-    return frVariables().GetVariable(QString::fromLatin1(Name)).AsString();
-}
-
-bool previewOf(const char* Template) {
-    return ModalShown(PreviewForm) && PreviewForm->frPreview1->AllPages() >= 1 &&
-           QFileInfo(DM->frReport1->FileName).fileName() == QString::fromLatin1(Template);
-}
-
-TX11Step closePreview() {
-    return {"escape closes the preview",
-            [] { X11::KeyClosing(QStringLiteral("Escape"), [] { return !PreviewForm; }); },
-            [] { return !PreviewForm; }};
-}
-
 class TypedInputX11 : public X11Test {};
 
 TEST_F(TypedInputX11, DatesTypedIntoTheDialogsReachTheReportsAndTheTrip) {
@@ -63,8 +48,11 @@ TEST_F(TypedInputX11, DatesTypedIntoTheDialogsReachTheReportsAndTheTrip) {
          [] { return TimeForm->DateEdit1->GetText() == QStringLiteral("01.12.2026"); }},
         {"screenshot of the typed date", [] { Shot("typed-time"); }, [] { return true; }},
         {"return builds the report for it", [] { MenuKeys("Return"); },
-         [] { return previewOf("staj.frf") && variable("NDate") == QStringLiteral("01.12.2026"); }},
-        closePreview(),
+         [] {
+             return PreviewOf("staj.frf") &&
+                    ReportVariable("NDate") == QStringLiteral("01.12.2026");
+         }},
+        ClosePreview(),
         {"alt+З drops the reports again", [] { MenuKeys("alt+Cyrillic_ze"); }, MenuShown},
         {"the staff movement asks its period",
          [] { MenuKeys("Down Down Down Down Down Down Down Down Return"); },
@@ -81,10 +69,10 @@ TEST_F(TypedInputX11, DatesTypedIntoTheDialogsReachTheReportsAndTheTrip) {
         {"screenshot of the typed period", [] { Shot("typed-period"); }, [] { return true; }},
         {"return builds the movement of that year", [] { MenuKeys("Return"); },
          [] {
-             return previewOf("ruh.frf") &&
-                    variable("Times") == QStringLiteral("з 01.01.2023 до 31.12.2023");
+             return PreviewOf("ruh.frf") &&
+                    ReportVariable("Times") == QStringLiteral("з 01.01.2023 до 31.12.2023");
          }},
-        closePreview(),
+        ClosePreview(),
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); }, MenuShown},
         {"the trip dialog opens", [] { MenuKeys("Down Down Down Return"); },
          [] { return ModalShown(CmdrForm); }},
@@ -103,13 +91,13 @@ TEST_F(TypedInputX11, DatesTypedIntoTheDialogsReachTheReportsAndTheTrip) {
         {"screenshot of the trip's dates", [] { Shot("typed-trip"); }, [] { return true; }},
         {"the certificate printed with them", [] { ClickMiddle(CmdrForm->BitBtn2); },
          [] {
-             return previewOf("comand.frf") &&
+             return PreviewOf("comand.frf") &&
                     frVariables().GetVariable(QStringLiteral("DatZ")).AsDate() ==
                         EncodeDate(2024, 3, 18) &&
                     frVariables().GetVariable(QStringLiteral("DatPo")).AsDate() ==
                         EncodeDate(2024, 3, 20);
          }},
-        closePreview(),
+        ClosePreview(),
         {"the close button keeps them", [] { ClickMiddle(CmdrForm->BitBtn1); },
          [] { return !CmdrForm->GetVisible(); }},
     };
@@ -298,7 +286,7 @@ TEST_F(TypedInputX11, APrintThatFailsOrIsCancelledGoesBackToThePreviewAsItWas) {
          [] { return ModalShown(TimeForm); }},
         {"return shows the report", [] { MenuKeys("Return"); },
          [&] {
-             if (!previewOf("staj.frf")) return false;
+             if (!PreviewOf("staj.frf")) return false;
              pages = PreviewForm->frPreview1->AllPages();
              return true;
          }},
@@ -326,7 +314,7 @@ TEST_F(TypedInputX11, APrintThatFailsOrIsCancelledGoesBackToThePreviewAsItWas) {
          [&] { return previewAsItWas() && ui.Asked.size() == 3; }},
         {"screenshot after the cancelled print", [] { Shot("print-cancelled"); },
          [] { return true; }},
-        closePreview(),
+        ClosePreview(),
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
 }

@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)TryStrToDate(text, dt);
     (void)TryStrToTime(text, dt);
     (void)TryStrToDateTime(text, dt);
+    // a date read from typed text reads back as itself from its own text
+    if (TDateTime typed = 0, again = 0;
+        ReadTypedDate(text, typed) == tdDate &&
+        (ReadTypedDate(DateToStr(typed), again) != tdDate || again != typed))
+        std::abort();
     guarded([&] { (void)FormatFloat(text, number); });
     guarded([&] { (void)FormatDateTime(text, number); });
     guarded([&] { (void)Format(text, {number, i, text}); });

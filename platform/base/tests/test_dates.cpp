@@ -369,6 +369,91 @@ TEST(Dates, StrToDateFollowsTheShortDateFormatOrder) {
         ASSERT_EQ(StrToDate(DateToStr(t)), t) << DateToStr(t).toStdString();
 }
 
+// A date as a person types it, in the clock's year 2026: with or without its dots, short forms,
+// and what is not a whole date.
+TEST_F(ClockFixture, ReadTypedDateTable) {
+    struct Row {
+        const char* text;
+        TTypedDate kind;
+        int y, m, d;
+    };
+    const Row rows[] = {
+        {"05.03.1986", tdDate, 1986, 3, 5},
+        {"5.3.1986", tdDate, 1986, 3, 5},
+        {"05031986", tdDate, 1986, 3, 5},
+        {"050386", tdDate, 1986, 3, 5},
+        {"05.03.86", tdDate, 1986, 3, 5},
+        // other separators, blanks around and between the parts, one separator at the end
+        {"5,3,1986", tdDate, 1986, 3, 5},
+        {"5/3/86", tdDate, 1986, 3, 5},
+        {"5-3-1986", tdDate, 1986, 3, 5},
+        {"05 03 1986", tdDate, 1986, 3, 5},
+        {" 5 .3 .1986 ", tdDate, 1986, 3, 5},
+        {"05.03.1986.", tdDate, 1986, 3, 5},
+        // two-digit years within 60 years before 2026 or 39 after; four digits below 100 alike
+        {"01.01.66", tdDate, 1966, 1, 1},
+        {"01.01.65", tdDate, 2065, 1, 1},
+        {"01.01.00", tdDate, 2000, 1, 1},
+        {"05.03.0026", tdDate, 2026, 3, 5},
+        {"05.03.0226", tdDate, 226, 3, 5},
+        {"29.02.2024", tdDate, 2024, 2, 29},
+        // blanks and separators alone: cleared
+        {"", tdEmpty, 0, 0, 0},
+        {"  .  .    ", tdEmpty, 0, 0, 0},
+        // not whole: a part missing or half typed, a blank inside a part, too many digits
+        {"05.03", tdNotDate, 0, 0, 0},
+        {"05.03.    ", tdNotDate, 0, 0, 0},
+        {"05.  .1986", tdNotDate, 0, 0, 0},
+        {"05.03.226", tdNotDate, 0, 0, 0},
+        {"05.03.6", tdNotDate, 0, 0, 0},
+        {"0503226", tdNotDate, 0, 0, 0},
+        {"0503", tdNotDate, 0, 0, 0},
+        {"05.03.19 6", tdNotDate, 0, 0, 0},
+        {"005.03.1986", tdNotDate, 0, 0, 0},
+        {"05.03.19860", tdNotDate, 0, 0, 0},
+        {"05..03.1986", tdNotDate, 0, 0, 0},
+        {".05.03.1986", tdNotDate, 0, 0, 0},
+        // no such day, letters, a time after the date
+        {"31.02.2024", tdNotDate, 0, 0, 0},
+        {"00.03.1986", tdNotDate, 0, 0, 0},
+        {"05.13.1986", tdNotDate, 0, 0, 0},
+        {"05ю03ю1986", tdNotDate, 0, 0, 0},
+        {"вчора", tdNotDate, 0, 0, 0},
+        {"05.03.1986 10:00", tdNotDate, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        TDateTime v = -7;
+        EXPECT_EQ(ReadTypedDate(QString::fromUtf8(r.text), v), r.kind);
+        EXPECT_EQ(v, r.kind == tdDate ? EncodeDate(r.y, r.m, r.d) : r.kind == tdEmpty ? 0.0 : -7.0);
+    }
+    EXPECT_EQ(TypedDateError(QStringLiteral("05.03.226 ")),
+              QStringLiteral("«05.03.226» — не дата. Введіть дату як день.місяць.рік, наприклад "
+                             "05.03.1986."));
+
+    // the parts go in the order of the short date format
+    TFormatSettings us = TFormatSettings::Ukrainian();
+    us.ShortDateFormat = "mm/dd/yyyy";
+    us.DateSeparator = u'/';
+    TFormatSettings iso = TFormatSettings::Ukrainian();
+    iso.ShortDateFormat = "yyyy-mm-dd";
+    iso.DateSeparator = u'-';
+    struct Ordered {
+        const TFormatSettings* settings;
+        const char* text;
+        int y, m, d;
+    };
+    for (const Ordered& o :
+         {Ordered{&us, "03/05/1986", 1986, 3, 5}, Ordered{&us, "030586", 1986, 3, 5},
+          Ordered{&iso, "1986-03-05", 1986, 3, 5}, Ordered{&iso, "19860305", 1986, 3, 5},
+          Ordered{&iso, "860305", 1986, 3, 5}, Ordered{&iso, "86.3.5", 1986, 3, 5}}) {
+        SCOPED_TRACE(o.text);
+        TDateTime v = 0;
+        EXPECT_EQ(ReadTypedDate(QString::fromUtf8(o.text), v, *o.settings), tdDate);
+        EXPECT_EQ(v, EncodeDate(o.y, o.m, o.d));
+    }
+}
+
 TEST(Dates, StrToTimeTable) {
     struct Row {
         const char* text;

@@ -1,5 +1,6 @@
 // The standard controls on a shown form, driven by real Qt key and mouse events: edits, the
 // mask edit, memo, combo box, list box, buttons, check and radio buttons, group box, label.
+#include "Clipbrd.h"
 #include "Mask.h"
 #include "StdCtrls.h"
 #include "StdTestSupport.h"
@@ -99,7 +100,10 @@ TEST_F(StdCtrlsTest, MaskEditTypingTable) {
         {"<LL;1;_", "ЩЮ", "щю", "щю"},
         {"00;1;_", "1a2", "12", "12"},          // a letter is refused
         {"99/99;1;_", "1.5", "1_.5_", "1 .5 "}, // the typed literal skips ahead
-        {"LLL;1;_", "a1bc", "abc", "abc"},      // a digit is refused in a letter slot
+        // typed where the mask put it already (the cursor just past it): nothing moves
+        {"!99/99/0000;1;_", "01.02.2023", "01.02.2023", "01.02.2023"},
+        {"000-000;1;*", "123-456", "123-456", "123-456"},
+        {"LLL;1;_", "a1bc", "abc", "abc"}, // a digit is refused in a letter slot
         {"#0;1;_", "-5", "-5", "-5"},
         {"AAA;1;_", "a+1b", "a1b", "a1b"},
         {"ccc;1;_", "x y", "x y", "x y"},
@@ -160,6 +164,23 @@ TEST_F(StdCtrlsTest, MaskEditDeletesKeepsLiteralsAndValidates) {
     m->SetEditMask(QString());
     EXPECT_FALSE(m->IsMasked());
     EXPECT_EQ(m->GetText(), QStringLiteral("15.06.2021"));
+
+    m->SetEditMask(QStringLiteral("!99/99/0000;1;_"));
+    // the clipboard keys go through the mask: Ctrl+A selects, Ctrl+C copies, Ctrl+X blanks the
+    // digits and keeps the literals, Ctrl+V types what the clipboard holds
+    auto ctrl = [m](int Key, char16_t Ch) {
+        SendKey(m, Key, QString(QChar(Ch)), Qt::ControlModifier);
+    };
+    ctrl(Qt::Key_A, 1);
+    EXPECT_EQ(m->GetSelLength(), 10);
+    ctrl(Qt::Key_C, 3);
+    EXPECT_EQ(Clipboard()->GetAsText(), QStringLiteral("15.06.2021"));
+    ctrl(Qt::Key_X, 24);
+    EXPECT_EQ(m->GetEditText(), QStringLiteral("__.__.____"));
+    Clipboard()->SetAsText(QStringLiteral("07.08.2022"));
+    ctrl(Qt::Key_A, 1);
+    ctrl(Qt::Key_V, 22);
+    EXPECT_EQ(m->GetEditText(), QStringLiteral("07.08.2022"));
 }
 
 // ---- memo ----------------------------------------------------------------------------------
