@@ -1331,6 +1331,7 @@ protected:
     bool allowWordWrap = false;
     bool drawMemoText = false;
     std::unique_ptr<TImageList> sortMarkerImages;
+    std::unique_ptr<TImageList> selectedSortMarkerImages; // white, for a selected column's title
     int pressedTitleCol = -1;
     bool titlePressed = false;
     int editButtonWidth = 0;

@@ -1,5 +1,6 @@
 // Footers and sort marking on the X server, as a user meets them: a yellow footer row whose sum of
-// a BIGINT column runs past what a double holds, shown whole; titles Ctrl-clicked and Ctrl let go
+// a BIGINT column runs past what a double holds, cut with a mark while its column is too narrow
+// and shown whole once the column is dragged wider; titles Ctrl-clicked and Ctrl let go
 // while another control has the keys; the list copied and its plain text pasted back into a second
 // list, memos with line breaks and tabs in their own cells.
 #include "Clipbrd.h"
@@ -98,8 +99,25 @@ TEST_F(GridFootersOnX11, BigSumsShowWholeAndCtrlLetGoElsewhereEndsTheSortMarking
     EXPECT_EQ(from.Footer(2), QStringLiteral("3"));
     X11::Screenshot(QStringLiteral("footer-big-sum"));
 
-    // two titles Ctrl-clicked, Ctrl let go once the keys went to the edit above the list
+    // the sum is wider than its column: cut, it shows that it is; the column dragged wider by its
+    // title's border shows it whole
     QWidget* g = from.Grid->GetHandle();
+    TColumnEh* sum = from.Grid->GetColumns()->GetItems(1);
+    const int narrow = sum->GetWidth();
+    const TRect border = from.Grid->CellRect(2, 0);
+    const QPoint grip(border.Right - 1, (border.Top + border.Bottom) / 2);
+    ASSERT_TRUE(X11::MoveTo(g, grip));
+    ASSERT_TRUE(X11::XDoTool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(X11::MoveTo(g, grip + QPoint(step * 15, 0)));
+    ASSERT_TRUE(X11::XDoTool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(X11::WaitFor([&] { return sum->GetWidth() >= narrow + 50; }));
+    X11::Flush();
+    from.Grid->GetCanvas()->GetFont()->Assign(sum->GetFooter()->GetFont());
+    EXPECT_LT(from.Grid->GetCanvas()->TextWidth(from.Footer(1)), sum->GetWidth() - 4);
+    X11::Screenshot(QStringLiteral("footer-big-sum-wider"));
+
+    // two titles Ctrl-clicked, Ctrl let go once the keys went to the edit above the list
     auto title = [&](int Col) {
         const TRect r = from.Grid->CellRect(Col + 1, 0);
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
@@ -108,12 +126,18 @@ TEST_F(GridFootersOnX11, BigSumsShowWholeAndCtrlLetGoElsewhereEndsTheSortMarking
     ASSERT_TRUE(X11::Click(g, title(0)));
     ASSERT_TRUE(X11::Click(g, title(1)));
     X11::Flush();
+    Application->DoIdle();
     EXPECT_EQ(told, 0) << "Ctrl is still held";
     const TRect edit = from.Edit->GetClientRect();
     ASSERT_TRUE(X11::Click(from.Edit->GetHandle(), QPoint(edit.Right / 2, edit.Bottom / 2)));
     ASSERT_TRUE(X11::WaitFor([&] { return from.Edit->Focused(); }));
     ASSERT_TRUE(X11::XDoTool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
-    EXPECT_TRUE(X11::WaitFor([&] { return told == 1; }));
+    // the program's loop goes idle when it waits for input (this wait does not block, so it
+    // says so itself)
+    EXPECT_TRUE(X11::WaitFor([&] {
+        Application->DoIdle();
+        return told == 1;
+    }));
     X11::Flush();
     EXPECT_EQ(told, 1);
     X11::Screenshot(QStringLiteral("footer-sort-marked"));
@@ -137,20 +161,27 @@ TEST_F(GridFootersOnX11, BigSumsShowWholeAndCtrlLetGoElsewhereEndsTheSortMarking
     X11::Flush();
     TScriptedInteraction dialogs;
     TUserInteractionSwap swap(&dialogs);
-    // the title row comes first: its caption "Сума, коп." is no number, and the user lets it go
+    // the title row comes first, the footer row last: the caption "Сума, коп." is no number,
+    // and the user lets it go
     dialogs.Answer(mrAll);
     ASSERT_TRUE(X11::Key(QStringLiteral("shift+Insert")));
-    ASSERT_TRUE(X11::WaitFor([&] { return to.Data.RecordCount() == 4; }));
+    X11::WaitFor([&] { return to.Data.RecordCount() >= 5; });
     X11::Flush();
+    ASSERT_EQ(to.Data.RecordCount(), 5) << text.toStdString();
     EXPECT_EQ(dialogs.Asked.size(), 1u);
-    for (const char* field : {"NAME", "SUM", "NOTE"}) {
-        from.Data.Last();
-        to.Data.Last();
-        EXPECT_EQ(to.Data.FieldByName(field)->GetAsString(),
-                  from.Data.FieldByName(field)->GetAsString())
-            << field;
+    to.Data.First();
+    for (from.Data.First(); !from.Data.Eof(); from.Data.Next()) {
+        to.Data.Next();
+        for (const char* field : {"NAME", "SUM", "NOTE"})
+            EXPECT_EQ(to.Data.FieldByName(field)->GetAsString(),
+                      from.Data.FieldByName(field)->GetAsString())
+                << field;
     }
-    EXPECT_EQ(to.Footer(1), QStringLiteral("10007199254740994"));
+    to.Data.Next();
+    EXPECT_EQ(to.Data.FieldByName("SUM")->GetAsString(), QStringLiteral("10007199254740994"));
+    EXPECT_EQ(to.Footer(1), QStringLiteral("20014398509481988"));
+    to.Data.First();
+    X11::Flush();
     X11::Screenshot(QStringLiteral("footer-pasted"));
 }
 
