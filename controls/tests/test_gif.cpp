@@ -471,10 +471,10 @@ int64_t peakGrowth(const std::function<void()>& Work) {
 }
 
 // The file of one frame, cut into its header (with the global table) and its frame block.
-struct FramePieces {
+struct HeadAndFrame {
     QByteArray Head, Frame;
 };
-FramePieces piecesOf(const QByteArray& File) {
+HeadAndFrame splitFrame(const QByteArray& File) {
     const int tableBytes = (uint8_t(File[10]) & 0x80) ? 3 << ((uint8_t(File[10]) & 7) + 1) : 0;
     const qsizetype at = 13 + tableBytes;
     EXPECT_EQ(File[at], ',') << "a frame without extensions follows the table";
@@ -494,7 +494,7 @@ TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
     b.SetImage(stripes);
     TGIFImage one;
     one.Assign(&b);
-    const FramePieces p = piecesOf(save(one));
+    const HeadAndFrame p = splitFrame(save(one));
     for (int frames : {30, 300, 800}) {
         SCOPED_TRACE(frames);
         QByteArray file = p.Head;
@@ -527,7 +527,7 @@ TEST(GIFImage, RefusesDeclaredBombsAndZeroSizedFrames) {
     white.GetCanvas()->FillSolid(TRect{0, 0, 2896, 2896}, clWhite);
     TGIFImage one;
     one.Assign(&white);
-    const FramePieces full = piecesOf(save(one));
+    const HeadAndFrame full = splitFrame(save(one));
     QByteArray many = full.Head;
     for (int i = 0; i < 33; ++i) // 33 x 8.39 megapixels: past 256
         many += full.Frame;
