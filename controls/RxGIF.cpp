@@ -391,8 +391,11 @@ bool TGIFFrame::readFrom(const QByteArray& B, qsizetype& Pos) {
     if (cut) it->Data.append('\0');
     if (it->Width == 0) it->Width = owner->screenWidth;
     if (it->Height == 0) it->Height = owner->screenHeight;
-    // Decoded frames stay in memory: all of them together stay under the pixel ceiling.
-    if (!AddImagePixels(owner->pixelsRead, it->Width, it->Height)) gifError(SGIFDecodeError);
+    // A frame without pixels has nothing to show and could not be written back.
+    if (it->Width == 0 || it->Height == 0) gifError(SGIFDecodeError);
+    // Each frame as declared stays under the pixel ceiling, before anything is allocated for it.
+    int64_t one = 0;
+    if (!AddImagePixels(one, it->Width, it->Height)) gifError(SGIFTooLarge);
     // No frame larger than its data can fill.
     const int64_t most = maxPixelsOf(it->Data.size());
     if (int64_t(it->Width) * it->Height > most) {
@@ -400,6 +403,9 @@ bool TGIFFrame::readFrom(const QByteArray& B, qsizetype& Pos) {
         if (it->Width > most) it->Width = int(most);
         it->Height = int(std::max<int64_t>(1, most / std::max(1, it->Width)));
     }
+    // Decoded frames stay in memory: all of them together stay within the animation's budget.
+    if (!AddImagePixels(owner->pixelsRead, it->Width, it->Height, MaxAnimationPixels))
+        gifError(SGIFTooLarge);
     corrupted = cut;
     item = it;
     if (corrupted && !GIFLoadCorrupted) readError();
@@ -580,7 +586,8 @@ void TGIFFrame::encode() {
     int used = int(u32(46));
     if (used <= 0 || used > (1 << bitCount)) used = 1 << bitCount;
     const qsizetype stride = ((qsizetype(w) * bitCount + 31) / 32) * 4;
-    if (w <= 0 || h <= 0 || qsizetype(offBits) + stride * h > b.size() ||
+    // the image descriptor holds 16-bit sizes
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || qsizetype(offBits) + stride * h > b.size() ||
         14 + qsizetype(infoSize) + used * 4 > b.size())
         gifError(SGIFEncodeError);
 

@@ -196,5 +196,5 @@ private:
     bool looping = false;
     bool spare = false;
     uint16_t repeatCount = 1;
-    int64_t pixelsRead = 0; // the frames' declared pixels while a file is read
+    int64_t pixelsRead = 0; // the pixels of the frames read so far while a file is read
 };

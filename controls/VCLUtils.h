@@ -67,7 +67,7 @@ uint32_t PaletteRelativeColor(TColor Color);
 void DiscardMessage(HWND Wnd, UINT Msg);
 // True when the active window belongs to this program's user-interface thread.
 bool AppIsForeground();
-// Shows "Функция не реализована" (information, OK) with the default cursor and aborts silently.
+// Shows "Функцію не реалізовано" (information, OK) with the default cursor and aborts silently.
 [[noreturn]] void StopNotImplemented();
 // The error beep.
 void ErrorBeep();

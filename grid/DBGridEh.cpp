@@ -6,8 +6,10 @@
 #include "Forms.h"
 #include "ScopeGuard.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 void GridError(const QString& Message) {
     throw EInvalidGridOperation(Message);
@@ -72,6 +74,7 @@ TCustomDBGridEh::TCustomDBGridEh(TComponent* AOwner) : TCustomGrid(AOwner) {
 
 TCustomDBGridEh::~TCustomDBGridEh() {
     Destroying();
+    SetSortMarkingPending(false);
     if (selection) selection->Clear();
     // The link goes first: no news of the dataset reaches a grid being taken apart. The
     // footers leave their sum items to the sum list, which goes after them.
@@ -707,6 +710,34 @@ void TCustomDBGridEh::DrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* 
 
 void TCustomDBGridEh::SortMarkingChanged() {
     if (optionsEh.Contains(dghAutoSortMarking) && OnSortMarkingChanged) OnSortMarkingChanged(this);
+}
+
+namespace {
+
+// Whether Ctrl is down: as the controls last saw it and, on a real screen, as the window system
+// says now (Ctrl let go over another program, or while another window had the keyboard, reaches
+// no control of ours).
+bool ctrlHeld() {
+    if (GetKeyState(VK_CONTROL) >= 0) return false;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+} // namespace
+
+void TCustomDBGridEh::SetSortMarkingPending(bool Value) {
+    sortMarkingPending = Value;
+    if (Value && !ctrlReleaseWatch)
+        ctrlReleaseWatch = Application->AddIdleHandler([this] {
+            if (sortMarkingPending && !ctrlHeld()) sortMarkingCtrlReleased();
+        });
+    if (!Value && ctrlReleaseWatch)
+        Application->RemoveIdleHandler(std::exchange(ctrlReleaseWatch, 0));
+}
+
+void TCustomDBGridEh::sortMarkingCtrlReleased() {
+    SetSortMarkingPending(false);
+    SortMarkingChanged();
 }
 
 // ---- property setters ---------------------------------------------------------------------------

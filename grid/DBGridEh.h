@@ -1131,8 +1131,8 @@ class TCustomDBGridEh : public TCustomGrid {
     int GetScrollTimerInterval() const { return scrollTimerInterval; }
     void StopScrollTimer();
     // Ctrl was held at the last sort-marking title click: the notification waits for its
-    // release.
-    void SetSortMarkingPending(bool Value) { sortMarkingPending = Value; }
+    // release, here or wherever it happens (the grid looks when the program is next idle).
+    void SetSortMarkingPending(bool Value);
     bool GetSortMarkingPending() const { return sortMarkingPending; }
 
     // --- the keyboard and the editing flow
@@ -1333,6 +1333,7 @@ protected:
     bool allowWordWrap = false;
     bool drawMemoText = false;
     std::unique_ptr<TImageList> sortMarkerImages;
+    std::unique_ptr<TImageList> selectedSortMarkerImages; // white, for a selected column's title
     int pressedTitleCol = -1;
     bool titlePressed = false;
     int editButtonWidth = 0;
@@ -1364,6 +1365,8 @@ protected:
     TEhGridState ehGridState = ehgsNormal;
     int scrollTimerInterval = -1;
     bool sortMarkingPending = false;
+    int ctrlReleaseWatch = 0; // the idle handler that looks for Ctrl's release elsewhere
+    void sortMarkingCtrlReleased();
     // The leftmost scrolled column is the first one after the fixed columns.
     bool leftColAtFirst = true;
     void startScrollTimer(int Interval);

@@ -9,8 +9,6 @@
 #include "ScopeGuard.h"
 #include "SysUtils.h"
 
-#include <cmath>
-
 QChar DBGridEhCSVSeparator = u';';
 
 // ---- the export walk ----------------------------------------------------------------------------
@@ -39,7 +37,8 @@ void TDBGridEhExport::ExportToStream(TStream* AStream, bool IsExportAll) {
     if (!ds || !ds->GetActive()) return;
     std::unique_ptr<TColumnsEhList> own;
     auto allocate = [&] {
-        FooterValues.assign(size_t(g->GetFooterRowCount()) * size_t(ExportColumns->Count()), 0);
+        FooterValues.assign(size_t(g->GetFooterRowCount()) * size_t(ExportColumns->Count()),
+                            TDBSumTotal());
     };
     auto titles = [&] {
         if (g->GetOptions().Contains(dgTitles)) WriteTitle(ExportColumns);
@@ -131,36 +130,26 @@ void TDBGridEhExport::CalcFooterValues() {
             if (type != fvtSum && type != fvtCount) continue;
             TField* field = footerField(col, f);
             if (!field) continue;
-            int64_t& entry = FooterValues[size_t(f * n + c)];
+            TDBSumTotal& entry = FooterValues[size_t(f * n + c)];
             if (type == fvtCount)
-                entry += 10000;
-            else if (!field->IsNull())
-                entry = int64_t(std::nearbyint(double(entry) + field->GetAsFloat() * 10000.0));
+                entry.Add(10000);
+            else
+                entry.AddField(field);
         }
 }
 
 QString TDBGridEhExport::GetExportFooterValue(int FooterNo, int C) {
     TColumnEh* col = ExportColumns->GetColumn(C);
-    const int64_t entry = FooterValues[size_t(FooterNo * ExportColumns->Count() + C)];
+    const TDBSumTotal& entry = FooterValues[size_t(FooterNo * ExportColumns->Count() + C)];
     switch (col->FooterForRow(FooterNo)->GetValueType()) {
     case fvtSum: {
         TField* field = footerField(col, FooterNo);
-        if (!field) return QString();
-        switch (field->GetDataType()) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftAutoInc:
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-            return FooterTotalText(field, double(entry) / 10000.0);
-        default:
-            return QString();
-        }
+        // a field that is not a number has no total: its cell stays empty
+        if (!field || !dynamic_cast<TNumericField*>(field)) return QString();
+        return FooterTotalText(field, entry.Value, entry.Overflow);
     }
     case fvtCount:
-        return FloatToStr(double(entry) / 10000.0);
+        return FloatToStr(double(entry.Value) / SumScaleEh);
     default:
         return QString();
     }
@@ -220,6 +209,13 @@ void TDBGridEhExportAsText::ExportToStream(TStream* AStream, bool IsExportAll) {
     TDBGridEhExport::ExportToStream(AStream, IsExportAll);
 }
 
+QString TDBGridEhExportAsText::CellText(const QString& Text) {
+    // a TAB or line break inside a value would split it; a leading quote would read as quoting
+    const bool quote = Text.startsWith(u'"') || Text.contains(u'\t') || Text.contains(u'\r') ||
+                       Text.contains(u'\n');
+    return quote ? AnsiQuotedStr(Text, u'"') : Text;
+}
+
 void TDBGridEhExportAsText::WriteRowSeparator() {
     if (firstRow)
         firstRow = false;
@@ -251,11 +247,11 @@ void TDBGridEhExportAsText::WriteRecord(TColumnsEhList* Columns) {
 
 void TDBGridEhExportAsText::WriteDataCell(TColumnEh* Column, TFont*, TColor) {
     WriteCellSeparator();
-    // a memo goes out as its text, not as the mark its cell shows, so that a paste of the
-    // copy gives the text back
+    // a memo goes out as its text (an empty one as nothing), not as the mark its cell shows, so
+    // that a paste of the copy gives the text back
     TField* f = Column->GetField();
-    WriteAnsi(CellText(f && f->GetDataType() == ftMemo && !f->IsNull() ? f->GetAsString()
-                                                                       : Column->GetDisplayText()));
+    WriteAnsi(
+        CellText(f && f->GetDataType() == ftMemo ? f->GetAsString() : Column->GetDisplayText()));
 }
 
 void TDBGridEhExportAsText::WriteFooter(TColumnsEhList* Columns, int FooterNo) {

@@ -32,7 +32,7 @@ class TDBGridEhExport : public TObject {
     TColumnsEhList* ExportColumns = nullptr;
     // The export's own sum and count totals (value x 10000): footer row F, export column C at
     // F * column count + C.
-    std::vector<int64_t> FooterValues;
+    std::vector<TDBSumTotal> FooterValues;
 
     virtual void ExportToStream(TStream* AStream, bool IsExportAll);
     // Creates the file anew (an existing one is truncated) and exports into it.
@@ -69,8 +69,9 @@ private:
     TField* footerField(TColumnEh* Column, int FooterNo) const;
 };
 
-// Tab-separated text: rows joined by CR LF (none after the last), cells by TAB; values as they
-// are.
+// Tab-separated text: rows joined by CR LF (none after the last), cells by TAB. A value holding a
+// TAB, CR or LF, or beginning with a double quote, is written in double quotes with its own
+// quotes doubled, so that the text reader takes it back whole; every other value as it is.
 class TDBGridEhExportAsText : public TDBGridEhExport {
     KADRION_CLASS(TDBGridEhExportAsText)
     void ExportToStream(TStream* AStream, bool IsExportAll) override;
@@ -85,7 +86,7 @@ protected:
     virtual void WriteRowSeparator();
     virtual void WriteCellSeparator();
     // A cell's text as this format writes it.
-    virtual QString CellText(const QString& Text) { return Text; }
+    virtual QString CellText(const QString& Text);
     bool firstRow = true;
     bool firstCell = true;
 };
@@ -172,9 +173,8 @@ struct TVCLDBIFData {
 };
 
 // Reads and checks interchange data: the signature, every count and length against the bytes
-// there, every tag known, whole records, the end tag. Raises Exception
-// "TDBGridEhImportAsVCLDBIF.ReadPrefix: Invalid VCLDBIF format" for a bad header and
-// "TDBGridEhImportAsVCLDBIF.ReadDataCell: Invalid VCLDBIF format" for bad cells.
+// there, every tag known, whole records, the end tag. Raises Exception with a message for a bad
+// header and another for bad cells (both say that nothing was changed).
 TVCLDBIFData ParseVCLDBIF(const QByteArray& Bytes);
 
 // ---- importers ----------------------------------------------------------------------------------
@@ -203,7 +203,7 @@ protected:
     // The field a value of Column goes to, with its dataset in edit or insert state; null when
     // the column or the dataset may not change.
     TField* EditTarget(TColumnEh* Column);
-    // Runs Assign; a failure asks "Ignore error?" (Yes goes on, All stops asking, No aborts).
+    // Runs Assign; a failure asks whether to go on (Yes goes on, All stops asking, No aborts).
     void GuardedAssign(const std::function<void()>& Assign);
     // Writes a cell's text into Column's field as the user would type it: a lookup column takes
     // the key of the named record (an exact name before a prefix), a key pick list the key of the
@@ -215,8 +215,12 @@ private:
     void appendRecords(bool AtEnd);
 };
 
-// Tab-separated text as the text export writes it; a CR must be followed by LF. The whole input
-// is checked for that before any field changes.
+// Tab-separated text as the text export writes it, or as other programs do: cells joined by TAB,
+// records ended by CR LF (a lone LF belongs to the cell). A cell whose text begins with a double
+// quote and whose closing quote stands right before a TAB, a line end or the end is quoted: its
+// doubled quotes are single ones, and its TABs and line breaks belong to it. Any other cell is
+// taken as it stands. A CR outside a quoted cell must be followed by LF. The whole input is read
+// and checked before any field changes.
 class TDBGridEhImportAsText : public TDBGridEhImport {
     KADRION_CLASS(TDBGridEhImportAsText)
     void ImportFromStream(TStream* AStream, bool IsImportAll) override;
@@ -227,21 +231,25 @@ protected:
     void ReadDataCell(TColumnEh* Column) override;
 
 private:
-    enum TState : uint8_t { tsChar, tsTab, tsLineEnd, tsEnd };
-    bool readChar();
-    TState checkState();
-    TState readCellText(QByteArray& S);
-    uint8_t current = 0;
-    TState state = tsChar;
+    std::vector<std::vector<QByteArray>> records;
+    size_t next = 0;
     QByteArray cellText;
 };
+
+// Splits text into records of cells (see TDBGridEhImportAsText): an empty line is a record without
+// cells, a TAB right before a line's end adds no empty cell. Raises the reader's format error.
+std::vector<std::vector<QByteArray>> ParseText(const QByteArray& Bytes);
+
+// The question of a value the field refuses: this, the field's message, then the question.
+inline constexpr char SImportValueError[] = "Помилка під час вставлення значення:\n";
+inline constexpr char SImportIgnoreQuestion[] =
+    "\n\nПропустити помилку й вставляти далі? («Усі» — пропускати й наступні помилки.)";
 
 // CSV as the CSV export writes it, or as other programs do: cells joined by the CSV separator,
 // each quoted (a doubled quote inside) or not, records ended by CR LF or LF; a line break or
 // separator inside quotes belongs to the cell. Text in Windows-1251. The whole input is read and
 // checked (every quote closed, nothing but a separator or line end after a closing quote)
-// before any field changes; damaged input raises
-// "TDBGridEhImportAsCSV.ReadPrefix: Invalid CSV format".
+// before any field changes; damaged input raises a format error that says nothing was changed.
 class TDBGridEhImportAsCSV : public TDBGridEhImport {
     KADRION_CLASS(TDBGridEhImportAsCSV)
     TDBGridEhImportAsCSV() : Separator(DBGridEhCSVSeparator) {}

@@ -168,8 +168,8 @@ void TDBGridEhImport::GuardedAssign(const std::function<void()>& Assign) {
         throw;
     } catch (Exception& e) {
         if (IgnoreAllErrors) return;
-        const TModalResult r = MessageDlg(QStringLiteral("Error during insert value: \n") +
-                                              e.Message + QStringLiteral("\n\nIgnore error?"),
+        const TModalResult r = MessageDlg(QString::fromUtf8(SImportValueError) + e.Message +
+                                              QString::fromUtf8(SImportIgnoreQuestion),
                                           mtError, TMsgDlgButtons{mbYes, mbNo, mbAll}, 0);
         if (r == mrYes) return;
         if (r == mrAll) {
@@ -187,6 +187,11 @@ void TDBGridEhImport::AssignText(TColumnEh* Column, const QString& Text) {
     TField* lookup = Column && Column->GetField() && Column->GetField()->GetFieldKind() == fkLookup
                          ? Column->GetField()
                          : nullptr;
+    // the bytes of a picture or other binary field do not travel as text: the mark its cell
+    // shows ("(GRAPHIC)") never replaces them
+    if (TField* f = Column ? Column->GetField() : nullptr;
+        dynamic_cast<TBlobField*>(f) && !dynamic_cast<TMemoField*>(f))
+        return;
     TField* target = EditTarget(Column);
     if (!target) return;
     GuardedAssign([&] {
@@ -218,76 +223,77 @@ void ImportGridFromStream(TDBGridEhImport& Importer, TCustomDBGridEh* Grid, TStr
 
 // ---- the text reader ----------------------------------------------------------------------------
 
-namespace {
-
-[[noreturn]] void invalidText() {
-    throw Exception(QStringLiteral("TDBGridEhImportAsText.CheckState: Invalid text format"));
+std::vector<std::vector<QByteArray>> ParseText(const QByteArray& Bytes) {
+    auto bad = [] {
+        throw Exception(QStringLiteral(
+            "Текст для вставлення має неправильний формат: символ CR без LF. Дані не змінено."));
+    };
+    std::vector<std::vector<QByteArray>> records;
+    const qsizetype n = Bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        std::vector<QByteArray> cells;
+        while (i < n) {
+            if (Bytes[i] == '\r') { // the line's end
+                if (i + 1 >= n || Bytes[i + 1] != '\n') bad();
+                i += 2;
+                break;
+            }
+            QByteArray cell;
+            bool quoted = false;
+            if (Bytes[i] == '"') {
+                // quoted when its closing quote stands right before a TAB, a line end or the end
+                QByteArray inside;
+                for (qsizetype j = i + 1; j < n; ++j) {
+                    if (Bytes[j] != '"') {
+                        inside += Bytes[j];
+                        continue;
+                    }
+                    if (j + 1 < n && Bytes[j + 1] == '"') {
+                        inside += '"';
+                        ++j;
+                        continue;
+                    }
+                    if (j + 1 == n || Bytes[j + 1] == '\t' || Bytes[j + 1] == '\r') {
+                        quoted = true;
+                        cell = inside;
+                        i = j + 1;
+                    }
+                    break;
+                }
+            }
+            if (!quoted)
+                while (i < n && Bytes[i] != '\t' && Bytes[i] != '\r')
+                    cell += Bytes[i++];
+            cells.push_back(cell);
+            // a TAB ends the cell; one right before the line's end adds no empty cell after it
+            if (i < n && Bytes[i] == '\t') ++i;
+        }
+        records.push_back(std::move(cells));
+    }
+    return records;
 }
-
-} // namespace
 
 void TDBGridEhImportAsText::ImportFromStream(TStream* AStream, bool IsImportAll) {
     IgnoreAllErrors = false;
-    // a CR without its LF is refused before anything is written
-    TMemoryStream text;
-    text.SetBytes(AStream->ReadAll());
-    const QByteArray bytes = text.GetBytes();
-    for (qsizetype i = bytes.indexOf('\r'); i >= 0; i = bytes.indexOf('\r', i + 1))
-        if (i + 1 >= bytes.size() || bytes[i + 1] != '\n') invalidText();
-    TDBGridEhImport::ImportFromStream(&text, IsImportAll);
-}
-
-bool TDBGridEhImportAsText::readChar() {
-    return Stream->Read(&current, 1) == 1;
-}
-
-TDBGridEhImportAsText::TState TDBGridEhImportAsText::checkState() {
-    if (!readChar()) {
-        state = tsEnd;
-        Eof = true;
-    } else if (current == '\t') {
-        state = tsTab;
-    } else if (current == '\r') {
-        if (!readChar() || current != '\n') invalidText();
-        state = tsLineEnd;
-    } else {
-        state = tsChar;
-    }
-    return state;
-}
-
-TDBGridEhImportAsText::TState TDBGridEhImportAsText::readCellText(QByteArray& S) {
-    S = QByteArray(1, char(current));
-    while (checkState() == tsChar)
-        S += char(current);
-    const TState ended = state;
-    if (ended == tsTab) checkState();
-    return ended;
+    // the whole input is read and checked before anything is written
+    records = ParseText(AStream->ReadAll());
+    TDBGridEhImport::ImportFromStream(AStream, IsImportAll);
 }
 
 void TDBGridEhImportAsText::ReadPrefix() {
-    checkState();
+    next = 0;
+    Eof = records.empty();
 }
 
 void TDBGridEhImportAsText::ReadRecord(TColumnsEhList* Columns) {
-    if (state == tsEnd) return;
-    int i = 0;
-    if (state == tsChar) {
-        readCellText(cellText);
-        if (Columns->Count() > 0) ReadDataCell(Columns->GetColumn(0));
-        i = 1;
+    if (Eof) return;
+    const std::vector<QByteArray>& cells = records[next++];
+    for (size_t i = 0; i < cells.size() && int(i) < Columns->Count(); ++i) {
+        cellText = cells[i];
+        ReadDataCell(Columns->GetColumn(int(i)));
     }
-    while (state == tsChar || state == tsTab) {
-        if (state == tsTab) {
-            cellText.clear();
-            checkState();
-        } else {
-            readCellText(cellText);
-        }
-        if (i < Columns->Count()) ReadDataCell(Columns->GetColumn(i));
-        ++i;
-    }
-    if (state == tsLineEnd || state == tsEnd) checkState();
+    Eof = next >= records.size();
 }
 
 void TDBGridEhImportAsText::ReadDataCell(TColumnEh* Column) {
@@ -298,7 +304,9 @@ void TDBGridEhImportAsText::ReadDataCell(TColumnEh* Column) {
 
 std::vector<QStringList> ParseCSV(const QByteArray& Bytes, QChar Separator) {
     auto bad = [] {
-        throw Exception(QStringLiteral("TDBGridEhImportAsCSV.ReadPrefix: Invalid CSV format"));
+        throw Exception(QStringLiteral(
+            "Дані CSV для вставлення мають неправильний формат: лапки не закриті або після "
+            "закривальних лапок стоїть текст. Дані не змінено."));
     };
     const char sep = CharToCodePage(Separator);
     std::vector<QStringList> records;
@@ -373,12 +381,13 @@ void TDBGridEhImportAsCSV::ReadRecord(TColumnsEhList* Columns) {
 namespace {
 
 [[noreturn]] void badPrefix() {
-    throw Exception(QStringLiteral("TDBGridEhImportAsVCLDBIF.ReadPrefix: Invalid VCLDBIF format"));
+    throw Exception(QStringLiteral(
+        "Дані таблиці для вставлення пошкоджені: неправильний заголовок. Дані не змінено."));
 }
 
 [[noreturn]] void badCell() {
-    throw Exception(
-        QStringLiteral("TDBGridEhImportAsVCLDBIF.ReadDataCell: Invalid VCLDBIF format"));
+    throw Exception(QStringLiteral(
+        "Дані таблиці для вставлення пошкоджені: неправильні значення. Дані не змінено."));
 }
 
 int32_t int32At(const QByteArray& B, qsizetype Pos) {

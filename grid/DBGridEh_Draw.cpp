@@ -77,8 +77,14 @@ void DrawCellText(TCanvas* Canvas, const TRect& ARect, bool FillRect, int DX, in
                   const QString& Text, TAlignment Alignment, TTextLayout Layout, bool MultiLine,
                   bool EndEllipsis, int LeftMarg, int RightMarg) {
     if (!MultiLine) {
-        const QString shown = EndEllipsis ? CutTextToWidth(Text, Canvas, ARect.Width() - DX) : Text;
-        const int w = Canvas->TextWidth(shown);
+        QString shown = EndEllipsis ? CutTextToWidth(Text, Canvas, ARect.Width() - DX) : Text;
+        int w = Canvas->TextWidth(shown);
+        if (Alignment == taRightJustify && w > ARect.Width() - DX - 3) {
+            // a right-aligned text (a number, a sum) wider than its cell keeps its start and shows
+            // that it is cut: cut off at the left it would read as another number
+            shown = CutTextToWidth(Text, Canvas, ARect.Width() - DX - 3);
+            w = Canvas->TextWidth(shown);
+        }
         int x = ARect.Left + DX;
         if (Alignment == taRightJustify)
             x = ARect.Right - w - 3;
@@ -470,7 +476,9 @@ void TCustomDBGridEh::drawTitleCell(int ACol, TColumnEh* Column, TRect ARect, TG
     const int imgW = SortMarkerImageWidthEh, imgH = SortMarkerImageHeightEh;
     const int x = cellRight - imgW - 2 - numberWidth + pressedOffset;
     const int y = (text.Top + text.Bottom - imgH) / 2 + pressedOffset;
-    if (drawMarker) sortMarkerImages->Draw(c, x, y, marker == smDownEh ? 0 : 1, true);
+    if (drawMarker)
+        (SelectedLook ? selectedSortMarkerImages : sortMarkerImages)
+            ->Draw(c, x, y, marker == smDownEh ? 0 : 1, true);
     if (!number.isEmpty()) {
         TCanvasLook look(c);
         c->GetFont()->Assign(SortIndexFont());

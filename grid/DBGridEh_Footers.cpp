@@ -2,7 +2,7 @@
 // a footer cell, and the parameters the application may change before a cell is drawn.
 #include "DBGridEhInternal.h"
 
-#include <cmath>
+#include <algorithm>
 
 // ---- TDBGridEhSumList ---------------------------------------------------------------------------
 
@@ -101,35 +101,100 @@ TDBSum* findSum(TDBSumCollection* Items, TGroupOperation Operation, const QStrin
 
 } // namespace
 
-QString FooterTotalText(TField* Field, double Value) {
-    QString format;
-    if (auto* n = dynamic_cast<TNumericField*>(Field)) format = n->GetDisplayFormat();
+namespace {
+
+// The decimal digits of |V|.
+QString digitsOf(TDBSumValue V) {
+    if (V < 0) V = -V;
+    QString s;
+    do {
+        s.prepend(QChar(u'0' + int(V % 10)));
+        V /= 10;
+    } while (V > 0);
+    return s;
+}
+
+// Groups of three digits from the right, joined by the thousands separator.
+QString grouped(const QString& Digits) {
+    QString s;
+    for (qsizetype i = 0; i < Digits.size(); ++i) {
+        if (i > 0 && (Digits.size() - i) % 3 == 0) s += DefaultThousandSeparator;
+        s += Digits[i];
+    }
+    return s;
+}
+
+// A total too large for a double's 15 digits, written exactly: the integer digits (grouped for
+// money) and Decimals digits after the decimal separator (rounded to them, ties to even), or, with
+// Decimals -1, as many as it has up to four.
+QString exactText(TDBSumValue Fixed, int Decimals, bool Money) {
+    const bool negative = Fixed < 0;
+    static constexpr int unit[] = {10000, 1000, 100, 10, 1};
+    if (Decimals >= 0) Fixed = DivRoundEven(Fixed, unit[std::min(Decimals, 4)]);
+    const int decimals = Decimals >= 0 ? std::min(Decimals, 4) : 4;
+    QString digits = digitsOf(Fixed);
+    if (digits.size() <= decimals) digits = QString(decimals + 1 - digits.size(), u'0') + digits;
+    QString intPart = digits.left(digits.size() - decimals);
+    QString fracPart = digits.right(decimals);
+    if (Decimals < 0)
+        while (fracPart.endsWith(u'0'))
+            fracPart.chop(1);
+    QString s = Money ? grouped(intPart) : intPart;
+    if (!fracPart.isEmpty()) s += DefaultDecimalSeparator + fracPart;
+    if (Money) s += u' ' + QString::fromUtf8(DefaultCurrencyString);
+    return negative && Fixed != 0 ? u'-' + s : s;
+}
+
+// Totals from 10^15 on have more digits than a double carries.
+bool pastDouble(TDBSumValue Fixed) {
+    const TDBSumValue limit = TDBSumValue(1000000000000000000) * 10; // 10^15 x 10000
+    return Fixed >= limit || Fixed <= -limit;
+}
+
+} // namespace
+
+QString FooterTotalText(TField* Field, TDBSumValue Value, bool Overflow) {
     switch (Field->GetDataType()) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
     case ftLargeint:
-        if (!format.isEmpty()) return FormatFloat(format, Value);
-        return QString::number(int64_t(std::nearbyint(Value)));
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        break;
+    default:
+        return QStringLiteral("0");
+    }
+    if (Overflow) return QString::fromUtf8(SFooterOverflowEh);
+    QString format;
+    if (auto* n = dynamic_cast<TNumericField*>(Field)) format = n->GetDisplayFormat();
+    const double value = double(Value) / SumScaleEh;
+    switch (Field->GetDataType()) {
     case ftFloat:
     case ftCurrency: {
-        if (!format.isEmpty()) return FormatFloat(format, Value);
         auto* f = dynamic_cast<TFloatField*>(Field);
         const bool currency = f && f->GetCurrency();
+        if (pastDouble(Value))
+            return exactText(Value, currency ? DefaultCurrencyDecimals : -1, currency);
+        if (!format.isEmpty()) return FormatFloat(format, value);
         const int precision = f ? f->GetPrecision() : 15;
-        return FloatToStrF(Value, currency ? ffCurrency : ffGeneral, precision,
+        return FloatToStrF(value, currency ? ffCurrency : ffGeneral, precision,
                            currency ? DefaultCurrencyDecimals : 0);
     }
     case ftBCD: {
-        if (!format.isEmpty()) return FormatFloat(format, Value);
         auto* f = dynamic_cast<TBCDField*>(Field);
         const bool currency = f && f->GetCurrency();
-        return FloatToStrF(Value, currency ? ffCurrency : ffGeneral, 18,
+        if (pastDouble(Value))
+            return exactText(Value, currency ? DefaultCurrencyDecimals : -1, currency);
+        if (!format.isEmpty()) return FormatFloat(format, value);
+        return FloatToStrF(value, currency ? ffCurrency : ffGeneral, 18,
                            currency ? DefaultCurrencyDecimals : 0);
     }
-    default:
-        return QStringLiteral("0");
+    default: // the integers: a whole number, exact at any size
+        if (!format.isEmpty() && !pastDouble(Value)) return FormatFloat(format, value);
+        return exactText(Value, 0, false);
     }
 }
 
@@ -148,7 +213,7 @@ QString TCustomDBGridEh::GetFooterValue(int Row, TColumnEh* Column) {
         if (!field) return QStringLiteral("0");
         TDBSum* s = findSum(items, operationOf(f->GetValueType()), field->GetFieldName());
         if (!s) return QStringLiteral("0");
-        return FooterTotalText(field, s->AsDouble());
+        return FooterTotalText(field, s->GetSumValue(), s->GetOverflow());
     }
     case fvtCount: {
         TDBSum* s = findSum(items, goCount, QString());

@@ -246,10 +246,7 @@ void TCustomDBGridEh::cancelMode() {
 // ---- keys and the leftmost column ---------------------------------------------------------------
 
 void TCustomDBGridEh::KeyUp(WORD& Key, TShiftState Shift) {
-    if (sortMarkingPending && Key == VK_CONTROL) {
-        sortMarkingPending = false;
-        SortMarkingChanged();
-    }
+    if (sortMarkingPending && Key == VK_CONTROL) sortMarkingCtrlReleased();
     TCustomGrid::KeyUp(Key, Shift);
 }
 

@@ -70,11 +70,11 @@ void drawMark(TBitmap& B, TMark Mark, TColor Ink, TColor Background) {
     }
 }
 
-// A sort marker: a triangle pointing down (descending order marks) or up.
-void drawSortMarker(TBitmap& B, bool Down) {
+// A sort marker: a triangle pointing down (descending order marks) or up, in Shade.
+void drawSortMarker(TBitmap& B, bool Down, TColor Shade) {
     const int w = SortMarkerImageWidthEh, h = SortMarkerImageHeightEh;
     begin(B, w, h, kFuchsia);
-    const TColor shade = 0x00404040;
+    const TColor shade = Shade;
     const int top = h / 2 - 3, bottom = h / 2 + 2;
     if (Down)
         fillShape(B.GetCanvas(), shade, {{1, top}, {w - 2, top}, {w / 2, bottom}});
@@ -102,10 +102,15 @@ void TCustomDBGridEh::loadImages() {
         indicators->ReplaceMasked(6, &bmp, kTeal);
     else
         indicators->AddMasked(&bmp, kTeal);
-    drawSortMarker(bmp, true);
-    sortMarkerImages->AddMasked(&bmp, kFuchsia);
-    drawSortMarker(bmp, false);
-    sortMarkerImages->AddMasked(&bmp, kFuchsia);
+    // dark on a title's face, white on a selected column's title
+    selectedSortMarkerImages =
+        std::make_unique<TImageList>(SortMarkerImageWidthEh, SortMarkerImageHeightEh);
+    for (bool down : {true, false}) {
+        drawSortMarker(bmp, down, 0x00404040);
+        sortMarkerImages->AddMasked(&bmp, kFuchsia);
+        drawSortMarker(bmp, down, kWhite);
+        selectedSortMarkerImages->AddMasked(&bmp, kFuchsia);
+    }
 }
 
 // Arrow cursors drawn once: a black arrow with a white rim on a transparent square, its point

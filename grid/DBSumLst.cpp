@@ -10,13 +10,13 @@
 
 namespace {
 
-// The nearest integer, ties to even.
-int64_t nearest(double X) {
-    return int64_t(std::nearbyint(X));
-}
+constexpr TDBSumValue Scale = 10000;
 
-int64_t scaled(TField* F) {
-    return nearest(F->GetAsFloat() * SumScaleEh);
+TDBSumValue pow10w(int N) {
+    TDBSumValue v = 1;
+    while (N-- > 0)
+        v *= 10;
+    return v;
 }
 
 // Whether the dataset's filter shows its current record (the one being posted): the dataset's
@@ -28,6 +28,50 @@ struct FilterProbe : TDataSet {
 };
 
 } // namespace
+
+// ---- exact totals -------------------------------------------------------------------------------
+
+TDBSumValue DivRoundEven(TDBSumValue A, TDBSumValue B) {
+    TDBSumValue q = A / B; // toward zero
+    const TDBSumValue r = A % B;
+    const TDBSumValue twice = (r < 0 ? -r : r) * 2;
+    if (twice > B || (twice == B && q % 2 != 0)) q += A < 0 ? -1 : 1;
+    return q;
+}
+
+bool ScaledFieldValue(TField* Field, TDBSumValue& Value) {
+    Value = 0;
+    if (Field->IsNull()) return true;
+    if (auto* i = dynamic_cast<TIntegerField*>(Field)) {
+        Value = TDBSumValue(i->GetAsLargeInt()) * Scale;
+        return true;
+    }
+    if (auto* b = dynamic_cast<TBCDField*>(Field)) {
+        int64_t raw = 0;
+        if (!b->GetScaled(raw)) return true;
+        const int decimals = b->GetSize();
+        Value = decimals <= 4 ? TDBSumValue(raw) * pow10w(4 - decimals)
+                              : DivRoundEven(raw, pow10w(decimals - 4));
+        return true;
+    }
+    const double x = Field->GetAsFloat() * SumScaleEh;
+    // 2^100: room for more records than any dataset holds before the sum could pass 2^127
+    if (!std::isfinite(x) || std::fabs(x) >= 0x1p100) return false;
+    Value = TDBSumValue(std::nearbyint(x));
+    return true;
+}
+
+void TDBSumTotal::Add(TDBSumValue V) {
+    if (__builtin_add_overflow(Value, V, &Value)) Overflow = true;
+}
+
+void TDBSumTotal::AddField(TField* Field) {
+    TDBSumValue v = 0;
+    if (!ScaledFieldValue(Field, v))
+        Overflow = true;
+    else
+        Add(v);
+}
 
 // ---- TDBSum -------------------------------------------------------------------------------------
 
@@ -53,6 +97,7 @@ void TDBSum::Assign(TPersistent* Source) {
         SetFieldName(s->fieldName);
         oldValue = s->oldValue;
         sumValue = s->sumValue;
+        overflow = s->overflow;
         return;
     }
     TCollectionItem::Assign(Source);
@@ -145,7 +190,7 @@ void TDBSumListProducer::DataSetFreed(TDataSet* DataSet) {
         hooked = false;
         savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
             savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-                savedBeforePost = nullptr;
+                savedBeforePost = savedAfterRefresh = nullptr;
         bookmarks.clear();
         cachedIndex = -1;
         ClearSumValues();
@@ -221,6 +266,7 @@ void TDBSumListProducer::ClearSumValues() {
         TDBSum* s = sumCollection->GetItems(i);
         s->sumValue = s->oldValue = s->avgSum = 0;
         s->avgCount = 0;
+        s->overflow = false;
     }
     DoSumListChanged();
 }
@@ -244,6 +290,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     savedBeforeDelete = dataSet->BeforeDelete;
     savedAfterClose = dataSet->AfterClose;
     savedAfterCancel = dataSet->AfterCancel;
+    savedAfterRefresh = dataSet->AfterRefresh;
     if (master) savedMasterAfterScroll = master->AfterScroll;
     dataSet->AfterEdit = [this](TDataSet* D) { afterEdit(D); };
     dataSet->AfterInsert = [this](TDataSet* D) { afterInsert(D); };
@@ -254,6 +301,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     dataSet->BeforeDelete = [this](TDataSet* D) { beforeDelete(D); };
     dataSet->AfterClose = [this](TDataSet* D) { afterClose(D); };
     dataSet->AfterCancel = [this](TDataSet* D) { afterCancel(D); };
+    dataSet->AfterRefresh = [this](TDataSet* D) { afterRefresh(D); };
     if (master) master->AfterScroll = [this](TDataSet* D) { masterAfterScroll(D); };
     hooked = true;
 }
@@ -269,10 +317,11 @@ void TDBSumListProducer::RestoreDataSetEvents() {
     dataSet->BeforeDelete = savedBeforeDelete;
     dataSet->AfterClose = savedAfterClose;
     dataSet->AfterCancel = savedAfterCancel;
+    dataSet->AfterRefresh = savedAfterRefresh;
     if (master) master->AfterScroll = savedMasterAfterScroll;
     savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
         savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-            savedBeforePost = nullptr;
+            savedBeforePost = savedAfterRefresh = nullptr;
     master = nullptr;
     hooked = false;
     forgetBookmarks();
@@ -292,11 +341,27 @@ void TDBSumListProducer::chained(const TDataSetNotifyEvent& Saved, TDataSet* Dat
     // The handler chained behind may be the application's save: it runs whatever happens here.
     const TDataSetNotifyEvent saved = Saved;
     if (SavedFirst && saved) saved(DataSet);
-    TScopeGuard after([&] {
-        if (!SavedFirst && saved) saved(DataSet);
-    });
-    Own();
-    after.End();
+    if (SavedFirst || !saved) {
+        Own();
+        return;
+    }
+    try {
+        Own();
+    } catch (Exception& first) {
+        // Both fail: the first goes on, telling the second too (a silent cancel adds nothing).
+        try {
+            saved(DataSet);
+        } catch (EAbort&) {
+        } catch (Exception& second) {
+            if (dynamic_cast<EAbort*>(&first)) throw;
+            first.Message += QStringLiteral("\n") + second.Message;
+        }
+        throw;
+    } catch (...) {
+        saved(DataSet);
+        throw;
+    }
+    saved(DataSet);
 }
 
 TField* TDBSumListProducer::fieldOf(TDBSum* Sum) const {
@@ -314,6 +379,20 @@ void TDBSumListProducer::forEachItem(const std::function<void(TDBSum*, TField*)>
         TDBSum* s = sumCollection->GetItems(i);
         if (takesPart(s)) Do(s, fieldOf(s));
     }
+}
+
+TDBSumValue TDBSumListProducer::take(TDBSum* S, TField* F) {
+    TDBSumValue v = 0;
+    if (F && !ScaledFieldValue(F, v)) S->overflow = true;
+    return v;
+}
+
+void TDBSumListProducer::addTo(TDBSum* S, TDBSumValue& To, TDBSumValue V) {
+    if (__builtin_add_overflow(To, V, &To)) S->overflow = true;
+}
+
+TDBSumValue TDBSumListProducer::average(TDBSum* S) {
+    return S->avgCount > 0 ? DivRoundEven(S->avgSum, S->avgCount) : 0;
 }
 
 bool TDBSumListProducer::emulating() const {
@@ -342,7 +421,7 @@ void TDBSumListProducer::afterInsert(TDataSet* D) {
         RunPendingRecalc();
         forEachItem([](TDBSum* s, TField*) {
             if (s->groupOperation == goCount) {
-                s->oldValue = int64_t(SumScaleEh);
+                s->oldValue = Scale;
             } else {
                 s->oldValue = 0;
                 s->oldVariant = Null();
@@ -367,7 +446,7 @@ void TDBSumListProducer::afterEdit(TDataSet* D) {
                 s->oldValue = 0;
                 return;
             }
-            s->oldValue = f->IsNull() ? 0 : scaled(f);
+            s->oldValue = take(s, f);
             s->oldVariant = f->GetValue();
         });
     });
@@ -384,7 +463,7 @@ void TDBSumListProducer::beforePost(TDataSet* D) {
         postBookmark = emulating() && !postInsert ? dataSet->GetBookmark() : TBookmark();
         forEachItem([](TDBSum* s, TField* f) {
             s->newNull = !f || f->IsNull();
-            s->newValue = s->newNull ? 0 : scaled(f);
+            s->newValue = take(s, f);
         });
         posted = true;
     });
@@ -400,27 +479,29 @@ void TDBSumListProducer::afterPost(TDataSet* D) {
         const bool shown = !taken || postShown;
         forEachItem([&](TDBSum* s, TField* f) {
             const bool isNull = !shown || (taken ? s->newNull : !f || f->IsNull());
-            const int64_t value = isNull ? 0 : taken ? s->newValue : scaled(f);
+            const TDBSumValue value = isNull ? 0 : taken ? s->newValue : take(s, f);
             const bool wasCounted = !s->oldVariant.IsNull() && !s->oldVariant.IsEmpty();
             switch (s->groupOperation) {
             case goSum:
-                s->sumValue = s->sumValue - s->oldValue + value;
+                addTo(s, s->sumValue, -s->oldValue);
+                addTo(s, s->sumValue, value);
                 break;
             case goAvg:
                 if (!isNull) {
                     if (!wasCounted) ++s->avgCount;
-                    s->avgSum = s->avgSum - s->oldValue + value;
+                    addTo(s, s->avgSum, -s->oldValue);
+                    addTo(s, s->avgSum, value);
                 } else {
                     if (wasCounted) --s->avgCount;
-                    s->avgSum -= s->oldValue;
+                    addTo(s, s->avgSum, -s->oldValue);
                 }
-                s->sumValue = s->avgCount ? nearest(double(s->avgSum) / s->avgCount) : 0;
+                s->sumValue = average(s);
                 break;
             case goCount:
                 if (shown)
                     s->sumValue += s->oldValue;
                 else if (!postInsert)
-                    s->sumValue -= int64_t(SumScaleEh);
+                    s->sumValue -= Scale;
                 break;
             }
             // the next post of this record is an edit unless an insert or edit says otherwise
@@ -466,15 +547,15 @@ void TDBSumListProducer::beforeDelete(TDataSet* D) {
         forEachItem([](TDBSum* s, TField* f) {
             switch (s->groupOperation) {
             case goSum:
-                s->sumValue -= scaled(f);
+                addTo(s, s->sumValue, -take(s, f));
                 break;
             case goCount:
-                s->sumValue -= int64_t(SumScaleEh);
+                s->sumValue -= Scale;
                 break;
             case goAvg:
-                s->avgSum -= scaled(f);
+                addTo(s, s->avgSum, -take(s, f));
                 if (!f->IsNull()) --s->avgCount;
-                s->sumValue = s->avgCount ? nearest(double(s->avgSum) / s->avgCount) : 0;
+                s->sumValue = average(s);
                 break;
             }
         });
@@ -499,6 +580,14 @@ void TDBSumListProducer::afterScroll(TDataSet* D) {
         const bool filtered = dataSet->GetFiltered();
         if ((filtered && dataSet->GetFilter() != filterSaved) || filtered != filteredSaved)
             RecalcAll();
+    });
+}
+
+// A refresh reads the records again, and a filter in code (OnFilterRecord) may now pass other
+// ones: the totals are counted anew.
+void TDBSumListProducer::afterRefresh(TDataSet* D) {
+    chained(savedAfterRefresh, D, false, [this] {
+        if (active && !recalculating) RecalcAll();
     });
 }
 
@@ -549,25 +638,23 @@ void TDBSumListProducer::RecalcAll() {
             for (auto& [s, f] : items) {
                 switch (s->groupOperation) {
                 case goSum:
-                    if (!f->IsNull())
-                        s->sumValue = nearest(f->GetAsFloat() * SumScaleEh + double(s->sumValue));
+                    if (!f->IsNull()) addTo(s, s->sumValue, take(s, f));
                     break;
                 case goAvg:
                     if (!f->IsNull()) {
                         ++s->avgCount;
-                        s->avgSum = nearest(f->GetAsFloat() * SumScaleEh + double(s->avgSum));
+                        addTo(s, s->avgSum, take(s, f));
                     }
                     break;
                 case goCount:
-                    s->sumValue += int64_t(SumScaleEh);
+                    s->sumValue += Scale;
                     break;
                 }
             }
             if (numbering) bookmarks.push_back(ds->GetBookmark());
         }
         for (auto& [s, f] : items)
-            if (s->groupOperation == goAvg)
-                s->sumValue = s->avgCount ? nearest(double(s->avgSum) / s->avgCount) : 0;
+            if (s->groupOperation == goAvg) s->sumValue = average(s);
         // back to the record the user was on
         if (!back.isEmpty() && ds->BookmarkValid(back))
             ds->GotoBookmark(back);

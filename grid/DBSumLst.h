@@ -5,9 +5,12 @@
 // without record numbers it can keep the bookmarks of all records in dataset order and answer
 // record-number questions from them (the grid's vertical scroll bar asks).
 //
-// Totals are 64-bit fixed point: the value times 10000, every step rounded to the nearest
-// integer with ties to even, so that adding and taking away the same values never drifts.
-// A record count adds 10000 per record.
+// Totals are fixed point: the value times 10000, kept in 128 bits, so that the sums of 64-bit
+// integers (BIGINT columns) stay exact far past 2^63. Integer and decimal fields go in exactly;
+// a floating-point value goes in rounded to the nearest ten-thousandth, ties to even, so that
+// adding and taking away the same values never drifts. A record count adds 10000 per record.
+// A floating-point value too large for a total (or not a number) marks the total as overflowed,
+// shown as such and never as a number, until the next full recalculation.
 #pragma once
 
 #include "DB.h"
@@ -20,6 +23,25 @@ class TDBSumListProducer;
 
 // The scale of a fixed-point total.
 inline constexpr double SumScaleEh = 10000.0;
+
+// A fixed-point total: the value times 10000.
+using TDBSumValue = __int128;
+
+// A running total that knows when it could not be kept.
+struct TDBSumTotal {
+    TDBSumValue Value = 0;
+    bool Overflow = false;
+    // Adds the field's value (nothing for a null).
+    void AddField(TField* Field);
+    void Add(TDBSumValue V);
+};
+
+// The field's value times 10000: exact for integer and decimal fields, rounded to the nearest
+// (ties to even) for the others. False when it does not fit a total (a floating-point value past
+// about 10^34, or not a number).
+bool ScaledFieldValue(TField* Field, TDBSumValue& Value);
+// A / B rounded to the nearest integer, ties to even (B > 0).
+TDBSumValue DivRoundEven(TDBSumValue A, TDBSumValue B);
 
 enum TGroupOperation { goSum, goAvg, goCount };
 
@@ -35,11 +57,17 @@ class TDBSum : public TCollectionItem {
     QString GetFieldName() const { return fieldName; }
     void SetFieldName(const QString& Value);
     // The total times 10000: the sum, the average, or the record count.
-    int64_t GetSumValue() const { return sumValue; }
-    void SetSumValue(int64_t Value) { sumValue = Value; }
+    TDBSumValue GetSumValue() const { return sumValue; }
+    void SetSumValue(TDBSumValue Value) {
+        sumValue = Value;
+        overflow = false;
+    }
+    // Near the total, for a reader that needs no more than a double's 15 digits.
     double AsDouble() const { return double(sumValue) / SumScaleEh; }
+    // Whether a value could not be taken into the total (it then means nothing).
+    bool GetOverflow() const { return overflow; }
     // What an average is made of: the sum of the non-null values and their number.
-    int64_t GetAvgSum() const { return avgSum; }
+    TDBSumValue GetAvgSum() const { return avgSum; }
     int GetAvgCount() const { return avgCount; }
 
 private:
@@ -48,14 +76,15 @@ private:
     QString fieldName;
     // Sum and average: the field's value before the current edit (0 after an insert or for a
     // null). Count: the change the next post brings (10000 after an insert, 0 after an edit).
-    int64_t oldValue = 0;
+    TDBSumValue oldValue = 0;
     Variant oldVariant;
-    int64_t avgSum = 0;
+    TDBSumValue avgSum = 0;
     int avgCount = 0;
-    int64_t sumValue = 0;
+    TDBSumValue sumValue = 0;
+    bool overflow = false;
     // The value being posted (0 for a null), taken before the post while a filter may hide
     // the record after it.
-    int64_t newValue = 0;
+    TDBSumValue newValue = 0;
     bool newNull = true;
 };
 
@@ -168,7 +197,8 @@ private:
     friend class TDBSumCollection;
     void collectionChanged();
     // Runs the producer's own work and the chained handler in the given order; the chained
-    // handler runs even when the own work fails, and the failure then passes on.
+    // handler runs even when the own work fails, and the failure then passes on, carrying the
+    // chained handler's own failure in its message when that fails too.
     void chained(const TDataSetNotifyEvent& Saved, TDataSet* DataSet, bool SavedFirst,
                  const std::function<void()>& Own);
     void afterOpen(TDataSet* DataSet);
@@ -181,12 +211,19 @@ private:
     void afterCancel(TDataSet* DataSet);
     void afterScroll(TDataSet* DataSet);
     void masterAfterScroll(TDataSet* DataSet);
+    void afterRefresh(TDataSet* DataSet);
     void placePendingInsert();
+    // The field's value for the item (0 for a null or no field); a value that cannot be kept
+    // marks the item overflowed.
+    static TDBSumValue take(TDBSum* S, TField* F);
+    // Adds V to a total of the item; a sum past 128 bits marks the item overflowed.
+    static void addTo(TDBSum* S, TDBSumValue& To, TDBSumValue V);
+    static TDBSumValue average(TDBSum* S);
     void dropPendingRecalc();
 
     TDataSetNotifyEvent savedAfterEdit, savedAfterInsert, savedAfterOpen, savedAfterPost,
         savedAfterScroll, savedBeforeDelete, savedAfterClose, savedAfterCancel,
-        savedMasterAfterScroll, savedBeforePost;
+        savedMasterAfterScroll, savedBeforePost, savedAfterRefresh;
     // A post under a filter: the values were taken before it (posted), whether the filter
     // shows the record (postShown), whether it is new, and an edited record's bookmark.
     bool posted = false;

@@ -333,7 +333,8 @@ TEST_F(DBControlsTest, AComboOnARecordThatCannotChangeKeepsItsValue) {
         sex->SetStyle(csSimple);
         ADD_FAILURE() << "no error";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Control cannot be used in a DBCtrlGrid"));
+        EXPECT_EQ(e.Message,
+                  QStringLiteral("Цей елемент керування не можна використовувати в DBCtrlGrid"));
     }
     EXPECT_TRUE(Messages().isEmpty());
 }

@@ -164,7 +164,7 @@ TEST_F(DrawingFormTest, TheParentsPictureBehindAControl) {
 
 TEST_F(DrawingFormTest, NotImplementedSaysSoAndAborts) {
     EXPECT_THROW(StopNotImplemented(), EAbort);
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Функция не реализована")});
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Функцію не реалізовано")});
     EXPECT_EQ(dialogs.Script.Last().Type, mtInformation);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <functional>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -342,7 +343,7 @@ TEST(GIFImage, HeaderExtensionAndLoopRules) {
         load(g, handMade(QByteArray("!\x42\0", 3) + good + ";"));
         ADD_FAILURE() << "an unknown extension loaded";
     } catch (const EInvalidGraphicOperation& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Неопределенное расширение GIF: 42"));
+        EXPECT_EQ(e.Message, QStringLiteral("Невідоме розширення GIF: 42"));
     }
     EXPECT_THROW(g.SetWidth(5), EInvalidGraphicOperation);
     TGIFImage empty;
@@ -418,7 +419,7 @@ TEST(GIFImage, RefusesFramesPastThePixelCeilingBeforeDecoding) {
          handMade(image(lzw, 5000, 4000) + image(lzw, 5000, 4000) + ";")},
         {"a frame of the screen's 65535 x 65535", bigScreen},
     };
-    const QString message = RxLoadStr(SGIFDecodeError);
+    const QString message = RxLoadStr(SGIFTooLarge);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         // even where damaged data is tolerated
@@ -439,6 +440,162 @@ TEST(GIFImage, RefusesFramesPastThePixelCeilingBeforeDecoding) {
     TGIFImage g;
     load(g, handMade(image(lzw, 2048, 2048) + image(lzw, 2048, 2048) + ";"));
     EXPECT_EQ(g.GetCount(), 2);
+}
+
+// The most resident memory the process gained while Work ran, in bytes; -1 where that cannot be
+// told (no way to reset the peak, or a sanitizer's allocator, which keeps freed memory).
+int64_t peakGrowth(const std::function<void()>& Work) {
+    bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__)
+    sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    sanitized = true;
+#endif
+#endif
+    auto status = [](const char* Key) -> int64_t {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(Key))
+                return line.mid(int(qstrlen(Key))).trimmed().split(' ')[0].toLongLong() * 1024;
+        return -1;
+    };
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    const bool measured = !sanitized && reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    reset.close();
+    const int64_t before = status("VmRSS:");
+    Work();
+    const int64_t peak = status("VmHWM:");
+    return measured && before >= 0 && peak >= 0 ? peak - before : -1;
+}
+
+// The file of one frame, cut into its header (with the global table) and its frame block.
+struct HeadAndFrame {
+    QByteArray Head, Frame;
+};
+HeadAndFrame splitFrame(const QByteArray& File) {
+    const int tableBytes = (uint8_t(File[10]) & 0x80) ? 3 << ((uint8_t(File[10]) & 7) + 1) : 0;
+    const qsizetype at = 13 + tableBytes;
+    EXPECT_EQ(File[at], ',') << "a frame without extensions follows the table";
+    EXPECT_EQ(File.back(), ';');
+    return {File.left(at), File.mid(at, File.size() - at - 1)};
+}
+
+// Ordinary animations (up to a few hundred screen-sized frames) are read, and reading decodes
+// the first frame only: the memory it takes stays near the file's size, whatever the frames
+// would take decoded. The last frame decodes when asked.
+TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
+    QImage stripes(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            stripes.setPixel(x, y, (y / 8) % 2 ? qRgb(200, 30, 30) : qRgb(250, 250, 240));
+    TBitmap b;
+    b.SetImage(stripes);
+    TGIFImage one;
+    one.Assign(&b);
+    const HeadAndFrame p = splitFrame(save(one));
+    for (int frames : {30, 300, 800}) {
+        SCOPED_TRACE(frames);
+        QByteArray file = p.Head;
+        file.reserve(p.Head.size() + p.Frame.size() * frames + 1);
+        for (int i = 0; i < frames; ++i)
+            file += p.Frame;
+        file += ';';
+        TGIFImage g;
+        const int64_t grown = peakGrowth([&] { load(g, file); });
+        ASSERT_EQ(g.GetCount(), frames);
+        const int64_t decodedFrame = int64_t(640) * 480 * 4;
+        if (grown >= 0) {
+            EXPECT_LT(grown, file.size() * 3 + 16 * decodedFrame)
+                << "all frames decoded would take " << decodedFrame * frames;
+            RecordProperty("peak_growth_" + std::to_string(frames), std::to_string(grown));
+        }
+        const QImage first = g.GetFrames(0)->GetBitmap()->GetImage().copy();
+        EXPECT_NE(first.pixel(0, 0), first.pixel(0, 8)) << "the stripes";
+        EXPECT_TRUE(samePixels(g.GetFrames(frames - 1)->GetBitmap()->GetImage(), first));
+    }
+}
+
+// A frame past 8 megapixels, or frames together past 256, are refused with the message that says
+// so, before their pixels take any memory; frames of no size are refused as damaged (they would
+// be written back as frames no reader takes). In either mode of damage tolerance.
+TEST(GIFImage, RefusesDeclaredBombsAndZeroSizedFrames) {
+    // a frame of the ceiling's size, its LZW data able to fill it
+    TBitmap white(2896, 2896);
+    white.SetPixelFormat(pf1bit);
+    white.GetCanvas()->FillSolid(TRect{0, 0, 2896, 2896}, clWhite);
+    TGIFImage one;
+    one.Assign(&white);
+    const HeadAndFrame full = splitFrame(save(one));
+    QByteArray many = full.Head;
+    for (int i = 0; i < 33; ++i) // 33 x 8.39 megapixels: past 256
+        many += full.Frame;
+    many += ';';
+    QByteArray justUnder = full.Head;
+    for (int i = 0; i < 32; ++i)
+        justUnder += full.Frame;
+    justUnder += ';';
+
+    const QByteArray lzw = codes3({4, 1, 0, 5});
+    QByteArray cut = handMade(image(lzw, 31530, 0) + ";");
+    cut[8] = cut[9] = 0; // a screen of no height for the frame to take its height from
+    QByteArray none = handMade(image(lzw, 0, 0) + ";");
+    none[6] = none[7] = none[8] = none[9] = 0;
+    const QString tooLarge = RxLoadStr(SGIFTooLarge), damaged = RxLoadStr(SGIFDecodeError);
+    struct Case {
+        const char* Name;
+        QByteArray File;
+        QString Message;
+    } cases[] = {
+        {"33 frames of 8.39 megapixels", many, tooLarge},
+        {"a frame of 2897 x 2897 declared", handMade(image(lzw, 2897, 2897) + ";"), tooLarge},
+        {"a frame of the screen's 65535 x 65535",
+         [&] {
+             QByteArray b = handMade(image(lzw, 0, 0) + ";");
+             b[6] = b[7] = b[8] = b[9] = char(0xFF);
+             return b;
+         }(),
+         tooLarge},
+        {"a frame 31530 wide and of no height", cut, damaged},
+        {"a frame of no size on a screen of no size", none, damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool tolerant : {true, false}) {
+            GIFLoadCorrupted = tolerant;
+            TGIFImage g;
+            const int64_t grown = peakGrowth([&] {
+                try {
+                    load(g, c.File);
+                    ADD_FAILURE() << "loaded " << g.GetCount() << " frames";
+                } catch (const EInvalidGraphicOperation& e) {
+                    EXPECT_EQ(e.Message, c.Message);
+                }
+            });
+            if (grown >= 0) {
+                EXPECT_LT(grown, 3 * c.File.size() + (int64_t(8) << 20));
+            }
+        }
+    }
+    GIFLoadCorrupted = true;
+    // 32 of them fit, and read without decoding them all
+    TGIFImage g;
+    const int64_t grown = peakGrowth([&] { load(g, justUnder); });
+    EXPECT_EQ(g.GetCount(), 32);
+    if (grown >= 0) {
+        EXPECT_LT(grown, int64_t(160) << 20);
+    }
+    // a frame of no width on a screen that has one takes the screen's, and is written back whole
+    TGIFImage s;
+    load(s, handMade(image(codes3({4, 1, 0, 4, 1, 0, 4, 1, 0, 4, 1, 0, 5}), 0, 2) + ";"));
+    ASSERT_EQ(s.GetCount(), 1);
+    EXPECT_EQ(s.GetFrames(0)->GetWidth(), 4);
+    GIFLoadCorrupted = false;
+    TGIFImage again;
+    load(again, save(s));
+    EXPECT_EQ(again.GetFrames(0)->GetWidth(), 4);
+    GIFLoadCorrupted = true;
 }
 
 TEST(GIFImage, PicturesAndTheClipboardFormatKnowGIF) {

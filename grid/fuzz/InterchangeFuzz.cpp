@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the interchange-format reader: it either refuses them with its format
 // error or gives whole records whose cells match the tags read, never reading past the input.
-// The same bytes go to the CSV reader, which either refuses them or gives cells no longer than
-// the input.
+// The same bytes go to the CSV and tab-separated text readers, which either refuse them or give
+// cells no longer than the input.
 #include "DBGridEhImpExp.h"
 
 #include <cstddef>
@@ -31,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qsizetype total = 0;
         for (const QStringList& record : ParseCSV(bytes, u';'))
             for (const QString& cell : record)
+                total += cell.size();
+        if (total > bytes.size()) std::abort();
+    } catch (const Exception&) {
+        // refused whole
+    }
+    try {
+        qsizetype total = 0;
+        for (const auto& record : ParseText(bytes))
+            for (const QByteArray& cell : record)
                 total += cell.size();
         if (total > bytes.size()) std::abort();
     } catch (const Exception&) {

@@ -22,6 +22,11 @@ inline void CopyDefaultFont(TFont* Own, TFont* Default, int& Quiet) {
     --Quiet;
 }
 
-// A sum or average in the way the field shows its values (its display format, else by its type);
-// "0" for a field that is not a number.
-QString FooterTotalText(TField* Field, double Value);
+// The text a footer shows for a total that could not be kept.
+inline constexpr char SFooterOverflowEh[] = "переповнення";
+
+// A sum or average (the value times 10000) in the way the field shows its values (its display
+// format, else by its type); "0" for a field that is not a number. Integer totals are exact at any
+// size; a total of 10^15 or more, whose digits a double cannot carry, is written exactly without
+// the display format; an overflowed total shows SFooterOverflowEh.
+QString FooterTotalText(TField* Field, TDBSumValue Value, bool Overflow);

@@ -107,6 +107,28 @@ TEST_F(GridTest, FootersOverA64BitIntegerFieldShowWholeNumbers) {
     source->SetDataSet(nullptr);
 }
 
+// A filter in code (OnFilterRecord) whose condition changes lets other records through after a
+// refresh: the footers count and sum those.
+TEST_F(FooterTest, FootersFollowACodeFilterAfterARefresh) {
+    Set(1, fvtCount);
+    Set(2, fvtSum);
+    int least = 0;
+    ds.OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+        Accept = D->FieldByName("AGE")->GetAsInteger() >= least;
+    };
+    ds.SetFiltered(true);
+    ds.First();
+    EXPECT_EQ(Text(1) + " " + Text(2), "5 176");
+    for (const auto& [age, shown] : {std::pair{30, "3 129"}, std::pair{40, "2 96"},
+                                     std::pair{60, "0 0"}, std::pair{0, "5 176"}}) {
+        least = age;
+        ds.Refresh();
+        EXPECT_EQ(Text(1) + " " + Text(2), shown) << "ages from " << age;
+    }
+    ds.OnFilterRecord = nullptr;
+    ds.SetFiltered(false);
+}
+
 TEST_F(FooterTest, SumItemsLiveWhileTheirFootersNeedThem) {
     EXPECT_EQ(SumItems(), 0);
     Set(2, fvtSum);

@@ -147,6 +147,78 @@ TEST_F(FooterExportTest, TextAndCsvGiveTitlesRecordsAndTheFooterTotal) {
               QStringLiteral("Іван\t10\r\nМарія\t5,5\r\n\t15,5"));
 }
 
+// Sum footers over a BIGINT column: exact at and past 2^53 and 2^63, on the screen and in the
+// footer row of the text and CSV exports alike.
+TEST_F(GridTest, BigIntegerSumFootersAreExactOnScreenAndInTextAndCsv) {
+    const int64_t max = INT64_MAX, min = INT64_MIN;
+    struct Case {
+        const char* what;
+        std::vector<int64_t> values;
+        TFieldType type;
+        const char* format;
+        QString text;
+    } cases[] = {
+        {"five billion and seven", {5000000000, 7}, ftLargeint, "", "5000000007"},
+        {"in its display format",
+         {5000000000, 7},
+         ftLargeint,
+         "#,##0",
+         FormatFloat("#,##0", 5000000007.0)},
+        {"1e15, 1 and 2^53 + 1",
+         {1000000000000000, 1, 9007199254740993},
+         ftLargeint,
+         "",
+         "10007199254740994"},
+        {"2^53 + 1 past a display format's digits",
+         {9007199254740992, 1},
+         ftLargeint,
+         "#,##0",
+         "9007199254740993"},
+        {"2^64", {max, max, 2}, ftLargeint, "", "18446744073709551616"},
+        {"-2^64 - 5", {min, min, -5}, ftLargeint, "", "-18446744073709551621"},
+        {"a float sum past 10^15", {1000000000000000}, ftFloat, "", "1000000000000000,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMemDataSet d{nullptr};
+        d.GetFieldDefs()->Add("NAME", ftString, 10);
+        d.GetFieldDefs()->Add("CODE", c.type);
+        d.Open();
+        for (int64_t v : c.values)
+            d.AppendRecord({"x", Variant(v)});
+        if (c.type == ftFloat) d.AppendRecord({"x", 0.5});
+        static_cast<TNumericField*>(d.FieldByName("CODE"))->SetDisplayFormat(c.format);
+        grid->GetColumns()->Clear();
+        AddColumns({"NAME", "CODE"});
+        grid->SetFooterRowCount(1);
+        Column(0)->GetFooter()->SetValueType(fvtStaticText);
+        Column(0)->GetFooter()->SetValue("Всього");
+        Column(1)->GetFooter()->SetValueType(fvtSum);
+        grid->GetSumList()->SetActive(true);
+        Show(&d);
+        EXPECT_EQ(grid->GetFooterValue(0, Column(1)), c.text);
+        const QStringList text =
+            exportedText(TDBGridEhExportAsText(), grid, true).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(text.last(), QStringLiteral("Всього\t") + c.text);
+        const QStringList csv =
+            exportedText(TDBGridEhExportAsCSV(), grid, true).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(csv.last(), QStringLiteral("\"Всього\";\"") + c.text + u'"');
+        source->SetDataSet(nullptr);
+    }
+    // a float total no 128-bit total can hold shows as such on the screen and in the exports
+    TMemDataSet d{nullptr};
+    d.GetFieldDefs()->Add("CODE", ftFloat);
+    d.Open();
+    d.AppendRecord({1e300});
+    grid->GetColumns()->Clear();
+    AddColumns({"CODE"});
+    Column(0)->GetFooter()->SetValueType(fvtSum);
+    Show(&d);
+    EXPECT_EQ(grid->GetFooterValue(0, Column(0)), QStringLiteral("переповнення"));
+    EXPECT_TRUE(exportedText(TDBGridEhExportAsText(), grid, true).endsWith("\r\nпереповнення"));
+    source->SetDataSet(nullptr);
+}
+
 TEST_F(GridTest, CountFooterCountsTheExportedRecordsAverageTheWholeTable) {
     TMemDataSet d{nullptr};
     FillNumbers(&d, 10);
@@ -239,9 +311,11 @@ TEST(InterchangeReader, DamagedDataIsRefusedWhole) {
             ParseVCLDBIF(c.bytes);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message,
-                      QStringLiteral("TDBGridEhImportAsVCLDBIF.%1: Invalid VCLDBIF format")
-                          .arg(QLatin1String(c.message)))
+            EXPECT_EQ(e.Message, QStringLiteral("Дані таблиці для вставлення пошкоджені: %1. "
+                                                "Дані не змінено.")
+                                     .arg(QLatin1String(c.message) == "ReadPrefix"
+                                              ? QStringLiteral("неправильний заголовок")
+                                              : QStringLiteral("неправильні значення")))
                 << c.what;
         }
     }
@@ -258,6 +332,14 @@ TEST_F(GridTest, TextReaderSplitsCellsAndLines) {
         {"a\t\r\nb", "a|1|1;b|2|2"},
         {"\r\nb\tq", "1|1|1;b|q|2"},
         {"x\ny\tz", "x\ny|z|1;2|2|2"},
+        // quoted cells keep their tabs, line breaks and doubled quotes
+        {"\"a\tb\"\tc", "a\tb|c|1;2|2|2"},
+        {"\"p\r\nq\"\r\nr", "p\r\nq|1|1;r|2|2"},
+        {"\"a\rb\"\t\"\"\"\"", "a\rb|\"|1;2|2|2"},
+        {"\"\"\t\"\t\"", "|\t|1;2|2|2"},
+        // a quote that does not close the cell is text like any other
+        {"\"x\"y\t\"z", "\"x\"y|\"z|1;2|2|2"},
+        {"a\"b\"\t\"\r\n\"", "a\"b\"|\r\n|1;2|2|2"},
     };
     for (const auto& c : cases) {
         TMemDataSet d{nullptr};
@@ -312,25 +394,26 @@ TEST_F(ImpExpTest, DamagedInputIsRefusedBeforeAnythingChanges) {
     const TImport interchange = [&](const QByteArray& B) {
         importBytes(TDBGridEhImportAsVCLDBIF(), grid, B);
     };
+    const char* textError =
+        "Текст для вставлення має неправильний формат: символ CR без LF. Дані не змінено.";
+    const char* csvError = "Дані CSV для вставлення мають неправильний формат: лапки не закриті "
+                           "або після закривальних лапок стоїть текст. Дані не змінено.";
     const struct {
         const char* what;
         TImport import;
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {"text with a lone CR", text, QByteArray("X\tY\r\nZ\r"),
-         "TDBGridEhImportAsText.CheckState: Invalid text format"},
-        {"text with a CR inside", text, QByteArray("X\r\nY\rZ"),
-         "TDBGridEhImportAsText.CheckState: Invalid text format"},
-        {"CSV with an open quote", csv, QByteArray("\"X\";\"Y\"\r\n\"Z;"),
-         "TDBGridEhImportAsCSV.ReadPrefix: Invalid CSV format"},
-        {"CSV with text after a quote", csv, QByteArray("\"X\"\r\n\"Y\"Z"),
-         "TDBGridEhImportAsCSV.ReadPrefix: Invalid CSV format"},
+        {"text with a lone CR", text, QByteArray("X\tY\r\nZ\r"), textError},
+        {"text with a CR inside", text, QByteArray("X\r\nY\rZ"), textError},
+        {"text with a CR after a quoted cell", text, QByteArray("\"X\"\r\n\"Y\"\rZ"), textError},
+        {"CSV with an open quote", csv, QByteArray("\"X\";\"Y\"\r\n\"Z;"), csvError},
+        {"CSV with text after a quote", csv, QByteArray("\"X\"\r\n\"Y\"Z"), csvError},
         {"interchange cell beyond the data", interchange,
          hex("5643 4c44 4249 46 01 01000000 0100 05 01000000 58 05 09000000 41 00"),
-         "TDBGridEhImportAsVCLDBIF.ReadDataCell: Invalid VCLDBIF format"},
+         "Дані таблиці для вставлення пошкоджені: неправильні значення. Дані не змінено."},
         {"not interchange data at all", interchange, QByteArray("X\tY"),
-         "TDBGridEhImportAsVCLDBIF.ReadPrefix: Invalid VCLDBIF format"},
+         "Дані таблиці для вставлення пошкоджені: неправильний заголовок. Дані не змінено."},
     };
     const QStringList before = dump(&ds);
     for (const auto& c : cases) {
@@ -339,7 +422,7 @@ TEST_F(ImpExpTest, DamagedInputIsRefusedBeforeAnythingChanges) {
             c.import(c.bytes);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message, QString::fromLatin1(c.message)) << c.what;
+            EXPECT_EQ(e.Message, QString::fromUtf8(c.message)) << c.what;
         }
         EXPECT_EQ(dump(&ds), before) << c.what;
         EXPECT_EQ(ds.GetState(), dsBrowse) << c.what;
@@ -389,8 +472,9 @@ TEST_F(GridTest, KeyPickListAndConversionErrors) {
                 QByteArray(ToCodePage("жіноча\tabc\r\nінша\tdef\r\nЧоловіча\t5")));
     EXPECT_EQ(dump(&d), (QStringList{"Ж|0", "<null>|1", "Ч|5"}));
     ASSERT_EQ(dialogs.Asked.size(), 1u) << "All answers every later question";
-    EXPECT_TRUE(dialogs.Last().Text.startsWith("Error during insert value: \n"));
-    EXPECT_TRUE(dialogs.Last().Text.endsWith("\n\nIgnore error?"));
+    EXPECT_TRUE(dialogs.Last().Text.startsWith(QString::fromUtf8(SImportValueError)));
+    EXPECT_TRUE(dialogs.Last().Text.contains("abc"));
+    EXPECT_TRUE(dialogs.Last().Text.endsWith(QString::fromUtf8(SImportIgnoreQuestion)));
     EXPECT_EQ(dialogs.Last().Type, mtError);
     EXPECT_EQ(dialogs.Last().Buttons, (std::vector<TMsgDlgBtn>{mbYes, mbNo, mbAll}));
 }
@@ -510,20 +594,13 @@ TEST_F(ImpExpTest, CopyLeavesFourFormatsAndPastePrefersTheInterchangeData) {
 }
 
 // Copy everything, keep one format on the clipboard, paste into the empty grid: every cell comes
-// back, Cyrillic, quotes, apostrophes, separators, braces, nulls, numbers and dates included.
-// Plain text cannot hold a tab inside a cell (it separates cells), so that cell loses its tab
-// before the text round.
+// back, Cyrillic, quotes, apostrophes, separators, tabs, line breaks, braces, nulls, numbers and
+// dates included.
 TEST_F(ImpExpTest, CopyAndPasteRoundTripsThroughEachFormat) {
     grid->SetOptions(grid->GetOptions() - TDBGridOptions{dgTitles});
     TClipboard* cb = Clipboard();
     for (uint16_t format : {CF_VCLDBIF(), CF_CSV(), uint16_t(CF_TEXT)}) {
         const std::string name = GetClipboardFormatName(format).toStdString();
-        if (format == CF_TEXT) {
-            ds.SetRecNo(2);
-            ds.Edit();
-            ds.FieldByName("NAME")->SetAsString("Ґудзь Єва");
-            ds.Post();
-        }
         for (copyTo.First(); !copyTo.IsEmpty();)
             copyTo.Delete();
         grid->GetSelection()->SelectAll();
@@ -538,29 +615,45 @@ TEST_F(ImpExpTest, CopyAndPasteRoundTripsThroughEachFormat) {
 }
 
 // A memo field takes the pasted text whole in every clipboard format, although the cell editor
-// does not edit it; a cut moves it.
+// does not edit it: line breaks (CR LF, LF alone), tabs and quotes included, each record in a
+// record of its own with the number beside it in its own column. A cut moves it.
 TEST_F(ImpExpTest, PasteAndCutCarryMemoText) {
     auto define = [](TMemDataSet* D) {
         D->GetFieldDefs()->Add("N", ftInteger);
         D->GetFieldDefs()->Add("NOTE", ftMemo);
+        D->GetFieldDefs()->Add("DAYS", ftInteger);
         D->Open();
     };
     TMemDataSet from{nullptr}, to{nullptr};
     define(&from);
     define(&to);
-    from.AppendRecord({1, "Переведена до відділу кадрів\nнаказ № 12"});
-    from.AppendRecord({2, "Відпустка без збереження"});
+    const char* notes[] = {
+        "Переведена до відділу кадрів\nнаказ № 12",
+        "перший\r\nдругий",
+        "рядок\nще рядок\n",
+        "колонка\tколонка",
+        "\"Лапки\" на початку",
+        "\"",
+        "\r\n",
+        "\t",
+        "усе разом: \"а\"\tб\r\nв\nг\"",
+        "Відпустка без збереження",
+    };
+    int n = 0;
+    for (const char* note : notes)
+        from.AppendRecord({++n, QString::fromUtf8(note), n * 10});
+    from.AppendRecord({++n, Null(), Null()});
     for (TDBGridEh* g : {grid, target}) {
         g->GetColumns()->Clear();
-        for (const char* n : {"N", "NOTE"})
-            g->GetColumns()->Add()->SetFieldName(n);
+        for (const char* f : {"N", "NOTE", "DAYS"})
+            g->GetColumns()->Add()->SetFieldName(f);
     }
     grid->GetDataSource()->SetDataSet(&from);
     target->GetDataSource()->SetDataSet(&to);
     grid->SetOptions(grid->GetOptions() - TDBGridOptions{dgTitles});
     ASSERT_FALSE(target->GetColumns()->GetItems(1)->CanModify(false)) << "no in-place editing";
     for (uint16_t format : {CF_VCLDBIF(), CF_CSV(), uint16_t(CF_TEXT)}) {
-        const std::string name = GetClipboardFormatName(format).toStdString();
+        SCOPED_TRACE(GetClipboardFormatName(format).toStdString());
         for (to.First(); !to.IsEmpty();)
             to.Delete();
         grid->GetSelection()->SelectAll();
@@ -569,7 +662,9 @@ TEST_F(ImpExpTest, PasteAndCutCarryMemoText) {
         Clipboard()->Clear();
         Clipboard()->SetAsHandle(format, bytes);
         GridPasteFromClipboard(target, false);
-        EXPECT_EQ(dump(&to), dump(&from)) << name;
+        EXPECT_TRUE(dialogs.Asked.empty())
+            << (dialogs.Asked.empty() ? std::string() : dialogs.Last().Text.toStdString());
+        EXPECT_EQ(dump(&to), dump(&from));
     }
     // a cut of the memo column leaves it empty, its text on the clipboard
     grid->GetSelection()->GetColumns()->Select(grid->GetColumns()->GetItems(1), false);
@@ -577,9 +672,31 @@ TEST_F(ImpExpTest, PasteAndCutCarryMemoText) {
     GridCutToClipboard(grid, false);
     EXPECT_TRUE(Clipboard()->GetAsText().contains(QStringLiteral("Відпустка")));
     if (from.GetState() == dsEdit) from.Post();
-    EXPECT_EQ(dump(&from), (QStringList{"1|<null>", "2|<null>"}));
-    grid->GetDataSource()->SetDataSet(&ds);
+    QStringList cleared;
+    for (int i = 1; i <= n; ++i)
+        cleared << QStringLiteral("%1|<null>|%2")
+                       .arg(i)
+                       .arg(i < n ? QString::number(i * 10) : "<null>");
+    EXPECT_EQ(dump(&from), cleared);
+
+    // a picture's cell goes out as its mark: text pasted over it leaves the picture's bytes alone
+    TMemDataSet pictures{nullptr};
+    pictures.GetFieldDefs()->Add("PIC", ftBlob);
+    pictures.Open();
+    pictures.Append();
+    static_cast<TBlobField*>(pictures.FieldByName("PIC"))->SetAsBytes(QByteArray("\x89PNG", 4));
+    pictures.Post();
+    target->GetColumns()->Clear();
+    target->GetColumns()->Add()->SetFieldName("PIC");
+    target->GetDataSource()->SetDataSet(&pictures);
+    target->SetAllowedOperations(AllDBGridEhOperations - TDBGridEhAllowedOperations{alopAppendEh});
+    pictures.First();
+    importBytes(TDBGridEhImportAsText(), target, QByteArray("(BLOB)"));
+    EXPECT_EQ(static_cast<TBlobField*>(pictures.FieldByName("PIC"))->GetAsBytes(),
+              QByteArray("\x89PNG", 4));
+    EXPECT_EQ(pictures.GetState(), dsBrowse);
     target->GetDataSource()->SetDataSet(&copyTo);
+    grid->GetDataSource()->SetDataSet(&ds);
 }
 
 namespace {

@@ -96,6 +96,48 @@ TEST_F(MouseTest, TitleClicksToggleSortMarkersAndCtrlWaitsForItsRelease) {
     EXPECT_EQ(told, 4);
 }
 
+// Ctrl let go where the grid does not hear it (another control has the keys by then): the news
+// of the Ctrl clicks comes when the program is next idle, once; a grid freed while it waits
+// leaves nothing behind.
+TEST_F(MouseTest, ACtrlSortingIsToldWhenCtrlComesUpOutsideTheGrid) {
+    grid->SetOptionsEh(grid->GetOptionsEh() +
+                       TDBGridEhOptions{dghAutoSortMarking, dghMultiSortMarking});
+    for (int i = 0; i < 4; ++i)
+        Column(i)->GetTitle()->SetTitleButton(true);
+    int told = 0;
+    grid->OnSortMarkingChanged = [&](TObject*) { ++told; };
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 320, 120, 24);
+    ClickAt(At(2, 0), Qt::ControlModifier);
+    ClickAt(At(3, 0), Qt::ControlModifier);
+    Application->DoIdle();
+    EXPECT_EQ(told, 0) << "Ctrl is still held";
+    EXPECT_TRUE(grid->GetSortMarkingPending());
+    edit->SetFocus();
+    QApplication::processEvents();
+    // the window system tells the modifiers as they were before the key: Ctrl still there
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(edit->GetHandle(), &up);
+    Application->DoIdle();
+    EXPECT_EQ(told, 1);
+    Application->DoIdle();
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(grid->GetSortMarkingPending());
+    EXPECT_EQ(Marker(1), smDownEh);
+    EXPECT_EQ(Marker(2), smDownEh);
+
+    grid->SetFocus();
+    ClickAt(At(1, 0), Qt::ControlModifier);
+    ASSERT_TRUE(grid->GetSortMarkingPending());
+    delete grid;
+    grid = nullptr;
+    QKeyEvent again(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(edit->GetHandle(), &again);
+    Application->DoIdle();
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(MouseTest, AHeldTitleMovedMoreThanThreePixelsMovesTheColumn) {
     Column(1)->GetTitle()->SetTitleButton(true);
     struct Case {

@@ -137,6 +137,14 @@ TEST_F(CardListPaint, SortMarkersSitAtTheRightOfTheirTitlesWithTheirNumbers) {
         EXPECT_LT(s.Leftmost(markerArea(1), Dark), alone);
         EXPECT_GT(s.Count(markerArea(2), Dark), 10);
     }
+    // on the dark titles of selected columns the markers are drawn white
+    grid->GetSelection()->SelectAll();
+    {
+        TShot s(grid);
+        auto white = [](TColor C) { return Same(C, clWhite); };
+        for (int col : {1, 2})
+            EXPECT_GT(s.Count(markerArea(col), white), 15) << col;
+    }
 }
 
 TEST_F(CardListPaint, LinesTakeTheColoursOfTheirArea) {
@@ -369,9 +377,10 @@ TEST(GridWriters, TextIsCutPlacedAndWrapped) {
     };
     const int w = c->TextWidth("Ярош");
     // a centred text wider than its cell (a narrow title beside its sort marker) keeps its start
-    for (Place p :
-         {Place{taLeftJustify, 2, 5}, Place{taRightJustify, 200 - w - 4, 200 - w},
-          Place{taCenter, 100 - w / 2 - 2, 100 - w / 2 + 2}, Place{taCenter, 2, 5, w - 8}}) {
+    // and so does a right-aligned one (a number cut at its start would read as another number)
+    for (Place p : {Place{taLeftJustify, 2, 5}, Place{taRightJustify, 200 - w - 4, 200 - w},
+                    Place{taCenter, 100 - w / 2 - 2, 100 - w / 2 + 2}, Place{taCenter, 2, 5, w - 8},
+                    Place{taRightJustify, 2, (w - 8) / 2, w - 8}}) {
         c->FillSolid(TRect{0, 0, 200, 20}, clWhite);
         c->GetBrush()->SetColor(clWhite);
         c->GetFont()->SetColor(clBlack);

@@ -7,6 +7,16 @@
 
 namespace {
 
+// The decimal text of a total, exact at any size.
+std::string text(TDBSumValue V) {
+    if (V == 0) return "0";
+    const bool negative = V < 0;
+    std::string s;
+    for (; V != 0; V /= 10)
+        s.insert(s.begin(), char('0' + int(negative ? -(V % 10) : V % 10)));
+    return negative ? "-" + s : s;
+}
+
 // A producer over a small table of payments: NAME (string), PAY (currency), DAYS (integer).
 class SumListTest : public ::testing::Test {
 protected:
@@ -36,8 +46,8 @@ protected:
     }
     // "sum avg(count) count", all as fixed-point values.
     std::string totals() {
-        return std::to_string(sum->GetSumValue()) + " " + std::to_string(avg->GetSumValue()) + "(" +
-               std::to_string(avg->GetAvgCount()) + ") " + std::to_string(count->GetSumValue());
+        return text(sum->GetSumValue()) + " " + text(avg->GetSumValue()) + "(" +
+               std::to_string(avg->GetAvgCount()) + ") " + text(count->GetSumValue());
     }
     void goTo(const QString& Name) { ASSERT_TRUE(ds.Locate("NAME", Name, {})); }
 
@@ -145,6 +155,88 @@ TEST_F(SumListTest, FixedPointTotalsNeverDrift) {
     EXPECT_EQ(avgPay->GetSumValue(), 2);
 }
 
+// Sums of 64-bit integers (BIGINT columns) stay exact at and past 2^53, where a double's integers
+// end, and past 2^63, where a 64-bit total would wrap: after the scan and after every change.
+TEST(BigSums, IntegerTotalsStayExactThroughEveryChange) {
+    TMemDataSet ds{nullptr};
+    ds.GetFieldDefs()->Add("V", ftLargeint);
+    ds.Open();
+    const int64_t max = INT64_MAX, min = INT64_MIN;
+    for (int64_t v : {int64_t(1000000000000000), int64_t(1), int64_t(9007199254740993)})
+        ds.AppendRecord({Variant(v)});
+    TDBSumListProducer sums{nullptr};
+    TDBSum* sum = sums.GetSumCollection()->Add();
+    sum->SetFieldName("V");
+    TDBSum* avg = sums.GetSumCollection()->Add();
+    avg->SetGroupOperation(goAvg);
+    avg->SetFieldName("V");
+    sums.SetDataSet(&ds);
+    auto value = [&](int64_t V) { return ds.Locate("V", Variant(V), {}); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* sum; // fixed point, value x 10000
+        const char* avg;
+    };
+    const std::vector<Step> steps = {
+        {"1e15, 1 and 2^53 + 1 scanned", [] {}, "100071992547409940000", "33357330849136646667"},
+        {"1 edited to 2^63 - 1",
+         [&] {
+             ASSERT_TRUE(value(1));
+             ds.Edit();
+             ds.FieldByName("V")->SetAsLargeInt(max);
+             ds.Post();
+         },
+         "92333792361095168000000", "30777930787031722666667"},
+        {"another 2^63 - 1: the sum passes 2^64", [&] { ds.AppendRecord({Variant(max)}); },
+         "184567512729642926070000", "46141878182410731517500"},
+        {"1e15 deleted",
+         [&] {
+             ASSERT_TRUE(value(1000000000000000));
+             ds.Delete();
+         },
+         "184557512729642926070000", "61519170909880975356667"},
+        {"two of -2^63 appended",
+         [&] { ds.AppendRecord({Variant(min)}), ds.AppendRecord({Variant(min)}); },
+         "90071992547409910000", "18014398509481982000"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(text(sum->GetSumValue()), step.sum);
+        EXPECT_EQ(text(avg->GetSumValue()), step.avg);
+        EXPECT_FALSE(sum->GetOverflow());
+        sums.RecalcAll();
+        EXPECT_EQ(text(sum->GetSumValue()), step.sum) << "a fresh scan agrees";
+        EXPECT_EQ(text(avg->GetSumValue()), step.avg) << "a fresh scan agrees";
+    }
+    // the average of 2^63 - 1 and 2^63 - 2 is exactly half way: ties go to even
+    ds.EmptyTable();
+    ds.Close();
+    ds.Open();
+    ds.AppendRecord({Variant(max)});
+    ds.AppendRecord({Variant(max - 1)});
+    EXPECT_EQ(text(avg->GetSumValue()), "92233720368547758065000");
+
+    // a floating-point value no total can hold marks the total instead of wrapping it; the next
+    // full count starts afresh
+    TMemDataSet floats{nullptr};
+    floats.GetFieldDefs()->Add("V", ftFloat);
+    floats.Open();
+    floats.AppendRecord({1.5});
+    sums.SetDataSet(&floats);
+    EXPECT_EQ(text(sum->GetSumValue()), "15000");
+    floats.AppendRecord({1e300});
+    EXPECT_TRUE(sum->GetOverflow());
+    EXPECT_TRUE(avg->GetOverflow());
+    ASSERT_TRUE(floats.Locate("V", 1e300, {}));
+    floats.Delete();
+    sums.RecalcAll();
+    EXPECT_FALSE(sum->GetOverflow());
+    EXPECT_EQ(text(sum->GetSumValue()), "15000");
+    sums.SetDataSet(nullptr);
+}
+
 TEST_F(SumListTest, ItemsThatNameNoNumberAreSkipped) {
     TDBSum* none = add(goSum, "");
     TDBSum* unknown = add(goAvg, "NO_SUCH_FIELD");
@@ -173,12 +265,8 @@ TEST_F(SumListTest, ItemsThatNameNoNumberAreSkipped) {
 TEST_F(SumListTest, TheChainedHandlersRunInTheirPlaceEvenWhenTheTotalsFail) {
     std::vector<std::string> order;
     sums.SetDataSet(nullptr);
-    ds.AfterEdit = [&](TDataSet*) {
-        order.push_back("edit:" + std::to_string(sum->GetSumValue()));
-    };
-    ds.AfterPost = [&](TDataSet*) {
-        order.push_back("post:" + std::to_string(sum->GetSumValue()));
-    };
+    ds.AfterEdit = [&](TDataSet*) { order.push_back("edit:" + text(sum->GetSumValue())); };
+    ds.AfterPost = [&](TDataSet*) { order.push_back("post:" + text(sum->GetSumValue())); };
     sums.SetDataSet(&ds);
     goTo("Іваненко");
     ds.Edit();
@@ -197,6 +285,39 @@ TEST_F(SumListTest, TheChainedHandlersRunInTheirPlaceEvenWhenTheTotalsFail) {
     sums.SumListChanged = nullptr;
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[1].substr(0, 5), "post:");
+    // both fail: the producer's failure goes on, the application's below it, neither lost
+    sums.SetActive(false);
+    ds.AfterPost = [&](TDataSet*) { throw Exception("запис не збережено"); };
+    sums.SetActive(true);
+    sums.SumListChanged = [](TObject*) { throw Exception("підсумки не оновлено"); };
+    ds.Edit();
+    ds.FieldByName("PAY")->SetAsFloat(4);
+    try {
+        ds.Post();
+        ADD_FAILURE() << "the post did not fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "підсумки не оновлено\nзапис не збережено");
+    }
+    // the application's silent cancel adds nothing to the producer's failure
+    sums.SumListChanged = nullptr;
+    sums.SetActive(false);
+    ds.AfterPost = [](TDataSet*) { Abort(); };
+    sums.SetActive(true);
+    sums.SumListChanged = [](TObject*) { throw Exception("підсумки не оновлено"); };
+    ds.Edit();
+    try {
+        ds.Post();
+        ADD_FAILURE() << "the post did not fail";
+    } catch (const EAbort&) {
+        ADD_FAILURE() << "the producer's failure was lost";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "підсумки не оновлено");
+    }
+    sums.SumListChanged = nullptr;
+    sums.SetActive(false);
+    ds.AfterPost = [&](TDataSet*) { order.push_back("post:" + text(sum->GetSumValue())); };
+    sums.SetActive(true);
+
     // unhooked, the dataset has its own handlers back
     sums.SetActive(false);
     order.clear();
@@ -292,6 +413,27 @@ TEST_F(SumListTest, AFilterChangeIsNoticedAtTheNextScroll) {
     ds.SetFiltered(false);
     ds.First();
     EXPECT_EQ(totals(), "37500 150000(2) 30000");
+}
+
+// A filter in code (OnFilterRecord) whose condition changes shows other records after a refresh:
+// the totals follow them.
+TEST_F(SumListTest, ACodeFilterWhoseConditionChangesIsFollowedAfterARefresh) {
+    int least = 0;
+    ds.OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+        Accept = D->FieldByName("DAYS")->GetAsInteger() >= least;
+    };
+    ds.SetFiltered(true);
+    ds.First();
+    EXPECT_EQ(totals(), "37500 150000(2) 30000");
+    for (const auto& [limit, expected] :
+         {std::pair{15, "0 200000(1) 10000"}, std::pair{5, "12500 150000(2) 20000"},
+          std::pair{100, "0 0(0) 0"}}) {
+        least = limit;
+        ds.Refresh();
+        EXPECT_EQ(totals(), expected) << "days from " << limit;
+    }
+    ds.OnFilterRecord = nullptr;
+    ds.SetFiltered(false);
 }
 
 // The totals follow the records the filter shows: a record posted out of its sight leaves them,

@@ -40,22 +40,29 @@ class QFontMetrics;
 KADRION_EXCEPTION(EInvalidGraphic, Exception)
 KADRION_EXCEPTION(EInvalidGraphicOperation, Exception)
 
-// ---- the pixel ceiling -------------------------------------------------------------------
+// ---- the pixel ceilings --------------------------------------------------------------------
 
-// The most pixels the image readers (BMP, icon and cursor, GIF, animated cursor) take from one
-// file: 8 megapixels (2896 x 2896, say), all images of the file together; what images of that
-// size cost while they are read, converted and written back stays under half a gigabyte. A few
-// bytes of run-length or LZW data can declare far more; every reader checks the sizes a file
-// declares against this before it allocates anything for the pixels, and refuses the file with its
-// own message.
+// The most pixels one image may have: 8 megapixels (2896 x 2896, say). What an image of that size
+// costs while it is read, converted and written back stays under half a gigabyte. A few bytes of
+// run-length or LZW data can declare far more; every reader checks the sizes a file declares
+// against this before it allocates anything for the pixels, and refuses the file with its own
+// message. The readers that decode every image of a file at once (BMP, icon and cursor,
+// animated cursor) hold all images of the file together to this ceiling too.
 constexpr int64_t MaxImagePixels = int64_t(1) << 23;
 
+// The most pixels of all frames of one animation together (GIF), whose frames are decoded one at
+// a time, when first shown, and then kept: 256 megapixels, a gigabyte once every frame is decoded
+// at the 4 bytes a pixel takes. A few hundred frames of a screen-sized animation fit (300 of
+// 1024 x 768, 850 of 640 x 480).
+constexpr int64_t MaxAnimationPixels = int64_t(1) << 28;
+
 // Adds an image of Width x Height to Total (the pixels of the file so far). False, with Total
-// unchanged, when that would pass MaxImagePixels.
-inline bool AddImagePixels(int64_t& Total, int64_t Width, int64_t Height) {
+// unchanged, when the image passes MaxImagePixels or Total would pass Budget.
+inline bool AddImagePixels(int64_t& Total, int64_t Width, int64_t Height,
+                           int64_t Budget = MaxImagePixels) {
     if (Width < 0 || Height < 0 || Width > MaxImagePixels || Height > MaxImagePixels) return false;
     const int64_t n = Width * Height;
-    if (n > MaxImagePixels - Total) return false;
+    if (n > MaxImagePixels || n > Budget - Total) return false;
     Total += n;
     return true;
 }
