@@ -92,6 +92,17 @@ TCalForm::TCalForm(TComponent* AOwner) : TForm(AOwner) {
             Grid1DrawCell(S, C, R, Rect, St);
         };
         g->OnDblClick = [this](TObject* S) { Grid1DblClick(S); };
+        // from the keyboard: Return or the menu key on a day, as the double click
+        g->OnKeyDown = [this](TObject* S, WORD& Key, TShiftState Shift) {
+            if (Key == VK_RETURN && Shift.Empty()) {
+                Key = 0;
+                Grid1DblClick(S);
+            }
+        };
+        g->OnContextPopup = [this](TObject* S, TPoint At, bool& Handled) {
+            Handled = true;
+            if (At.X == -1 && At.Y == -1) Grid1DblClick(S);
+        };
         g->OnExit = [this](TObject* S) { Grid1Exit(S); };
         Grids[m] = g;
     }

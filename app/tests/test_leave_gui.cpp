@@ -23,6 +23,7 @@
 #include "varer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -197,8 +198,25 @@ TEST_F(LeaveWindowsTest, ACalendarIsMadeMarkedSavedAndOpenedAgain) {
     doubleClick(1, 2); // 1 January a holiday
     EXPECT_TRUE(c->ToolButton4->GetEnabled());
     doubleClick(1, 5); // Saturday 4 January worked
-    SetPopupRunner(before);
     EXPECT_EQ(popups, 2);
+    // by the keyboard: the arrows from 1 January to Tuesday 7 January, Return, and the day off
+    // chosen; the menu key gives the same menu
+    choices.push_back(c->N2);
+    choices.push_back(c->N3);
+    jan->SetFocus();
+    jan->FocusCell(1, 2, true);
+    SendKey(jan, Qt::Key_Right, QString());
+    SendKey(jan, Qt::Key_Up, QString());
+    SendKey(jan, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(popups, 3);
+    EXPECT_EQ(c->Mark(1, 7), QStringLiteral("в"));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                              jan->GetHandle()->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(jan->GetHandle(), &menuKey);
+    EXPECT_EQ(popups, 4);
+    EXPECT_EQ(c->Mark(1, 7), QStringLiteral("п"));
+    c->N1->Click(); // a working day again
+    SetPopupRunner(before);
     EXPECT_EQ(c->Mark(1, 1), QStringLiteral("п"));
     EXPECT_EQ(c->Mark(1, 4), QStringLiteral("р"));
     // Holidays fuchsia, days off red, a worked Saturday black.
