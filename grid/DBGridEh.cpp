@@ -540,7 +540,8 @@ void TCustomDBGridEh::EditingChanged() {
 // first column, as a new record starts in its first field elsewhere.
 void TCustomDBGridEh::newRecordStarted() {
     TDataSet* ds = dataLink->GetActive() ? dataLink->GetDataSet() : nullptr;
-    if (!ds || ds->GetState() != dsInsert || ds->GetModified() || dataLink->GetModified()) return;
+    // (the values the dataset gives a new record, an appointment's carried over, do not count)
+    if (!ds || ds->GetState() != dsInsert || dataLink->GetModified()) return;
     for (int c = indicatorOffset; c < colCount; ++c)
         if (GetTabStops(c) && GetColWidths(c) > 0) {
             if (c != GetCol()) SelectColumnByIndex(c, 0, false);

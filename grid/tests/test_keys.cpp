@@ -439,6 +439,12 @@ TEST_F(KeyTest, ANewRecordStartsInItsFirstColumn) {
              Key(VK_DOWN);
          }},
         {"the dataset's own insert", [&] { ds.Insert(); }},
+        {"an insert that gives the record values of its own",
+         [&] {
+             ds.AfterInsert = [](TDataSet* D) { D->FieldByName("SEX")->SetAsString("Ж"); };
+             Key(VK_INSERT);
+             ds.AfterInsert = nullptr;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
