@@ -51,12 +51,14 @@ TCalForm::TCalForm(TComponent* AOwner) : TForm(AOwner) {
         b->OnClick = [this, Handler](TObject* S) { (this->*Handler)(S); };
         return b;
     };
+    // The underlined letters reach the buttons from the keyboard (the tool bar is no Tab stop).
     ToolButton1 =
-        button("ToolButton1", "Створити", "Створити новий календар", &TCalForm::ToolButton1Click);
-    ToolButton2 = button("ToolButton2", "Відкрити", "Відкрити існуючий календар",
+        button("ToolButton1", "&Створити", "Створити новий календар", &TCalForm::ToolButton1Click);
+    ToolButton2 = button("ToolButton2", "&Відкрити", "Відкрити існуючий календар",
                          &TCalForm::ToolButton2Click);
-    ToolButton4 = button("ToolButton4", "Зберегти", "Зберегти зміни", &TCalForm::ToolButton4Click);
-    ToolButton5 = button("ToolButton5", "Закрити", "Закрити календар", &TCalForm::ToolButton5Click);
+    ToolButton4 = button("ToolButton4", "З&берегти", "Зберегти зміни", &TCalForm::ToolButton4Click);
+    ToolButton5 =
+        button("ToolButton5", "&Закрити", "Закрити календар", &TCalForm::ToolButton5Click);
 
     Label13 = Place<TLabel>(this, this, "Label13", 0, 30, GetClientWidth(), 24);
     Label13->SetAlignment(taCenter);
@@ -90,6 +92,17 @@ TCalForm::TCalForm(TComponent* AOwner) : TForm(AOwner) {
             Grid1DrawCell(S, C, R, Rect, St);
         };
         g->OnDblClick = [this](TObject* S) { Grid1DblClick(S); };
+        // from the keyboard: Return or the menu key on a day, as the double click
+        g->OnKeyDown = [this](TObject* S, WORD& Key, TShiftState Shift) {
+            if (Key == VK_RETURN && Shift.Empty()) {
+                Key = 0;
+                Grid1DblClick(S);
+            }
+        };
+        g->OnContextPopup = [this](TObject* S, TPoint At, bool& Handled) {
+            Handled = true;
+            if (At.X == -1 && At.Y == -1) Grid1DblClick(S);
+        };
         g->OnExit = [this](TObject* S) { Grid1Exit(S); };
         Grids[m] = g;
     }

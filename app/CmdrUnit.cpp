@@ -44,6 +44,9 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     RxDBLookupCombo1->SetLookupField(QStringLiteral("TAB"));
     RxDBLookupCombo1->SetLookupDisplay(QStringLiteral("FAMILY;NAME;PATR"));
     RxDBLookupCombo1->OnChange = [this](TObject* S) { RxDBLookupCombo1Change(S); };
+    // The employee is whom the list stands on, not a value kept: Esc closes the dialog here
+    // too, rather than emptying the name.
+    RxDBLookupCombo1->SetEscapeClear(false);
     BitBtn4 = Place<TBitBtn>(this, this, "BitBtn4", Right2 + 24, y - 2, 116, 26);
     BitBtn4->SetCaption(QStringLiteral("До списку"));
     BitBtn4->OnClick = [this](TObject* S) { BitBtn4Click(S); };
@@ -123,6 +126,8 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", Left1 + 440, y, 120, 28);
     BitBtn1->SetCaption(QStringLiteral("Закрити"));
     BitBtn1->SetModalResult(mrOk);
+    // Esc closes the dialog as "Закрити" does, keeping what was typed
+    BitBtn1->SetCancel(true);
     SetClientHeight(y + 44);
 
     // Each showing starts afresh; coming back from a dialog of its own (the year, a preview)

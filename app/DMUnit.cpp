@@ -154,6 +154,16 @@ void makeLookupField(TComponent* Owner, TDataSet* DataSet, const char* Name, con
     f->SetDataSet(DataSet);
 }
 
+// A salary is never below nothing: a negative one is refused as it is entered, with a message,
+// and the field keeps its value.
+void RefuseNegativeSalary(TField* Salary) {
+    if (!Salary) return;
+    Salary->OnValidate = [](TField* F) {
+        if (!F->IsNull() && F->GetAsFloat() < 0)
+            throw Exception(QStringLiteral("Оклад не може бути від'ємним."));
+    };
+}
+
 } // namespace
 
 TDM::TDM(TComponent* AOwner) : TDataModule(AOwner) {
@@ -268,6 +278,13 @@ void TDM::makeFields() {
     }
     makeLookupField(this, IBnazn, "L_KODP", "KODP_4", IBpodr, "KODP", "NAIPODR", 60);
     makeLookupField(this, IBnazn, "L_CPROF", "CPROF_3", IBprof, "CODPROF", "NAMPROF", 100);
+
+    RefuseNegativeSalary(IBQuery->FindField(QStringLiteral("OKLAD")));
+    RefuseNegativeSalary(IBnazn->FindField(QStringLiteral("OKLAD")));
+    // the leave orders' fields are made as the orders are opened
+    IBotp->AfterOpen = [](TDataSet* D) {
+        RefuseNegativeSalary(D->FindField(QStringLiteral("OKLAD")));
+    };
 }
 
 void TDM::makeUpdateObjects() {

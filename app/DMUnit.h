@@ -118,8 +118,9 @@ class TDM : public TDataModule, public TCalendarSource {
 
     // The leave order being edited: VS_KAL := the sum of its nine day fields, VS_RAB := 0, and
     // OTP_E := the last of those days counted from OTP_B over the calendar (empty without days
-    // or start). False when a calendar was missing (told; OTP_E stays as it was).
-    bool LeaveTotals();
+    // or start). False when a calendar was missing: told, OTP_E as it was; or, while the order
+    // is being typed (Quiet), OTP_E emptied and nothing told yet: the order's save tells it.
+    bool LeaveTotals(bool Quiet = false);
     // PERIODE := the end of the work year that begins on PERIODB.
     void LeaveWorkYear();
 

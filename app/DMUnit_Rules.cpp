@@ -497,7 +497,7 @@ void TDM::IBotpAfterInsert(TDataSet*) {
     IBotp->FieldByName(QStringLiteral("OTP_E"))->SetAsDateTime(today);
 }
 
-bool TDM::LeaveTotals() {
+bool TDM::LeaveTotals(bool Quiet) {
     int total = 0;
     for (const char* name :
          {"PERIODD", "DOD_D", "INVV", "INVD", "SKID_D", "SMEN_D", "STAJ_D", "NORM_D", "CHILD_D"}) {
@@ -511,8 +511,17 @@ bool TDM::LeaveTotals() {
         end->Clear();
     } else {
         // no days at all end on the day after the first, as the count gives
-        const TDateTime last = CountDays(begin->GetAsDateTime(), total, 0, &found);
-        if (found) end->SetAsDateTime(last);
+        if (Quiet) {
+            const TCountResult r = CountLeaveDays(*this, begin->GetAsDateTime(), total, 0);
+            found = r.MissingYear == 0;
+            if (found)
+                end->SetAsDateTime(r.End);
+            else
+                end->Clear(); // not known until there is a calendar
+        } else {
+            const TDateTime last = CountDays(begin->GetAsDateTime(), total, 0, &found);
+            if (found) end->SetAsDateTime(last);
+        }
     }
     IBotp->FieldByName(QStringLiteral("VS_KAL"))->SetAsInteger(total);
     IBotp->FieldByName(QStringLiteral("VS_RAB"))->SetAsInteger(0);

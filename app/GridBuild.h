@@ -75,6 +75,14 @@ inline TDBGridEh* PlaceDirectoryGrid(TComponent* Owner, TWinControl* Parent, con
     return g;
 }
 
+// Gives the keyboard to a field, bringing its tab sheet to the front.
+inline void FocusField(TWinControl* Field) {
+    for (TWinControl* p = Field->GetParent(); p; p = p->GetParent())
+        if (auto* sheet = dynamic_cast<TTabSheet*>(p))
+            sheet->GetPageControl()->SetActivePage(sheet);
+    if (Field->CanFocus()) Field->SetFocus();
+}
+
 // A list of whole rows whose record is edited in the controls above it (the grid itself takes
 // no Insert then): Insert there starts a new record, as the tool bar's "+" does, and gives the
 // keyboard to First, the first of those controls, bringing its tab sheet to the front.
@@ -87,9 +95,35 @@ inline void InsertFromList(TDBGridEh* Grid, TWinControl* First) {
         if (!ds || !ds->GetActive() || !ds->CanModify()) return;
         Key = 0;
         ds->Insert();
-        for (TWinControl* p = First->GetParent(); p; p = p->GetParent())
-            if (auto* sheet = dynamic_cast<TTabSheet*>(p))
-                sheet->GetPageControl()->SetActivePage(sheet);
-        if (First->CanFocus()) First->SetFocus();
+        FocusField(First);
     };
 }
+
+// Every record begun while the window is the one the user works in (the tool bar's "+",
+// Insert in its list, the menu) starts with the keyboard in First, the window's first field,
+// whichever field had it before. Owned by the window; the dataset gets its own handler back
+// when the window goes.
+class TFirstFieldOnInsert : public TComponent {
+public:
+    TFirstFieldOnInsert(TForm* Form, TDataSet* Data, TWinControl* First)
+        : TComponent(Form), form(Form), data(Data), first(First), previous(Data->AfterInsert) {
+        Data->AfterInsert = [this](TDataSet* D) {
+            if (previous) previous(D);
+            if (Screen->GetActiveCustomForm() == form) FocusField(first);
+        };
+        Data->FreeNotification(this);
+    }
+    ~TFirstFieldOnInsert() override {
+        if (data) data->AfterInsert = previous;
+    }
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent == data) data = nullptr;
+    }
+
+private:
+    TForm* form;
+    TDataSet* data;
+    TWinControl* first;
+    TDataSetNotifyEvent previous;
+};

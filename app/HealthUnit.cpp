@@ -28,6 +28,7 @@ THealthForm::THealthForm(TComponent* AOwner)
     // The keyboard starts in the sheet's first field: the tool bar's record commands act on
     // the sheets from the start.
     SetActiveControl(RxDBLookupCombo1);
+    new TFirstFieldOnInsert(this, DM->IBhel, RxDBLookupCombo1);
     EndLoading();
     FormCreate(this);
 }

@@ -40,6 +40,7 @@ TOtpForm::TOtpForm(TComponent* AOwner)
     // the orders from the start.
     SetActiveControl(fieldControls["DATAORD"]);
     InsertFromList(DBGridEh1, fieldControls["DATAORD"]);
+    new TFirstFieldOnInsert(this, DM->IBotp, fieldControls["DATAORD"]);
     EndLoading();
     FormCreate(this);
 }
@@ -229,7 +230,8 @@ void TOtpForm::RxDBLookupCombo1Change(TObject*) {
 void TOtpForm::DayFieldExit(TObject*) {
     if (!changed()) return;
     DM->IBotp->UpdateRecord();
-    DM->LeaveTotals();
+    // a missing calendar is told when the order is saved, not while it is typed
+    DM->LeaveTotals(true);
 }
 
 void TOtpForm::PeriodBExit(TObject*) {

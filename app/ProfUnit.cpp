@@ -23,6 +23,7 @@ TProfForm::TProfForm(TComponent* AOwner)
     AddColumn(DBGridEh1, "NAMPROF", "Назва посади", 543);
     DBGridEh1->SetAutoFitColWidths(true);
     InsertFromList(DBGridEh1, DBEdit1);
+    new TFirstFieldOnInsert(this, DM->IBprof, DBEdit1);
     OpenData();
 }
 

@@ -70,8 +70,10 @@ public:
         // a list of several columns opens as wide as they are (namesakes differ by the last)
         if (std::strchr(Display, ';')) l->SetDropDownWidth(-1);
         if (ReadOnly) {
+            // shown, not chosen: grey as the read-only fields beside it
             l->SetReadOnly(true);
             l->SetTabStop(false);
+            l->SetColor(clBtnFace);
         }
         return l;
     }

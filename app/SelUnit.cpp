@@ -95,6 +95,8 @@ TSelForm::TSelForm(TComponent* AOwner) : TForm(AOwner) {
     ResultGrid->SetAlign(alClient);
     ResultGrid->SetDataSource(DSResult);
     PageControl1->SetActivePage(TabSheet1);
+    // Tab goes as the window reads: the tabs first, the date and the button below them last
+    PageControl1->SetTabOrder(0);
 
     frReport1 = DM->frReport1;
     ShowPreview = [](TfrReport* Report) { ShowPreparedReport(Report); };
@@ -129,6 +131,8 @@ void TSelForm::makeColumnsTab() {
     IncAllBtn = moveButton(this, TabSheet1, "IncAllBtn", 152, ">>", &TSelForm::IncAllBtnClick);
     ExclBtn = moveButton(this, TabSheet1, "ExclBtn", 196, "<", &TSelForm::ExclBtnClick);
     ExclAllBtn = moveButton(this, TabSheet1, "ExclAllBtn", 228, "<<", &TSelForm::ExclAllBtnClick);
+    // left to right: the captions offered, the buttons between, the captions chosen
+    DstList->SetTabOrder(ExclAllBtn->GetTabOrder());
 }
 
 void TSelForm::bindList(TTextListBox* List, TTextListBox* Other) {

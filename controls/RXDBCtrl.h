@@ -46,6 +46,7 @@ class TDBDateEdit : public TFieldDataLinkControl<TCustomDateEdit> {
     void UpdateMask() override;
     // Asks the data link to edit the record.
     bool EditCanModify() override;
+    bool TextModifiable() override { return directInput && dataLink->GetCanModify(); }
     void Change() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyPress(QChar& Key) override;

@@ -33,6 +33,7 @@ class TCustomDBComboBox : public TFieldDataLinkControl<TCustomComboBox> {
     void CreateWnd() override;
     void Loaded() override;
     void Dispatch(TMessage& Message) override;
+    bool TextModifiable() override { return dataLink->GetCanModify(); }
 
 protected:
     // Whether the style shows a list only (no text of its own).

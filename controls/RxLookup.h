@@ -340,6 +340,8 @@ protected:
     TDropDownAlign dropDownAlign = daLeft;
     bool escapeClear = true;
     bool listVisible = false;
+    // The list closes because the focus went elsewhere: it is not taken back.
+    bool losingFocus = false;
     bool pressed = false;
     bool trackingFlag = false;
     TAlignment alignment = taLeftJustify;

@@ -2,6 +2,7 @@
 #include "RxLookup.h"
 
 #include "Forms.h"
+#include "ScopeGuard.h"
 #include "WinWidget.h"
 
 #include <QFontMetrics>
@@ -264,7 +265,7 @@ void TRxDBLookupCombo::CloseUp(bool Accept) {
     typedText.clear();
     dataList->typedText.clear();
     if (Accept && canModify() && chosen != value) chooseKey(chosen);
-    if (CanFocus() && !Focused()) SetFocus();
+    if (!losingFocus && CanFocus() && !Focused()) SetFocus();
     if (OnCloseUp) OnCloseUp(this);
 }
 
@@ -411,10 +412,19 @@ void TRxDBLookupCombo::Dispatch(TMessage& Message) {
         if (c != this && c != dataList) CloseUp(false);
         break;
     }
-    case WM_KILLFOCUS:
+    case CN_KEYDOWN:
+        // Tab takes the highlighted entry, as Return does, then goes on to the next control
+        if (listVisible && WORD(Message.WParam) == VK_TAB && GetKeyState(VK_MENU) >= 0)
+            CloseUp(true);
+        break;
+    case WM_KILLFOCUS: {
         TRxLookupControl::Dispatch(Message);
+        // the list goes with the focus, which stays where it went
+        losingFocus = true;
+        TScopeGuard reset([this] { losingFocus = false; });
         CloseUp(false);
         return;
+    }
     case WM_SIZE:
     case CM_FONTCHANGED:
     case CM_CTL3DCHANGED:

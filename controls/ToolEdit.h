@@ -165,6 +165,8 @@ class TCustomComboEdit : public TCustomMaskEdit {
     virtual TBitmap* GetDefaultBitmap(bool& DestroyNeeded);
     // Whether the text may change now: not read-only.
     virtual bool EditCanModify();
+    // Whether the edit menu may change the text: typed input, not read-only.
+    bool TextModifiable() override { return directInput && !GetReadOnly(); }
     // The button was pressed: OnButtonClick, then the drop-down opens or closes (accepting).
     virtual void ButtonClick();
 

@@ -299,6 +299,9 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
             }
         }
         return;
+    case CM_NEWRECORDEH:
+        newRecordStarted();
+        return;
     case CM_GETDATALINK:
         // the dataset actions (insert, delete, post...) act on the focused grid's dataset
         Message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink.get()));
@@ -324,13 +327,14 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
         }
         return;
     case CM_EXIT:
-        // leaving the grid: an untouched new record goes, an edited cell is written; a value
-        // the field refuses keeps the focus here
+        // leaving the grid: an untouched new record goes, unless the keyboard went on to a
+        // field of the same record (the record begun in the list is filled in the window's
+        // fields); an edited cell is written; a value the field refuses keeps the focus here
         if (dataLink->GetActive()) {
             TDataSet* ds = dataLink->GetDataSet();
             try {
                 if (dbOptions.Contains(dgCancelOnExit) && ds->GetState() == dsInsert &&
-                    !ds->GetModified() && !dataLink->GetModified())
+                    !ds->GetModified() && !dataLink->GetModified() && !focusOnSameData())
                     ds->Cancel();
                 else
                     dataLink->UpdateData();
@@ -401,6 +405,15 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
         break;
     }
     TCustomGrid::Dispatch(Message);
+}
+
+// Whether the control the keyboard is going to shows the grid's dataset.
+bool TCustomDBGridEh::focusOnSameData() {
+    TCustomForm* form = GetParentForm(this);
+    TWinControl* to = form ? form->GetActiveControl() : nullptr;
+    if (!to || to == this) return false;
+    auto* link = reinterpret_cast<TDataLink*>(to->Perform(CM_GETDATALINK, 0, 0));
+    return link && link->GetDataSet() == dataLink->GetDataSet();
 }
 
 // A column with a pop-up menu of its own shows it over its cells and its title.
@@ -521,6 +534,23 @@ void TCustomDBGridEh::DataChanged() {
 
 void TCustomDBGridEh::EditingChanged() {
     if (dbOptions.Contains(dgIndicator)) InvalidateCell(0, selRow);
+    TDataSet* ds = dataLink->GetDataSet();
+    if (ds && ds->GetState() == dsInsert && HandleAllocated() && !dbOptions.Contains(dgRowSelect) &&
+        IsActiveControl())
+        PostMessage(handle, CM_NEWRECORDEH, 0, 0);
+}
+
+// A record begun here (Insert, Down past the last record, the tool bar's "+") starts in its
+// first column, as a new record starts in its first field elsewhere.
+void TCustomDBGridEh::newRecordStarted() {
+    TDataSet* ds = dataLink->GetActive() ? dataLink->GetDataSet() : nullptr;
+    // (the values the dataset gives a new record, an appointment's carried over, do not count)
+    if (!ds || ds->GetState() != dsInsert || dataLink->GetModified()) return;
+    for (int c = indicatorOffset; c < colCount; ++c)
+        if (GetTabStops(c) && GetColWidths(c) > 0) {
+            if (c != GetCol()) SelectColumnByIndex(c, 0, false);
+            return;
+        }
 }
 
 void TCustomDBGridEh::RecordChanged(TField* Field) {

@@ -175,6 +175,9 @@ using TColumnFooterValues = TSet<TColumnFooterEhValue>;
 inline constexpr UINT CM_DEFERLAYOUTEH = WM_USER + 100;
 // The grid posts this to itself to report, after the paint, what failed while painting.
 inline constexpr UINT CM_PAINTERROREH = WM_USER + 101;
+// The grid posts this to itself when a record is begun while it has the keyboard: the new
+// record starts in its first column once the dataset has made it.
+inline constexpr UINT CM_NEWRECORDEH = WM_USER + 102;
 // Fields a grid maps at most.
 inline constexpr int MaxMapSizeEh = 0x0FFFFFFF;
 // Pixels a title keeps free at its right for a sort marker.
@@ -1041,6 +1044,8 @@ class TCustomDBGridEh : public TCustomGrid {
     virtual void Scroll(int Distance);
     virtual void SetColumnAttributes();
     virtual void EditingChanged();
+    void newRecordStarted();
+    bool focusOnSameData();
     virtual void RecordChanged(TField* Field);
     virtual void UpdateData();
     void UpdateRowCount();
@@ -1145,8 +1150,11 @@ class TCustomDBGridEh : public TCustomGrid {
     // untouched appended record cancels it.
     void NextRow(bool Select);
     void PriorRow(bool Select);
-    // The next (previous) tab-stop column, wrapping to the next (previous) record.
+    // The next (previous) tab-stop column, wrapping to the next (previous) record (Enter with
+    // dghEnterAsTab; Tab leaves the grid from its last column instead).
     void TabToColumn(bool Forward);
+    // Whether no tab-stop column follows the current one (precedes it, going back).
+    bool lastTabStop(bool Forward);
     // Moves the dataset by Distance records (to its end with ToEnd), extending the records or
     // the cell rectangle selected when Select.
     void MoveByWithSelection(bool Select, int Distance, bool RecordMode, bool ToEnd);

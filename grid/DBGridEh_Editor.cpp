@@ -601,6 +601,8 @@ void TDBGridInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
             Key = 0;
             return;
         }
+        // Tab takes the highlighted entry, as Return does, and goes on as Tab does
+        if (listVisible && !alt && Key == VK_TAB) CloseUp(true);
         if (listVisible &&
             (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN ||
              (ctrl && (Key == VK_HOME || Key == VK_END)) ||
@@ -675,6 +677,11 @@ void TDBGridInplaceEdit::KeyPress(QChar& Key) {
 
 void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_KILLFOCUS && listVisible) CloseUp(false);
+    // Esc closes an open list, also in a dialog, whose cancel button would take it
+    if (Message.Msg == CM_WANTSPECIALKEY && listVisible && WORD(Message.WParam) == VK_ESCAPE) {
+        Message.Result = 1;
+        return;
+    }
     TInplaceEdit::Dispatch(Message);
 }
 

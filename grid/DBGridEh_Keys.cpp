@@ -147,6 +147,13 @@ void TCustomDBGridEh::TabToColumn(bool Forward) {
     update.End();
 }
 
+bool TCustomDBGridEh::lastTabStop(bool Forward) {
+    const int step = Forward ? 1 : -1;
+    for (int c = GetCol() + step; c >= indicatorOffset && c < colCount; c += step)
+        if (GetTabStops(c) && GetColWidths(c) >= 0) return false;
+    return true;
+}
+
 bool TCustomDBGridEh::ConfirmDelete() {
     const QString question = bookmarks->Count() < 2
                                  ? QStringLiteral("Delete record?")
@@ -160,6 +167,12 @@ bool TCustomDBGridEh::ConfirmDelete() {
 void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
     toggleMode = Shift.Contains(ssCtrl) || !optionsEh.Contains(dghClearSelection);
     if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    // a grid with nothing to show is no trap for Tab either
+    if (Key == VK_TAB && !dataLink->GetActive() && !Shift.Contains(ssAlt)) {
+        tabOut(!Shift.Contains(ssShift), Shift.Contains(ssCtrl));
+        Key = 0;
+        return;
+    }
     if (Key == 0 || !dataLink->GetActive() || !CanGridAcceptKey(Key, Shift)) return;
     TDataSet* ds = dataLink->GetDataSet();
     const bool ctrl = Shift.Contains(ssCtrl);
@@ -249,7 +262,14 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
             break;
         }
         case VK_TAB:
-            if (!alt) TabToColumn(!shift);
+            // from the last column (the first, going back) the keyboard goes on to the next
+            // control of the window
+            if (!alt) {
+                if (lastTabStop(!shift))
+                    tabOut(!shift, false);
+                else
+                    TabToColumn(!shift);
+            }
             break;
         case VK_RETURN:
             if (optionsEh.Contains(dghEnterAsTab)) TabToColumn(!shift);
@@ -336,6 +356,10 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
             break;
         case 'A':
             PerformEditAction(geaSelectAllEh);
+            break;
+        case VK_TAB:
+            // Ctrl+Tab leaves the grid wherever it stands
+            if (!alt) tabOut(!shift, true);
             break;
         case VK_DELETE:
             if (editActions.Contains(geaDeleteEh) && selection->GetSelectionType() != gskNone &&

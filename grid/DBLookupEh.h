@@ -352,6 +352,8 @@ class TDBLookupComboboxEh : public TCustomMaskEdit {
     void CreateWnd() override;
     void Dispatch(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The edit menu's changes: a list without typed text takes only what its keys take.
+    bool TextModifiable() override { return CanModify(false); }
 
 protected:
     friend class TEditButtonEh;

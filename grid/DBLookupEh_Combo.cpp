@@ -823,6 +823,28 @@ void TDBLookupComboboxEh::Dispatch(TMessage& Message) {
             return;
         }
         break;
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+        // the edit menu on a list whose text is not typed: a paste searches as typing does,
+        // Delete of the whole text empties the value, the rest changes nothing
+        if (!unbound && style == csDropDownListEh) {
+            if (Message.Msg == WM_PASTE) {
+                for (QChar ch : Clipboard()->GetAsText())
+                    ProcessSearchKey(ch);
+            } else if (Message.Msg == WM_CLEAR && GetSelLength() == int(GetText().size()) &&
+                       !(masterField && masterField->GetRequired())) {
+                SelectKeyValue(Null());
+            }
+            return;
+        }
+        break;
+    case CN_KEYDOWN:
+        // Tab takes the highlighted entry, as Return does, then goes on to the next control
+        if (listVisible && WORD(Message.WParam) == VK_TAB && GetKeyState(VK_MENU) >= 0)
+            CloseUp(true);
+        break;
     case WM_KILLFOCUS:
         CloseUp(false);
         hasFocus = false;

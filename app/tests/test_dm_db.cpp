@@ -597,6 +597,32 @@ TEST_F(DataModuleTest, ASaveThatFailsIsShownWithTheServerTextAndStaysPendingUnti
     EXPECT_EQ(VarToStr(Scalar("select NAMPROF from PROF")), "Фрезерувальник");
 }
 
+// A salary below nothing is refused where it is entered (the card, an appointment, a leave
+// order), in words, and the field keeps its value; nought and a positive one are taken.
+TEST_F(DataModuleTest, ANegativeSalaryIsRefusedInWords) {
+    AddEmployee("00001", "Бойко");
+    AddAppointment("00001", "01.02.2024", 1);
+    OpenEmployees("00001");
+    dm->IBotp->Open();
+    dm->IBotp->Append();
+    for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBQuery, dm->IBnazn, dm->IBotp}) {
+        SCOPED_TRACE(d->GetName().toStdString());
+        if (d->GetState() == dsBrowse) d->Edit();
+        TField* salary = F(d, "OKLAD");
+        salary->SetAsString(QStringLiteral("1500"));
+        try {
+            salary->SetAsString(QStringLiteral("-1"));
+            ADD_FAILURE() << "a negative salary was taken";
+        } catch (Exception& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Оклад не може бути від'ємним."));
+        }
+        EXPECT_EQ(salary->GetAsFloat(), 1500);
+        salary->SetAsString(QStringLiteral("0"));
+        EXPECT_EQ(salary->GetAsFloat(), 0);
+        d->Cancel();
+    }
+}
+
 class LeaveOrderTest : public DataModuleTest {
 protected:
     void SetUp() override {

@@ -13,13 +13,18 @@
 #include "MainUnit.h"
 #include "OtpUnit.h"
 #include "PdfTools.h"
+#include "PodrUnit.h"
 #include "PreviewUnit.h"
 #include "ReportPages.h"
 #include "ReportDlgs.h"
+#include "ProfUnit.h"
+#include "RxLookup.h"
 #include "StdTestSupport.h"
+#include "UiTestSupport.h"
 #include "varer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -194,8 +199,25 @@ TEST_F(LeaveWindowsTest, ACalendarIsMadeMarkedSavedAndOpenedAgain) {
     doubleClick(1, 2); // 1 January a holiday
     EXPECT_TRUE(c->ToolButton4->GetEnabled());
     doubleClick(1, 5); // Saturday 4 January worked
-    SetPopupRunner(before);
     EXPECT_EQ(popups, 2);
+    // by the keyboard: the arrows from 1 January to Tuesday 7 January, Return, and the day off
+    // chosen; the menu key gives the same menu
+    choices.push_back(c->N2);
+    choices.push_back(c->N3);
+    jan->SetFocus();
+    jan->FocusCell(1, 2, true);
+    SendKey(jan, Qt::Key_Right, QString());
+    SendKey(jan, Qt::Key_Up, QString());
+    SendKey(jan, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(popups, 3);
+    EXPECT_EQ(c->Mark(1, 7), QStringLiteral("в"));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                              jan->GetHandle()->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(jan->GetHandle(), &menuKey);
+    EXPECT_EQ(popups, 4);
+    EXPECT_EQ(c->Mark(1, 7), QStringLiteral("п"));
+    c->N1->Click(); // a working day again
+    SetPopupRunner(before);
     EXPECT_EQ(c->Mark(1, 1), QStringLiteral("п"));
     EXPECT_EQ(c->Mark(1, 4), QStringLiteral("р"));
     // Holidays fuchsia, days off red, a worked Saturday black.
@@ -280,13 +302,16 @@ TEST_F(LeaveWindowsTest, ALeaveOrderIsCountedOverTheHolidaysAndRefusedIntoAYearW
     EXPECT_EQ(Field(otp, "VS_RAB"), QStringLiteral("0"));
     EXPECT_TRUE(ui.Asked.empty());
 
-    // 24 main days run into 2025, which has no calendar: told, and the order is not posted.
+    // 24 main days run into 2025, which has no calendar: nothing is said while the order is
+    // typed, its end left empty as unknown; saving it tells, once, and the order is not posted.
     Type(f->FieldControl(QStringLiteral("PERIODD")), QStringLiteral("24"));
+    Type(f->FieldControl(QStringLiteral("NOTES")), QStringLiteral("за графіком"));
+    EXPECT_TRUE(ui.Asked.empty());
+    EXPECT_EQ(Field(otp, "OTP_E"), QString());
+    EXPECT_EQ(Field(otp, "VS_KAL"), QStringLiteral("27"));
+    EXPECT_THROW(otp->Post(), EAbort);
     ASSERT_EQ(ui.Asked.size(), 1u);
     EXPECT_EQ(ui.Last().Text, QStringLiteral("Не могу найти календарь за 2025 год."));
-    EXPECT_EQ(Field(otp, "OTP_E"), QStringLiteral("27.12.2024"));
-    EXPECT_THROW(otp->Post(), EAbort);
-    EXPECT_EQ(ui.Asked.size(), 2u);
     EXPECT_EQ(otp->GetState(), dsInsert);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERP")), 0);
 
@@ -421,6 +446,171 @@ TEST_F(LeaveWindowsTest, SickLeaveSheetsAreCountedAndSummedAndReportedAcrossNewY
     f->Close();
     QApplication::processEvents();
     EXPECT_EQ(HealthForm, nullptr);
+}
+
+// Лікарняні листи: a row of the list clicked, "+", the new sheet filled in the window's fields
+// and saved: the database holds both sheets, the first one as it was. The new row stays while
+// the keyboard goes from the list to the sheet's fields (the same record); it goes when the
+// keyboard goes to a control of no record (a report button) before anything was typed.
+TEST_F(LeaveWindowsTest, ANewSickLeaveSheetBegunInTheListIsSavedBesideTheCurrentOne) {
+    Sql("insert into HEALTH (HEL_TAB, HEL_NUM, HEL_F, HEL_VID, HEL_DAYS) values ('00007', "
+        "'А-1', 'Шевченко', 'шлункове', 3)");
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    THealthForm* f = HealthForm;
+    ASSERT_NE(f, nullptr);
+    TIBQuery* hel = DM->IBhel;
+    ASSERT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("А-1"));
+
+    // the list has the keyboard, "+" begins a sheet there: the keyboard goes to its number
+    f->DBGridEh1->SetFocus();
+    ASSERT_TRUE(f->DBGridEh1->Focused());
+    Application->DoIdle();
+    DM->AInsert->Execute();
+    EXPECT_EQ(hel->GetState(), dsInsert);
+    EXPECT_TRUE(f->RxDBLookupCombo1->Focused());
+    // back to the list and on to a field by a click: still the new sheet
+    f->DBGridEh1->SetFocus();
+    f->FieldControl(QStringLiteral("HEL_NUM"))->SetFocus();
+    ASSERT_EQ(hel->GetState(), dsInsert);
+    f->RxDBLookupCombo1->SetValue(QStringLiteral("00012"));
+    Type(f->FieldControl(QStringLiteral("HEL_NUM")), QStringLiteral("Б-2"));
+    Type(f->FieldControl(QStringLiteral("HEL_DAYS")), QStringLiteral("6"));
+    EXPECT_EQ(hel->GetState(), dsInsert);
+    DM->APost->Execute();
+    EXPECT_EQ(hel->GetState(), dsBrowse);
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'А-1' and "
+                                   "HEL_TAB = '00007' and HEL_DAYS = 3")),
+              1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'Б-2' and "
+                                   "HEL_TAB = '00012' and HEL_F = 'Коваль' and HEL_DAYS = 6")),
+              1);
+
+    // an untouched new row goes when the keyboard leaves the list for a report button
+    hel->Insert();
+    f->DBGridEh1->SetFocus();
+    ASSERT_EQ(hel->GetState(), dsInsert);
+    f->BitBtn1->SetFocus();
+    EXPECT_EQ(hel->GetState(), dsBrowse);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 2);
+    f->Close();
+    QApplication::processEvents();
+}
+
+// Every record begun in a window starts in its first field (its first column in a list edited
+// in place), whichever field the keyboard was in and whichever tab was in front.
+TEST_F(LeaveWindowsTest, EveryNewRecordStartsInItsFirstField) {
+    struct Case {
+        const char* What;
+        TMenuItem* Item;
+        std::function<TForm*()> Form;
+        std::function<TWinControl*()> From;
+        std::function<bool()> InFirstField;
+    };
+    const Case cases[] = {
+        {"a leave order, from the second tab", MainForm->N32, [] { return OtpForm; },
+         [] {
+             OtpForm->PageControl1->SetActivePageIndex(1);
+             return OtpForm->FieldControl(QStringLiteral("DOD_D"));
+         },
+         [] {
+             return OtpForm->FieldControl(QStringLiteral("DATAORD"))->Focused() &&
+                    OtpForm->PageControl1->GetActivePageIndex() == 0;
+         }},
+        {"a second leave order, from its notes", MainForm->N32, [] { return OtpForm; },
+         [] { return OtpForm->FieldControl(QStringLiteral("NOTES")); },
+         [] { return OtpForm->FieldControl(QStringLiteral("DATAORD"))->Focused(); }},
+        {"a sick-leave sheet, from its sum", MainForm->N42, [] { return HealthForm; },
+         [] { return HealthForm->FieldControl(QStringLiteral("HEL_SUM")); },
+         [] { return HealthForm->RxDBLookupCombo1->Focused(); }},
+        {"a position, from the list", MainForm->N25, [] { return ProfForm; },
+         [] { return ProfForm->DBGridEh1; }, [] { return ProfForm->DBEdit1->Focused(); }},
+        {"a subdivision, from the name's column", MainForm->N24, [] { return PodrForm; },
+         [] {
+             PodrForm->DBGridEh1->SetSelectedIndex(1);
+             return PodrForm->DBGridEh1;
+         },
+         [] {
+             return PodrForm->DBGridEh1->Focused() && PodrForm->DBGridEh1->GetSelectedIndex() == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Item->Click();
+        QApplication::processEvents();
+        ASSERT_NE(c.Form(), nullptr);
+        TWinControl* from = c.From();
+        from->SetFocus();
+        Application->DoIdle();
+        DM->AInsert->Execute();
+        QApplication::processEvents();
+        EXPECT_TRUE(c.InFirstField());
+        TDataSet* d = Screen->GetActiveControl()
+                          ? reinterpret_cast<TDataLink*>(
+                                Screen->GetActiveControl()->Perform(CM_GETDATALINK, 0, 0))
+                                ->GetDataSet()
+                          : nullptr;
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetState(), dsInsert);
+        d->Cancel();
+        c.Form()->Close();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// Tab in the number's list of a leave order takes the highlighted employee, as Return does, and
+// the next value typed goes into the next field.
+TEST_F(LeaveWindowsTest, TabInTheEmployeesNumberTakesTheHighlightedOne) {
+    MainForm->N32->Click();
+    QApplication::processEvents();
+    TOtpForm* f = OtpForm;
+    TIBQuery* otp = DM->IBotp;
+    DM->AInsert->Execute();
+    TRxDBLookupCombo* number = f->RxDBLookupCombo1;
+    number->SetFocus();
+    for (QChar ch : QStringLiteral("0001"))
+        SendKey(number, ch.unicode(), QString(ch));
+    ASSERT_TRUE(number->GetListVisible());
+    SendKey(number, Qt::Key_Tab, QString());
+    EXPECT_FALSE(number->GetListVisible());
+    EXPECT_EQ(Field(otp, "TAB1"), QStringLiteral("00012"));
+    EXPECT_EQ(Field(otp, "F"), QStringLiteral("Коваль"));
+    TWinControl* salary = f->FieldControl(QStringLiteral("OKLAD"));
+    ASSERT_TRUE(salary->Focused());
+    // entered by Tab, the copied salary is selected: typing replaces it
+    for (QChar ch : QStringLiteral("8000"))
+        SendKey(salary, ch.unicode(), QString(ch));
+    EXPECT_EQ(salary->GetText(), QStringLiteral("8000"));
+    otp->Cancel();
+    f->Close();
+    QApplication::processEvents();
+}
+
+// Esc closes the business-trip dialog as "Закрити" does, from a field and from the employee's
+// name alike, keeping what was typed.
+TEST_F(LeaveWindowsTest, EscapeClosesTheTripDialogKeepingWhatWasTyped) {
+    for (bool fromName : {false, true}) {
+        SCOPED_TRACE(fromName ? "from the name" : "from a field");
+        modal.Push([fromName](TCustomForm* F) {
+            auto* c = static_cast<TCmdrForm*>(F);
+            c->Edit1->SetFocus();
+            c->Edit1->SetText(QStringLiteral("м. Суми"));
+            TWinControl* at = c->Edit1;
+            if (fromName) {
+                at = c->RxDBLookupCombo1;
+                at->SetFocus();
+            }
+            SendKey(at, Qt::Key_Escape, QStringLiteral("\x1b"));
+        });
+        MainForm->N55->Click();
+        EXPECT_EQ(modal.Pending(), 0);
+        EXPECT_FALSE(CmdrForm->GetVisible());
+        EXPECT_EQ(ComndPunkt, QStringLiteral("м. Суми"));
+        EXPECT_FALSE(CmdrForm->RxDBLookupCombo1->GetValue().isEmpty());
+    }
 }
 
 TEST_F(LeaveWindowsTest, TheTripListNamesEachEmployeeWithTheFirstWordOfThePosition) {

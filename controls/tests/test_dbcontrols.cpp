@@ -79,6 +79,25 @@ TEST_F(DBControlsTest, ADateTypedOverKeepsTheTimeOfDay) {
     EXPECT_TRUE(Messages().isEmpty());
 }
 
+// A field entered by Tab has its whole text selected, the date and the combo box as the edit,
+// so that what is typed replaces it.
+TEST_F(DBControlsTest, EveryFieldEnteredByTabHasItsTextSelected) {
+    sex->SetStyle(csDropDown);
+    name->SetFocus();
+    for (TWinControl* field : std::initializer_list<TWinControl*>{date, sex, name}) {
+        SCOPED_TRACE(field->ClassName().toStdString());
+        PressKey(static_cast<TWinControl*>(FindControl(GetFocus())), Qt::Key_Tab);
+        ASSERT_EQ(form->GetActiveControl(), field);
+        const LRESULT sel = field->Perform(EM_GETSEL, 0, 0);
+        EXPECT_EQ(LOWORD(sel), 0);
+        EXPECT_EQ(HIWORD(sel), field->GetText().size());
+        EXPECT_FALSE(field->GetText().isEmpty());
+    }
+    TypeText(name, QStringLiteral("Бойко"));
+    EXPECT_EQ(name->GetText(), QStringLiteral("Бойко"));
+    ds->Cancel();
+}
+
 TEST_F(DBControlsTest, TheCalendarWritesTheFieldAndEscRestores) {
     date->SetFocus();
     SendKey(date, Qt::Key_Down, QString(), Qt::AltModifier);

@@ -409,6 +409,49 @@ TEST_F(LookupComboTest, KeysAndTypingDriveTheOpenList) {
     EXPECT_EQ(combo->GetValue(), QStringLiteral("12"));
 }
 
+// Tab on an open list takes its highlighted record, as Return does, and goes on to the next
+// control, so that the next thing typed lands there; Shift+Tab goes back the same way. Leaving
+// by a click elsewhere takes nothing and lets the focus go.
+TEST_F(LookupComboTest, TabTakesTheHighlightedRecordAndGoesOn) {
+    combo->SetDataSource(empSrc);
+    combo->SetDataField(QStringLiteral("PODR"));
+    auto* before = form->Add<TEdit>(200, 10, 80, 21);
+    before->SetTabOrder(0);
+    auto* after = form->Add<TEdit>(200, 40, 80, 21);
+    struct Case {
+        const char* What;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+        TWinControl* Next;
+    };
+    const Case cases[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier, after},
+                          {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, before}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        emp->First();
+        combo->SetFocus();
+        TypeChar(combo, u'л');
+        ASSERT_TRUE(combo->GetListVisible());
+        ASSERT_EQ(combo->GetDataList()->GetValue(), QStringLiteral("16"));
+        SendKey(combo, c.QtKey, QString(), c.Mods);
+        EXPECT_FALSE(combo->GetListVisible());
+        EXPECT_TRUE(c.Next->Focused());
+        EXPECT_EQ(combo->GetText(), QStringLiteral("Лабораторія"));
+        EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("16"));
+        TypeText(c.Next, QStringLiteral("12"));
+        EXPECT_EQ(c.Next->GetText(), QStringLiteral("12"));
+        emp->Cancel();
+    }
+    // a click on another control: nothing taken, the focus stays where it went
+    combo->SetFocus();
+    TypeChar(combo, u'с');
+    ASSERT_TRUE(combo->GetListVisible());
+    after->SetFocus();
+    EXPECT_FALSE(combo->GetListVisible());
+    EXPECT_TRUE(after->Focused());
+    EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("12"));
+}
+
 TEST_F(LookupComboTest, EscapeClearsFirstAndThenReachesTheForm) {
     auto* cancel = form->Add<TButton>(200, 10, 80, 25);
     cancel->SetCancel(true);

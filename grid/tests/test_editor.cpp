@@ -244,6 +244,36 @@ TEST_F(EditorTest, TheLookupListWritesTheChosenKey) {
     EXPECT_EQ(F("POSNAME"), "");
 }
 
+// Tab on a lookup cell's open list takes its highlighted row, as Return does, and goes on to
+// the next column (Shift+Tab to the one before); the appointments' "Підрозділ" and "Посада"
+// work so.
+TEST_F(EditorTest, TabOnTheLookupListTakesItsRowAndGoesOn) {
+    struct Case {
+        const char* What;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+        int ColAfter;
+    };
+    const Case cases[] = {{"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, 2},
+                          {"Tab from the last column", Qt::Key_Tab, Qt::NoModifier, 3}};
+    const char* const taken[] = {"02", "03"};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDBGridInplaceEdit* ed = Edit(3);
+        ASSERT_TRUE(ed && ed->Focused());
+        SendKey(ed, Qt::Key_Down, QString(), Qt::AltModifier);
+        ASSERT_TRUE(ed->GetListVisible());
+        for (int k = 0; k <= i; ++k)
+            SendKey(ed, Qt::Key_Down, QString());
+        SendKey(ed, c.QtKey, QString(), c.Mods);
+        EXPECT_FALSE(ed->GetListVisible());
+        EXPECT_EQ(F("POS"), taken[i]);
+        EXPECT_EQ(grid->GetSelectedIndex(), c.ColAfter);
+        ++i;
+    }
+}
+
 TEST_F(EditorTest, TheCalendarGivesTheDateOfAColumn) {
     TDBGridInplaceEdit* ed = Edit(2);
     ASSERT_TRUE(ed);

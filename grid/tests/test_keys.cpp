@@ -1,9 +1,11 @@
-// The grid's keyboard: navigation, Tab wrapping, insert, append and delete under the allowed
-// operations, record ranges with Shift, the character path (editor, search, check boxes), the
-// editor's write-back, and the incremental search with its timer.
+// The grid's keyboard: navigation, Tab leaving the grid at its ends, insert, append and delete
+// under the allowed operations, record ranges with Shift, the character path (editor, search, check
+// boxes), the editor's write-back, and the incremental search with its timer.
 #include "DBActns.h"
+#include "DBCtrls.h"
 #include "Dialogs.h"
 #include "GridTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QInputMethodEvent>
 #include <QWidget>
@@ -12,6 +14,11 @@ namespace {
 
 class KeyTest : public StaffColumnsTest {
 protected:
+    // Types text into a field as key presses.
+    static void TypeInto(TWinControl* C, const QString& Text) {
+        for (QChar ch : Text)
+            SendKey(C, ch.toUpper().unicode(), QString(ch));
+    }
     void Key(WORD K, TShiftState S = {}) { grid->KeyDown(K, S); }
     // A character as the window receives it.
     void Char(QChar C) { grid->Perform(WM_CHAR, C.unicode(), 0); }
@@ -34,8 +41,8 @@ TEST_F(KeyTest, KeysMoveTheRecordAndTheColumnAndAppendAtTheEnd) {
         {"Right", VK_RIGHT, {}, "00002", 1, dsBrowse},
         {"End: the last column", VK_END, {}, "00002", 3, dsBrowse},
         {"Right at the last column stays", VK_RIGHT, {}, "00002", 3, dsBrowse},
-        {"Tab wraps to the next record", VK_TAB, {}, "00003", 0, dsBrowse},
-        {"Shift+Tab wraps back", VK_TAB, {ssShift}, "00002", 3, dsBrowse},
+        {"Tab at the last column leaves the grid", VK_TAB, {}, "00002", 3, dsBrowse},
+        {"Shift+Tab: the column before", VK_TAB, {ssShift}, "00002", 2, dsBrowse},
         {"Home: the first column", VK_HOME, {}, "00002", 0, dsBrowse},
         {"PgDn: by the rows shown", VK_NEXT, {}, "00005", 0, dsBrowse},
         {"Down at the end appends", VK_DOWN, {}, "", 0, dsInsert},
@@ -323,6 +330,153 @@ TEST_F(KeyTest, LeavingTheGridCancelsAnUntouchedInsertAndWritesAnEditedCell) {
     EXPECT_TRUE(ui.Last().Text.contains("4x"));
     EXPECT_TRUE(grid->Focused() || ed->Focused());
     EXPECT_EQ(ed->GetText(), "4x");
+}
+
+// The grid among other controls: Tab walks its columns and goes on to the next control from the
+// last one, Shift+Tab back from the first; Ctrl+Tab and Ctrl+Shift+Tab leave from any column,
+// from the editor too, which writes its cell first.
+TEST_F(KeyTest, TabLeavesTheGridFromItsEndsAndCtrlTabFromAnywhere) {
+    auto* before = new TEdit(form);
+    before->SetParent(form);
+    before->SetBounds(0, 310, 100, 20);
+    before->SetTabOrder(0);
+    auto* after = new TEdit(form);
+    after->SetParent(form);
+    after->SetBounds(120, 310, 100, 20);
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier;
+    struct Step {
+        const char* What;
+        int StartCol;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+        TWinControl* FocusAfter;
+        int ColAfter;
+    };
+    const Step steps[] = {
+        {"Tab to the next column", 1, Qt::Key_Tab, none, grid, 2},
+        {"Tab from the last column", 3, Qt::Key_Tab, none, after, 3},
+        {"Shift+Tab to the column before", 2, Qt::Key_Backtab, shift, grid, 1},
+        {"Shift+Tab from the first column", 0, Qt::Key_Backtab, shift, before, 0},
+        {"Ctrl+Tab in the middle", 1, Qt::Key_Tab, ctrl, after, 1},
+        {"Ctrl+Shift+Tab in the middle", 2, Qt::Key_Backtab, ctrl | shift, before, 2},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.What);
+        grid->SetFocus();
+        grid->SetSelectedIndex(st.StartCol);
+        SendKey(grid, st.QtKey, QString(), st.Mods);
+        EXPECT_TRUE(st.FocusAfter->Focused());
+        EXPECT_EQ(DataCol(), st.ColAfter);
+        EXPECT_EQ(Tab(), "00001"); // no other record
+    }
+    // typed into the last column: Tab writes the cell and leaves
+    grid->SetFocus();
+    grid->SetSelectedIndex(3);
+    Char(QChar(u'Ж'));
+    TInplaceEdit* ed = grid->GetInplaceEditor();
+    ASSERT_TRUE(ed && ed->Focused());
+    SendKey(ed, Qt::Key_Tab, QString());
+    EXPECT_TRUE(after->Focused());
+    EXPECT_EQ(ds.FieldByName("SEX")->GetAsString(), "Ж");
+    EXPECT_EQ(Tab(), "00001");
+}
+
+// A record begun in the list and filled in the window's fields of the same dataset stays a new
+// record: leaving the list for those fields does not drop it, and what is typed there is the new
+// record's, not the current one's. A field of another dataset (or a plain one) does drop an
+// untouched new record, as before.
+TEST_F(KeyTest, ANewRecordBegunInTheListStaysWhileItsFieldsAreFilled) {
+    auto* family = new TDBEdit(form);
+    family->SetParent(form);
+    family->SetBounds(0, 310, 150, 22);
+    family->SetDataSource(source);
+    family->SetDataField("FAMILY");
+    TMemDataSet other(nullptr);
+    FillNumbers(&other, 3);
+    auto* otherSource = new TDataSource(form);
+    otherSource->SetDataSet(&other);
+    auto* number = new TDBEdit(form);
+    number->SetParent(form);
+    number->SetBounds(200, 310, 100, 22);
+    number->SetDataSource(otherSource);
+    number->SetDataField("N");
+
+    grid->SetFocus();
+    ds.SetRecNo(2);
+    Key(VK_INSERT);
+    ASSERT_EQ(ds.GetState(), dsInsert);
+    family->SetFocus();
+    EXPECT_EQ(ds.GetState(), dsInsert) << "the new record went when the list lost the keyboard";
+    TypeInto(family, QStringLiteral("Бондар"));
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 6);
+    EXPECT_TRUE(ds.Locate("TAB", Variant(QStringLiteral("00002")), {}));
+    EXPECT_EQ(ds.FieldByName("FAMILY")->GetAsString(), "Петренко");
+    EXPECT_TRUE(ds.Locate("FAMILY", Variant(QStringLiteral("Бондар")), {}));
+
+    // another dataset's field: the untouched new record goes
+    grid->SetFocus();
+    Key(VK_INSERT);
+    number->SetFocus();
+    EXPECT_EQ(ds.GetState(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+// Every new record starts in its first column: begun by Insert, by Down past the last record or
+// by a command from outside (the tool bar's "+") while the grid has the keyboard.
+TEST_F(KeyTest, ANewRecordStartsInItsFirstColumn) {
+    grid->SetFocus();
+    struct Case {
+        const char* What;
+        std::function<void()> Begin;
+    };
+    const Case cases[] = {
+        {"Insert", [&] { Key(VK_INSERT); }},
+        {"Down at the last record",
+         [&] {
+             ds.Last();
+             Key(VK_DOWN);
+         }},
+        {"the dataset's own insert", [&] { ds.Insert(); }},
+        {"an insert that gives the record values of its own",
+         [&] {
+             ds.AfterInsert = [](TDataSet* D) { D->FieldByName("SEX")->SetAsString("Ж"); };
+             Key(VK_INSERT);
+             ds.AfterInsert = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        grid->SetSelectedIndex(2);
+        c.Begin();
+        QApplication::processEvents();
+        EXPECT_EQ(ds.GetState(), dsInsert);
+        EXPECT_EQ(DataCol(), 0);
+        ds.Cancel();
+    }
+}
+
+// Ctrl+A while a cell is being edited selects the cell's text, not the grid's records, under
+// either layout (the Ukrainian one gives the key of A as "Ф", which the editor did not take and
+// passed on to the grid).
+TEST_F(KeyTest, CtrlAInTheEditorSelectsTheCellsText) {
+    grid->SetEditActions(TDBGridEhEditActions{geaSelectAllEh, geaCopyEh});
+    for (int key : {int(Qt::Key_A), 0x424}) {
+        SCOPED_TRACE(key);
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        Char(QChar(u'К'));
+        TInplaceEdit* ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        TypeInto(ed, QStringLiteral("оваленко"));
+        SendKey(ed, key, QString(), Qt::ControlModifier);
+        EXPECT_EQ(ed->GetSelText(), "Коваленко");
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskNone);
+        EXPECT_TRUE(ed->GetVisible());
+        Key(VK_ESCAPE);
+        ds.Cancel();
+    }
 }
 
 TEST_F(KeyTest, IncrementalSearchFindsCyrillicNamesWhateverTheirCase) {

@@ -131,6 +131,27 @@ TEST_F(LookupTest, AltDownOpensTheListEnterTakesItsRowEscLeavesItAlone) {
     EXPECT_EQ(kadr().FieldByName("KODP_2")->GetAsInteger(), 3);
 }
 
+// Tab on the open list takes its highlighted row, as Return does, writes it into the record as
+// leaving does, and goes on to the next control; a click elsewhere takes nothing.
+TEST_F(LookupTest, TabTakesTheHighlightedRowAndGoesOn) {
+    SendKey(combo, Qt::Key_Down, QString(), Qt::AltModifier);
+    SendKey(combo, Qt::Key_Down, QString());
+    SendKey(combo, Qt::Key_Down, QString());
+    ASSERT_TRUE(VarSameValue(combo->GetDropDownList()->GetKeyValue(), 4));
+    SendKey(combo, Qt::Key_Tab, QString());
+    EXPECT_FALSE(combo->GetListVisible());
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(combo->GetText(), NameOf(4));
+    EXPECT_EQ(kadr().FieldByName("KODP_2")->GetAsInteger(), 4);
+
+    combo->SetFocus();
+    SendKey(combo, Qt::Key_Down, QString(), Qt::AltModifier);
+    SendKey(combo, Qt::Key_Down, QString());
+    other->SetFocus();
+    EXPECT_FALSE(combo->GetListVisible());
+    EXPECT_EQ(kadr().FieldByName("KODP_2")->GetAsInteger(), 4);
+}
+
 TEST_F(LookupTest, TheListHasAsManyRowsAsRecordsUpToItsRows) {
     struct Case {
         int records, rows;

@@ -851,6 +851,22 @@ void TToolBar::Paint() {
     c->FillRect(GetClientRect());
 }
 
+void TToolBar::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_DIALOGCHAR && showCaptions && IsShowing()) {
+        for (int i = 0; i < ButtonCount(); ++i) {
+            TToolButton* b = GetButtons(i);
+            // a menu strip's buttons are the menu's, which answers its letters itself
+            if (!b->GetMenuItem() && b->GetVisible() && b->GetEnabled() &&
+                IsAccel(WORD(Message.WParam), b->GetCaption())) {
+                b->Click();
+                Message.Result = 1;
+                return;
+            }
+        }
+    }
+    TCustomControl::Dispatch(Message);
+}
+
 // ---- TDateTimePicker ------------------------------------------------------------------------
 
 TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {

@@ -266,6 +266,9 @@ class TToolBar : public TCustomControl {
     void ArrangeButtons();
     void AlignControls(TControl* AControl, TRect& Rect) override;
     void Paint() override;
+    // The letter a caption marks with '&' presses its button (with Alt, or alone where the
+    // control with the keyboard takes no letters), as on a dialog's buttons.
+    void Dispatch(TMessage& Message) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

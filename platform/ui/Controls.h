@@ -861,6 +861,10 @@ protected:
 TCustomForm* GetParentForm(TControl* Control);
 // As GetParentForm, raising EInvalidOperation "Control '%s' has no parent window" when none.
 TCustomForm* ValidParentForm(TControl* Control);
+// Lets the keyboard go from a control that keeps Tab for itself (a grid) to the next control of
+// its form in the tab order, or back to the one before it. With CtrlHeld the form's controls see
+// the key first, so that a page control around the control turns its page instead.
+void TabOutOf(TWinControl* Control, bool GoForward, bool CtrlHeld);
 // The control under a screen point (deepest windowed one holding it).
 TWinControl* FindVCLWindow(const TPoint& Pos);
 // The control under the mouse; the drag threshold of the mouse.

@@ -779,6 +779,18 @@ void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool Check
     if (c) c->SetFocus();
 }
 
+void TabOutOf(TWinControl* Control, bool GoForward, bool CtrlHeld) {
+    TCustomForm* form = GetParentForm(Control);
+    if (!form) return;
+    if (CtrlHeld) {
+        TMessage m{CM_DIALOGKEY, VK_TAB, 0, 0};
+        form->Broadcast(m);
+        if (m.Result != 0) return;
+    }
+    // from the control itself, not from a part of it that has the focus (a grid's editor)
+    form->SelectNext(Control, GoForward, true);
+}
+
 void TWinControl::SelectFirst() {
     TCustomForm* form = GetParentForm(this);
     if (!form) return;

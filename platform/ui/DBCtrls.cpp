@@ -132,12 +132,6 @@ void TDBEdit::Dispatch(TMessage& Message) {
         if (!dataLink->IsModified()) dataChange(nullptr);
         TCustomEdit::Dispatch(Message); // validated already
         return;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-    case WM_UNDO:
-        if (!dataLink->Edit()) return;
-        break;
     default:
         break;
     }
@@ -212,11 +206,6 @@ void TDBMemo::Dispatch(TMessage& Message) {
         break;
     case CM_EXIT:
         updateOnExit(this, dataLink.get());
-        break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-        if (!dataLink->Edit()) return;
         break;
     default:
         break;
@@ -318,7 +307,9 @@ void TDBComboBox::dataChange(TObject*) {
     QString t = f ? f->GetText() : QString();
     if (style == csDropDownList || style == csOwnerDrawFixed || style == csOwnerDrawVariable)
         SetItemIndex(items->IndexOf(t));
-    else
+    else if (t != GetTextBuf())
+        // the same text is left alone: the first key typed over a selection puts the record
+        // into edit, and setting the text anew would drop the selection the key replaces
         SetTextBuf(t);
     --loading;
 }

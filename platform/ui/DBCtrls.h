@@ -60,6 +60,11 @@ public:
             Message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink.get()));
             return;
         }
+        // a cut, paste, delete or undo of the text begins the record's edit, as a typed key
+        // does, and changes nothing when the record cannot be edited
+        const UINT m = Message.Msg;
+        if ((m == WM_CUT || m == WM_PASTE || m == WM_CLEAR || m == WM_UNDO) && !dataLink->Edit())
+            return;
         TBase::Dispatch(Message);
     }
 
@@ -83,6 +88,7 @@ class TDBEdit : public TFieldDataLinkControl<TCustomMaskEdit> {
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyPress(QChar& Key) override;
     void Dispatch(TMessage& Message) override;
+    bool TextModifiable() override { return dataLink->GetCanModify(); }
 
 protected:
     void dataChange(TObject*);
@@ -108,6 +114,7 @@ class TDBMemo : public TFieldDataLinkControl<TCustomMemo> {
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyPress(QChar& Key) override;
     void Dispatch(TMessage& Message) override;
+    bool TextModifiable() override { return dataLink->GetCanModify(); }
 };
 
 // ---- TDBCheckBox ----------------------------------------------------------------------------
@@ -142,6 +149,7 @@ class TDBComboBox : public TFieldDataLinkControl<TCustomComboBox> {
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyPress(QChar& Key) override;
     void Dispatch(TMessage& Message) override;
+    bool TextModifiable() override { return dataLink->GetCanModify(); }
 
 protected:
     void dataChange(TObject*);

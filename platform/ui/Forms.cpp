@@ -890,12 +890,15 @@ void TCustomForm::CMDialogKeyForm(TMessage& Message) {
     if (GetKeyState(VK_MENU) >= 0) {
         switch (WORD(Message.WParam)) {
         case VK_TAB:
-            if (GetKeyState(VK_CONTROL) >= 0) {
-                SelectNext(activeControl, GetKeyState(VK_SHIFT) >= 0, true);
-                Message.Result = 1;
-                return;
+            if (GetKeyState(VK_CONTROL) < 0) {
+                // a page control the focus is in turns its page; elsewhere Ctrl+Tab goes on as
+                // Tab does
+                CMDialogKey(Message);
+                if (Message.Result != 0) return;
             }
-            break;
+            SelectNext(activeControl, GetKeyState(VK_SHIFT) >= 0, true);
+            Message.Result = 1;
+            return;
         case VK_LEFT:
         case VK_RIGHT:
         case VK_UP:

@@ -235,6 +235,20 @@ void TInplaceEdit::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (grid && grid->GetOptions().Contains(goTabs)) Message.Result |= DLGC_WANTTAB;
         return;
+    case CM_WANTSPECIALKEY:
+        // Return ends the cell's edit, also in a dialog, whose default button would take it
+        if (grid && WORD(Message.WParam) == VK_RETURN) {
+            Message.Result = 1;
+            return;
+        }
+        break;
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+        // a change of the cell's text asks the grid first, as typing does
+        if (grid && !grid->CanEditModify()) return;
+        break;
     case CM_GETDATALINK:
         // the editor stands for its grid: what acts on the focused grid's data acts while a
         // cell is being edited too
@@ -1416,6 +1430,11 @@ void TCustomGrid::WMTimer(TMessage& Message) {
 
 // ---- keyboard -----------------------------------------------------------------------------
 
+void TCustomGrid::tabOut(bool GoForward, bool CtrlHeld) {
+    TabOutOf(this, GoForward, CtrlHeld);
+    if (editorMode && !IsActiveControl() && !options.Contains(goAlwaysShowEditor)) HideEditor();
+}
+
 int TCustomGrid::VisibleColFrom(int ACol, int Step, int Lo, int Hi) const {
     for (int c = ACol; c >= Lo && c <= Hi; c += Step)
         if (GetColWidths(c) >= 0) return c;
@@ -1472,6 +1491,13 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
             cur.X = stepCol(colCount, -1);
             cur.Y = rowCount - 1;
             break;
+        case VK_TAB:
+            // Ctrl+Tab leaves the grid wherever it stands
+            if (!Shift.Contains(ssAlt)) {
+                tabOut(!Shift.Contains(ssShift), true);
+                return;
+            }
+            break;
         default:
             break;
         }
@@ -1517,20 +1543,18 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
             break;
         case VK_TAB:
             if (!Shift.Contains(ssAlt) && options.Contains(goTabs) && !rowSelect) {
-                bool back = Shift.Contains(ssShift);
-                int guard = colCount * rowCount + 1;
-                do {
-                    if (back) {
-                        if (--cur.X < fixedCols) {
-                            cur.X = colCount - 1;
-                            if (--cur.Y < fixedRows) cur.Y = rowCount - 1;
-                        }
-                    } else if (++cur.X >= colCount) {
-                        cur.X = fixedCols;
-                        if (++cur.Y >= rowCount) cur.Y = fixedRows;
-                    }
-                } while (--guard > 0 && !(cur == current) &&
-                         (!GetTabStops(cur.X) || GetColWidths(cur.X) < 0));
+                // the next column of the row; from the last one (the first, going back) the
+                // keyboard goes on to the next control of the window
+                const bool back = Shift.Contains(ssShift);
+                int c = cur.X;
+                do
+                    c += back ? -1 : 1;
+                while (c >= fixedCols && c < colCount && (!GetTabStops(c) || GetColWidths(c) < 0));
+                if (c < fixedCols || c >= colCount) {
+                    tabOut(!back, false);
+                    return;
+                }
+                cur.X = c;
                 Shift = TShiftState{};
             }
             break;

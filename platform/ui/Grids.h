@@ -337,6 +337,9 @@ protected:
     void WMScroll(TMessage& Message, int Bar);
     // The next visible column from ACol in Step direction (ACol itself when visible).
     int VisibleColFrom(int ACol, int Step, int Lo, int Hi) const;
+    // Tab past the last column (before the first going back) and Ctrl+Tab anywhere: the
+    // keyboard goes on to the next control of the window, the editor's text kept in its cell.
+    void tabOut(bool GoForward, bool CtrlHeld);
 
     int colCount = 5, rowCount = 5;
     int fixedCols = 1, fixedRows = 1;

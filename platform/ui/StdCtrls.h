@@ -106,7 +106,14 @@ class TCustomEdit : public TWinControl {
     QString GetTextBuf() override;
     void SetTextBuf(const QString& Value) override;
     void Dispatch(TMessage& Message) override;
+    // The keys of the clipboard and of undo become the messages of those commands (a data-aware
+    // edit starts its edit on them as on typing); a right click shows the usual menu of a text
+    // field.
+    void DefaultHandler(TMessage& Message) override;
     QLineEdit* LineEdit() const;
+    // Whether the user may change the text (a data-aware edit: whether its field may be
+    // edited, before the edit has begun): the edit menu's commands that change it ask this.
+    virtual bool TextModifiable() { return !readOnly; }
 
 protected:
     // Puts ReadOnly on the widget.
@@ -234,12 +241,17 @@ class TCustomComboBox : public TWinControl {
     QString GetTextBuf() override;
     void SetTextBuf(const QString& Value) override;
     void Dispatch(TMessage& Message) override;
+    // A combo box with a text field has the clipboard keys and the menu of an edit.
+    void DefaultHandler(TMessage& Message) override;
     QComboBox* ComboBox() const;
+    // Whether the user may change the text of the field (as TCustomEdit::TextModifiable).
+    virtual bool TextModifiable() { return true; }
 
 protected:
     void itemsChanged(TObject*);
     void syncItems();
     void CNCommand(TMessage& Message);
+    void editMessage(TMessage& Message);
     std::unique_ptr<TStringList> items;
     TComboBoxStyle style = csDropDown;
     int dropDownCount = 8;
@@ -450,12 +462,20 @@ class TRadioButton : public TButtonControl {
     void SetAlignment(TAlignment Value);
     void Paint() override;
     void Dispatch(TMessage& Message) override;
+    void SetParent(TWinControl* AParent) override;
+    // The arrows go to the next radio button of the group (the one before, going back) and
+    // check it.
+    void KeyDown(WORD& Key, TShiftState Shift) override;
 
 protected:
     void ButtonClick() override;
     bool checked = false;
     TAlignment alignment = taRightJustify;
 };
+
+// Of the radio buttons on one parent (a group of them), Tab reaches one: the checked one, or the
+// first when none is; the arrows go from one to the next.
+void UpdateRadioTabStops(TWinControl* Parent);
 
 // ---- TGroupBox -------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "StdCtrlsInternal.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace stdctrls;
 
@@ -250,16 +251,59 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
     SetBounds(0, 0, 113, 17);
 }
 
+void UpdateRadioTabStops(TWinControl* Parent) {
+    if (!Parent) return;
+    std::vector<TWinControl*> order;
+    Parent->GetTabOrderList(order);
+    std::vector<TRadioButton*> radios;
+    bool anyChecked = false;
+    for (TWinControl* w : order)
+        if (auto* r = dynamic_cast<TRadioButton*>(w); r && r->GetParent() == Parent) {
+            radios.push_back(r);
+            anyChecked = anyChecked || r->GetChecked();
+        }
+    for (TRadioButton* r : radios)
+        r->SetTabStop(anyChecked ? r->GetChecked() : r == radios.front());
+}
+
 void TRadioButton::SetChecked(bool Value) {
     if (checked == Value) return;
     checked = Value;
     Invalidate();
-    if (!Value) return;
-    if (parent)
+    if (Value && parent)
         for (int i = 0; i < parent->ControlCount(); ++i)
             if (auto* r = dynamic_cast<TRadioButton*>(parent->GetControls(i)))
                 if (r != this) r->SetChecked(false);
-    if (!ClicksDisabled) Click();
+    UpdateRadioTabStops(parent);
+    if (Value && !ClicksDisabled) Click();
+}
+
+void TRadioButton::KeyDown(WORD& Key, TShiftState Shift) {
+    TButtonControl::KeyDown(Key, Shift);
+    if (!parent || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return;
+    if (Key != VK_UP && Key != VK_DOWN && Key != VK_LEFT && Key != VK_RIGHT) return;
+    std::vector<TWinControl*> order;
+    parent->GetTabOrderList(order);
+    std::vector<TRadioButton*> radios;
+    for (TWinControl* w : order)
+        if (auto* r = dynamic_cast<TRadioButton*>(w);
+            r && r->GetParent() == parent && r->CanFocus())
+            radios.push_back(r);
+    auto at = std::find(radios.begin(), radios.end(), this);
+    if (at == radios.end() || radios.size() < 2) return;
+    const int n = int(radios.size());
+    const int step = Key == VK_DOWN || Key == VK_RIGHT ? 1 : -1;
+    TRadioButton* next = radios[size_t((int(at - radios.begin()) + step + n) % n)];
+    Key = 0;
+    next->SetFocus();
+    next->SetChecked(true);
+}
+
+void TRadioButton::SetParent(TWinControl* AParent) {
+    TWinControl* old = parent;
+    TButtonControl::SetParent(AParent);
+    UpdateRadioTabStops(old);
+    UpdateRadioTabStops(parent);
 }
 
 void TRadioButton::SetAlignment(TAlignment Value) {
@@ -278,6 +322,9 @@ void TRadioButton::Paint() {
 
 void TRadioButton::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
+    case WM_GETDLGCODE:
+        Message.Result = DLGC_WANTARROWS | DLGC_RADIOBUTTON;
+        return;
     case BM_GETCHECK:
         Message.Result = checked ? 1 : 0;
         return;

@@ -1,6 +1,8 @@
 // TCustomComboBox over Qt's combo box, with the owner-drawn styles.
 #include "StdCtrls.h"
 
+#include "Clipbrd.h"
+
 #include "StdCtrlsInternal.h"
 #include "UiInternal.h"
 
@@ -182,6 +184,14 @@ void TCustomComboBox::CreateWnd() {
             QObject::connect(cb, &QComboBox::editTextChanged, cb, [this](const QString&) {
                 if (!syncing) notify(this, CBN_EDITCHANGE);
             });
+            // a right click on the text field asks the combo box for its menu, as on an edit
+            QLineEdit* field = cb->lineEdit();
+            field->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(
+                field, &QWidget::customContextMenuRequested, cb, [this, field](const QPoint& At) {
+                    const QPoint g = field->mapToGlobal(At);
+                    sendToWindow(this, WM_CONTEXTMENU, WPARAM(handle), MAKELONG(g.x(), g.y()));
+                });
         }
         QObject::connect(cb, &QComboBox::activated, cb, [this](int) {
             if (!syncing) notify(this, CBN_SELCHANGE);
@@ -409,7 +419,88 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (GetDroppedDown()) Message.Result |= DLGC_WANTALLKEYS;
         return;
+    case CM_ENTER:
+        TWinControl::Dispatch(Message);
+        // entered by the keyboard, the text field's text is selected: typing replaces it
+        if (!(GetKeyState(VK_LBUTTON) & 0x8000)) SelectAll();
+        return;
+    case EM_GETSEL:
+    case EM_SETSEL:
+    case EM_CANUNDO:
+    case WM_UNDO:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+        editMessage(Message);
+        return;
     default:
         TWinControl::Dispatch(Message);
     }
+}
+
+// The messages of a text field, on the combo box's field (none without one).
+void TCustomComboBox::editMessage(TMessage& Message) {
+    QComboBox* cb = ComboBox();
+    QLineEdit* e = cb ? cb->lineEdit() : nullptr;
+    Message.Result = 0;
+    if (!e) return;
+    const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    const int length = e->hasSelectedText() ? int(e->selectedText().size()) : 0;
+    switch (Message.Msg) {
+    case EM_GETSEL:
+        Message.Result = MAKELONG(start, start + length);
+        return;
+    case EM_SETSEL: {
+        const int from = int(Message.WParam);
+        const int to = Message.LParam < 0 ? int(e->text().size()) : int(Message.LParam);
+        if (from < 0) {
+            e->deselect();
+            return;
+        }
+        e->setSelection(from, to - from);
+        return;
+    }
+    case EM_CANUNDO:
+        Message.Result = e->isUndoAvailable() ? 1 : 0;
+        return;
+    case WM_UNDO:
+        e->undo();
+        return;
+    case WM_COPY:
+        if (length > 0) Clipboard()->SetAsText(e->selectedText());
+        return;
+    case WM_CUT:
+        if (length > 0) {
+            Clipboard()->SetAsText(e->selectedText());
+            e->del();
+        }
+        return;
+    case WM_CLEAR:
+        if (length > 0) e->del();
+        return;
+    case WM_PASTE:
+        e->insert(SingleLine(Clipboard()->GetAsText()));
+        return;
+    default:
+        return;
+    }
+}
+
+void TCustomComboBox::DefaultHandler(TMessage& Message) {
+    QComboBox* cb = ComboBox();
+    const bool field = cb && cb->lineEdit();
+    if (field && Message.Msg == WM_KEYDOWN && !GetDroppedDown())
+        if (const UINT command =
+                EditCommandOfKey(WORD(Message.WParam), KeyDataToShiftState(Message.LParam))) {
+            PerformEditCommand(this, command);
+            return;
+        }
+    if (field && Message.Msg == WM_CONTEXTMENU) {
+        if (!Focused() && CanFocus()) SetFocus();
+        PopupEditMenu(this, Message.LParam, EditMenuState(this, TextModifiable(), false));
+        Message.Result = 1;
+        return;
+    }
+    TWinControl::DefaultHandler(Message);
 }

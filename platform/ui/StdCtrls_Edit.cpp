@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <algorithm>
 
 using namespace stdctrls;
@@ -163,7 +164,12 @@ void TCustomEdit::SelectAll() {
 }
 
 void TCustomEdit::ClearSelection() {
-    if (GetSelLength() > 0) SetSelText(QString());
+    if (GetSelLength() <= 0) return;
+    if (QLineEdit* e = LineEdit()) {
+        e->del(); // as the Delete key does, so that undo takes it back
+        return;
+    }
+    SetSelText(QString());
 }
 
 void TCustomEdit::CopyToClipboard() {
@@ -177,7 +183,14 @@ void TCustomEdit::CutToClipboard() {
 }
 
 void TCustomEdit::PasteFromClipboard() {
-    if (!readOnly) SetSelText(Clipboard()->GetAsText());
+    if (readOnly) return;
+    const QString text = SingleLine(Clipboard()->GetAsText());
+    if (QLineEdit* e = LineEdit()) {
+        // in place of the selection, as typing it would, so that undo takes it back
+        e->insert(text);
+        return;
+    }
+    SetSelText(text);
 }
 
 void TCustomEdit::Undo() {
@@ -257,7 +270,7 @@ void TCustomEdit::Dispatch(TMessage& Message) {
         PasteFromClipboard();
         return;
     case WM_CLEAR:
-        ClearSelection();
+        if (!readOnly) ClearSelection();
         return;
     case WM_GETDLGCODE:
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
@@ -265,6 +278,31 @@ void TCustomEdit::Dispatch(TMessage& Message) {
     default:
         TWinControl::Dispatch(Message);
     }
+}
+
+void TCustomEdit::DefaultHandler(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_KEYDOWN:
+        if (const UINT command =
+                EditCommandOfKey(WORD(Message.WParam), KeyDataToShiftState(Message.LParam))) {
+            // the command's message instead of the native editor's own handling of the key
+            PerformEditCommand(this, command);
+            return;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        if (handle) {
+            if (!Focused() && CanFocus()) SetFocus();
+            PopupEditMenu(this, Message.LParam,
+                          EditMenuState(this, TextModifiable(), !passwordChar.isNull()));
+            Message.Result = 1;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TWinControl::DefaultHandler(Message);
 }
 
 // ---- TCustomMemo ------------------------------------------------------------------------------
@@ -434,6 +472,14 @@ void TCustomMemo::Dispatch(TMessage& Message) {
             return;
         }
         TCustomEdit::Dispatch(Message);
+        return;
+    case EM_CANUNDO:
+        Message.Result = TextEdit() && TextEdit()->document()->isUndoAvailable() ? 1 : 0;
+        return;
+    case EM_UNDO:
+    case WM_UNDO:
+        if (QPlainTextEdit* e = TextEdit(); e && !readOnly) e->undo();
+        Message.Result = 1;
         return;
     case CM_ENTER:
         TWinControl::Dispatch(Message);

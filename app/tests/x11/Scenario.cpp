@@ -33,7 +33,7 @@ bool MenuWith(const QString& Text) {
     QMenu* menu = ShownMenu();
     if (!menu) return false;
     for (QAction* a : menu->actions())
-        if (a->text().remove(u'&') == Text) return true;
+        if (a->text().section(u'\t', 0, 0).remove(u'&') == Text) return true;
     return false;
 }
 

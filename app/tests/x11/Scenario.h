@@ -21,7 +21,7 @@ class TWinControl;
 QMenu* ShownMenu();
 // Whether a pop-up menu is shown.
 bool MenuShown();
-// Whether a pop-up menu is shown with an entry of this text (its '&' left out).
+// Whether a pop-up menu is shown with an entry of this text (its '&' and its keys left out).
 bool MenuWith(const QString& Text);
 
 // Whether a message box is shown whose text begins with Start.

@@ -2,10 +2,14 @@
 // controls on.
 #pragma once
 
+#include "Menus.h"
 #include "StdCtrls.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 
 inline int QtKeyOfChar(QChar Ch) {
     if (Ch.isDigit() && Ch.unicode() < 128) return Qt::Key_0 + (Ch.unicode() - '0');
@@ -77,3 +81,50 @@ struct TAcceleratorCard {
     TButton* Save;
     int Saves = 0;
 };
+
+// Answers the pop-up menus shown while it lives: keeps each entry's caption and whether it was
+// enabled, and chooses the entry captioned Choose (none when empty).
+class TMenuAnswer {
+public:
+    explicit TMenuAnswer(QString Choose = QString()) : choose(std::move(Choose)) {
+        previous = SetPopupRunner([this](TPopupMenu* M, TPoint) -> TMenuItem* {
+            ++Shown;
+            Entries.clear();
+            TMenuItem* chosen = nullptr;
+            for (int i = 0; i < M->GetItems()->GetCount(); ++i) {
+                TMenuItem* it = M->GetItems()->GetItems(i);
+                if (it->IsLine()) continue;
+                Entries.push_back({it->GetCaption(), it->GetEnabled()});
+                if (it->GetCaption() == choose && it->GetEnabled()) chosen = it;
+            }
+            return chosen;
+        });
+    }
+    ~TMenuAnswer() { SetPopupRunner(previous); }
+    QStringList Enabled() const {
+        QStringList l;
+        for (const auto& [caption, enabled] : Entries)
+            if (enabled) l << caption;
+        return l;
+    }
+    std::vector<std::pair<QString, bool>> Entries;
+    int Shown = 0;
+
+private:
+    QString choose;
+    TPopupRunner previous;
+};
+
+// A right click on a field: on the control's window, or on the text field inside a combo box.
+inline void RightClick(TWinControl* C) {
+    if (auto* cb = qobject_cast<QComboBox*>(static_cast<QWidget*>(C->GetHandle()));
+        cb && cb->lineEdit()) {
+        QLineEdit* field = cb->lineEdit();
+        const QPoint at(5, 5);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QCoreApplication::sendEvent(field, &e);
+        return;
+    }
+    SendMouse(C, QEvent::MouseButtonPress, 5, 5, Qt::RightButton);
+    SendMouse(C, QEvent::MouseButtonRelease, 5, 5, Qt::RightButton);
+}

@@ -133,6 +133,88 @@ TEST_F(DBCtrlsTest, TypingOverASelectionReplacesItWhenTheRecordGoesIntoEdit) {
     EXPECT_EQ(ds->GetState(), dsEdit);
     EXPECT_EQ(name->GetText(), QStringLiteral("Мар'яненко"));
     EXPECT_EQ(name->GetMaxLength(), 20);
+    ds->Cancel();
+    // a combo box with a text field, entered by Tab: its text selected, the typing replaces it
+    auto* kind = form->Add<TDBComboBox>(10, 130, 150, 22);
+    kind->GetItems()->Add(QStringLiteral("штатний"));
+    kind->SetDataSource(src);
+    kind->SetDataField(QStringLiteral("STATUS"));
+    kind->SetTabOrder(age->GetTabOrder() + 1);
+    age->SetFocus();
+    SendKey(age, Qt::Key_Tab, QString());
+    ASSERT_TRUE(kind->Focused());
+    TypeText(kind, QStringLiteral("інший"));
+    EXPECT_EQ(ds->GetState(), dsEdit);
+    EXPECT_EQ(kind->GetText(), QStringLiteral("інший"));
+}
+
+// A paste, by its keys or by the field's menu, begins the record's edit as typing does, and the
+// pasted text reaches the field; a cut likewise. A field that may not be edited offers neither,
+// and its keys change nothing.
+TEST_F(DBCtrlsTest, ThePasteAndCutOfTheKeysAndOfTheMenuBeginTheEditAsTypingDoes) {
+    auto* sex = form->Add<TDBComboBox>(10, 130, 150, 22);
+    sex->SetDataSource(src);
+    sex->SetDataField(QStringLiteral("STATUS"));
+    struct Case {
+        const char* What;
+        TWinControl* Field;
+        const char* FieldName;
+        std::function<void()> Paste;
+    };
+    const Case cases[] = {
+        {"Ctrl+V in an edit", name, "NAME",
+         [this] { SendKey(name, Qt::Key_V, QString(), Qt::ControlModifier); }},
+        {"Shift+Insert in an edit", name, "NAME",
+         [this] { SendKey(name, Qt::Key_Insert, QString(), Qt::ShiftModifier); }},
+        {"the edit's menu", name, "NAME",
+         [this] {
+             TMenuAnswer menu(QStringLiteral("Вставити"));
+             RightClick(name);
+         }},
+        {"Ctrl+V in a combo box's field", sex, "STATUS",
+         [sex] { SendKey(sex, Qt::Key_V, QString(), Qt::ControlModifier); }},
+        {"the combo box's menu", sex, "STATUS",
+         [sex] {
+             TMenuAnswer menu(QStringLiteral("Вставити"));
+             RightClick(sex);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Clipboard()->SetAsText(QStringLiteral("Ткаченко"));
+        ds->First();
+        c.Field->SetFocus();
+        c.Field->Perform(EM_SETSEL, 0, -1);
+        ASSERT_EQ(ds->GetState(), dsBrowse);
+        c.Paste();
+        EXPECT_EQ(ds->GetState(), dsEdit);
+        EXPECT_EQ(c.Field->GetText(), QStringLiteral("Ткаченко"));
+        ds->Post();
+        EXPECT_EQ(field(c.FieldName)->GetAsString(), QStringLiteral("Ткаченко"));
+        ds->Edit();
+        field(c.FieldName)->SetAsString(QStringLiteral("Петренко"));
+        ds->Post();
+    }
+    // a cut by Ctrl+X: the text on the clipboard, the field emptied in an edit begun by it
+    name->SetFocus();
+    name->Perform(EM_SETSEL, 0, -1);
+    SendKey(name, Qt::Key_X, QString(), Qt::ControlModifier);
+    EXPECT_EQ(ds->GetState(), dsEdit);
+    EXPECT_EQ(Clipboard()->GetAsText(), QStringLiteral("Петренко"));
+    EXPECT_EQ(name->GetText(), QString());
+    ds->Cancel();
+    // a field that may not be edited: the menu offers copy and select all, the keys do nothing
+    name->SetReadOnly(true);
+    name->SetFocus();
+    name->Perform(EM_SETSEL, 0, -1);
+    {
+        TMenuAnswer menu(QStringLiteral("Вставити"));
+        RightClick(name);
+        EXPECT_EQ(menu.Enabled(), QStringList{QStringLiteral("Копіювати")});
+    }
+    SendKey(name, Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_EQ(ds->GetState(), dsBrowse);
+    EXPECT_EQ(name->GetText(), QStringLiteral("Петренко"));
 }
 
 TEST_F(DBCtrlsTest, ARefusedKeyLeavesABrowsingDatasetAlone) {

@@ -3,6 +3,7 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "Grids.h"
 #include "StdTestSupport.h"
 
 #include <QComboBox>
@@ -422,6 +423,37 @@ TEST_F(ExtCtrlsTest, ToolBarLaysOutButtonsAndShowsAMenuStrip) {
     SetPopupRunner(prev);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(file->GetCount(), 1); // the items went back to their menu
+}
+
+// A tool bar with captions answers their underlined letters, with Alt or where the control that
+// has the keyboard takes no letters; a disabled button does not, and a menu strip's buttons
+// are left to their menu.
+TEST_F(ExtCtrlsTest, ToolBarButtonsAnswerTheirUnderlinedLetters) {
+    auto* bar = new TToolBar(form);
+    bar->SetParent(form);
+    bar->SetShowCaptions(true);
+    bar->SetButtonWidth(80);
+    int made = 0, saved = 0;
+    auto* make = new TToolButton(form);
+    make->SetParent(bar);
+    make->SetCaption(QStringLiteral("&Створити"));
+    make->OnClick = [&](TObject*) { ++made; };
+    auto* save = new TToolButton(form);
+    save->SetParent(bar);
+    save->SetCaption(QStringLiteral("З&берегти"));
+    save->OnClick = [&](TObject*) { ++saved; };
+    auto* grid = new TStringGrid(form);
+    grid->SetParent(form);
+    grid->SetBounds(10, 40, 200, 100);
+    grid->SetFocus();
+    SendKey(grid, 0x421 /* С */, QStringLiteral("с"));
+    EXPECT_EQ(made, 1);
+    // Alt and the letter come to the form as the letter of a dialog
+    form->Perform(CM_DIALOGCHAR, 0x0431 /* б */, 0);
+    EXPECT_EQ(saved, 1);
+    save->SetEnabled(false);
+    form->Perform(CM_DIALOGCHAR, 0x0431, 0);
+    EXPECT_EQ(saved, 1);
 }
 
 } // namespace

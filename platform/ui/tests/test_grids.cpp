@@ -151,8 +151,8 @@ TEST_F(GridTest, KeyboardNavigatesLikeATable) {
         {Qt::Key_Left, none, {1, 1}},
         {Qt::Key_Tab, none, {3, 1}},
         {Qt::Key_Tab, none, {4, 1}},
-        {Qt::Key_Tab, none, {1, 2}}, // wraps to the next row
-        {Qt::Key_Backtab, Qt::ShiftModifier, {4, 1}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {3, 1}},
+        {Qt::Key_Tab, none, {4, 1}},
         {Qt::Key_PageDown, none, {4, 5}},
         {Qt::Key_PageUp, none, {4, 1}},
     };
@@ -178,6 +178,57 @@ TEST_F(GridTest, KeyboardNavigatesLikeATable) {
     EXPECT_EQ(At(), (TCoord{4, 1}));
     // the editor is not involved without goEditing
     EXPECT_EQ(grid->GetInplaceEditor(), nullptr);
+}
+
+// Tab walks the cells of a row; from its last column (its first, going back) and with Ctrl+Tab
+// anywhere the keyboard goes on to the next control of the window, an open editor's text kept
+// in its cell: a grid is no trap for Tab.
+TEST_F(GridTest, TabLeavesTheGridFromItsEndsAndCtrlTabFromAnywhere) {
+    grid->SetOptions(grid->GetOptions() + TGridOptions{goTabs, goEditing});
+    grid->SetColWidths(2, -1);
+    auto* before = new TEdit(form);
+    before->SetParent(form);
+    before->SetBounds(410, 10, 80, 22);
+    before->SetTabOrder(0);
+    auto* after = new TEdit(form);
+    after->SetParent(form);
+    after->SetBounds(410, 40, 80, 22);
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier;
+    struct Step {
+        const char* What;
+        TCoord Start;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        TWinControl* FocusAfter;
+        TCoord CellAfter;
+    };
+    const Step steps[] = {
+        {"Tab to the next column", {1, 2}, Qt::Key_Tab, none, grid, {3, 2}},
+        {"Tab from the last column", {4, 2}, Qt::Key_Tab, none, after, {4, 2}},
+        {"Shift+Tab to the column before", {3, 2}, Qt::Key_Backtab, shift, grid, {1, 2}},
+        {"Shift+Tab from the first column", {1, 2}, Qt::Key_Backtab, shift, before, {1, 2}},
+        {"Ctrl+Tab in the middle", {3, 3}, Qt::Key_Tab, ctrl, after, {3, 3}},
+        {"Ctrl+Shift+Tab in the middle", {3, 3}, Qt::Key_Backtab, ctrl | shift, before, {3, 3}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.What);
+        grid->SetFocus();
+        grid->FocusCell(st.Start.X, st.Start.Y, true);
+        SendKey(grid, st.Key, QString(), st.Mods);
+        EXPECT_TRUE(st.FocusAfter->Focused());
+        EXPECT_EQ(At(), st.CellAfter);
+    }
+    // from the editor of the last column: the typed text stays in the cell, the editor closes
+    grid->SetFocus();
+    grid->FocusCell(4, 1, true);
+    SendKey(grid, Qt::Key_M, QStringLiteral("М"));
+    TInplaceEdit* ed = grid->GetInplaceEditor();
+    ASSERT_TRUE(ed && ed->Focused());
+    SendKey(ed, Qt::Key_Tab, QString());
+    EXPECT_TRUE(after->Focused());
+    EXPECT_FALSE(grid->GetEditorMode());
+    EXPECT_EQ(grid->GetCells(4, 1), QStringLiteral("М"));
 }
 
 TEST_F(GridTest, KeyboardScrollsTheCurrentCellIntoView) {
@@ -252,9 +303,10 @@ TEST_F(GridTest, EditorOpensOnF2EnterAndTypingAndWritesBackThroughSetEditText) {
     EXPECT_EQ(grid->GetCells(2, 1), QStringLiteral("7"));
 }
 
-TEST_F(GridTest, ReturnAndEscapeInTheEditorGoToTheFormsDefaultAndCancelButtons) {
-    // As on the platform: the editor does not want Return and Escape, so on a form with a
-    // default and a cancel button they press those buttons; the typed text is in the cell.
+TEST_F(GridTest, ReturnInTheEditorEndsTheEditEscapeGoesToTheFormsCancelButton) {
+    // On a dialog with a default and a cancel button: Return ends the cell's edit and leaves
+    // the dialog open (a second Return, on the grid, is the dialog's); Escape presses the cancel
+    // button. The typed text is in the cell either way.
     grid->SetOptions(grid->GetOptions() + TGridOptions{goEditing});
     grid->SetCells(1, 1, QStringLiteral("Ткач"));
     auto* ok = new TButton(form);
@@ -271,7 +323,8 @@ TEST_F(GridTest, ReturnAndEscapeInTheEditorGoToTheFormsDefaultAndCancelButtons) 
         int QtKey;
         const char16_t* Text;
         TModalResult Want;
-    } rows[] = {{Qt::Key_Return, u"\r", mrOk}, {Qt::Key_Escape, u"\x1b", mrCancel}};
+        bool EditorAfter;
+    } rows[] = {{Qt::Key_Return, u"\r", mrNone, false}, {Qt::Key_Escape, u"\x1b", mrCancel, true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.QtKey);
         form->SetModalResult(mrNone);
@@ -283,9 +336,14 @@ TEST_F(GridTest, ReturnAndEscapeInTheEditorGoToTheFormsDefaultAndCancelButtons) 
         SendKey(ed, Qt::Key_O, QStringLiteral("о"));
         SendKey(ed, r.QtKey, QString::fromUtf16(r.Text));
         EXPECT_EQ(form->GetModalResult(), r.Want);
+        EXPECT_EQ(grid->GetEditorMode(), r.EditorAfter);
         EXPECT_TRUE(grid->GetCells(1, 1).endsWith(QStringLiteral("о")));
         grid->HideEditor();
     }
+    // Return on the grid itself, no cell being edited, is the dialog's default button
+    form->SetModalResult(mrNone);
+    SendKey(grid, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(form->GetModalResult(), mrOk);
 }
 
 TEST_F(GridTest, AlwaysShownEditorFollowsTheCurrentCell) {

@@ -649,6 +649,42 @@ TEST_F(StdCtrlsTest, CheckBoxAndRadioButtons) {
     EXPECT_TRUE(r3->GetChecked()); // another parent, another group
 }
 
+// A group of radio buttons is one Tab stop: the checked button, or the first when none is; the
+// arrows go from button to button within the group and check the one they reach.
+TEST_F(StdCtrlsTest, RadioButtonsAreOneTabStopWalkedByTheArrows) {
+    auto* before = form->Add<TEdit>(10, 10, 100, 22);
+    auto* box = form->Add<TGroupBox>(10, 40, 200, 90);
+    auto* r1 = form->Add<TRadioButton>(10, 20, 120, 17, box);
+    auto* r2 = form->Add<TRadioButton>(10, 40, 120, 17, box);
+    auto* r3 = form->Add<TRadioButton>(10, 60, 120, 17, box);
+    auto* after = form->Add<TEdit>(10, 140, 100, 22);
+    auto tab = [](TWinControl* From) {
+        SendKey(From, Qt::Key_Tab, QString());
+        return static_cast<TWinControl*>(FindControl(GetFocus()));
+    };
+    // none checked: Tab reaches the first and goes on past the others
+    before->SetFocus();
+    EXPECT_EQ(tab(before), r1);
+    EXPECT_EQ(tab(r1), after);
+    // one checked: Tab reaches that one
+    r2->SetChecked(true);
+    before->SetFocus();
+    EXPECT_EQ(tab(before), r2);
+    // Down and Up go to the next and back, checking the one reached; past the last, the first
+    PressKey(r2, Qt::Key_Down);
+    EXPECT_TRUE(r3->Focused());
+    EXPECT_TRUE(r3->GetChecked());
+    EXPECT_FALSE(r2->GetChecked());
+    PressKey(r3, Qt::Key_Down);
+    EXPECT_TRUE(r1->Focused());
+    EXPECT_TRUE(r1->GetChecked());
+    PressKey(r1, Qt::Key_Up);
+    EXPECT_TRUE(r3->Focused());
+    EXPECT_EQ(tab(r3), after);
+    SendKey(after, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+    EXPECT_TRUE(r3->Focused());
+}
+
 TEST_F(StdCtrlsTest, DisablingAGroupBoxDisablesItsChildren) {
     auto* box = form->Add<TGroupBox>(10, 10, 200, 120);
     box->SetCaption(QStringLiteral("Адреса"));

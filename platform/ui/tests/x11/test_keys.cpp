@@ -46,9 +46,10 @@ TEST_F(KeysOnX11, AltLetterReachesButtonsAndLabelsUnderEitherLayout) {
     X11::Screenshot(QStringLiteral("keys-alt-letter"));
 }
 
-TEST_F(KeysOnX11, ReturnAndEscapeInAStringGridsEditorPressTheFormsButtons) {
-    // As on the platform: the editor leaves Return and Escape to the form's default and cancel
-    // buttons, and the text typed into the cell stays there.
+TEST_F(KeysOnX11, ReturnInAStringGridsEditorEndsTheEditEscapeCancelsTheDialog) {
+    // Return ends the cell's edit and leaves the dialog open (a second Return, on the grid,
+    // presses the default button); Escape goes to the cancel button. The text typed into the
+    // cell stays there.
     auto* grid = form->Add<TStringGrid>(10, 10, 300, 120);
     grid->SetOptions(grid->GetOptions() + TGridOptions{goEditing});
     auto* ok = form->Add<TButton>(320, 10, 80, 25);
@@ -64,7 +65,8 @@ TEST_F(KeysOnX11, ReturnAndEscapeInAStringGridsEditorPressTheFormsButtons) {
         const char* Key;
         const char* Typed;
         TModalResult Want;
-    } rows[] = {{"Return", "Ткач", mrOk}, {"Escape", "Їжак", mrCancel}};
+    } rows[] = {
+        {"Return", "Ткач", mrNone}, {"Return Return", "Бойко", mrOk}, {"Escape", "Їжак", mrCancel}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Key);
         form->SetModalResult(mrNone);
@@ -75,6 +77,9 @@ TEST_F(KeysOnX11, ReturnAndEscapeInAStringGridsEditorPressTheFormsButtons) {
         if (r.Want == mrOk) X11::Screenshot(QStringLiteral("string-grid-editor"));
         ASSERT_TRUE(X11::Key(QString::fromLatin1(r.Key)));
         EXPECT_EQ(form->GetModalResult(), r.Want);
+        if (r.Want != mrCancel) {
+            EXPECT_FALSE(grid->GetEditorMode());
+        }
         EXPECT_EQ(grid->GetCells(grid->GetCol(), grid->GetRow()), QString::fromUtf8(r.Typed));
         grid->HideEditor();
         grid->SetCol(grid->GetCol() + 1);
