@@ -320,13 +320,13 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
     PrepareSettings();
     Start();
     const QString fresh = dir.filePath(QStringLiteral("fresh.fdb"));
-    // staj.dbf goes to the dBase table's folder (the program's own by default)
-    MainForm->Staj_Tab->SetFilePath(dir.path());
+    const QString staj = dir.filePath(QStringLiteral("staj.dbf"));
     struct Case {
         const char* Name;
         TMenuItem* TMainForm::*Item;
         std::function<void()> Before;
         QStringList Texts; // the question (if any) and the closing message
+        int Waits = 1;     // how often the wait window shows (a refusal comes before the work)
     };
     const std::vector<Case> cases = {
         {"backup",
@@ -339,24 +339,30 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
          {"Ви дійсно бажаєте відновити базу?", "Відновлення бази закінчено"}},
         {"seniority",
          &TMainForm::N41,
-         [this] {
+         [&] {
              modal.Push([](TCustomForm* F) {
                  auto* t = static_cast<TTimeForm*>(F);
                  EXPECT_EQ(t->DateEdit1->GetText(), QStringLiteral("14.03.2024"));
                  t->BitBtn1->Click();
              });
+             ui.AnswerFile(staj);
          },
-         {"Підрахунок стажу закінчено"}},
+         {"staj.dbf", "Підрахунок стажу закінчено" + SeniorityTableText(staj)}},
         {"new database",
          &TMainForm::N51,
          [&] { FullNameSvr = fresh; },
          {"Ви дійсно бажаєте створити нову базу " + fresh + "?",
           "Створено нову базу " + fresh + "."}},
-        {"new database over a file",
+        {"new database over the one in use",
          &TMainForm::N51,
          [&] { FullNameSvr = fresh; },
          {"Ви дійсно бажаєте створити нову базу " + fresh + "?",
-          "Помилка створення нової бази " + fresh + ". Перевірте настройки та спробуйте ще раз."}},
+          "Помилка створення нової бази " + fresh +
+              ": це база, з якою ви зараз працюєте, і програма не записує нову базу поверх неї. "
+              "Щоб створити нову, вкажіть у «Сервіс» → «Настройки» інший файл.\n\nПрограма й "
+              "далі працює з базою " +
+              fresh + "."},
+         0},
     };
     for (const Case& c : cases) {
         ui.Asked.clear();
@@ -365,27 +371,29 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
         if (c.Before) c.Before();
         (MainForm->*c.Item)->Click();
         EXPECT_EQ(Texts(), c.Texts) << c.Name;
-        EXPECT_EQ(waitShowings, 1) << c.Name;
+        EXPECT_EQ(waitShowings, c.Waits) << c.Name;
         // the question before the work, the message after it: never over the wait window
         for (bool shown : ui.WaitShownAtQuestion)
             EXPECT_FALSE(shown) << c.Name;
         EXPECT_FALSE(WaitWindowShown()) << c.Name;
     }
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("staj.dbf"))));
+    EXPECT_TRUE(QFile::exists(staj));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("kadrion.gbk"))));
-    // The failed creation left the database disconnected; "No" to a question does nothing.
+    // The refused creation left the program with its database; "No" to a question does
+    // nothing.
+    EXPECT_TRUE(DM->Database->GetConnected());
     ui.Answer(IDNO);
     MainForm->N44->Click();
-    EXPECT_EQ(waitShowings, 1);
+    EXPECT_EQ(waitShowings, 0);
 }
 
 TEST_F(MainWindowTest, AFailingSeniorityRunStillTakesTheWaitWindowAway) {
     PrepareSettings();
     Start();
     // A folder where the table should be: it cannot be made.
-    MainForm->Staj_Tab->SetFilePath(dir.path());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("staj.dbf")));
     modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
+    ui.AnswerFile(dir.filePath(QStringLiteral("staj.dbf")));
     EXPECT_THROW(MainForm->N41->Click(), Exception);
     EXPECT_EQ(waitShowings, 1);
     EXPECT_FALSE(WaitWindowShown());
