@@ -47,8 +47,11 @@ TConnectCause ConnectCause(const QString& Name, const QString& EngineText) {
     splitName(Name, host, path);
     if (!host.isEmpty()) {
         if (says(EngineText, "Failed to locate host machine")) return ccNoHost;
+        // (a server that hangs lets the connection's time run out: the client then says the
+        // connection was rejected)
         if (says(EngineText, "Unable to complete network request") ||
-            says(EngineText, "Connection refused") || says(EngineText, "timed out"))
+            says(EngineText, "Connection refused") || says(EngineText, "timed out") ||
+            says(EngineText, "connection rejected by remote interface"))
             return ccServerDown;
         if (says(EngineText, "user name and password are not defined")) return ccLoginRefused;
     } else {

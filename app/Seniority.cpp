@@ -5,6 +5,7 @@
 #include "Dbf.h"
 #include "Dialogs.h"
 #include "SqlText.h"
+#include "ToolkitDialogs.h"
 
 #include <QDir>
 

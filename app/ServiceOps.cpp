@@ -535,22 +535,23 @@ namespace {
 // way is free.
 QString newDatabaseRefusal(const QString& Name, bool Ours) {
     const QString settings = QStringLiteral("«Сервіс» → «Настройки»");
-    const QString taken =
-        QStringLiteral(", і програма не записує нову базу поверх нього: повторна спроба нічого не "
-                       "змінить. Щоб працювати з ним, виберіть %1 і натисніть OK; щоб створити "
-                       "нову базу, вкажіть там інший файл.")
-            .arg(settings);
+    // Something is there already: a new database is not written over it, whatever it is.
+    const auto taken = [&settings](const QString& What, const char* OverIt) {
+        return What + QStringLiteral(", і програма не записує нову базу поверх %1: повторна "
+                                     "спроба нічого не змінить. Щоб створити нову базу, вкажіть "
+                                     "у %2 інший файл.")
+                          .arg(QString::fromUtf8(OverIt), settings);
+    };
     if (Ours)
         return QStringLiteral("це база, з якою ви зараз працюєте, і програма не записує нову "
                               "базу поверх неї. Щоб створити нову, вкажіть у %1 інший файл.")
             .arg(settings);
     if (TypeSvr != 1) {
         if (DatabaseFileInUse(Name)) return HeldElsewhereText(Name);
+        if (QFileInfo(Name).isDir())
+            return taken(QStringLiteral("за цим шляхом уже є папка"), "неї");
         if (QFileInfo::exists(Name))
-            return QStringLiteral("за цим шляхом уже є %1")
-                       .arg(QFileInfo(Name).isDir() ? QStringLiteral("папка")
-                                                    : QStringLiteral("файл")) +
-                   taken;
+            return taken(QStringLiteral("за цим шляхом уже є файл"), "нього");
         return QString();
     }
     // On a server: whatever opens, or fails for another reason than a missing file, is there.
@@ -559,11 +560,12 @@ QString newDatabaseRefusal(const QString& Name, bool Ours) {
         TOwnConnection c(Name);
         c.Db.Open();
         c.Db.Close();
-        return QStringLiteral("на сервері за цією адресою вже є база даних") + taken;
+        return taken(QStringLiteral("на сервері за цією адресою вже є база даних"), "неї") +
+               QStringLiteral(" Щоб працювати з нею, виберіть там OK, нічого не змінюючи.");
     } catch (Exception& E) {
         said = E.Message;
     }
-    QString host = Name.left(Name.indexOf(u':'));
+    const QString host = Name.left(Name.indexOf(u':'));
     switch (ConnectCause(Name, said)) {
     case ccNoFile:
         return QString();
@@ -578,8 +580,10 @@ QString newDatabaseRefusal(const QString& Name, bool Ours) {
     case ccLoginRefused:
         return QStringLiteral("сервер «%1» не прийняв ім'я користувача і пароль програми.")
             .arg(host);
+    case ccFolder:
+        return taken(QStringLiteral("на сервері за цією адресою вже є папка"), "неї");
     default:
-        return QStringLiteral("на сервері за цією адресою вже є файл") + taken +
+        return taken(QStringLiteral("на сервері за цією адресою вже є файл"), "нього") +
                QStringLiteral("\n\n") + said;
     }
 }

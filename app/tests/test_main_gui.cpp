@@ -10,6 +10,7 @@
 #include "MainUnit.h"
 #include "Opt2Unit.h"
 #include "ReportDlgs.h"
+#include "Seniority.h"
 #include "Startup.h"
 #include "varer.h"
 

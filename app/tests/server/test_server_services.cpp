@@ -11,7 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QStorageInfo>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -192,7 +192,7 @@ TEST_F(ServerServicesTest, ANewDatabaseWhereOneIsIsRefusedAndTheProgramStaysConn
         {"the database in use", DbPath(), "це база, з якою ви зараз працюєте"},
         {"another database", server().Name() + u':' + second,
          "на сервері за цією адресою вже є база даних, і програма не записує нову базу поверх "
-         "нього: повторна спроба нічого не змінить"},
+         "неї: повторна спроба нічого не змінить"},
         {"a file that is no database", server().Name() + u':' + text,
          "на сервері за цією адресою вже є файл"},
     };
@@ -301,7 +301,11 @@ TEST_F(FullDiskTest, ARestoreOntoAFullDiskNamesTheDiskNotTheBackup) {
     // The disk filled up to less room than a second database needs.
     const QString filler = here(QStringLiteral("filler"));
     const qint64 database = QFileInfo(here(name(".fdb"))).size();
-    const qint64 free = QStorageInfo(small->DiskFromHere()).bytesAvailable();
+    // (asked of the folder itself: the mount list of this process does not hold that disk)
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(small->DiskFromHere()).constData(), &disk), 0);
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    ASSERT_LT(free, 4096 * 1024);
     ASSERT_GT(free, database / 2);
     ASSERT_TRUE(writeFile(filler, QByteArray(free - database / 2, '\0')));
 
@@ -314,8 +318,9 @@ TEST_F(FullDiskTest, ARestoreOntoAFullDiskNamesTheDiskNotTheBackup) {
     EXPECT_TRUE(said.contains(QStringLiteral("Базу даних не змінено."))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("пошкоджена"))) << said.toStdString();
     // a trial the server could not drop is named for the user to remove
-    if (QFile::exists(here(name(".restoring.fdb"))))
+    if (QFile::exists(here(name(".restoring.fdb")))) {
         EXPECT_TRUE(said.contains(folder() + u'/' + name(".restoring.fdb"))) << said.toStdString();
+    }
     ASSERT_TRUE(dm->Database->GetConnected());
     EXPECT_EQ(rowCounts(), before);
     EXPECT_EQ(made(), stamp);
