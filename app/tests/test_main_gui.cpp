@@ -12,9 +12,11 @@
 #include "ReportDlgs.h"
 #include "Seniority.h"
 #include "Startup.h"
+#include "SysUtils.h"
 #include "varer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -386,6 +388,65 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
     ui.Answer(IDNO);
     MainForm->N44->Click();
     EXPECT_EQ(waitShowings, 0);
+}
+
+// The seniority table goes where the user says: the save dialog proposes staj.dbf in the
+// documents folder first, then in the folder chosen last, kept from one run of the program to
+// the next; never the program's folder nor the current one.
+TEST_F(MainWindowTest, TheSeniorityTableGoesWhereTheUserSaysAndTheFolderIsKept) {
+    // The user's documents folder, as the desktop names it.
+    const QString documents = dir.filePath(QStringLiteral("Документи"));
+    const QString chosen = dir.filePath(QStringLiteral("Кадри/стаж"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    struct Gone {
+        QFile& File;
+        ~Gone() { File.remove(); }
+    } gone{dirs};
+    PrepareSettings();
+    Start();
+    const auto count = [&](const QString& Answer) {
+        modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
+        ui.Asked.clear();
+        if (Answer.isEmpty())
+            ui.AnswerCancel();
+        else
+            ui.AnswerFile(Answer);
+        MainForm->N41->Click();
+        EXPECT_EQ(modal.Pending(), 0);
+        return ui.Asked.front().File;
+    };
+    // Cancelled: nothing is counted, nothing written.
+    TFileDialogRequest asked = count(QString());
+    EXPECT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(asked.Save);
+    EXPECT_EQ(asked.FileName, QStringLiteral("staj.dbf"));
+    EXPECT_EQ(asked.InitialDir, documents);
+    EXPECT_FALSE(QFile::exists(documents + QStringLiteral("/staj.dbf")));
+    // Taken elsewhere: written there, and the message names it.
+    const QString table = chosen + QStringLiteral("/staj.dbf");
+    asked = count(table);
+    EXPECT_EQ(asked.InitialDir, documents);
+    EXPECT_EQ(ui.Last().Text,
+              QStringLiteral("Підрахунок стажу закінчено") + SeniorityTableText(table));
+    EXPECT_TRUE(QFile::exists(table));
+    // The next run, and the next start of the program, propose that folder.
+    EXPECT_EQ(count(QString()).InitialDir, chosen);
+    SaveSettings(); // as the program's end writes them
+    FreeApplicationForms();
+    ClearSettings();
+    Start();
+    EXPECT_EQ(count(QString()).InitialDir, chosen);
+    // Never the program's folder nor the current one.
+    EXPECT_FALSE(QFile::exists(ProgramDirectory() + QStringLiteral("staj.dbf")));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("staj.dbf"))));
 }
 
 TEST_F(MainWindowTest, AFailingSeniorityRunStillTakesTheWaitWindowAway) {
