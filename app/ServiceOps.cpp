@@ -72,6 +72,10 @@ TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup) {
     const auto says = [&](const char* Words) {
         return EngineText.contains(QLatin1String(Words), Qt::CaseInsensitive);
     };
+    if (says("Unable to complete network request") || says("connection rejected") ||
+        says("Error reading data from the connection") ||
+        says("user name and password are not defined"))
+        return rfServer;
     if (says("might be in use") || says("lock time-out") || says("is in use") ||
         says("object in use"))
         return rfInUse;
@@ -137,6 +141,11 @@ QString restoreFaultText(TRestoreFault Fault, const QString& Backup, const QStri
                               "тому замінити її не можна. Попросіть усіх вийти з програми і "
                               "повторіть.")
             .arg(Target);
+    case rfServer:
+        return QStringLiteral("Сервер бази даних «%1» не відповідає або не пускає програму: чи він "
+                              "запущений? Перевірте сервер і мережу до нього і повторіть. "
+                              "Резервна копія %2 тут ні до чого.")
+            .arg(NameSvr, Backup);
     case rfTarget:
         break;
     }
@@ -289,8 +298,9 @@ QString stampOf(const QString& Target) {
     }
 }
 
-// Drops what a failed restore left at File on the server; false when a file stays there (the
-// server cannot open it to drop it: a database cut short by a full disk, say).
+// Drops what a failed restore left at File on the server; false when a file is known to stay
+// there (the server cannot open it to drop it: a database cut short by a full disk, say). A
+// server that cannot be reached tells nothing of it.
 bool dropOnServer(const QString& File) {
     try {
         TOwnConnection c(connectionOf(File));
@@ -298,7 +308,8 @@ bool dropOnServer(const QString& File) {
         c.Db.DropDatabase();
         return true;
     } catch (Exception& E) {
-        return E.Message.contains(QLatin1String("No such file or directory"));
+        return E.Message.contains(QLatin1String("No such file or directory")) ||
+               RestoreFault(E.Message, QString()) == rfServer;
     }
 }
 

@@ -38,7 +38,16 @@ QString OthersConnectedText(int Others);
 // (missing, or damaged or cut short), or writing the database (no room, no rights, the database
 // in use by others, something else of the target). Only a failure to read the backup is the
 // backup's fault.
-enum TRestoreFault { rfBackupMissing, rfBackupDamaged, rfNoRoom, rfNoRights, rfInUse, rfTarget };
+// A server that does not answer, or does not let the program in, is neither.
+enum TRestoreFault {
+    rfBackupMissing,
+    rfBackupDamaged,
+    rfNoRoom,
+    rfNoRights,
+    rfInUse,
+    rfTarget,
+    rfServer
+};
 TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup);
 
 // Each returns true when the work was done and succeeded.

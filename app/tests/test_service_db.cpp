@@ -142,6 +142,12 @@ TEST(RestoreFaults, OnlyAFailureToReadTheBackupIsTheBackupsFault) {
         {"I/O error during \"open\" operation for file \"/data/kadr.restoring.fdb\"\n"
          "-Error while trying to open file\n-Too many open files",
          rfTarget},
+        {"Unable to complete network request to host \"srv\".\n"
+         "-Failed to establish a connection.",
+         rfServer},
+        {"Your user name and password are not defined. Ask your database administrator to set up "
+         "a Firebird login.",
+         rfServer},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RestoreFault(QString::fromUtf8(c.Said), gbk), c.Fault) << c.Said;

@@ -171,6 +171,27 @@ TEST_F(ServerServicesTest, ADamagedBackupIsRefusedAndLeavesNoTrialOnTheServer) {
     }
 }
 
+// The server named in the settings does not answer (stopped): the restore says so, not that
+// the backup is damaged, and claims no file left behind.
+TEST_F(ServerServicesTest, ARestoreFromAServerThatDoesNotAnswerBlamesNotTheBackup) {
+    TPrivateServer stopped;
+    ASSERT_TRUE(stopped.Start()) << stopped.Reason.toStdString();
+    stopped.Stop();
+    NameSvr = stopped.Name();
+    ui.Asked.clear();
+    EXPECT_FALSE(RestoreDatabase());
+    const QString said = ui.Last().Text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Сервер бази даних «") + stopped.Name() +
+                                QStringLiteral("» не відповідає")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Базу даних не змінено."))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("пошкоджена"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("лишився"))) << said.toStdString();
+    // still with the database it had
+    EXPECT_TRUE(dm->Database->GetConnected());
+    EXPECT_EQ(dm->Database->GetDatabaseName(), DbPath());
+}
+
 TEST_F(ServerServicesTest, ANewDatabaseWhereOneIsIsRefusedAndTheProgramStaysConnected) {
     Exec("insert into PODR (KODP, NAIPODR) values (1, 'Бухгалтерія')");
     // another database on the server, and a file that is none
