@@ -546,6 +546,7 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
         DBGridEh2 = Place<TDBGridEh>(this, KidsParent, "DBGridEh2", 2, 16, 500, 170);
         DBGridEh2->SetAlign(alClient);
         DBGridEh2->SetDataSource(DM->DSkids);
+        LeaveDeleteQuestionToDataModule(DBGridEh2);
         DBGridEh2->SetPopupMenu(DM->DBPopMenu);
         DBGridEh2->SetEditActions(ListEditActions);
         TGridLayoutBracket layout(*DBGridEh2);
@@ -560,6 +561,7 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
         DBGridEh3 = Place<TDBGridEh>(this, NaznParent, "DBGridEh3", 0, 0, 800, 260);
         DBGridEh3->SetAlign(alClient);
         DBGridEh3->SetDataSource(DM->DSnazn);
+        LeaveDeleteQuestionToDataModule(DBGridEh3);
         DBGridEh3->SetPopupMenu(DM->DBPopMenu);
         DBGridEh3->SetEditActions(ListEditActions);
         DBGridEh3->SetUseMultiTitle(true);
@@ -629,9 +631,9 @@ void TCardForm::makeListGrid() {
     EscapeTakesBackRefused(DBGridEh1);
     DBGridEh1->SetAlign(alClient);
     DBGridEh1->SetDataSource(DM->DataSource);
+    // (no question of the grid's own: the data module asks before a delete)
     DBGridEh1->SetOptions(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines,
-                                         dgRowLines, dgTabs, dgAlwaysShowSelection,
-                                         dgConfirmDelete});
+                                         dgRowLines, dgTabs, dgAlwaysShowSelection});
     DBGridEh1->SetOptionsEh(TDBGridEhOptions{dghFixed3D, dghHighlightFocus, dghClearSelection,
                                              dghAutoSortMarking, dghMultiSortMarking,
                                              dghIncSearch});

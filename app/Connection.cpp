@@ -19,26 +19,142 @@ QString ConnectErrorText(const QString& Name) {
            QStringLiteral(". Перевірте настройки або створіть нову базу.");
 }
 
-QString ConnectFailureText(const QString& Name) {
-    QString text = ConnectErrorText(Name);
-    if (Name.trimmed().isEmpty()) {
-        // Nothing was tried: say what the settings lack instead of naming no database.
-        text += PathFileSvr.trimmed().isEmpty()
-                    ? QStringLiteral("\n\nШлях до бази не задано: виберіть «Сервіс» → "
-                                     "«Настройки» і вкажіть файл бази.")
-                    : QStringLiteral("\n\nУ настройках вказано файл бази «%1», але рядок "
-                                     "підключення до нього не складено: виберіть «Сервіс» → "
-                                     "«Настройки» і натисніть OK.")
-                          .arg(PathFileSvr);
-        return text;
+namespace {
+
+// The server and the path on it of a connection string in server mode ("host:path",
+// "host/port:path"); no server for a local file.
+void splitName(const QString& Name, QString& Host, QString& Path) {
+    const qsizetype colon = Name.indexOf(u':');
+    // a drive letter ("C:\...") is no server
+    if (TypeSvr != 0 && colon > 1) {
+        Host = Name.left(colon);
+        Path = Name.mid(colon + 1);
+    } else {
+        Host.clear();
+        Path = Name;
     }
-    if (TypeSvr == 0 && !QFileInfo::exists(Name))
-        text += QStringLiteral("\n\nФайлу «%1» немає.").arg(Name);
-    if (TypeSvr == 0 && !Name.isEmpty() && DatabaseFileInUse(Name))
-        text += QStringLiteral(
-            "\n\nБазу відкрила інша програма (можливо, ще одна копія цієї програми): поки вона "
-            "працює з базою, підключитися до неї не можна. Закрийте ту програму і виберіть "
-            "«Настройки» → OK. Не відновлюйте і не створюйте базу заново: її дані цілі.");
+}
+
+bool says(const QString& Text, const char* Words) {
+    return Text.contains(QLatin1String(Words), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TConnectCause ConnectCause(const QString& Name, const QString& EngineText) {
+    if (Name.trimmed().isEmpty()) return ccNoPath;
+    QString host, path;
+    splitName(Name, host, path);
+    if (!host.isEmpty()) {
+        if (says(EngineText, "Failed to locate host machine")) return ccNoHost;
+        // (a server that hangs lets the connection's time run out: the client then says the
+        // connection was rejected)
+        if (says(EngineText, "Unable to complete network request") ||
+            says(EngineText, "Connection refused") || says(EngineText, "timed out") ||
+            says(EngineText, "connection rejected by remote interface"))
+            return ccServerDown;
+        if (says(EngineText, "user name and password are not defined")) return ccLoginRefused;
+    } else {
+        // the file itself says more than the engine's words
+        const QFileInfo file(path);
+        if (!file.exists()) return ccNoFile;
+        if (file.isDir()) return ccFolder;
+        if (DatabaseFileInUse(path)) return ccInUse;
+    }
+    if (says(EngineText, "Is a directory")) return ccFolder;
+    if (says(EngineText, "not a valid database") ||
+        says(EngineText, "File size is less than expected"))
+        return ccNotDatabase;
+    if (says(EngineText, "no permission for read-write access") ||
+        says(EngineText, "Permission denied") || says(EngineText, "Operation not permitted") ||
+        says(EngineText, "Read-only file system"))
+        return ccNoRights;
+    if (says(EngineText, "No such file or directory")) return ccNoFile;
+    return ccUnknown;
+}
+
+QString ConnectFailureText(const QString& Name, const QString& EngineText) {
+    QString host, path;
+    splitName(Name, host, path);
+    const QString head = QStringLiteral("Помилка підключення до бази ") + Name + u'.';
+    const QString settings = QStringLiteral("«Сервіс» → «Настройки»");
+    QString text;
+    bool engine = true; // the engine's text goes below
+    switch (ConnectCause(Name, EngineText)) {
+    case ccNoPath:
+        // Nothing was tried: say what the settings lack instead of naming no database.
+        engine = false;
+        text = ConnectErrorText(Name) +
+               (PathFileSvr.trimmed().isEmpty()
+                    ? QStringLiteral("\n\nШлях до бази не задано: виберіть %1 і вкажіть файл бази.")
+                          .arg(settings)
+                    : QStringLiteral("\n\nУ настройках вказано файл бази «%1», але рядок "
+                                     "підключення до нього не складено: виберіть %2 і натисніть "
+                                     "OK.")
+                          .arg(PathFileSvr, settings));
+        break;
+    case ccNoFile:
+        if (host.isEmpty()) {
+            engine = false;
+            text = ConnectErrorText(Name) + QStringLiteral("\n\nФайлу «%1» немає.").arg(path);
+        } else {
+            text = ConnectErrorText(Name) +
+                   QStringLiteral("\n\nНа сервері «%1» немає файлу «%2».").arg(host, path);
+        }
+        break;
+    case ccFolder:
+        text = head + QStringLiteral("\n\n«%1» — це папка, а не файл бази. Виберіть %2 і вкажіть "
+                                     "шлях до самого файлу бази.")
+                          .arg(path, settings);
+        break;
+    case ccNotDatabase:
+        text = head +
+               QStringLiteral("\n\nФайл «%1» не є базою даних програми (або пошкоджений так, що "
+                              "його не відкрити). Перевірте в %2, чи вказано саме файл бази. Не "
+                              "створюйте нову базу на його місці, поки не з'ясуєте, що це за "
+                              "файл.")
+                   .arg(path, settings);
+        break;
+    case ccNoRights:
+        text = head + QStringLiteral("\n\nНемає права записувати у файл бази «%1»: до нього немає "
+                                     "доступу, його захищено від змін або диск лише для "
+                                     "читання, а програма працює з базою тільки із записом. "
+                                     "Попросіть адміністратора дати доступ, потім виберіть %2 і "
+                                     "натисніть OK. Дані у файлі цілі: не відновлюйте і не "
+                                     "створюйте базу заново.")
+                          .arg(path, settings);
+        break;
+    case ccInUse:
+        engine = false;
+        text = ConnectErrorText(Name) +
+               QStringLiteral("\n\nБазу відкрила інша програма (можливо, ще одна копія цієї "
+                              "програми): поки вона працює з базою, підключитися до неї не можна. "
+                              "Закрийте ту програму і виберіть «Настройки» → OK. Не відновлюйте і "
+                              "не створюйте базу заново: її дані цілі.");
+        break;
+    case ccServerDown:
+        text = head + QStringLiteral("\n\nСервер бази даних «%1» не відповідає: чи він "
+                                     "запущений? Переконайтеся, що сервер працює і мережа до "
+                                     "нього є, потім виберіть %2 і натисніть OK. Не створюйте "
+                                     "нову базу: дані на сервері цілі.")
+                          .arg(host, settings);
+        break;
+    case ccNoHost:
+        text = head + QStringLiteral("\n\nКомп'ютера «%1» у мережі не знайдено. Перевірте назву "
+                                     "або IP-адресу сервера в %2.")
+                          .arg(host, settings);
+        break;
+    case ccLoginRefused:
+        text = head + QStringLiteral("\n\nСервер «%1» не прийняв ім'я користувача і пароль "
+                                     "програми. Попросіть адміністратора сервера перевірити "
+                                     "користувача SYSDBA.")
+                          .arg(host);
+        break;
+    case ccUnknown:
+        text = ConnectErrorText(Name);
+        break;
+    }
+    if (engine && !EngineText.trimmed().isEmpty()) text += QStringLiteral("\n\n") + EngineText;
     return text;
 }
 
@@ -86,9 +202,9 @@ bool reconnectKeeping(const std::vector<TIBCustomDataSet*>& Pending, const TWait
         DM->Database->GetParams()->Clear();
         DM->Database->GetParams()->AddStrings(ConnectionLines());
         DM->Database->Reconnect();
-    } catch (Exception&) {
+    } catch (Exception& E) {
         if (Wait) Wait(false);
-        GetUserInteraction()->MessageBox(ConnectErrorText(FullNameSvr),
+        GetUserInteraction()->MessageBox(ConnectFailureText(FullNameSvr, E.Message),
                                          QString::fromUtf16(SErrorCaption), MB_OK | MB_ICONERROR);
         return false;
     }
@@ -147,10 +263,10 @@ bool ConnectDatabase(const TWaitHook& Wait) {
         DM->Database->GetParams()->AddStrings(ConnectionLines());
         DM->Database->SetConnected(true);
         return true;
-    } catch (Exception&) {
+    } catch (Exception& E) {
         DisconnectDatabase();
         if (Wait) Wait(false);
-        GetUserInteraction()->MessageBox(ConnectFailureText(FullNameSvr),
+        GetUserInteraction()->MessageBox(ConnectFailureText(FullNameSvr, E.Message),
                                          QString::fromUtf16(SErrorCaption), MB_OK | MB_ICONERROR);
         return false;
     }

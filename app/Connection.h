@@ -50,5 +50,23 @@ void EndWithoutAsking();
 bool ConnectAtStart(const std::function<bool()>& AskSettings);
 
 QString ConnectErrorText(const QString& Name);
-// That text, followed by the reason when it is known (another program has the file open).
-QString ConnectFailureText(const QString& Name);
+
+// Why connecting to the database Name failed, as far as the engine's text (EngineText) and, for
+// a local file, the file itself tell.
+enum TConnectCause {
+    ccUnknown,
+    ccNoPath,       // the settings name no database
+    ccNoFile,       // no such file (here or on the server)
+    ccFolder,       // the name is a folder
+    ccNotDatabase,  // the file is not a database (or damaged past opening)
+    ccNoRights,     // the file cannot be written (rights, an immutable file, a read-only disk)
+    ccInUse,        // another program has the local file open
+    ccServerDown,   // the server does not answer
+    ccNoHost,       // no computer of that name
+    ccLoginRefused, // the server refused the program's user and password
+};
+TConnectCause ConnectCause(const QString& Name, const QString& EngineText);
+// The message of a failed connection: "Помилка підключення до бази <Name>." and then the cause
+// with advice that fits it ("Перевірте настройки або створіть нову базу." only where a new
+// database may be the answer), the engine's own text below when it says more.
+QString ConnectFailureText(const QString& Name, const QString& EngineText = QString());

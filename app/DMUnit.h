@@ -231,6 +231,8 @@ private:
     void bindRules();
     // The key-violation text of a dataset ("" when it has none).
     QString keyMessage(TDataSet* DataSet) const;
+    // The refusal of a second leave order for the employee Tab: the order there, and where.
+    QString LeaveOrderTakenText(const QString& Tab);
     // Runs one statement in the main transaction.
     void execSql(const QString& Sql);
 };

@@ -282,11 +282,43 @@ QString TDM::keyMessage(TDataSet* DataSet) const {
     return QString();
 }
 
+QString TDM::LeaveOrderTakenText(const QString& Tab) {
+    // the order the server holds for that number: its number, date and employee
+    QString number, date, name;
+    try {
+        TIBQuery& q = *ScalarQuery(
+            QStringLiteral("select NORDER, DATAORD, F, N, P from ORDERP where TAB1 = :TAB"));
+        q.ParamByName(QStringLiteral("TAB"))->SetValue(Variant(Tab));
+        q.Open();
+        if (!q.IsEmpty()) {
+            number = q.Fields(0)->GetAsString().trimmed();
+            date = q.Fields(1)->GetAsString();
+            name = QStringList{q.Fields(2)->GetAsString(), q.Fields(3)->GetAsString(),
+                               q.Fields(4)->GetAsString()}
+                       .join(u' ')
+                       .simplified();
+        }
+        q.Close();
+    } catch (Exception&) {
+        // the text goes without the order's details
+    }
+    QString order = QStringLiteral("наказ про відпустку");
+    if (!number.isEmpty()) order += QStringLiteral(" № ") + number;
+    if (!date.isEmpty()) order += QStringLiteral(" від ") + date;
+    return QStringLiteral("У працівника з табельним номером %1%2 вже є %3: він у списку наказів "
+                          "вікна «Надання відпустки». Працівникові належить один наказ — "
+                          "знайдіть його в списку і змініть, а новий скасуйте.")
+        .arg(Tab, name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), order);
+}
+
 void TDM::KeyViolation(TDataSet* DataSet, EDatabaseError& E, TUpdateKind,
                        TUpdateAction& UpdateAction) {
-    const QString text = keyMessage(DataSet);
+    QString text = keyMessage(DataSet);
     if (text.isEmpty() || !E.Message.startsWith(QLatin1String("violation")))
         return; // a plain failure: the save reports it
+    // A second leave order for an employee: the order there is named, not a number taken.
+    if (DataSet == IBotp)
+        text = LeaveOrderTakenText(IBotp->FieldByName(QStringLiteral("TAB1"))->GetAsString());
     showError(text);
     UpdateAction = uaAbort;
 }

@@ -50,6 +50,15 @@ inline void CountFootersBy(TDBGridEh* Grid, std::function<int()> Count) {
     sums->SetExternalRecalc(true);
 }
 
+// The data module asks before every delete of its datasets ("Ви дійсно бажаєте видалити
+// запис?"): a grid over one of them asks nothing of its own, so that a delete is asked once, in
+// the user's language.
+inline void LeaveDeleteQuestionToDataModule(TDBGridEh* Grid) {
+    TDBGridOptions options = Grid->GetOptions();
+    options.Exclude(dgConfirmDelete);
+    Grid->SetOptions(options);
+}
+
 // The clipboard keys of a list: Ctrl+A selects every record, Ctrl+C copies the selection.
 inline constexpr TDBGridEhEditActions ListEditActions{geaSelectAllEh, geaCopyEh};
 

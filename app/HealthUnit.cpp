@@ -120,6 +120,7 @@ void THealthForm::makeGrid() {
     EscapeTakesBackRefused(DBGridEh1);
     DBGridEh1->SetAlign(alClient);
     DBGridEh1->SetDataSource(DM->DShel);
+    LeaveDeleteQuestionToDataModule(DBGridEh1);
     DBGridEh1->SetPopupMenu(DM->DBPopMenu);
     DBGridEh1->SetFlat(true);
     DBGridEh1->SetFooterColor(clYellow);

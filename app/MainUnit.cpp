@@ -346,8 +346,11 @@ void TMainForm::N55Click(TObject*) {
 void TMainForm::N41Click(TObject*) {
     CloseChildren();
     if (TimeForm->ShowModal() != mrOk) return;
+    // the table goes where the user says, never into the program's folder
+    const QString file = AskSeniorityFile();
+    if (file.isEmpty()) return;
     TWaitGone gone;
-    ComputeSeniority(Staj_Tab, StrToDate(TimeForm->DateEdit1->GetText()), waitWindow);
+    ComputeSeniority(Staj_Tab, file, StrToDate(TimeForm->DateEdit1->GetText()), waitWindow);
 }
 
 void TMainForm::N44Click(TObject*) {

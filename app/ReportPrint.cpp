@@ -4,8 +4,10 @@
 #include "Dialogs.h"
 #include "PreviewUnit.h"
 #include "ReportFunctions.h"
+#include "SysUtils.h"
 #include "varer.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -26,7 +28,7 @@ void tell(const QString& Text) {
 // Loads the template, collecting what the engine would say about a damaged file into one
 // message of ours; false (and told) when the file is missing or damaged.
 bool loadTemplate(TfrReport* Report, const QString& FileName) {
-    const QFileInfo info(FileName);
+    const QFileInfo info(TemplatePath(FileName));
     if (!info.isFile()) {
         tell(MissingTemplateText(FileName));
         return false;
@@ -36,7 +38,7 @@ bool loadTemplate(TfrReport* Report, const QString& FileName) {
     auto show = std::move(g.ShowMessage);
     g.ShowMessage = [&said](const QString& Text, const QString&) { said << Text; };
     // An empty file would leave the previous template in the report.
-    const bool ok = info.size() > 0 && Report->LoadFromFile(FileName);
+    const bool ok = info.size() > 0 && Report->LoadFromFile(info.filePath());
     g.ShowMessage = std::move(show);
     if (ok && said.isEmpty()) return true;
     QString text = DamagedTemplateText(FileName);
@@ -47,14 +49,20 @@ bool loadTemplate(TfrReport* Report, const QString& FileName) {
 
 } // namespace
 
+QString TemplatePath(const QString& FileName) {
+    if (FileName.contains(u'/') || FileName.contains(u'\\')) return FileName;
+    if (QFileInfo(FileName).isFile()) return QDir::current().absoluteFilePath(FileName);
+    return ProgramDirectory() + FileName;
+}
+
 QString MissingTemplateText(const QString& FileName) {
     return QStringLiteral("Не знайдено файл шаблону звіту \"%1\" (%2).")
-        .arg(FileName, QFileInfo(FileName).absoluteFilePath());
+        .arg(QFileInfo(FileName).fileName(), QFileInfo(TemplatePath(FileName)).absoluteFilePath());
 }
 
 QString DamagedTemplateText(const QString& FileName) {
     return QStringLiteral("Файл шаблону звіту \"%1\" пошкоджено (%2), звіт не сформовано.")
-        .arg(FileName, QFileInfo(FileName).absoluteFilePath());
+        .arg(QFileInfo(FileName).fileName(), QFileInfo(TemplatePath(FileName)).absoluteFilePath());
 }
 
 QString ReportName(const QString& Template) {

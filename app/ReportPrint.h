@@ -5,9 +5,9 @@
 // 1. Every report variable an earlier report left is emptied; the common ones are set from the
 //    settings (Boss, Pos, Org, FullOrg; NDate and Times empty), then the report's own Values,
 //    so that nothing of an earlier report is printed.
-// 2. The template is loaded by its bare file name from the current directory into the data
-//    module's report. A missing or damaged file is told in a message naming it; nothing is
-//    built.
+// 2. The template is loaded into the data module's report from where TemplatePath finds it
+//    (beside the program, whatever the current folder). A missing or damaged file is told in a
+//    message naming it; nothing is built.
 // 3. Prepare, when given, runs on the loaded report: a command fills or opens what its template
 //    reads there (Select's SQL, a memo's text through TemplateMemo).
 // 4. The report is built; a build that fails says why in a message box and shows nothing.
@@ -51,6 +51,11 @@ void ShowPreparedReport(TfrReport* Report);
 TfrMemoView* TemplateMemo(const QString& Name);
 
 KADRION_EXCEPTION(EReportTemplate, Exception)
+
+// Where the template FileName is read from: a name with a folder as it is; a bare name from
+// the current folder when a user placed that template there, else beside the program (where the
+// build puts every template), so that reports print whatever folder the program was started in.
+QString TemplatePath(const QString& FileName);
 
 // The message of a template file that is missing, or that the engine cannot read.
 QString MissingTemplateText(const QString& FileName);

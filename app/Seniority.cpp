@@ -5,6 +5,9 @@
 #include "Dbf.h"
 #include "Dialogs.h"
 #include "SqlText.h"
+#include "ToolkitDialogs.h"
+
+#include <QDir>
 
 int SeniorityMonths(TDateTime R, TDateTime Start) {
     if (int(R) <= int(Start)) return 0;
@@ -26,10 +29,27 @@ QString SeniorityMonthsSql(const QString& Start, const QString& R) {
              part("DAY", R), part("DAY", Start));
 }
 
-void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait) {
+QString AskSeniorityFile() {
+    TFileDialogRequest r;
+    r.Save = true;
+    r.Title = QStringLiteral("Куди записати таблицю стажу");
+    r.FileName = QStringLiteral("staj.dbf");
+    r.Filter = QStringLiteral("Таблиці dBase (*.dbf)|*.dbf");
+    r.DefaultExt = QStringLiteral("dbf");
+    r.Options.Include(ofOverwritePrompt);
+    return ExecuteFileDialog(r) ? r.FileName : QString();
+}
+
+QString SeniorityTableText(const QString& File) {
+    return QStringLiteral("\n\nТаблицю стажу записано у файл %1.")
+        .arg(QDir::toNativeSeparators(File));
+}
+
+void ComputeSeniority(TDbfTable* Table, const QString& File, TDateTime Chosen,
+                      const TWaitHook& Wait) {
     if (Wait) Wait(true);
     Table->Close();
-    Table->SetTableName(QStringLiteral("staj.dbf"));
+    Table->SetTableName(File);
     Table->GetFieldDefs()->Clear();
     Table->GetFieldDefs()->Add(QStringLiteral("TABNOM"), ftString, 5, false);
     Table->GetFieldDefs()->Add(QStringLiteral("STAJ"), ftString, 3, false);
@@ -87,9 +107,10 @@ void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait)
         if (Wait) Wait(false);
         GetUserInteraction()->MessageBox(
             QStringLiteral("Підрахунок стажу перервано. Стаж записано: %1 із %2; у таблиці "
-                           "staj.dbf — ті самі працівники.\n\n")
+                           "%3 — ті самі працівники.\n\n")
                     .arg(done)
-                    .arg(total) +
+                    .arg(total)
+                    .arg(QDir::toNativeSeparators(File)) +
                 detail,
             QString::fromUtf16(SErrorCaption), MB_OK | MB_ICONERROR);
         return;
@@ -99,6 +120,7 @@ void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait)
     q->Close();
     Table->Close();
     if (Wait) Wait(false);
-    GetUserInteraction()->MessageBox(QStringLiteral("Підрахунок стажу закінчено"),
+    GetUserInteraction()->MessageBox(QStringLiteral("Підрахунок стажу закінчено") +
+                                         SeniorityTableText(File),
                                      QStringLiteral("Інформація"), MB_OK | MB_ICONINFORMATION);
 }

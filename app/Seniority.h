@@ -14,9 +14,18 @@ int SeniorityMonths(TDateTime R, TDateTime Start);
 // the SQL date expression R gives; NULL when the column is NULL.
 QString SeniorityMonthsSql(const QString& Start, const QString& R);
 
+// Asks where to write the seniority table: a save dialog proposing "staj.dbf" in the folder
+// the user chose last (kept in the settings), else in the documents folder. Returns the file
+// chosen, empty when the user cancelled.
+QString AskSeniorityFile();
+
+// The line the closing message adds below "Підрахунок стажу закінчено", naming the table.
+QString SeniorityTableText(const QString& File);
+
 // Runs the computation for the chosen date (the day before the reckoning date) with the
-// employee list of DM: recreates "staj.dbf" through Table (its directory is the table's own),
-// fills TABNOM and STAJ, stores WORK_MES of everyone with a long-service start, and tells
-// "Підрахунок стажу закінчено" once Wait (shown at the start) is hidden; it is left to the
-// caller to hide it when an error ends the work where it stands.
-void ComputeSeniority(TDbfTable* Table, TDateTime Chosen, const TWaitHook& Wait = {});
+// employee list of DM: recreates the dBase table File through Table, fills TABNOM and STAJ,
+// stores WORK_MES of everyone with a long-service start, and tells "Підрахунок стажу
+// закінчено", naming File, once Wait (shown at the start) is hidden; it is left to the caller
+// to hide it when an error ends the work where it stands.
+void ComputeSeniority(TDbfTable* Table, const QString& File, TDateTime Chosen,
+                      const TWaitHook& Wait = {});

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DMUnit.h"
 #include "Dialogs.h"
+#include "ErrorTexts.h"
 #include "IBServices.h"
 #include "Schema.h"
 #include "ScopeGuard.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +68,33 @@ QString SiblingFileName(const QString& File, const QString& Suffix) {
     return File.left(dot) + Suffix + File.mid(dot);
 }
 
+TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup) {
+    const auto says = [&](const char* Words) {
+        return EngineText.contains(QLatin1String(Words), Qt::CaseInsensitive);
+    };
+    if (says("Unable to complete network request") || says("connection rejected") ||
+        says("Error reading data from the connection") ||
+        says("user name and password are not defined"))
+        return rfServer;
+    if (says("might be in use") || says("lock time-out") || says("is in use") ||
+        says("object in use"))
+        return rfInUse;
+    // The file an input or output error names: the backup (reading it failed) or the database
+    // being written.
+    static const QRegularExpression io(
+        QStringLiteral(R"re(I/O error during "[^"]*" operation for file "([^"]*)")re"));
+    const QRegularExpressionMatch m = io.match(EngineText);
+    const bool onBackup =
+        m.hasMatch() && QFileInfo(m.captured(1)).fileName() == QFileInfo(Backup).fileName();
+    if (onBackup) return says("No such file") ? rfBackupMissing : rfBackupDamaged;
+    if (says("No space left on device") || says("File too large") || says("Disk quota exceeded"))
+        return rfNoRoom;
+    if (says("Permission denied") || says("Operation not permitted") ||
+        says("Read-only file system") || says("no permission for"))
+        return rfNoRights;
+    return m.hasMatch() ? rfTarget : rfBackupDamaged;
+}
+
 namespace {
 
 const QString SUnchanged = QStringLiteral("Базу даних не змінено.");
@@ -75,6 +104,52 @@ QString jobFailure(const QString& What, const QString& EngineText) {
     QString text = What;
     if (!EngineText.isEmpty()) text += QStringLiteral("\n\n") + EngineText;
     return text;
+}
+
+// The folder of a file (paths split on both '\' and '/').
+QString folderOf(const QString& File) {
+    const int slash = std::max(File.lastIndexOf(u'\\'), File.lastIndexOf(u'/'));
+    return slash > 0 ? File.left(slash) : File;
+}
+
+// What a restore of Backup into Database (the database Target, or its trial) ran into, in our
+// words, without saying whether the database changed: the caller adds that. On a server the
+// folder is the server's.
+QString restoreFaultText(TRestoreFault Fault, const QString& Backup, const QString& Target,
+                         const QString& Database) {
+    const QString where =
+        TypeSvr == 1 ? QStringLiteral(" на сервері «%1»").arg(NameSvr) : QString();
+    switch (Fault) {
+    case rfBackupMissing:
+        return QStringLiteral("Резервну копію бази %1%2 не знайдено.").arg(Backup, where);
+    case rfBackupDamaged:
+        return QStringLiteral("Резервна копія ") + Backup +
+               QStringLiteral(" пошкоджена або неповна: відновити з неї базу неможливо.");
+    case rfNoRoom:
+        return QStringLiteral("Не вистачило місця на диску%1 у папці %2, щоб відновити базу: на "
+                              "час відновлення поруч із базою потрібне місце ще на одну її "
+                              "копію. Звільніть місце і повторіть. Резервна копія %3 тут ні до "
+                              "чого: не викидайте її.")
+            .arg(where, folderOf(Target), Backup);
+    case rfNoRights:
+        return QStringLiteral("Немає права записувати в папку %1%2 (або файл %3 захищено від "
+                              "змін), тому базу не відновлено. Попросіть адміністратора дати "
+                              "доступ і повторіть. Резервна копія %4 тут ні до чого.")
+            .arg(folderOf(Target), where, Database, Backup);
+    case rfInUse:
+        return QStringLiteral("Базою %1 зараз користується інша програма або інший користувач, "
+                              "тому замінити її не можна. Попросіть усіх вийти з програми і "
+                              "повторіть.")
+            .arg(Target);
+    case rfServer:
+        return QStringLiteral("Сервер бази даних «%1» не відповідає або не пускає програму: чи він "
+                              "запущений? Перевірте сервер і мережу до нього і повторіть. "
+                              "Резервна копія %2 тут ні до чого.")
+            .arg(NameSvr, Backup);
+    case rfTarget:
+        break;
+    }
+    return QStringLiteral("Не вдалося записати відновлену базу у файл %1%2.").arg(Database, where);
 }
 
 // Runs a backup of Database into File through the service manager and waits for its end.
@@ -120,35 +195,122 @@ QString connectionOf(const QString& File) {
     return TypeSvr == 1 ? NameSvr + u':' + File : File;
 }
 
+// A connection of its own to the database File, apart from the data module's.
+struct TOwnConnection {
+    TIBDatabase Db{nullptr};
+    TIBTransaction Tr{nullptr};
+    explicit TOwnConnection(const QString& Connection) {
+        Db.SetDatabaseName(Connection);
+        Db.GetParams()->AddStrings(ConnectionLines());
+        Db.SetLoginPrompt(false);
+        Db.SetDefaultTransaction(&Tr);
+        Tr.SetDefaultDatabase(&Db);
+    }
+    // The first row of Sql, each column as text.
+    QStringList Row(const QString& Sql) {
+        TIBQuery q(nullptr);
+        q.SetDatabase(&Db);
+        q.SetTransaction(&Tr);
+        q.GetSQL()->SetText(Sql);
+        q.Open();
+        QStringList row;
+        for (int i = 0; !q.IsEmpty() && i < q.GetFieldCount(); ++i)
+            row << q.Fields(i)->GetAsString();
+        q.Close();
+        if (Tr.InTransaction()) Tr.Commit();
+        return row;
+    }
+};
+
 // Whether the database restored at File holds the tables of a personnel database; with Drop
 // it is dropped afterwards (a trial on a server).
 bool isPersonnelDatabase(const QString& File, bool Drop) {
-    TIBDatabase db(nullptr);
-    TIBTransaction tr(nullptr);
-    db.SetDatabaseName(connectionOf(File));
-    db.GetParams()->AddStrings(ConnectionLines());
-    db.SetLoginPrompt(false);
-    db.SetDefaultTransaction(&tr);
-    tr.SetDefaultDatabase(&db);
-    db.Open();
+    TOwnConnection c(connectionOf(File));
+    c.Db.Open();
     QStringList names;
     for (const TSchemaTable& t : SchemaTables())
         names << QStringLiteral("'%1'").arg(QString::fromLatin1(t.Name));
-    TIBQuery q(nullptr);
-    q.SetDatabase(&db);
-    q.SetTransaction(&tr);
-    q.GetSQL()->SetText(
-        QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in (%1)")
-            .arg(names.join(u',')));
-    q.Open();
-    const bool whole = q.Fields(0)->GetAsInteger() == int(SchemaTables().size());
-    q.Close();
-    if (tr.InTransaction()) tr.Commit();
+    const QStringList row =
+        c.Row(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in (%1)")
+                  .arg(names.join(u',')));
+    const bool whole = !row.isEmpty() && row[0].toInt() == int(SchemaTables().size());
     if (Drop)
-        db.DropDatabase();
+        c.Db.DropDatabase();
     else
-        db.Close();
+        c.Db.Close();
     return whole;
+}
+
+// The database Target on the server as it is before a restore: how many others are connected
+// to it, and the moment it was made (which a restore changes); Stamp stays empty when it cannot
+// be opened (then nobody can be connected either).
+struct TServerLook {
+    int Others = 0;
+    QString Stamp;
+};
+
+const QString SLookSql = QStringLiteral(
+    "select (select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+    "and MON$SYSTEM_FLAG = 0), MON$CREATION_DATE from MON$DATABASE");
+
+TServerLook lookAt(const QString& Target) {
+    TServerLook look;
+    try {
+        QStringList row;
+        TIBDatabase* db = DM->Database;
+        if (db->GetConnected() && db->GetDatabaseName() == connectionOf(Target)) {
+            // through the program's own attachment, which is not counted
+            TIBTransaction tr(nullptr);
+            tr.SetDefaultDatabase(db);
+            TIBQuery q(nullptr);
+            q.SetDatabase(db);
+            q.SetTransaction(&tr);
+            q.GetSQL()->SetText(SLookSql);
+            q.Open();
+            row << q.Fields(0)->GetAsString() << q.Fields(1)->GetAsString();
+            q.Close();
+            if (tr.InTransaction()) tr.Commit();
+        } else {
+            TOwnConnection c(connectionOf(Target));
+            c.Db.Open();
+            row = c.Row(SLookSql);
+            c.Db.Close();
+        }
+        if (row.size() == 2) {
+            look.Others = row[0].toInt();
+            look.Stamp = row[1];
+        }
+    } catch (Exception&) {
+    }
+    return look;
+}
+
+// The moment the database Target on the server was made; empty when it cannot be opened.
+QString stampOf(const QString& Target) {
+    try {
+        TOwnConnection c(connectionOf(Target));
+        c.Db.Open();
+        const QStringList row = c.Row(SLookSql);
+        c.Db.Close();
+        return row.size() == 2 ? row[1] : QString();
+    } catch (Exception&) {
+        return QString();
+    }
+}
+
+// Drops what a failed restore left at File on the server; false when a file is known to stay
+// there (the server cannot open it to drop it: a database cut short by a full disk, say). A
+// server that cannot be reached tells nothing of it.
+bool dropOnServer(const QString& File) {
+    try {
+        TOwnConnection c(connectionOf(File));
+        c.Db.Open();
+        c.Db.DropDatabase();
+        return true;
+    } catch (Exception& E) {
+        return E.Message.contains(QLatin1String("No such file or directory")) ||
+               RestoreFault(E.Message, QString()) == rfServer;
+    }
 }
 
 // Removes a file of ours left by an earlier, interrupted restore.
@@ -160,29 +322,35 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Restores Backup into Trial and checks it: empty when it holds a whole personnel database,
-// else the message for the user. With Drop the trial database is dropped again.
-QString trialRestore(const QString& Backup, const QString& Trial, TRestoreOptions Options,
-                     bool Drop) {
+// Restores Backup into Trial (beside Target) and checks it: empty when it holds a whole
+// personnel database, else the message for the user. On a server the trial is dropped again,
+// also after a failure.
+QString trialRestore(const QString& Backup, const QString& Trial, const QString& Target) {
+    const bool server = TypeSvr == 1;
+    QString failure;
     try {
-        runRestore(Backup, Trial, Options);
+        runRestore(Backup, Trial,
+                   server ? TRestoreOptions{Replace, UseAllSpace}
+                          : TRestoreOptions{CreateNewDB, UseAllSpace});
+        try {
+            if (!isPersonnelDatabase(Trial, server))
+                failure = QStringLiteral("Файл ") + Backup +
+                          QStringLiteral(" не є резервною копією бази кадрів. ") + SUnchanged;
+        } catch (Exception& E) {
+            failure = jobFailure(QStringLiteral("Базу, відновлену з копії ") + Backup +
+                                     QStringLiteral(", не вдалося відкрити. ") + SUnchanged,
+                                 E.Message);
+        }
     } catch (Exception& E) {
-        return jobFailure(QStringLiteral("Резервна копія ") + Backup +
-                              QStringLiteral(" пошкоджена або неповна: відновити з неї базу "
-                                             "неможливо. ") +
-                              SUnchanged,
-                          E.Message);
+        failure =
+            jobFailure(restoreFaultText(RestoreFault(E.Message, Backup), Backup, Target, Trial) +
+                           u' ' + SUnchanged,
+                       E.Message);
     }
-    try {
-        if (!isPersonnelDatabase(Trial, Drop))
-            return QStringLiteral("Файл ") + Backup +
-                   QStringLiteral(" не є резервною копією бази кадрів. ") + SUnchanged;
-    } catch (Exception& E) {
-        return jobFailure(QStringLiteral("Базу, відновлену з копії ") + Backup +
-                              QStringLiteral(", не вдалося відкрити. ") + SUnchanged,
-                          E.Message);
-    }
-    return QString();
+    if (!failure.isEmpty() && server && !dropOnServer(Trial))
+        failure += QStringLiteral("\n\nНа сервері лишився неповний файл %1: його можна видалити.")
+                       .arg(Trial);
+    return failure;
 }
 
 // The outcome of a restore: empty when it succeeded, else the message for the user.
@@ -191,7 +359,7 @@ QString restoreLocal(const QString& Target, const QString& Backup) {
     const QString previous = PreviousDatabaseFileName(Target);
     removeLeftover(trial);
     TScopeGuard dropTrial([&] { QFile::remove(trial); });
-    const QString failure = trialRestore(Backup, trial, {CreateNewDB, UseAllSpace}, false);
+    const QString failure = trialRestore(Backup, trial, Target);
     if (!failure.isEmpty()) return failure;
     // The restored copy is whole: it takes the database's place, the old file stays beside it
     // as the previous database. Nobody may have the file open meanwhile.
@@ -214,14 +382,15 @@ QString restoreLocal(const QString& Target, const QString& Backup) {
     return QString();
 }
 
-QString restoreOnServer(const QString& Target, const QString& Backup, const TWaitHook& Wait) {
+QString restoreOnServer(const QString& Target, const QString& Backup, const QString& Stamp,
+                        const TWaitHook& Wait) {
     // A trial restore beside the database, checked and dropped; only then the real one.
-    const QString trial = RestoreTrialFileName(Target);
-    const QString failure = trialRestore(Backup, trial, {Replace, UseAllSpace}, true);
+    const QString failure = trialRestore(Backup, RestoreTrialFileName(Target), Target);
     if (!failure.isEmpty()) return failure;
     // The database as it is now, kept as a backup of its own until the next restore.
     const QString previous = BackupFileName(PreviousDatabaseFileName(Target));
     DisconnectDatabase();
+    bool havePrevious = true;
     try {
         runBackup(Target, previous);
     } catch (Exception& E) {
@@ -235,22 +404,35 @@ QString restoreOnServer(const QString& Target, const QString& Backup, const TWai
                 QStringLiteral("Відновлення бази"), MB_YESNO | MB_ICONWARNING) == IDYES;
         if (!anyway) return QStringLiteral("Відновлення скасовано. ") + SUnchanged;
         if (Wait) Wait(true);
+        havePrevious = false;
     }
     try {
         runRestore(Backup, Target, {Replace, UseAllSpace});
     } catch (Exception& E) {
+        const QString what =
+            restoreFaultText(RestoreFault(E.Message, Backup), Backup, Target, Target);
+        // A job refused before it began (another user came in meanwhile, say) left the
+        // database as it was: the same database is there, made at the same moment.
+        if (!Stamp.isEmpty() && stampOf(Target) == Stamp)
+            return jobFailure(what + u' ' + SUnchanged, E.Message);
         // Whatever the job left is replaced by the copy made a moment ago.
         QString back;
         try {
+            if (!havePrevious) throw EIBError(QString());
             runRestore(previous, Target, {Replace, UseAllSpace});
-            back = QStringLiteral("Базу повернуто до стану перед відновленням.");
+            back = QStringLiteral("Базу повернуто до стану перед відновленням: дані в ній ті "
+                                  "самі, що були.");
         } catch (Exception&) {
-            back = QStringLiteral("Копія бази перед відновленням збережена у файлі ") + previous +
-                   u'.';
+            back = QStringLiteral("Базу даних змінено: відновлення обірвалося, і база може бути "
+                                  "неповною. ") +
+                   (havePrevious ? QStringLiteral("Копія бази перед відновленням збережена на "
+                                                  "сервері у файлі ") +
+                                       previous +
+                                       QStringLiteral(": попросіть адміністратора відновити "
+                                                      "базу з неї.")
+                                 : QStringLiteral("Копії бази перед відновленням немає."));
         }
-        return jobFailure(QStringLiteral("Відновлення бази ") + Target +
-                              QStringLiteral(" не вдалося. ") + back,
-                          E.Message);
+        return jobFailure(what + u' ' + back, E.Message);
     }
     return QString();
 }
@@ -308,6 +490,12 @@ bool BackupDatabase(const TWaitHook& Wait) {
     return true;
 }
 
+QString OthersConnectedText(int Others) {
+    return QStringLiteral("До бази підключені інші користувачі (%1): попросіть їх вийти з "
+                          "програми і повторіть. Базу даних не змінено.")
+        .arg(Others);
+}
+
 bool RestoreDatabase(const TWaitHook& Wait) {
     if (!ask(QStringLiteral("Ви дійсно бажаєте відновити базу?"),
              QStringLiteral("Відновлення бази")))
@@ -317,6 +505,8 @@ bool RestoreDatabase(const TWaitHook& Wait) {
     const QString backup = BackupFileName(target);
     const bool wasConnected = DM->Database->GetConnected();
     QString failure;
+    TServerLook look;
+    if (!target.isEmpty() && TypeSvr == 1) look = lookAt(target);
     if (target.isEmpty()) {
         failure = QStringLiteral("У настройках не вказано файл бази даних.");
     } else if (TypeSvr != 1 && !QFileInfo::exists(backup)) {
@@ -324,11 +514,14 @@ bool RestoreDatabase(const TWaitHook& Wait) {
                   QStringLiteral(" не знайдено. ") + SUnchanged;
     } else if (TypeSvr != 1 && !wasConnected && DatabaseFileInUse(target)) {
         failure = HeldElsewhereText(target) + u' ' + SUnchanged;
+    } else if (look.Others > 0) {
+        // Nobody may lose the database under them: the others go first, nothing is done.
+        failure = OthersConnectedText(look.Others);
     } else {
         wait(Wait, true);
         try {
-            failure =
-                TypeSvr == 1 ? restoreOnServer(target, backup, Wait) : restoreLocal(target, backup);
+            failure = TypeSvr == 1 ? restoreOnServer(target, backup, look.Stamp, Wait)
+                                   : restoreLocal(target, backup);
         } catch (Exception& E) {
             failure =
                 jobFailure(QStringLiteral("Відновлення бази не вдалося. ") + SUnchanged, E.Message);
@@ -346,18 +539,88 @@ bool RestoreDatabase(const TWaitHook& Wait) {
     return true;
 }
 
+namespace {
+
+// Why a new database cannot be made as Name, told before anything is touched: a database (or
+// any file) there already, the database in use, a server that does not answer. Empty when the
+// way is free.
+QString newDatabaseRefusal(const QString& Name, bool Ours) {
+    const QString settings = QStringLiteral("«Сервіс» → «Настройки»");
+    // Something is there already: a new database is not written over it, whatever it is.
+    const auto taken = [&settings](const QString& What, const char* OverIt) {
+        return What + QStringLiteral(", і програма не записує нову базу поверх %1: повторна "
+                                     "спроба нічого не змінить. Щоб створити нову базу, вкажіть "
+                                     "у %2 інший файл.")
+                          .arg(QString::fromUtf8(OverIt), settings);
+    };
+    if (Ours)
+        return QStringLiteral("це база, з якою ви зараз працюєте, і програма не записує нову "
+                              "базу поверх неї. Щоб створити нову, вкажіть у %1 інший файл.")
+            .arg(settings);
+    if (TypeSvr != 1) {
+        if (DatabaseFileInUse(Name)) return HeldElsewhereText(Name);
+        if (QFileInfo(Name).isDir())
+            return taken(QStringLiteral("за цим шляхом уже є папка"), "неї");
+        if (QFileInfo::exists(Name))
+            return taken(QStringLiteral("за цим шляхом уже є файл"), "нього");
+        return QString();
+    }
+    // On a server: whatever opens, or fails for another reason than a missing file, is there.
+    QString said;
+    try {
+        TOwnConnection c(Name);
+        c.Db.Open();
+        c.Db.Close();
+        return taken(QStringLiteral("на сервері за цією адресою вже є база даних"), "неї") +
+               QStringLiteral(" Щоб працювати з нею, виберіть там OK, нічого не змінюючи.");
+    } catch (Exception& E) {
+        said = E.Message;
+    }
+    const QString host = Name.left(Name.indexOf(u':'));
+    switch (ConnectCause(Name, said)) {
+    case ccNoFile:
+        return QString();
+    case ccServerDown:
+        return QStringLiteral("сервер бази даних «%1» не відповідає: чи він запущений? "
+                              "Переконайтеся, що сервер працює і мережа до нього є, і повторіть.")
+            .arg(host);
+    case ccNoHost:
+        return QStringLiteral("комп'ютера «%1» у мережі не знайдено. Перевірте назву або IP-адресу "
+                              "сервера в %2.")
+            .arg(host, settings);
+    case ccLoginRefused:
+        return QStringLiteral("сервер «%1» не прийняв ім'я користувача і пароль програми.")
+            .arg(host);
+    case ccFolder:
+        return taken(QStringLiteral("на сервері за цією адресою вже є папка"), "неї");
+    default:
+        return taken(QStringLiteral("на сервері за цією адресою вже є файл"), "нього") +
+               QStringLiteral("\n\n") + said;
+    }
+}
+
+// The line that ends a refused or failed new database: the database the program stays with.
+QString stayingWith(const QString& Current) {
+    return Current.isEmpty()
+               ? QString()
+               : QStringLiteral("\n\nПрограма й далі працює з базою %1.").arg(Current);
+}
+
+} // namespace
+
 bool NewDatabase(const TWaitHook& Wait) {
     if (!ask(QStringLiteral("Ви дійсно бажаєте створити нову базу ") + FullNameSvr + u'?',
              QStringLiteral("Увага")))
         return false;
     if (!MayDropPendingChanges()) return false;
-    // A file another program has open is left alone.
-    // A file another program has open is left alone (while it is our own database, no other
-    // program can have it).
-    const bool ours =
-        DM->Database->GetConnected() && DM->Database->GetDatabaseName() == FullNameSvr;
-    if (TypeSvr != 1 && !ours && DatabaseFileInUse(FullNameSvr)) {
-        error(HeldElsewhereText(FullNameSvr));
+    const QString head = QStringLiteral("Помилка створення нової бази ") + FullNameSvr;
+    const QString current =
+        DM->Database->GetConnected() ? DM->Database->GetDatabaseName() : QString();
+    // Nothing is touched until the way is known to be free: refused, the program stays with
+    // the database it has.
+    const QString refused = newDatabaseRefusal(FullNameSvr, current == FullNameSvr);
+    if (!refused.isEmpty()) {
+        error(head + QStringLiteral(": ") + refused + stayingWith(current));
         return false;
     }
     wait(Wait, true);
@@ -365,10 +628,23 @@ bool NewDatabase(const TWaitHook& Wait) {
         DM->Database->SetConnected(false);
         DM->Database->SetDatabaseName(FullNameSvr);
         CreateNewBase();
-    } catch (Exception&) {
+    } catch (Exception& E) {
+        // back to the database the program had
+        QString staying;
+        if (!current.isEmpty()) {
+            try {
+                DM->Database->SetDatabaseName(current);
+                DM->Database->GetParams()->Clear();
+                DM->Database->GetParams()->AddStrings(ConnectionLines());
+                DM->Database->SetConnected(true);
+                staying = stayingWith(current);
+            } catch (Exception&) {
+                DisconnectDatabase();
+            }
+        }
         wait(Wait, false);
-        error(QStringLiteral("Помилка створення нової бази ") + FullNameSvr +
-              QStringLiteral(". Перевірте настройки та спробуйте ще раз."));
+        error(head + QStringLiteral(". Перевірте настройки та спробуйте ще раз.\n\n") +
+              ExplainErrorMessage(E.Message) + staying);
         return false;
     }
     wait(Wait, false);

@@ -4,11 +4,14 @@
 //
 // Nothing replaces the database until its replacement is known to be whole. The backup is
 // written beside the last one and takes its name once the job has ended well. The restore
-// restores into a new database beside the old (on a server: a trial one, dropped again), checks
-// that the job ended without an error and that the result holds a personnel database, and only
-// then puts it in the old one's place; the old one is kept (PreviousDatabaseFileName) until the
-// next restore. A failure leaves the database as it was, connected as before, and says so.
-// Neither the restore nor a new database touches a local file another program has open.
+// restores into a new database beside the old (on a server: a trial one, dropped again, also
+// after a failure), checks that the job ended without an error and that the result holds a
+// personnel database, and only then puts it in the old one's place; the old one is kept
+// (PreviousDatabaseFileName) until the next restore. On a server it is refused up front while
+// other users are connected. A failure names its cause (the backup only when reading it failed)
+// and says whether the database changed; the program stays connected as before. Neither the
+// restore nor a new database touches a local file another program has open, and a new database
+// is never made over an existing one: refused, the program stays with the database it had.
 #pragma once
 
 #include "Connection.h"
@@ -27,6 +30,25 @@ QString RestoreTrialFileName(const QString& DatabaseFile);
 QString PreviousDatabaseFileName(const QString& DatabaseFile);
 // The message for a database file another program has open.
 QString HeldElsewhereText(const QString& DatabaseFile);
+// The refusal of a restore while Others more attachments than the program's own are connected
+// to the database on the server (nothing is done).
+QString OthersConnectedText(int Others);
+
+// What a restore job that failed ran into, from the engine's text: reading the backup Backup
+// (missing, or damaged or cut short), or writing the database (no room, no rights, the database
+// in use by others, something else of the target). Only a failure to read the backup is the
+// backup's fault.
+// A server that does not answer, or does not let the program in, is neither.
+enum TRestoreFault {
+    rfBackupMissing,
+    rfBackupDamaged,
+    rfNoRoom,
+    rfNoRights,
+    rfInUse,
+    rfTarget,
+    rfServer
+};
+TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup);
 
 // Each returns true when the work was done and succeeded.
 bool BackupDatabase(const TWaitHook& Wait = {});

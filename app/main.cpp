@@ -1,4 +1,5 @@
-// Kadrion: personnel records. The program starts in the folder of its report templates.
+// Kadrion: personnel records. It finds its report templates beside itself, whatever folder it is
+// started in.
 #include "Startup.h"
 
 #include <QApplication>

@@ -27,6 +27,7 @@
 
 #include "Dates.h"
 #include "FR_Var.h"
+#include "SysUtils.h"
 
 #include <cmath>
 #include <new>
@@ -40,6 +41,18 @@ const QString STooManyArgs = u"Забагато аргументів функц�
 const QString SSignAfterOperator = u"Знак операції перед операндом після іншої операції"_s;
 const QString SMissingOperand = u"Бракує операнда"_s;
 const QString SUnterminatedString = u"Рядок у лапках не закрито: %1"_s;
+const QString SDivisionByZero = u"Ділення на нуль: %1 %2 %3"_s;
+
+// A quotient or remainder whose divisor is zero has no value: said in the report's own words,
+// with the operands, rather than the platform's.
+template <class F> Variant divided(const Variant& A, const Variant& B, const QString& Op, F Fn) {
+    try {
+        return Fn();
+    } catch (const EDivByZero&) {
+    } catch (const EZeroDivide&) {
+    }
+    throw EParserError(SDivisionByZero.arg(A.AsString(), Op, B.AsString()));
+}
 
 inline QChar at(const QString& s, int i) // 1-based, 0 outside the text
 {
@@ -532,10 +545,10 @@ Variant TfrParser::CalcPostfix(const QString& s) {
                     a = a * b;
                     break;
                 case opMod:
-                    a = VarMod(a, b);
+                    a = divided(a, b, u"MOD"_s, [&] { return VarMod(a, b); });
                     break;
                 case '/':
-                    a = b == Variant(0) ? Variant(0) : a / b;
+                    a = b == Variant(0) ? Variant(0) : divided(a, b, u"/"_s, [&] { return a / b; });
                     break;
                 case '>':
                     a = boolInt(a > b);

@@ -296,6 +296,44 @@ void CtrlKey(TDBGridEh* Grid, char Key) {
     Grid->KeyDown(k, TShiftState{ssCtrl});
 }
 
+// Ctrl+Delete in each grid of the card asks once, in the data module's words ("Delete record?"
+// of the grid no more), keeps the row on No and deletes it on Yes.
+TEST_F(CardTest, CtrlDeleteInEachGridAsksOnceAndInUkrainian) {
+    const auto it = std::find_if(people.begin(), people.end(), [](const TGenEmployee& e) {
+        return !e.Children.empty() && !e.Appointments.empty();
+    });
+    ASSERT_NE(it, people.end());
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const QString tab = SqlStr(it->Tab);
+    const struct {
+        const char* Name;
+        TDBGridEh* Grid;
+        QString Count; // the rows of the employee the grid's delete takes one of
+    } cases[] = {
+        {"a child", f->DBGridEh2, "select count(*) from KIDS where KID_TAB = " + tab},
+        {"an appointment", f->DBGridEh3, "select count(*) from NAZN where TAB2 = " + tab},
+        {"the employee", f->DBGridEh1, "select count(*) from KADR where TAB = " + tab},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), it->Tab, {}));
+        for (const int answer : {IDNO, IDYES}) {
+            const int before = ReadElsewhere(DbPath(), c.Count).toInt();
+            ui.Asked.clear();
+            ui.Answer(answer);
+            WORD key = VK_DELETE;
+            try {
+                c.Grid->KeyDown(key, TShiftState{ssCtrl});
+            } catch (EAbort&) {
+            }
+            EXPECT_EQ(Texts(), QStringList{QStringLiteral("Ви дійсно бажаєте видалити запис?")});
+            EXPECT_EQ(ui.Last().Caption, QStringLiteral("Видалити"));
+            EXPECT_EQ(ReadElsewhere(DbPath(), c.Count).toInt(), before - (answer == IDYES));
+        }
+    }
+}
+
 TEST_F(CardTest, EachGridSelectsAllAndCopiesByItsKeysAndPastesNothing) {
     TCardForm* f = Open();
     f->RadioButton3->SetChecked(true);

@@ -42,7 +42,8 @@ TEST_F(DataModuleTest, EachDatasetTurnsAKeyViolationIntoItsMessageAndKeepsTheCha
     Exec("insert into PROF (CODPROF) values ('01')");
     Exec("insert into PODR (KODP) values (1)");
     Exec("insert into PGROUP (KODP_1, KODG) values (1, 11)");
-    Exec("insert into ORDERP (TAB1) values ('00001')");
+    Exec("insert into ORDERP (TAB1, NORDER, DATAORD, F, N, P) values ('00001', '15', "
+         "'2024-03-01', 'Шевченко', 'Тарас', 'Григорович')");
     struct Case {
         TIBQuery* DataSet;
         const char* Key;
@@ -54,7 +55,12 @@ TEST_F(DataModuleTest, EachDatasetTurnsAKeyViolationIntoItsMessageAndKeepsTheCha
         {dm->IBprof, "CODPROF", Variant("01"), "Такий код посади вже існує."},
         {dm->IBpodr, "KODP", Variant(1), "Такий код підрозділу вже існує."},
         {dm->IBgroup, "KODG", Variant(11), "Такий код групи вже існує."},
-        {dm->IBotp, "TAB1", Variant("00001"), "Такий табельний номер вже існує."},
+        // a second leave order: the one the employee has is named, and where it is
+        {dm->IBotp, "TAB1", Variant("00001"),
+         "У працівника з табельним номером 00001 (Шевченко Тарас Григорович) вже є наказ про "
+         "відпустку № 15 від 01.03.2024: він у списку наказів вікна «Надання відпустки». "
+         "Працівникові належить один наказ — знайдіть його в списку і змініть, а новий "
+         "скасуйте."},
     };
     WriteCalendar(YearOf(Date()));
     for (const Case& c : cases) {

@@ -10,10 +10,13 @@
 #include "MainUnit.h"
 #include "Opt2Unit.h"
 #include "ReportDlgs.h"
+#include "Seniority.h"
 #include "Startup.h"
+#include "SysUtils.h"
 #include "varer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -320,13 +323,13 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
     PrepareSettings();
     Start();
     const QString fresh = dir.filePath(QStringLiteral("fresh.fdb"));
-    // staj.dbf goes to the dBase table's folder (the program's own by default)
-    MainForm->Staj_Tab->SetFilePath(dir.path());
+    const QString staj = dir.filePath(QStringLiteral("staj.dbf"));
     struct Case {
         const char* Name;
         TMenuItem* TMainForm::*Item;
         std::function<void()> Before;
         QStringList Texts; // the question (if any) and the closing message
+        int Waits = 1;     // how often the wait window shows (a refusal comes before the work)
     };
     const std::vector<Case> cases = {
         {"backup",
@@ -339,24 +342,30 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
          {"Ви дійсно бажаєте відновити базу?", "Відновлення бази закінчено"}},
         {"seniority",
          &TMainForm::N41,
-         [this] {
+         [&] {
              modal.Push([](TCustomForm* F) {
                  auto* t = static_cast<TTimeForm*>(F);
                  EXPECT_EQ(t->DateEdit1->GetText(), QStringLiteral("14.03.2024"));
                  t->BitBtn1->Click();
              });
+             ui.AnswerFile(staj);
          },
-         {"Підрахунок стажу закінчено"}},
+         {"staj.dbf", "Підрахунок стажу закінчено" + SeniorityTableText(staj)}},
         {"new database",
          &TMainForm::N51,
          [&] { FullNameSvr = fresh; },
          {"Ви дійсно бажаєте створити нову базу " + fresh + "?",
           "Створено нову базу " + fresh + "."}},
-        {"new database over a file",
+        {"new database over the one in use",
          &TMainForm::N51,
          [&] { FullNameSvr = fresh; },
          {"Ви дійсно бажаєте створити нову базу " + fresh + "?",
-          "Помилка створення нової бази " + fresh + ". Перевірте настройки та спробуйте ще раз."}},
+          "Помилка створення нової бази " + fresh +
+              ": це база, з якою ви зараз працюєте, і програма не записує нову базу поверх неї. "
+              "Щоб створити нову, вкажіть у «Сервіс» → «Настройки» інший файл.\n\nПрограма й "
+              "далі працює з базою " +
+              fresh + "."},
+         0},
     };
     for (const Case& c : cases) {
         ui.Asked.clear();
@@ -365,27 +374,88 @@ TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
         if (c.Before) c.Before();
         (MainForm->*c.Item)->Click();
         EXPECT_EQ(Texts(), c.Texts) << c.Name;
-        EXPECT_EQ(waitShowings, 1) << c.Name;
+        EXPECT_EQ(waitShowings, c.Waits) << c.Name;
         // the question before the work, the message after it: never over the wait window
         for (bool shown : ui.WaitShownAtQuestion)
             EXPECT_FALSE(shown) << c.Name;
         EXPECT_FALSE(WaitWindowShown()) << c.Name;
     }
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("staj.dbf"))));
+    EXPECT_TRUE(QFile::exists(staj));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("kadrion.gbk"))));
-    // The failed creation left the database disconnected; "No" to a question does nothing.
+    // The refused creation left the program with its database; "No" to a question does
+    // nothing.
+    EXPECT_TRUE(DM->Database->GetConnected());
     ui.Answer(IDNO);
     MainForm->N44->Click();
-    EXPECT_EQ(waitShowings, 1);
+    EXPECT_EQ(waitShowings, 0);
+}
+
+// The seniority table goes where the user says: the save dialog proposes staj.dbf in the
+// documents folder first, then in the folder chosen last, kept from one run of the program to
+// the next; never the program's folder nor the current one.
+TEST_F(MainWindowTest, TheSeniorityTableGoesWhereTheUserSaysAndTheFolderIsKept) {
+    // The user's documents folder, as the desktop names it.
+    const QString documents = dir.filePath(QStringLiteral("Документи"));
+    const QString chosen = dir.filePath(QStringLiteral("Кадри/стаж"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    struct Gone {
+        QFile& File;
+        ~Gone() { File.remove(); }
+    } gone{dirs};
+    PrepareSettings();
+    Start();
+    const auto count = [&](const QString& Answer) {
+        modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
+        ui.Asked.clear();
+        if (Answer.isEmpty())
+            ui.AnswerCancel();
+        else
+            ui.AnswerFile(Answer);
+        MainForm->N41->Click();
+        EXPECT_EQ(modal.Pending(), 0);
+        return ui.Asked.front().File;
+    };
+    // Cancelled: nothing is counted, nothing written.
+    TFileDialogRequest asked = count(QString());
+    EXPECT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(asked.Save);
+    EXPECT_EQ(asked.FileName, QStringLiteral("staj.dbf"));
+    EXPECT_EQ(asked.InitialDir, documents);
+    EXPECT_FALSE(QFile::exists(documents + QStringLiteral("/staj.dbf")));
+    // Taken elsewhere: written there, and the message names it.
+    const QString table = chosen + QStringLiteral("/staj.dbf");
+    asked = count(table);
+    EXPECT_EQ(asked.InitialDir, documents);
+    EXPECT_EQ(ui.Last().Text,
+              QStringLiteral("Підрахунок стажу закінчено") + SeniorityTableText(table));
+    EXPECT_TRUE(QFile::exists(table));
+    // The next run, and the next start of the program, propose that folder.
+    EXPECT_EQ(count(QString()).InitialDir, chosen);
+    SaveSettings(); // as the program's end writes them
+    FreeApplicationForms();
+    ClearSettings();
+    Start();
+    EXPECT_EQ(count(QString()).InitialDir, chosen);
+    // Never the program's folder nor the current one.
+    EXPECT_FALSE(QFile::exists(ProgramDirectory() + QStringLiteral("staj.dbf")));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("staj.dbf"))));
 }
 
 TEST_F(MainWindowTest, AFailingSeniorityRunStillTakesTheWaitWindowAway) {
     PrepareSettings();
     Start();
     // A folder where the table should be: it cannot be made.
-    MainForm->Staj_Tab->SetFilePath(dir.path());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("staj.dbf")));
     modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
+    ui.AnswerFile(dir.filePath(QStringLiteral("staj.dbf")));
     EXPECT_THROW(MainForm->N41->Click(), Exception);
     EXPECT_EQ(waitShowings, 1);
     EXPECT_FALSE(WaitWindowShown());

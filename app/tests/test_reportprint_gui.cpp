@@ -7,6 +7,7 @@
 #include "PreviewUnit.h"
 #include "ReportPages.h"
 #include "ReportPrint.h"
+#include "SysUtils.h"
 #include "varer.h"
 
 #include <QDir>
@@ -129,10 +130,26 @@ TEST_F(ReportPrintTest, AMissingOrDamagedTemplateIsToldByNameAndNothingIsBuilt) 
         EXPECT_FALSE(PrintReport(QString::fromUtf8(c.file), {})) << c.file;
         ASSERT_EQ(ui.Asked.size(), 1u) << c.file;
         EXPECT_TRUE(ui.Asked[0].Text.startsWith(QString::fromUtf8(c.said))) << c.file;
-        EXPECT_TRUE(ui.Asked[0].Text.contains(dir.path())) << c.file;
+        // where the file was looked for: beside the program when the current folder lacks it
+        EXPECT_TRUE(ui.Asked[0].Text.contains(
+            QString::fromUtf8(c.file) == u"absent.frf"_s ? ProgramDirectory() : dir.path()))
+            << c.file;
         EXPECT_EQ(DM->frReport1->EMFPages.Count(), 0) << c.file;
         EXPECT_EQ(PreviewForm, nullptr) << c.file;
     }
+}
+
+// A template a user placed in the current folder is taken from there; any other is taken from
+// beside the program, whatever the current folder (see also StartedElsewhereX11).
+TEST_F(ReportPrintTest, ATemplateComesFromTheCurrentFolderOnlyWhenItIsThere) {
+    WriteTemplate(QStringLiteral("war.frf"), QStringLiteral("MINE"));
+    EXPECT_EQ(TemplatePath(QStringLiteral("war.frf")), dir.filePath(QStringLiteral("war.frf")));
+    EXPECT_EQ(TemplatePath(QStringLiteral("ruh.frf")), ProgramDirectory() + u"ruh.frf"_s);
+    EXPECT_EQ(TemplatePath(dir.filePath(QStringLiteral("x.frf"))),
+              dir.filePath(QStringLiteral("x.frf")));
+    ClosePreview();
+    ASSERT_TRUE(PrintReport(QStringLiteral("war.frf"), {}));
+    EXPECT_TRUE(PreparedTexts(DM->frReport1).contains(QStringLiteral("MINE")));
 }
 
 TEST_F(ReportPrintTest, TheWindowIsFreedAndSelectClosedWhenTheBuildFails) {

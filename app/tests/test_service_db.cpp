@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -43,6 +44,113 @@ TEST_F(ServiceTest, ConnectingReportsAFailureAndKeepsExactlyThreeParameterLines)
         EXPECT_TRUE(ConnectDatabase());
     EXPECT_EQ(dm->Database->GetParams()->Count(), 3);
     EXPECT_EQ(dm->Database->GetParams()->GetStrings(2), QStringLiteral("lc_ctype=WIN1251"));
+}
+
+// Each reason a local database cannot be opened is named, with advice that fits it: a new
+// database is offered only where there is no file.
+TEST_F(ServiceTest, EachCauseOfAFailedConnectionIsNamedWithAdviceThatFits) {
+    QFile text(dir.filePath("text.fdb"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(40000, 'a'));
+    text.close();
+    QFile tiny(dir.filePath("tiny.fdb"));
+    ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
+    tiny.write("не база");
+    tiny.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.fdb"));
+    // A whole database that nobody, not even the system's administrator, may change.
+    const QString fixed = dir.filePath("fixed.fdb");
+    {
+        TIBDatabase db(nullptr);
+        db.SetDatabaseName(fixed);
+        db.GetParams()->AddStrings(CreateDatabaseLines());
+        db.CreateDatabase();
+        db.Close();
+    }
+    const bool immutable =
+        QProcess::execute("chattr", {"+i", fixed}) == 0 && !QFileInfo(fixed).isWritable();
+    struct Free {
+        QString File;
+        ~Free() { QProcess::execute("chattr", {"-i", File}); }
+    } free{fixed};
+    struct Case {
+        const char* Name;
+        QString File;
+        TConnectCause Cause;
+        const char* Says;
+        bool NewDatabaseOffered;
+    };
+    std::vector<Case> cases = {
+        {"no file", dir.filePath("none.fdb"), ccNoFile, "немає.", true},
+        {"a text file", text.fileName(), ccNotDatabase, "не є базою даних", false},
+        {"a file too short for a database", tiny.fileName(), ccNotDatabase, "не є базою даних",
+         false},
+        {"a folder", dir.filePath("folder.fdb"), ccFolder, "це папка, а не файл бази", false},
+    };
+    if (immutable)
+        cases.push_back(
+            {"an immutable file", fixed, ccNoRights, "Немає права записувати у файл бази", false});
+    else
+        std::cout << "chattr +i is not possible here: the immutable file is left out\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FullNameSvr = c.File;
+        ui.Asked.clear();
+        EXPECT_FALSE(ConnectDatabase());
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        const QString said = ui.Last().Text;
+        EXPECT_TRUE(said.startsWith("Помилка підключення до бази " + c.File + "."))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.Says))) << said.toStdString();
+        EXPECT_EQ(said.contains("створіть нову базу"), c.NewDatabaseOffered) << said.toStdString();
+        EXPECT_FALSE(dm->Database->GetConnected());
+    }
+    FullNameSvr = DbPath();
+    EXPECT_TRUE(ConnectDatabase());
+}
+
+// The engine's words for a failed restore tell the backup's fault (reading it) from the
+// target's (writing the database): only the first is the backup's.
+TEST(RestoreFaults, OnlyAFailureToReadTheBackupIsTheBackupsFault) {
+    const QString gbk = QStringLiteral("/data/kadr.gbk");
+    const struct {
+        const char* Said;
+        TRestoreFault Fault;
+    } cases[] = {
+        {"I/O error during \"write\" operation for file \"/data/kadr.restoring.fdb\"\n"
+         "-Error while trying to write to file\n-No space left on device",
+         rfNoRoom},
+        {"I/O error during \"write\" operation for file \"/data/kadr.restoring.fdb\"\n"
+         "-Error while trying to write to file\n-File too large",
+         rfNoRoom},
+        {"I/O error during \"open O_CREAT\" operation for file \"/data/kadr.restoring.fdb\"\n"
+         "-Error while trying to create file\n-Permission denied",
+         rfNoRights},
+        {"I/O error during \"open O_CREAT\" operation for file \"/ro/kadr.restoring.fdb\"\n"
+         "-Error while trying to create file\n-Read-only file system",
+         rfNoRights},
+        {"could not drop database /data/kadr.fdb (database might be in use)", rfInUse},
+        {"I/O error during \"open\" operation for file \"/data/kadr.gbk\"\n"
+         "-Error while trying to open file\n-No such file or directory",
+         rfBackupMissing},
+        {"I/O error during \"read\" operation for file \"/data/kadr.gbk\"\n"
+         "-Error while trying to read from file\n-Input/output error",
+         rfBackupDamaged},
+        {"expected backup description record", rfBackupDamaged},
+        {"Відновлення обірвалося, не дійшовши до кінця копії. Останній рядок: gbak:restoring data",
+         rfBackupDamaged},
+        {"I/O error during \"open\" operation for file \"/data/kadr.restoring.fdb\"\n"
+         "-Error while trying to open file\n-Too many open files",
+         rfTarget},
+        {"Unable to complete network request to host \"srv\".\n"
+         "-Failed to establish a connection.",
+         rfServer},
+        {"Your user name and password are not defined. Ask your database administrator to set up "
+         "a Firebird login.",
+         rfServer},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RestoreFault(QString::fromUtf8(c.Said), gbk), c.Fault) << c.Said;
 }
 
 TEST_F(ServiceTest, AtStartTheSettingsAreAskedWhenNoDatabaseIsConfigured) {
@@ -101,12 +209,13 @@ TEST_F(ServiceTest, SeniorityFillsWorkMonthsAndStajDbf) {
                       date(e.Start), date(e.Dismissed)));
 
     TDbfTable staj(nullptr);
-    staj.SetFilePath(dir.path());
+    const QString file = dir.filePath("staj.dbf");
     for (int run = 0; run < 2; ++run) {
         ui.Asked.clear();
-        ComputeSeniority(&staj, D(2024, 3, 14));
+        ComputeSeniority(&staj, file, D(2024, 3, 14));
         ASSERT_EQ(ui.Asked.size(), 1u);
-        EXPECT_EQ(ui.Last().Text, QStringLiteral("Підрахунок стажу закінчено"));
+        EXPECT_EQ(ui.Last().Text,
+                  "Підрахунок стажу закінчено\n\nТаблицю стажу записано у файл " + file + ".");
         EXPECT_EQ(ui.Last().Caption, QStringLiteral("Інформація"));
     }
     EXPECT_FALSE(dm->IBQuery->GetActive());
@@ -375,14 +484,46 @@ TEST_F(ServiceTest, NewDatabaseIsCreatedConnectedAndNeverOverAnExistingFile) {
     EXPECT_EQ(Count("KADR"), 0);
     Exec("insert into PODR (KODP) values (1)");
 
+    // Over the database in use, or over any file there: refused before anything is touched,
+    // saying why (trying again cannot help), and the program stays with its database.
+    const QString made = FullNameSvr;
+    const QString other = dir.filePath("notes.txt");
+    writeFile(other, "не база");
+    const struct {
+        QString Name;
+        QString Says;
+    } cases[] = {{made, "це база, з якою ви зараз працюєте"},
+                 {other, "за цим шляхом уже є файл, і програма не записує нову базу поверх "
+                         "нього: повторна спроба нічого не змінить."},
+                 {dir.path(), "за цим шляхом уже є папка"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        FullNameSvr = c.Name;
+        ui.Asked.clear();
+        EXPECT_FALSE(NewDatabase());
+        EXPECT_TRUE(
+            ui.Last().Text.startsWith("Помилка створення нової бази " + c.Name + ": " + c.Says))
+            << ui.Last().Text.toStdString();
+        EXPECT_TRUE(ui.Last().Text.endsWith("\n\nПрограма й далі працює з базою " + made + "."))
+            << ui.Last().Text.toStdString();
+        EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+        ASSERT_TRUE(dm->Database->GetConnected());
+        EXPECT_EQ(dm->Database->GetDatabaseName(), made);
+        EXPECT_EQ(Count("PODR"), 1);
+    }
+    EXPECT_EQ(readFile(other), QByteArray("не база"));
+
+    // A creation that fails on its way (no such folder): the general text with the cause, and
+    // back to the database in use.
+    FullNameSvr = dir.filePath("no-such-folder/new.fdb");
     ui.Asked.clear();
     EXPECT_FALSE(NewDatabase());
-    EXPECT_EQ(ui.Last().Text, "Помилка створення нової бази " + FullNameSvr +
-                                  ". Перевірте настройки та спробуйте ще раз.");
-    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
-    EXPECT_FALSE(dm->Database->GetConnected());
-    ASSERT_TRUE(ConnectDatabase());
-    EXPECT_EQ(Count("PODR"), 1);
+    EXPECT_TRUE(ui.Last().Text.startsWith("Помилка створення нової бази " + FullNameSvr +
+                                          ". Перевірте настройки та спробуйте ще раз.\n\n"))
+        << ui.Last().Text.toStdString();
+    EXPECT_TRUE(ui.Last().Text.endsWith("Програма й далі працює з базою " + made + "."));
+    ASSERT_TRUE(dm->Database->GetConnected());
+    EXPECT_EQ(dm->Database->GetDatabaseName(), made);
 }
 
 TEST_F(ServiceTest, ADatabaseInAFolderWithAnApostropheIsCreatedBackedUpAndRestored) {

@@ -24,6 +24,8 @@ constexpr int IPP_TAG_ZERO = 0x00;
 constexpr int IPP_TAG_URI = 0x45;
 constexpr int IPP_STATUS_OK_LAST = 0x00FF; // 0x0000-0x00FF are the successful statuses
 constexpr int IPP_STATUS_ERROR_NOT_FOUND = 0x0406;
+constexpr int IPP_STATUS_ERROR_SERVICE_UNAVAILABLE = 0x0502;
+constexpr int IPP_OP_CUPS_GET_DEFAULT = 0x4001;
 
 struct TCups {
     cups_dest_s* (*GetNamedDest)(void*, const char*, const char*) = nullptr;
@@ -75,6 +77,18 @@ QString stateMessage(const TCups& C, const char* Uri) {
     return message;
 }
 
+// Whether the print system's server answers at all: a small request of its own, answered (or
+// refused) by a running server; the library cannot reach a stopped one.
+bool serverAnswers(const TCups& C) {
+    void* request = C.NewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    if (!request) return true;
+    if (void* response = C.DoRequest(nullptr, request, "/")) {
+        C.Delete(response);
+        return true;
+    }
+    return C.LastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
 } // namespace
 
 TQueueState QueueState(const QString& Name) {
@@ -85,10 +99,14 @@ TQueueState QueueState(const QString& Name) {
     cups_dest_s* dest = c.GetNamedDest(nullptr, name.constData(), nullptr);
     s.Known = true;
     if (!dest) {
-        // no such queue; a server that did not answer says why
+        // no such queue, or no server to ask: the library says the first for both
         s.Exists = false;
         if (c.LastError() != IPP_STATUS_ERROR_NOT_FOUND)
             s.Reason = QString::fromUtf8(c.LastErrorString());
+        if (!serverAnswers(c)) {
+            s.ServiceDown = true;
+            s.Reason = QString::fromUtf8(c.LastErrorString());
+        }
         return s;
     }
     const char* accepting =
@@ -106,4 +124,9 @@ QString JobRefusal() {
     const TCups& c = TCups::Get();
     if (!c.Loaded || c.LastError() <= IPP_STATUS_OK_LAST) return QString();
     return QString::fromUtf8(c.LastErrorString());
+}
+
+bool JobRefusedByServiceDown() {
+    const TCups& c = TCups::Get();
+    return c.Loaded && c.LastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }

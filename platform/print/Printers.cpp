@@ -529,10 +529,13 @@ void TPrinter::EndDoc() {
     TQueueState before = d.Pdf ? TQueueState() : QueueState(d.Queue);
     painter->end();
     const QString refusal = d.Pdf ? QString() : JobRefusal();
+    const bool serviceDown =
+        before.ServiceDown || (!refusal.isEmpty() && JobRefusedByServiceDown());
     painter.reset();
     qprinter.reset();
     printing = false;
     pageNumber = 0;
+    if (serviceDown) throw EPrinter(serviceDownMessage(d.Name));
     if (before.Known && !before.Exists) throw EPrinter(queueGoneMessage(d.Name));
     if (!refusal.isEmpty() || (before.Known && !before.Accepting))
         throw EPrinter(refusedMessage(d.Name, before.Reason.isEmpty() ? refusal : before.Reason));
@@ -541,6 +544,7 @@ void TPrinter::EndDoc() {
 void TPrinter::checkQueue(const QString& Name, const QString& Queue) {
     TQueueState s = QueueState(Queue);
     if (!s.Known) return;
+    if (s.ServiceDown) throw EPrinter(serviceDownMessage(Name));
     if (!s.Exists) throw EPrinter(queueGoneMessage(Name));
     if (!s.Accepting) throw EPrinter(refusedMessage(Name, s.Reason));
 }
@@ -591,6 +595,14 @@ QString PdfStartFailureMessage(const QString& FileName) {
 
 QString TPrinter::queueGoneMessage(const QString& Name) {
     return QStringLiteral("Принтера \"%1\" більше немає в системі друку. Виберіть інший принтер.")
+        .arg(Name);
+}
+
+QString TPrinter::serviceDownMessage(const QString& Name) {
+    return QStringLiteral("Служба друку не працює, тому надрукувати на принтері \"%1\" зараз "
+                          "не можна. Запустіть службу друку (CUPS) або попросіть про це "
+                          "адміністратора і повторіть друк; у файл PDF можна друкувати й без "
+                          "неї.")
         .arg(Name);
 }
 

@@ -310,6 +310,7 @@ private:
     static void checkQueue(const QString& Name, const QString& Queue);
     static QString queueGoneMessage(const QString& Name);
     static QString refusedMessage(const QString& Name, const QString& Reason);
+    static QString serviceDownMessage(const QString& Name);
     void selectDevice(int Index);
     TDeviceMode accepted(const TDeviceMode& Mode) const;
     QPageLayout layoutOf(const TDeviceMode& Mode) const;

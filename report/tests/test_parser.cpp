@@ -104,6 +104,36 @@ TEST_F(ParserTest, ConversionAndValues) {
     }
 }
 
+// A remainder by zero has no value: it stops the expression with the report's own words and the
+// operands; a quotient by zero is 0, whatever the zero's type.
+TEST_F(ParserTest, DivisionByZero) {
+    const struct {
+        const char* Expr;
+        const char* Said; // nullptr: the value 0, no error
+    } cases[] = {
+        {"10 MOD 0", "Ділення на нуль: 10 MOD 0"},
+        {"10 MOD 0.4", "Ділення на нуль: 10 MOD 0,4"},
+        {"[Summa] MOD (A - 1)", "Ділення на нуль: 10 MOD 0"},
+        {"10 / 0", nullptr},
+        {"10 / 0.0", nullptr},
+        {"10 / (A - 1)", nullptr},
+        {"10 / '0'", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString expr = QString::fromUtf8(c.Expr);
+        if (!c.Said) {
+            EXPECT_TRUE(p.Calc(expr) == Variant(0)) << c.Expr;
+            continue;
+        }
+        try {
+            p.Calc(expr);
+            ADD_FAILURE() << c.Expr << " gave a value";
+        } catch (const EParserError& e) {
+            EXPECT_EQ(e.Message, QString::fromUtf8(c.Said)) << c.Expr;
+        }
+    }
+}
+
 TEST_F(ParserTest, NamesReachTheHooks) {
     p.Calc(u"[Summa] + summa + a"_s);
     EXPECT_EQ(asked, (QStringList{u"Summa"_s, u"SUMMA"_s, u"A"_s}));

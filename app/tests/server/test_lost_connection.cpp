@@ -75,6 +75,13 @@ protected:
         EXPECT_TRUE(dm->IBQuery->UpdatesPending());
     }
 
+    // The message of a server that does not answer, the engine's text left out.
+    QString serverDownText() const {
+        return QStringLiteral("Помилка підключення до бази ") + FullNameSvr +
+               QStringLiteral(".\n\nСервер бази даних «") + server.Name() +
+               QStringLiteral("» не відповідає: чи він запущений?");
+    }
+
     TPrivateServer server;
 };
 
@@ -86,11 +93,12 @@ TEST_F(LostServerTest, AServerKilledBeforeTheSaveLosesNothingAndConnectingAgainA
     expectToldOfALostConnection(2);
     EXPECT_EQ(dm->IBQuery->RecordCount(), 2);
 
-    // Connecting while the server is still away: the usual message, everything kept.
+    // Connecting while the server is still away: the server named as not answering, everything
+    // kept.
     ui.Asked.clear();
     EXPECT_FALSE(ConnectDatabase());
     ASSERT_EQ(ui.Asked.size(), 1u);
-    EXPECT_EQ(ui.Last().Text, ConnectErrorText(FullNameSvr));
+    EXPECT_TRUE(ui.Last().Text.startsWith(serverDownText())) << ui.Last().Text.toStdString();
     EXPECT_TRUE(dm->IBQuery->UpdatesPending());
 
     ASSERT_TRUE(server.Start()) << server.Reason.toStdString();
@@ -118,7 +126,7 @@ TEST_F(LostServerTest, AServerThatStopsAnsweringEndsTheSaveAndTheConnectInTime) 
     expectToldOfALostConnection(2);
     ui.Asked.clear();
     EXPECT_FALSE(ConnectDatabase()); // gives up within the connect limit
-    EXPECT_EQ(ui.Last().Text, ConnectErrorText(FullNameSvr));
+    EXPECT_TRUE(ui.Last().Text.startsWith(serverDownText())) << ui.Last().Text.toStdString();
     EXPECT_TRUE(dm->IBQuery->UpdatesPending());
     // The server back (started afresh: one left paused in a login may refuse the next ones).
     server.Resume();
@@ -181,14 +189,14 @@ TEST_F(LostServerTest, TheSeniorityCountOverALostConnectionStopsWithOneMessageSa
     Exec("update KADR set WWORK = '2020-03-01', WOWORK1 = '2020-03-15' where TAB = '00001'");
     dm->IBQuery->Close();
     TDbfTable staj(nullptr);
-    staj.SetFilePath(dir.path());
+    const QString file = dir.filePath(QStringLiteral("staj.dbf"));
     // The server goes away once the first employee is written.
     staj.AfterPost = [this](TDataSet*) { server.Kill(); };
     ui.Asked.clear();
-    ComputeSeniority(&staj, EncodeDate(2024, 3, 14));
+    ComputeSeniority(&staj, file, EncodeDate(2024, 3, 14));
     ASSERT_EQ(ui.Asked.size(), 1u);
     EXPECT_TRUE(ui.Last().Text.startsWith(
-        QStringLiteral("Підрахунок стажу перервано. Стаж записано: 1 із 4; у таблиці staj.dbf")))
+        QStringLiteral("Підрахунок стажу перервано. Стаж записано: 1 із 4; у таблиці ") + file))
         << ui.Last().Text.toStdString();
     EXPECT_TRUE(ui.Last().Text.contains(LostConnectionText()));
     EXPECT_FALSE(dm->IBQuery->GetActive());

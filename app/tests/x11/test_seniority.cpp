@@ -1,7 +1,9 @@
 // The seniority count as a user runs it on a real X server: the command chosen from the service
 // menu by the keyboard, the date taken by a click on a day of the dialog's calendar (the dialog
-// is modal and takes no typed date), the count started by the dialog's button and its end told;
-// the table it writes holds each employee's months of service, as the cards do.
+// is modal and takes no typed date), the count started by the dialog's button, the table's file
+// taken where the save dialog proposes it (the user's documents folder, never the program's),
+// and its end told with the file named; the table holds each employee's months of service, as
+// the cards do.
 #include "DMUnit.h"
 #include "Dates.h"
 #include "Dbf.h"
@@ -16,6 +18,9 @@
 #include "X11Check.h"
 #include "X11Test.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -23,12 +28,36 @@ namespace {
 class SeniorityX11 : public X11Test {};
 
 TEST_F(SeniorityX11, TheDateIsPickedInTheCalendarAndTheCountWritesTheTable) {
+    // The user's documents folder, as the desktop names it (user-dirs.dirs).
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString documents = home.filePath(QStringLiteral("Документи"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString config = home.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    {
+        QFile f(config + QStringLiteral("/user-dirs.dirs"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    }
+    struct TConfigHome {
+        QByteArray Previous = qgetenv("XDG_CONFIG_HOME");
+        bool Had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        explicit TConfigHome(const QString& Dir) { qputenv("XDG_CONFIG_HOME", Dir.toUtf8()); }
+        ~TConfigHome() {
+            if (Had)
+                qputenv("XDG_CONFIG_HOME", Previous);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        }
+    } configHome(config);
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
-    // the table is written to the dBase component's folder, here a temporary one
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    MainForm->Staj_Tab->SetFilePath(dir.path());
+    const QString table = documents + QStringLiteral("/staj.dbf");
+    const auto fileDialog = [] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return d && d->isVisible() ? d : nullptr;
+    };
 
     std::vector<TX11Step> steps = {
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
@@ -49,8 +78,22 @@ TEST_F(SeniorityX11, TheDateIsPickedInTheCalendarAndTheCountWritesTheTable) {
              return !CalendarShown(TimeForm->DateEdit1) &&
                     TimeForm->DateEdit1->GetText() == QStringLiteral("01.03.2024");
          }},
-        {"Продовжити counts and tells the end", [] { ClickMiddle(TimeForm->BitBtn1); },
-         [] { return MessageBoxShown(QStringLiteral("Підрахунок стажу закінчено")); }},
+        {"Продовжити asks where the table goes: staj.dbf in the documents folder",
+         [] { ClickMiddle(TimeForm->BitBtn1); },
+         [&] {
+             QFileDialog* d = fileDialog();
+             auto* name = d ? d->findChild<QLineEdit*>() : nullptr;
+             return d && d->directory().absolutePath() == documents && name &&
+                    name->text() == QStringLiteral("staj.dbf") && name->hasFocus();
+         }},
+        {"screenshot of the file dialog", [] { Shot("seniority-file"); }, [] { return true; }},
+        {"return takes it: the count runs and tells the end, naming the file",
+         [&] { X11::KeyClosing(QStringLiteral("Return"), [&] { return !fileDialog(); }); },
+         [&] {
+             return MessageBoxShown(QStringLiteral("Підрахунок стажу закінчено\n\nТаблицю стажу "
+                                                   "записано у файл ") +
+                                    table + u'.');
+         }},
         {"screenshot of the message", [] { Shot("seniority-done"); }, [] { return true; }},
         {"return closes the message",
          [] {
@@ -60,12 +103,16 @@ TEST_F(SeniorityX11, TheDateIsPickedInTheCalendarAndTheCountWritesTheTable) {
          [] { return !QApplication::activeModalWidget() && !WaitWindowShown(); }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
+    // the table went to the documents folder, not to the program's nor the current one
+    EXPECT_TRUE(QFile::exists(table));
+    EXPECT_FALSE(QFile::exists(ProgramDirectory() + QStringLiteral("staj.dbf")));
+    EXPECT_FALSE(QFile::exists(QStringLiteral(KADRION_RUN_DIR "/staj.dbf")));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("staj.dbf"))));
 
     // Each row of the table: the employee's months up to 02.03.2024, the day after the date
     // chosen, as the card now holds them.
     TDbfTable staj(nullptr);
-    staj.SetFilePath(dir.path());
-    staj.SetTableName(QStringLiteral("staj.dbf"));
+    staj.SetTableName(table);
     staj.Open();
     TIBSQL card(DM->Database, DM->IBTrans);
     DM->IBTrans->EnsureStarted();

@@ -2,6 +2,8 @@
 #include "Printers.h"
 
 #include <QPrinter>
+#include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,4 +173,43 @@ TEST_F(QueueTest, EachPrinterKeepsItsSettings) {
     EXPECT_EQ(printer->GetPrinters()->Count(), 3);
     printer->SetPrinterIndex(0);
     EXPECT_EQ(printer->GetDeviceMode().dmPaperSize, DMPAPER_A5);
+}
+
+namespace {
+
+// The print system's server of this thread, as its client library is told it (nullptr: the
+// library's default); false when there is no such library here.
+bool usePrintServer(const char* Server) {
+    void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) lib = dlopen("libcups.so.2", RTLD_NOW);
+    auto set = lib ? reinterpret_cast<void (*)(const char*)>(dlsym(lib, "cupsSetServer")) : nullptr;
+    if (!set) return false;
+    set(Server);
+    return true;
+}
+
+} // namespace
+
+// A queue chosen while the print service ran, printed on once the service has stopped (here: a
+// server socket nobody listens on): the message says the service is not running, not that the
+// printer is gone, and the printer is left as it was.
+TEST_F(QueueTest, AStoppedPrintServiceIsToldAsSuchNotAsAMissingPrinter) {
+    QTemporaryDir stopped;
+    ASSERT_TRUE(stopped.isValid());
+    const QByteArray socket = stopped.filePath(QStringLiteral("cups.sock")).toUtf8();
+    if (!usePrintServer(socket.constData())) GTEST_SKIP() << "no print system library here";
+    printer->SetPrinterIndex(1);
+    try {
+        printer->BeginDoc();
+        printer->EndDoc();
+        ADD_FAILURE() << "printed without a word";
+    } catch (const EPrinter& e) {
+        EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Служба друку не працює")))
+            << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("\"Кадри\""))) << e.Message.toStdString();
+        EXPECT_FALSE(e.Message.contains(QStringLiteral("більше немає")));
+    }
+    usePrintServer(nullptr);
+    EXPECT_FALSE(printer->GetPrinting());
+    EXPECT_EQ(printer->GetPrinterIndex(), 1);
 }

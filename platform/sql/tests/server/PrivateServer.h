@@ -13,6 +13,10 @@
 
 class TPrivateServer {
 public:
+    // With DiskKiB > 0 the server sees a small disk of that size of its own at DiskFolder() (a
+    // memory file system mounted in a mount namespace of the server's, made without special
+    // rights): a full disk, for the tests of what fails on it.
+    explicit TPrivateServer(int DiskKiB = 0) : diskKiB(DiskKiB) {}
     ~TPrivateServer() {
         Resume();
         Stop();
@@ -25,8 +29,19 @@ public:
             return false;
         }
         QProcess p;
-        p.start(QStringLiteral(KADRION_SOURCE_DIR "/cmake/firebird.sh"),
-                {QStringLiteral("start"), dir.path()});
+        const QString script = QStringLiteral(KADRION_SOURCE_DIR "/cmake/firebird.sh");
+        if (diskKiB > 0) {
+            QDir(dir.path()).mkpath(QStringLiteral("disk"));
+            p.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                     QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o size=%1k kadrion \"$1/disk\" && exec "
+                                    "\"$2\" start \"$1\"")
+                         .arg(diskKiB),
+                     QStringLiteral("sh"), dir.path(), script});
+        } else {
+            p.start(script, {QStringLiteral("start"), dir.path()});
+        }
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit ||
             p.exitCode() != 0) {
             Reason = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
@@ -66,11 +81,16 @@ public:
     QString Name() const { return QStringLiteral("localhost/") + port; }
     // A folder the server can write databases to.
     QString Folder() const { return dir.path(); }
+    // The small disk as the server sees it, and the same folder as this process reaches it
+    // (through the server process's view of the file system).
+    QString DiskFolder() const { return dir.filePath(QStringLiteral("disk")); }
+    QString DiskFromHere() const { return QStringLiteral("/proc/%1/root").arg(pid) + DiskFolder(); }
 
     QString Reason;
 
 private:
     QTemporaryDir dir;
+    int diskKiB = 0;
     QString port;
     pid_t pid = 0;
     bool paused = false;
