@@ -556,19 +556,21 @@ protected:
 TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
     const struct {
         const char* Name;
-        TMenuItem* Item;
-        bool Period;
+        TMenuItem* Item;  // none: the sick-leave window's report over a period
+        bool Date;        // the command asks for the date
         const char* Rows; // the statement that keeps the first n employed as the list's rows
     } lists[] = {
         {"graf_pfg", MainForm->N50, false,
          "update KADR set OTPDATE=case when TAB<=:last then '01.06.2024' end"},
         {"graf", MainForm->N31, false,
          "update KADR set OTPDATE=case when TAB<=:last then '01.06.2024' end"},
-        {"health", nullptr, true, nullptr},
+        {"staj", MainForm->N36, true,
+         "update KADR set WWORK=case when TAB<=:last then '01.02.2010' else '01.02.2030' end"},
+        {"health", nullptr, false, nullptr},
     };
     for (const auto& l : lists) {
         SCOPED_TRACE(l.Name);
-        if (l.Period) {
+        if (!l.Item) {
             MainForm->N42->Click();
             QApplication::processEvents();
             ASSERT_NE(HealthForm, nullptr);
@@ -589,10 +591,11 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
                                     "KADR where ENDEND is null and TAB<='%1'")
                          .arg(last));
             }
-            if (l.Period) {
+            if (!l.Item) {
                 AnswerPeriod();
                 ASSERT_TRUE(Build([] { HealthForm->BitBtn1->Click(); }));
             } else {
+                if (l.Date) AnswerDate();
                 TMenuItem* item = l.Item;
                 ASSERT_TRUE(Build([item] { item->Click(); }));
             }
@@ -604,7 +607,7 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
             pages = std::max(pages, DM->frReport1->EMFPages.Count());
         }
         EXPECT_GE(pages, 2) << "the rows never went on to a second page";
-        if (l.Period) {
+        if (!l.Item) {
             HealthForm->Close();
             QApplication::processEvents();
         }
