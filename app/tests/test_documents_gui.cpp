@@ -630,6 +630,41 @@ TEST_F(GeneratedDocumentsTest, ACertificateWithoutANumberHasARuleToWriteItOn) {
         << without.toStdString();
 }
 
+// The certificates report prints each card whole: its top with the organisation and the rest
+// with the number and the name on one page, a card that does not fit going to the next.
+TEST_F(GeneratedDocumentsTest, TheCertificatesReportKeepsEachCardWhole) {
+    QStringList numbers;
+    for (int i = 0; i < 4; ++i) {
+        numbers << QString::number(801 + i);
+        Exec(QStringLiteral("update KADR set UDOST='%1' where TAB='%2'")
+                 .arg(numbers.last(), Employed(i)));
+    }
+    modal.Push([numbers](TCustomForm* F) {
+        auto* u = static_cast<TUdostForm*>(F);
+        TEdit* edits[] = {u->Edit1, u->Edit2, u->Edit3, u->Edit4};
+        for (int i = 0; i < 4; ++i)
+            edits[i]->SetText(numbers[i]);
+        u->BitBtn1->Click();
+    });
+    Check(QStringLiteral("udost_four"), [] { MainForm->N40->Click(); });
+    TfrReport* r = DM->frReport1;
+    ASSERT_GE(r->EMFPages.Count(), 2) << "four cards on one page";
+    int cards = 0;
+    for (int i = 0; i < r->EMFPages.Count(); ++i) {
+        r->EMFPages.ObjectsToPage(i);
+        TfrPage* p = r->EMFPages[i]->Page.get();
+        int tops = 0, rests = 0;
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            const QString text = p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
+            tops += text == NameOrg;
+            rests += text.startsWith(QStringLiteral("ПОСВІДЧЕННЯ № 80"));
+        }
+        EXPECT_EQ(tops, rests) << "page " << i + 1;
+        cards += rests;
+    }
+    EXPECT_EQ(cards, 4);
+}
+
 // The leave order tells the total days and then every kind of leave with its days, the main
 // leave first, in the order's words; an additional leave the order names itself goes by that
 // name.
