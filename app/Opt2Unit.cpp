@@ -3,6 +3,8 @@
 #include "FormBuild.h"
 #include "varer.h"
 
+#include <algorithm>
+
 TOpt2Form* Opt2Form = nullptr;
 
 namespace {
@@ -68,10 +70,16 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TOpt2Form::FormActivate(TObject*) {
-    Edit3->SetText(FullNameOrg);
-    Edit4->SetText(NameOrg);
-    Edit1->SetText(Boss);
-    Edit5->SetText(BossPos);
+    // the longest the documents are made for, or the value's own length when the settings file
+    // holds a longer one, which the dialog must not cut
+    const auto text = [](TEdit* Edit, const QString& Value, int Max) {
+        Edit->SetMaxLength(std::max(Max, int(Value.size())));
+        Edit->SetText(Value);
+    };
+    text(Edit3, FullNameOrg, FullNameOrgMaxLength);
+    text(Edit4, NameOrg, NameOrgMaxLength);
+    text(Edit1, Boss, BossMaxLength);
+    text(Edit5, BossPos, BossPosMaxLength);
     SGrid->SetCells(1, 0, QStringLiteral("Посада"));
     SGrid->SetCells(2, 0, QStringLiteral("ПІБ працівника"));
     for (int i = 1; i <= 5; ++i) {

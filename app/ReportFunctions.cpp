@@ -1,6 +1,8 @@
 #include "ReportFunctions.h"
 
 #include "FR_Class.h"
+#include "FR_DBSet.h"
+#include "IBCustomDataSet.h"
 #include "SysUtils.h"
 
 #include <cmath>
@@ -12,6 +14,7 @@ class TKadrionFunctionLibrary : public TfrFunctionLibrary {
     TKadrionFunctionLibrary() {
         List.Add(QStringLiteral("COUNTED"));
         List.Add(QStringLiteral("MONEY"));
+        List.Add(QStringLiteral("LASTROW"));
     }
     void DoFunction(int FNo, const Variant& p1, const Variant& p2, const Variant&,
                     Variant& val) override {
@@ -22,8 +25,21 @@ class TKadrionFunctionLibrary : public TfrFunctionLibrary {
         };
         if (FNo == 0)
             val = Variant(CountedValue(calc(p1), VarToStr(calc(p2))));
-        else
+        else if (FNo == 1)
             val = Variant(MoneyValue(calc(p1)));
+        else
+            val = Variant(onLastRecord());
+    }
+    // Whether the band being built stands on the last record of its dataset. A statement's
+    // rows are fetched to the end first (the cursor stays), so that their number is known.
+    static bool onLastRecord() {
+        TfrGlobals& g = frGlobals();
+        auto* source =
+            dynamic_cast<TfrDBDataSet*>(g.CurrentBandDataset ? g.CurrentBandDataset() : nullptr);
+        TDataSet* ds = source ? source->FieldsDataSet() : nullptr;
+        if (!ds || !ds->GetActive() || ds->IsEmpty()) return false;
+        if (auto* sql = dynamic_cast<TIBCustomDataSet*>(ds)) sql->FetchAll();
+        return ds->RecNo() == ds->RecordCount();
     }
 };
 

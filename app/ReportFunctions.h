@@ -6,6 +6,9 @@
 //       count is empty;
 //   [MONEY(Select."OKLAD")]
 //       "14 047,90": two decimals, the thousands parted by a space; empty when the sum is.
+//   [LASTROW()]
+//       in the script of a data band: true while it prints the last record of its dataset
+//       (a list keeps its end with its last row: Table.h of the templates).
 //
 // The functions are registered with the report engine before every report is built.
 #pragma once

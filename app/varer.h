@@ -16,6 +16,14 @@ extern QString OK_Pib1, OK_Pib2, OK_Pib3, OK_Pib4, OK_Pib5;
 extern QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, ComndPunkt, ComndMeta,
     ComndTerm, ComndVib, ComndCntry, ComndCity, ComndEnt, ComndDozv;
 
+// The longest texts the settings dialog takes for the values the documents print (the
+// organisation's names, the head's name and position): every document holds them whole,
+// wrapping them onto as many lines as they take. The head's name is three names of the
+// employees' longest (20 characters each), the position a position's name (100). A longer
+// value already in the settings file is kept as it is.
+inline constexpr int FullNameOrgMaxLength = 250, NameOrgMaxLength = 150, BossMaxLength = 62,
+                     BossPosMaxLength = 100;
+
 // The settings file, opened by bare name in the system directory.
 inline const char* const SettingsFileName = "kadrion.ini";
 

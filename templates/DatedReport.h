@@ -23,12 +23,13 @@ inline TfrIBQuery* DatedQuery(TTemplate& T, const QString& Name, const QString& 
     return q;
 }
 
+// The organisation in as many lines as its name takes, then the title and the date.
 inline void DatedHead(TTemplate& T, const QString& Title) {
     const double w = T.Width();
-    T.Band(btReportTitle, 26);
-    T.Text(0, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
-    T.Text(0, 9, w, 8, Title, TStyle().Pt(14).Bold().Center());
-    T.Text(0, 17, w, 6, "станом на [NDate]", TStyle().Pt(11).Center());
+    T.TextBand(btReportTitle, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
+    T.Child(19);
+    T.Text(0, 2, w, 8, Title, TStyle().Pt(14).Bold().Center());
+    T.Text(0, 10, w, 6, "станом на [NDate]", TStyle().Pt(11).Center());
 }
 
 // The end of a list of employees of width W mm whose rows are the band Rows: the rule that

@@ -8,12 +8,12 @@
 inline TFormRows OrderHead(TTemplate& T, const QString& Number, const QString& Date,
                            const QString& About) {
     const double w = T.Width();
-    TfrBandView* title = T.Band(btReportTitle, 45);
-    // the organisation's name may take two lines
-    T.Text(0, 0, w, 12, "[Org]", TStyle().Pt(12).Bold().Center());
-    T.Text(0, 15, w, 8, "НАКАЗ" + Clause(Number, " № "), TStyle().Pt(14).Bold().Center());
-    T.Text(0, 24, w * 0.5, 6, Clause(DateText(Date), "від "), TStyle().Pt(12));
-    T.Text(0, 34, w, 7, About, TStyle().Pt(12).Bold().Center());
+    // the organisation's name takes as many lines as it needs
+    T.TextBand(btReportTitle, 0, w, 6, "[Org]", TStyle().Pt(12).Bold().Center());
+    TfrBandView* title = T.Child(38);
+    T.Text(0, 8, w, 8, "НАКАЗ" + Clause(Number, " № "), TStyle().Pt(14).Bold().Center());
+    T.Text(0, 17, w * 0.5, 6, Clause(DateText(Date), "від "), TStyle().Pt(12));
+    T.Text(0, 27, w, 7, About, TStyle().Pt(12).Bold().Center());
     TFormRows rows(T, title);
     rows.DashEmpty = true;
     return rows;

@@ -29,13 +29,38 @@ inline std::vector<int> Run(int First, int Count) {
     return c;
 }
 
-// The heading: organisation, title (may hold two lines), the date line; returns the Y below.
+// The heading: the organisation (as many lines as its name takes), the title (may hold two
+// lines) and the date line. The organisation has a band of its own; what follows goes into a
+// child band below it, whose height the signature under the table sets. Returns the Y below
+// the heading in that band.
 inline double Heading(TTemplate& T, const QString& Title, const QString& DateLine) {
     const double w = T.Width();
-    T.Text(0, 0, w, 6, QStringLiteral("[Org]"), TStyle().Pt(12).Bold().Center());
-    T.Text(0, 8, w, 12, Title, TStyle().Pt(13).Bold().Center());
-    if (!DateLine.isEmpty()) T.Text(0, 20, w, 6, DateLine, TStyle().Pt(11).Center());
-    return DateLine.isEmpty() ? 22 : 28;
+    T.TextBand(btReportTitle, 0, w, 6, QStringLiteral("[Org]"), TStyle().Pt(12).Bold().Center());
+    T.Child(250);
+    T.Text(0, 1, w, 12, Title, TStyle().Pt(13).Bold().Center());
+    if (!DateLine.isEmpty()) T.Text(0, 13, w, 6, DateLine, TStyle().Pt(11).Center());
+    return DateLine.isEmpty() ? 15 : 21;
+}
+
+// A note under a table of age bands: how many of those counted have no birth date (they are
+// in the rows' totals but in no age band), so that the bands and the note add up to the
+// totals. First holds the first cells of the ten-cell rows that together count everyone of
+// the table once. Nothing prints when everyone has a birth date.
+inline void NoBirthDateNote(TTemplate& T, double Y, const std::vector<int>& First) {
+    QStringList unbanded;
+    for (int s : First) {
+        QStringList bands;
+        for (int c = s + 4; c <= s + 9; ++c)
+            bands << QStringLiteral("MyArr_Arr_%1").arg(c);
+        unbanded << QStringLiteral("MyArr_Arr_%1 - (%2)").arg(s).arg(bands.join(u'+'));
+    }
+    const QString n = u'(' + unbanded.join(QStringLiteral(" + ")) + u')';
+    T.Text(0, Y, T.Width(), 5,
+           QStringLiteral("[IF(%1 > 0, 'Дату народження не вказано у ' + COUNTED(%1, "
+                          "'працівника,працівників,працівників') + '; у колонках віку їх не "
+                          "враховано.', '')]")
+               .arg(n),
+           TStyle().Pt(8).Italic());
 }
 
 // A column header of a count table: a title over Span figure columns, or (Span 0) one

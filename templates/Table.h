@@ -64,6 +64,31 @@ inline void TableClose(TTemplate& T, double Y, double W) {
     m->Flags &= ~flStretched;
 }
 
+// The column titles of the list whose rows are the data band that follows: a master header,
+// printed again at the top of every page the rows go on to. It starts a new page itself rather
+// than stand at the foot of one with no room for a row of RowMm under it.
+inline TfrBandView* TitlesBand(TTemplate& T, double H, double RowMm) {
+    TfrBandView* b = T.Band(btMasterHeader, H);
+    b->Flags |= flBandRepeatHeader;
+    b->Script.Add(QStringLiteral("if FREESPACE < %1 then NewPage;").arg(TemplateUnits(H + RowMm)));
+    return b;
+}
+
+// The tallest a list's row grows (three lines of the longest names and positions), and the
+// most the end of a list takes (the rule that closes it, the count or total, and the head's
+// signature with the longest position).
+constexpr double ListRowMax = 14, ListEndMax = 34;
+
+// The end of a list (EndMm in all) stays with its last row: when the last row (up to RowMm
+// high) and the end would not both fit on the page, that row starts the next one, so that no
+// page holds the end alone or the column titles without a row. LASTROW() is the
+// application's report function that tells the last record.
+inline void KeepEndWithLastRow(TfrBandView* Rows, double RowMm = ListRowMax,
+                               double EndMm = ListEndMax) {
+    Rows->Script.Add(QStringLiteral("if LASTROW() and (FREESPACE < %1) then NewPage;")
+                         .arg(TemplateUnits(RowMm + EndMm)));
+}
+
 // A page header band that prints on the first page too.
 inline TfrBandView* HeaderBand(TTemplate& T, double H) {
     TfrBandView* b = T.Band(btPageHeader, H);

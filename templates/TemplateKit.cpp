@@ -85,6 +85,20 @@ TfrMemoView* TTemplate::Text(double X, double Y, double W, double H, const QStri
     return m;
 }
 
+TfrBandView* TTemplate::Child(double HeightMm) {
+    TfrBandView* above = band;
+    TfrBandView* b = Band(btChild, HeightMm);
+    b->Flags |= flStretched;
+    above->ChildBand = b->Name;
+    return b;
+}
+
+TfrMemoView* TTemplate::TextBand(int Type, double X, double W, double H, const QString& Text,
+                                 const TStyle& Style) {
+    Band(Type, H + 1)->Flags |= flStretched;
+    return this->Text(X, 0, W, H, Text, TStyle(Style).Stretched());
+}
+
 TfrMemoView* TTemplate::Cell(double X, double Y, double W, double H, const QString& Text,
                              TStyle Style) {
     return this->Text(X, Y, W, H, Text, Style);

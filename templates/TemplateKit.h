@@ -2,8 +2,9 @@
 // it (har_tab1.cpp makes har_tab1.frf) holding one builder:
 //
 //     KADRION_TEMPLATE(har_tab1) {
-//         T.Band(btReportTitle, 20);                          // height in mm, stacked downwards
-//         T.Text(0, 0, T.Width(), 6, "[Org]", TStyle().Bold().Center());
+//         T.TextBand(btReportTitle, 0, T.Width(), 6, "[Org]", TStyle().Bold().Center());
+//         T.Child(14);                                        // height in mm, stacked downwards
+//         T.Text(0, 2, T.Width(), 8, "Таблиця 1", TStyle().Bold().Center());
 //         T.Band(btMasterData, 6, "frDBDataSet1");
 //         T.Cell(0, 0, 40, 6, "[Select.\"FAMILY\"]");
 //     }
@@ -13,6 +14,11 @@
 // 10 mm elsewhere; texts are Liberation Serif, 10 pt, wrapped, unless a style says otherwise.
 // Views are named Band<n>, Text<n> and Line<n>; a view that a command looks up by name is
 // named by the builder (T.Text(...)->Name = "Memo4").
+//
+// A view keeps the height it is given; a text whose length the data decide (the organisation,
+// a name) stretches in a band that stretches, and what lies below it goes into a band of its
+// own chained after (TextBand and Child, the rows of FormRows.h), so that it moves down as the
+// text grows.
 #pragma once
 
 #include "FR_Class.h"
@@ -111,6 +117,16 @@ public:
                            const QString& NameExpr = QStringLiteral("[Boss]"));
     // The band the views go into now.
     TfrBandView* CurrentBand() const { return band; }
+    // A child band of a height chained below the current band, which ends there; the views
+    // that follow go into it. The current band may grow (a text that wraps onto more lines):
+    // the child follows it down, and so does everything after. The child grows with its own
+    // stretched views.
+    TfrBandView* Child(double HeightMm);
+    // A band of Type holding one text (X, W, H in mm) that wraps onto as many lines as it
+    // takes, the band growing with it: the organisation's name over a document, whose length
+    // the settings decide. What follows it goes into a child band (Child).
+    TfrMemoView* TextBand(int Type, double X, double W, double H, const QString& Text,
+                          const TStyle& Style);
 
     // The page numbers at the foot of every page, "Сторінка 2 з 5", when the document takes
     // more than one page (the report is built twice, the first time to count its pages).

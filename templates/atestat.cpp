@@ -5,9 +5,9 @@
 
 KADRION_TEMPLATE(atestat) {
     const double w = T.Width();
-    TfrBandView* title = T.Band(btReportTitle, 22);
-    T.Text(0, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
-    T.Text(0, 10, w, 8, "АТЕСТАЦІЙНИЙ ЛИСТ", TStyle().Pt(14).Bold().Center());
+    T.TextBand(btReportTitle, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
+    TfrBandView* title = T.Child(15);
+    T.Text(0, 3, w, 8, "АТЕСТАЦІЙНИЙ ЛИСТ", TStyle().Pt(14).Bold().Center());
     TFormRows rows(T, title);
     rows.Field("1. Прізвище, ім'я, по батькові",
                CardField("FAMILY") + " " + CardField("NAME") + " " + CardField("PATR"), 70);

@@ -9,12 +9,13 @@ KADRION_TEMPLATE(bez_staj) {
     DatedQuery(T, QStringLiteral("QBez"), BezStajSql());
     DatedHead(T, "СПИСОК НА ВИПЛАТУ НАДБАВКИ ЗА ВИСЛУГУ РОКІВ");
     const std::vector<double> x{0, 10, 75, 90, 145, 200, 222, 247, w};
-    HeaderBand(T, 10);
+    TitlesBand(T, 10, ListRowMax);
     TableRow(T, x, 0, 10,
              {"№ з/п", "Прізвище, ім'я, по батькові", "Таб. №", "Посада", "Підрозділ", "Вислуга з",
               "Вислуга", "Надбавка, %"},
              {TableHead()});
     TfrBandView* rows = RowsBand(T, 6, QStringLiteral("_QBez"));
+    KeepEndWithLastRow(rows);
     const TStyle left = TableText(), centre = TableText(frtaCenter);
     TableRow(T, x, 0, 6,
              {"[LINE#]", "[QBez.\"FAMILY\"] [QBez.\"NAME\"] [QBez.\"PATR\"]", "[QBez.\"TAB\"]",

@@ -6,10 +6,10 @@
 
 KADRION_TEMPLATE(card) {
     const double w = T.Width();
-    TfrBandView* title = T.Band(btReportTitle, 24);
-    T.Text(0, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
-    T.Text(0, 8, w, 8, "ОСОБОВА КАРТКА ПРАЦІВНИКА", TStyle().Pt(14).Bold().Center());
-    T.Text(0, 17, w, 6,
+    T.TextBand(btReportTitle, 0, w, 6, "[Org]", TStyle().Pt(11).Bold());
+    TfrBandView* title = T.Child(17);
+    T.Text(0, 1, w, 8, "ОСОБОВА КАРТКА ПРАЦІВНИКА", TStyle().Pt(14).Bold().Center());
+    T.Text(0, 10, w, 6,
            "Табельний номер " + CardField("TAB") +
                Clause("IBQuery.\"ID\"", "    Ідентифікаційний номер "),
            TStyle().Pt(10).Center());

@@ -4,10 +4,10 @@
 
 KADRION_TEMPLATE(comand) {
     const double w = T.Width();
-    TfrBandView* title = T.Band(btReportTitle, 30);
-    // the full name of the organisation may take three lines
-    T.Text(0, 0, w, 16, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
-    T.Text(0, 19, w, 8, "ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ" + Clause("NomUd", " № "),
+    // the full name of the organisation takes as many lines as it needs
+    T.TextBand(btReportTitle, 0, w, 6, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
+    TfrBandView* title = T.Child(12);
+    T.Text(0, 3, w, 8, "ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ" + Clause("NomUd", " № "),
            TStyle().Pt(14).Bold().Center());
     TFormRows rows(T, title);
     rows.Field("Видане", CardField("FAMILY") + " " + CardField("NAME") + " " + CardField("PATR"),

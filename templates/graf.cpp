@@ -28,7 +28,8 @@ KADRION_TEMPLATE(graf) {
              {"[IF(Select.\"NAIPODR\"='', 'Підрозділ не вказано', Select.\"NAIPODR\")][GrafCont]"},
              {TableText().Bold().Pt(9)});
     TfrBandView* rows = RowsBand(T, row, QStringLiteral("frDBDataSet1"));
-    rows->Script.Add(QStringLiteral("GrafRows := GrafRows + 1"));
+    rows->Script.Add(QStringLiteral("GrafRows := GrafRows + 1;"));
+    KeepEndWithLastRow(rows);
     const TStyle left = TableText(), centre = TableText(frtaCenter);
     TableRow(T, x, 0, row,
              {"[LINE#]", "[Select.\"FAMILY\"] [Select.\"NAME\"] [Select.\"PATR\"]",

@@ -10,12 +10,12 @@ KADRION_TEMPLATE(graf_pfg) {
     LeaveScheduleHead(T, "ГРАФІК ВІДПУСТОК (ПЕРЕХІДНІ ДНІ)");
     // number, name, personnel number, subdivision, position, start, days, note, salary
     const std::vector<double> x{0, 10, 72, 88, 140, 192, 214, 228, 248, w};
-    HeaderBand(T, 10);
+    TitlesBand(T, 10, ListRowMax);
     TableRow(T, x, 0, 10,
              {"№ з/п", "Прізвище, ім'я, по батькові", "Таб. №", "Підрозділ", "Посада",
               "Початок відпустки", "Днів", "Примітка", "Оклад, грн"},
              {TableHead()});
-    RowsBand(T, 6, QStringLiteral("frDBDataSet1"));
+    KeepEndWithLastRow(RowsBand(T, 6, QStringLiteral("frDBDataSet1")));
     const TStyle left = TableText(), centre = TableText(frtaCenter), right = TableText(frtaRight);
     TableRow(T, x, 0, 6,
              {"[LINE#]", "[Select.\"FAMILY\"] [Select.\"NAME\"] [Select.\"PATR\"]",

@@ -33,9 +33,9 @@ KADRION_TEMPLATE(har) {
     tb.Heads = TenHeads();
     // the table and the signature below it on one page
     tb.RowHeight = 6.6;
-    T.Band(btReportTitle, 272);
     double y = Heading(T, QStringLiteral("Кількісний та якісний склад працівників\nТаблиця 3"),
                        QStringLiteral("станом на [NDate]"));
     y = Table(T, y, tb, rows);
+    NoBirthDateNote(T, y + 1, {1});
     T.Signature(y + 8);
 }

@@ -26,9 +26,9 @@ KADRION_TEMPLATE(har_tab1) {
     tb.LabelTitle = QStringLiteral("Напрям діяльності, категорія персоналу");
     tb.Heads = TenHeads();
     tb.RowHeight = 4.8;
-    T.Band(btReportTitle, 272);
     double y = Heading(T, QStringLiteral("Кількісний та якісний склад працівників\nТаблиця 1"),
                        QStringLiteral("станом на [NDate]"));
     y = Table(T, y, tb, rows);
+    NoBirthDateNote(T, y + 1, {1});
     T.Signature(y + 8);
 }

@@ -38,7 +38,6 @@ KADRION_TEMPLATE(har_tab2) {
     tb.Heads.push_back({QStringLiteral("Пенсіонери"),
                         2,
                         {QStringLiteral("усього"), QStringLiteral("з них на пенсії за віком")}});
-    T.Band(btReportTitle, 130);
     double y = Heading(T, QStringLiteral("Кількісний та якісний склад працівників\nТаблиця 2"),
                        QStringLiteral("станом на [NDate]"));
     y = Table(T, y, tb, rows);
@@ -46,5 +45,6 @@ KADRION_TEMPLATE(har_tab2) {
            QStringLiteral("Пенсіонери: жінки від 55 років, чоловіки від 60 років та всі, хто "
                           "отримує пенсію."),
            TStyle().Pt(8).Italic());
-    T.Signature(y + 14);
+    NoBirthDateNote(T, y + 7, {1});
+    T.Signature(y + 19);
 }

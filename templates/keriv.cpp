@@ -31,8 +31,11 @@ KADRION_TEMPLATE(keriv) {
     tb.LabelTitle = QStringLiteral("Посади керівників");
     tb.Heads = TenHeads();
     tb.RowHeight = 9;
-    T.Band(btReportTitle, 150);
     double y = Heading(T, QStringLiteral("Аналіз керівного складу"), QString());
     y = Table(T, y, tb, rows);
+    std::vector<int> first;
+    for (const auto& g : groups)
+        first.push_back(g.First);
+    NoBirthDateNote(T, y + 1, first);
     T.Signature(y + 10);
 }

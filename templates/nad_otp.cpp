@@ -4,19 +4,17 @@
 KADRION_TEMPLATE(nad_otp) {
     using namespace listkit;
     const std::vector<TColumn> columns = {
-        {"№ наказу", 18, "[Select.\"NORDER\"]", true},
-        {"Таб. №", 14, "[Select.\"TAB1\"]", true},
+        {"№ наказу", 18, "[Select.\"NORDER\"]", frtaCenter},
+        {"Таб. №", 14, "[Select.\"TAB1\"]", frtaCenter},
         {"Прізвище, ім'я, по батькові", 62, "[Select.\"F\"] [Select.\"N\"] [Select.\"P\"]"},
-        {"Всього днів", 18, "[Select.\"VS_KAL\"]", true},
-        {"Початок", 22, "[Select.\"OTP_B\"]", true},
-        {"Закінчення", 22, "[Select.\"OTP_E\"]", true},
+        {"Всього днів", 18, "[Select.\"VS_KAL\"]", frtaCenter},
+        {"Початок", 22, "[Select.\"OTP_B\"]", frtaCenter},
+        {"Закінчення", 22, "[Select.\"OTP_E\"]", frtaCenter},
         {"Примітки", 24, "[Select.\"NOTES\"]"}};
-    T.Band(btReportTitle, 40);
-    const double y = Heading(T, QStringLiteral("[Org]"),
-                             QStringLiteral("Список працівників, яким надається відпустка\n"
-                                            "у місяці: [var_m] [yer] р."));
-    TitleRow(T, y, columns);
+    Heading(T, QStringLiteral("[Org]"),
+            QStringLiteral("Список працівників, яким надається відпустка\n"
+                           "у місяці: [var_m] [yer] р."));
+    TitleRow(T, columns);
     DataRows(T, columns);
-    T.Band(btReportSummary, 30);
-    T.Signature(10);
+    ListFoot(T);
 }

@@ -2,8 +2,7 @@
 #include "Certificate.h"
 
 KADRION_TEMPLATE(posvid) {
-    TfrBandView* band = T.Band(btReportTitle, 70);
-    CertificateCard(T, band,
+    CertificateCard(T, btReportTitle, QString(),
                     {"IBQuery.\"UDOST\"", "IBQuery.\"FAMILY\"", "IBQuery.\"NAME\"",
                      "IBQuery.\"PATR\"", "IBQuery.\"FOTO\"", "IBQuery.\"L_PROF\"",
                      "IBQuery.\"LOOK\""});

@@ -5,12 +5,12 @@
 
 KADRION_TEMPLATE(rozp) {
     const double w = T.Width();
-    TfrBandView* title = T.Band(btReportTitle, 40);
-    // the full name of the organisation may take three lines
-    T.Text(0, 0, w, 16, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
-    T.Text(0, 19, w, 8, "РОЗПОРЯДЖЕННЯ" + Clause("NomRoz", " № "), TStyle().Pt(14).Bold().Center());
-    T.Text(0, 28, w, 6, Clause(DateText("DatUd"), "від "), TStyle().Center());
-    T.Text(0, 34, w, 6, QStringLiteral("Про відрядження"), TStyle().Bold().Italic());
+    // the full name of the organisation takes as many lines as it needs
+    T.TextBand(btReportTitle, 0, w, 6, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
+    TfrBandView* title = T.Child(22);
+    T.Text(0, 3, w, 8, "РОЗПОРЯДЖЕННЯ" + Clause("NomRoz", " № "), TStyle().Pt(14).Bold().Center());
+    T.Text(0, 12, w, 6, Clause(DateText("DatUd"), "від "), TStyle().Center());
+    T.Text(0, 18, w, 6, QStringLiteral("Про відрядження"), TStyle().Bold().Italic());
     TFormRows rows(T, title);
     const QString place = QStringLiteral(
         "[Cntry][IF(LENGTH(City) > 0, IF(LENGTH(Cntry) > 0, ', ', '') + 'м. ' + City, '')]"

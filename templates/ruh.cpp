@@ -51,7 +51,6 @@ KADRION_TEMPLATE(ruh) {
                  {QStringLiteral("керів-\nники"), QStringLiteral("профе-\nсіонали"),
                   QStringLiteral("фахівці"), QStringLiteral("технічні служ-\nбовці"),
                   QStringLiteral("робіт-\nники")}}};
-    T.Band(btReportTitle, 230);
     double y = Heading(T, QStringLiteral("Рух кадрів"), QStringLiteral("за період [Times]"));
     y = Table(T, y, tb, rows);
     T.Signature(y + 10);

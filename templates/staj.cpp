@@ -9,12 +9,13 @@ KADRION_TEMPLATE(staj) {
     DatedQuery(T, QStringLiteral("QStaj"), StajSql());
     DatedHead(T, "ВІК ТА СТАЖ ПРАЦІВНИКІВ");
     const std::vector<double> x{0, 10, 72, 86, 136, 186, 207, 217, 242, w};
-    HeaderBand(T, 10);
+    TitlesBand(T, 10, ListRowMax);
     TableRow(T, x, 0, 10,
              {"№ з/п", "Прізвище, ім'я, по батькові", "Таб. №", "Посада", "Підрозділ",
               "Дата народження", "Вік", "Безперервний стаж", "Вислуга"},
              {TableHead()});
     TfrBandView* rows = RowsBand(T, 6, QStringLiteral("_QStaj"));
+    KeepEndWithLastRow(rows);
     const TStyle left = TableText(), centre = TableText(frtaCenter);
     TableRow(T, x, 0, 6,
              {"[LINE#]", "[QStaj.\"FAMILY\"] [QStaj.\"NAME\"] [QStaj.\"PATR\"]", "[QStaj.\"TAB\"]",

@@ -2,8 +2,7 @@
 #include "Certificate.h"
 
 KADRION_TEMPLATE(udost) {
-    TfrBandView* band = T.Band(btMasterData, 70, "frDBDataSet1");
-    CertificateCard(T, band,
+    CertificateCard(T, btMasterData, QStringLiteral("frDBDataSet1"),
                     {"Select.\"UDOST\"", "Select.\"FAMILY\"", "Select.\"NAME\"", "Select.\"PATR\"",
                      "Select.\"FOTO\"", "Select.\"NAMPROF\"", "Select.\"NAIPODR\""});
 }

@@ -9,12 +9,12 @@ KADRION_TEMPLATE(vik) {
     DatedHead(T, "СЕРЕДНІЙ ВІК ПРАЦІВНИКІВ");
     // category, all, average age; men and women: their number and average age
     const std::vector<double> x{0, 44, 62, 84, 104, 132, 152, w};
-    HeaderBand(T, 16);
+    TitlesBand(T, 16, 7);
     TableRow(T, {0, 44, 62, 84}, 0, 16, {"Категорія", "Всього", "Середній вік"}, {TableHead()});
     FixedHeight(TableRow(T, {84, 132, w}, 0, 8, {"Чоловіки", "Жінки"}, {TableHead()}));
     TableRow(T, {84, 104, 132, 152, w}, 8, 8,
              {"кількість", "середній вік", "кількість", "середній вік"}, {TableHead()});
-    T.Band(btMasterData, 7, "_QVik");
+    KeepEndWithLastRow(T.Band(btMasterData, 7, "_QVik"), 7);
     const TStyle centre = TableText(frtaCenter);
     TableRow(T, x, 0, 7,
              {"[QVik.\"CATEGORY\"]", "[QVik.\"CNT\"]", "[QVik.\"AVG_AGE\"]", "[QVik.\"CNT_M\"]",

@@ -49,7 +49,6 @@ KADRION_TEMPLATE(war) {
         {QStringLiteral("Не за-\nброньо-\nвані, без моб-\nрозпо-\nряджень"), 0, {}},
         {QStringLiteral("Призов-\nники"), 0, {}},
         {QStringLiteral("Мають моб-\nрозпо-\nрядження"), 0, {}}};
-    T.Band(btReportTitle, 180);
     double y = Heading(T, QStringLiteral("Чисельність військовозобов'язаних"),
                        QStringLiteral("станом на [Times]"));
     y = Table(T, y, tb, rows);

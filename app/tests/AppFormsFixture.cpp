@@ -129,3 +129,11 @@ void AppFormsTest::Exec(const QString& Sql) {
     q.ExecSQL();
     DM->IBTrans->CommitRetaining();
 }
+
+int AppFormsTest::Scalar(const QString& Sql) {
+    TIBQuery q(nullptr);
+    q.SetDatabase(DM->Database);
+    q.GetSQL()->SetText(Sql);
+    q.Open();
+    return q.Fields(0)->IsNull() ? 0 : q.Fields(0)->GetAsInteger();
+}

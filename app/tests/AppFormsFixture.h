@@ -55,6 +55,8 @@ protected:
     QStringList Texts() const;
     // Runs a statement on the program's database and commits.
     void Exec(const QString& Sql);
+    // The first value a select gives, as an integer; 0 when it is NULL.
+    int Scalar(const QString& Sql);
 
     QTemporaryDir dir;
     TWaitAwareInteraction ui;

@@ -1,8 +1,16 @@
-// Every printed document of the program, run from its command over an employee whose names,
-// position, subdivision and group are as long as their columns allow, with a long organisation,
-// head and HR signatory in the settings: no text of a built page runs past its frame (each
-// text view's text wrapped as the engine wraps it and measured against the view), and the
-// PDF's text holds every word of the long values.
+// Every printed document of the program, run from its command as a clerk runs it.
+//
+// Over an employee whose names, position, subdivision and group are as long as their columns
+// allow, with the settings' texts at the longest the settings dialog takes (the organisation's
+// names, the head's name of three of the longest names, the head's and the HR signatory's
+// positions): no text of a built page runs past its frame (each text view's text wrapped as
+// the engine wraps it and measured against the view), the PDF's text holds every word of the
+// long values, every page of a document of several says its number, and no page holds the
+// column titles of a list without a row under them.
+//
+// Over generated employees: a list ends with its last rows, its total and its signature on
+// one page whatever its length; the certificate without a number, the leave order's kinds of
+// leave, the age tables' employees without a birth date and the sick-leave sums.
 #include "AppFormsFixture.h"
 #include "CardUnit.h"
 #include "CmdrUnit.h"
@@ -14,7 +22,9 @@
 #include "PdfTools.h"
 #include "PreviewUnit.h"
 #include "ReportDlgs.h"
+#include "ReportFunctions.h"
 #include "ReportPages.h"
+#include "StaffStats.h"
 #include "varer.h"
 
 #include <QApplication>
@@ -36,8 +46,36 @@ const char16_t Subdivision[] = u"Відділ організації праці,
 const char16_t Group[] = u"Група з обслуговування автоматизованих систем керування "
                          u"технологічними процесами"; // up to 80
 
+// The texts of the settings, longer than the settings dialog takes them: they are cut to its
+// limits.
+const char16_t LongNameOrg[] =
+    u"Відокремлений підрозділ «Науково-виробниче об'єднання «Зоряна Гавань-Південь» з "
+    u"експлуатації теплових мереж, котелень та енергоблоків «Запорізька ТЕЦ» і гідротехнічних "
+    u"споруд";
+const char16_t LongFullNameOrg[] =
+    u"Приватне акціонерне товариство «Науково-виробниче об'єднання «Зоряна Гавань-Південь» "
+    u"Міністерства розвитку громад, територій та інфраструктури України, відокремлений "
+    u"підрозділ з експлуатації теплових мереж, котелень та енергоблоків «Запорізька ТЕЦ» і "
+    u"гідротехнічних споруд";
+const char16_t LongBossPos[] = u"Заступник генерального директора з питань персоналу, "
+                               u"соціального розвитку, організації праці та охорони здоров'я";
+const char16_t LongHrPos[] = u"Начальник відділу кадрів, організації праці, заробітної плати та "
+                             u"соціального партнерства підприємства";
+
 QString cut(const char16_t* Text, int Length) {
     return QString::fromUtf16(Text).left(Length);
+}
+
+// A text of the settings at its longest: Text cut to Length.
+QString longest(const char16_t* Text, int Length) {
+    const QString t = QString::fromUtf16(Text);
+    EXPECT_GE(t.size(), Length) << "the fixture's text is shorter than its limit";
+    return t.left(Length);
+}
+
+// A name of three of the longest names (20 characters each), as long as the head's name may be.
+QString longestName(const char16_t* Family, const char16_t* Name, const char16_t* Patr) {
+    return longest(Family, 20) + u' ' + longest(Name, 20) + u' ' + longest(Patr, 20);
 }
 
 // A text of a built page that does not fit its view: the text and what it needs.
@@ -74,6 +112,57 @@ std::vector<TClip> ClippedTexts(TfrReport* R) {
     return out;
 }
 
+// How the pages of a built document read: the faults on them (a page of several without its
+// number; a page with the column titles of a list and no row under them) and whether the last
+// page holds a row of the list. The titles are the texts of the page and master headers, the
+// rows those of the data bands; each text of a page is known by its view's name in the
+// template, and its band by where it lies.
+struct TPagesLook {
+    QStringList Faults;
+    bool LastHasRow = false;
+};
+
+TPagesLook LookAtPages(TfrReport* R) {
+    std::map<QString, int> bandOf;
+    for (int i = 0; i < R->Pages.Count(); ++i) {
+        TfrPage* p = R->Pages.GetPages(i);
+        std::vector<TfrBandView*> bands;
+        for (int k = 0; k < p->Objects.Count(); ++k)
+            if (auto* b = dynamic_cast<TfrBandView*>(p->GetObject(k))) bands.push_back(b);
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            TfrView* v = p->GetObject(k);
+            for (TfrBandView* b : bands)
+                if (v != b && v->Top >= b->Top && v->Top < b->Top + b->Height)
+                    bandOf[v->Name] = b->GetBandType();
+        }
+    }
+    TPagesLook look;
+    const int pages = R->EMFPages.Count();
+    for (int i = 0; i < pages; ++i) {
+        R->EMFPages.ObjectsToPage(i);
+        TfrPage* p = R->EMFPages[i]->Page.get();
+        bool titles = false, rows = false, numbered = false;
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            TfrView* v = p->GetObject(k);
+            const QString text = v->Memo.GetText().remove(QChar(1)).trimmed();
+            if (text.isEmpty()) continue;
+            const auto band = bandOf.find(v->Name);
+            const int type = band == bandOf.end() ? -1 : band->second;
+            titles = titles || type == btPageHeader || type == btMasterHeader;
+            rows = rows || type == btMasterData || type == btDetailData;
+            numbered = numbered || text == QStringLiteral("Сторінка %1 з %2").arg(i + 1).arg(pages);
+        }
+        if (pages > 1 && !numbered)
+            look.Faults << QStringLiteral("page %1 of %2 is not numbered").arg(i + 1).arg(pages);
+        if (titles && !rows)
+            look.Faults << QStringLiteral("page %1 of %2 holds column titles without a row")
+                               .arg(i + 1)
+                               .arg(pages);
+        look.LastHasRow = rows;
+    }
+    return look;
+}
+
 // Texts of the card, each cut to its column's length.
 std::vector<std::pair<QString, QString>> cardTexts() {
     const struct {
@@ -101,20 +190,115 @@ std::vector<std::pair<QString, QString>> cardTexts() {
     return out;
 }
 
-class DocumentsGuiTest : public AppFormsTest {
+// The program started on its database, the current folder that of the templates; every
+// document is run through Check.
+class DocumentsTestBase : public AppFormsTest {
 protected:
     void SetUp() override {
         AppFormsTest::SetUp();
         PrepareSettings();
         Start();
-        NameOrg = QStringLiteral("ПрАТ «Науково-виробниче об'єднання «Зоряна Гавань-Південь»");
-        FullNameOrg =
-            QStringLiteral("Приватне акціонерне товариство «Науково-виробниче об'єднання «Зоряна "
-                           "Гавань-Південь» Міністерства розвитку громад та територій України");
-        Boss = QStringLiteral("Олександр-Мирослав Гнатишин-Коцюбинський");
-        BossPos = QStringLiteral("Заступник генерального директора з питань персоналу");
-        OK_Pib1 = QStringLiteral("Ярослава-Богдана Коцюбинська-Гнатишин");
-        OK_Pos1 = QStringLiteral("Начальник відділу кадрів");
+        previous = QDir::currentPath();
+        QDir::setCurrent(QStringLiteral(KADRION_RUN_DIR));
+    }
+    void TearDown() override {
+        QDir::setCurrent(previous);
+        AppFormsTest::TearDown();
+    }
+    // Shows the main window, with no question asked so far.
+    void Ready() {
+        ui.Asked.clear();
+        MainForm->Show();
+    }
+
+    // Runs Press, which shows a report's preview, and checks the built pages (no text cut, no
+    // page without its number or with column titles and no row) and their PDF for Words;
+    // returns the PDF's text.
+    QString Check(const QString& Document, const std::function<void()>& Press,
+                  QStringList Words = {}) {
+        SCOPED_TRACE(Document.toStdString());
+        if (!Build(Press)) return QString();
+        for (const TClip& c : ClippedTexts(DM->frReport1))
+            ADD_FAILURE() << "clipped (" << c.Need << " > " << c.Have
+                          << "): " << c.Text.toStdString();
+        for (const QString& f : LookAtPages(DM->frReport1).Faults)
+            ADD_FAILURE() << f.toStdString();
+        const QString text = Pdf(Document);
+        for (const QString& w : Words.join(u' ').split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(text.contains(w)) << w.toStdString() << " missing from\n"
+                                          << text.toStdString();
+        return text;
+    }
+    // Runs Press, which shows a report's preview, and closes the preview; true when it showed
+    // pages.
+    bool Build(const std::function<void()>& Press) {
+        bool shown = false;
+        modal.Push([&shown](TCustomForm* F) {
+            auto* p = dynamic_cast<TPreviewForm*>(F);
+            ASSERT_NE(p, nullptr);
+            shown = p->frPreview1->AllPages() >= 1;
+            p->frSpeedButton11->Click();
+        });
+        Press();
+        EXPECT_EQ(modal.Pending(), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        ui.Asked.clear();
+        return shown;
+    }
+    // The built pages printed to a PDF named after the document; its text. KADRION_KEEP_PDF
+    // names a folder that keeps a copy.
+    QString Pdf(const QString& Document) {
+        const QString file = PdfFile(Document);
+        PrintToPdf(DM->frReport1, file);
+        if (const QByteArray keep = qgetenv("KADRION_KEEP_PDF"); !keep.isEmpty()) {
+            const QString copy =
+                QString::fromLocal8Bit(keep) + u'/' + Document + QStringLiteral(".pdf");
+            QFile::remove(copy);
+            QFile::copy(file, copy);
+        }
+        return pdftools::text(file);
+    }
+    QString PdfFile(const QString& Document) const {
+        return dir.filePath(Document + QStringLiteral(".pdf"));
+    }
+    void AnswerDate() {
+        modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
+    }
+    void AnswerPeriod() {
+        modal.Push([](TCustomForm* F) {
+            auto* p = static_cast<TPeriodForm*>(F);
+            p->DateEdit1->SetText(QStringLiteral("01.01.2014"));
+            p->DateEdit2->SetText(QStringLiteral("31.12.2024"));
+            p->BitBtn1->Click();
+        });
+    }
+    TCardForm* Card(const QString& Tab) {
+        MainForm->N2->Click();
+        QApplication::processEvents();
+        EXPECT_NE(CardForm, nullptr);
+        CardForm->RadioButton3->SetChecked(true);
+        EXPECT_TRUE(DM->IBQuery->Locate("TAB", Variant(Tab), {}));
+        return CardForm;
+    }
+    QString previous;
+};
+
+// One employee with the longest values of every column the documents print, and the settings'
+// texts at their longest.
+class DocumentsGuiTest : public DocumentsTestBase {
+protected:
+    void SetUp() override {
+        DocumentsTestBase::SetUp();
+        NameOrg = longest(LongNameOrg, NameOrgMaxLength);
+        FullNameOrg = longest(LongFullNameOrg, FullNameOrgMaxLength);
+        Boss =
+            longestName(u"Коцюбинська-Гнатишин", u"Олександра-Мирослава", u"Мирославівна-Богдана");
+        EXPECT_EQ(Boss.size(), BossMaxLength);
+        BossPos = longest(LongBossPos, BossPosMaxLength);
+        OK_Pib1 =
+            longestName(u"Шевченко-Коцюбинська", u"Святослава-Мирослава", u"Богданівна-Остапівна");
+        OK_Pos1 = longest(LongHrPos, BossPosMaxLength);
         family = cut(Family, 20);
         name = cut(Name, 20);
         patr = cut(Patr, 20);
@@ -155,70 +339,11 @@ protected:
                  "'АБВ1234567', 'невиробничий травматизм', '09.12.2024', '31.12.2024', 23, "
                  "99999.99, '01.12.2024')")
                  .arg(family, name, patr));
-        previous = QDir::currentPath();
-        QDir::setCurrent(QStringLiteral(KADRION_RUN_DIR));
-        ui.Asked.clear();
-        MainForm->Show();
-    }
-    void TearDown() override {
-        QDir::setCurrent(previous);
-        AppFormsTest::TearDown();
-    }
-
-    // Runs Press, which shows a report's preview; checks the built pages and their PDF for
-    // Words and returns the PDF's text.
-    QString Check(const QString& Document, const std::function<void()>& Press,
-                  QStringList Words = {}) {
-        SCOPED_TRACE(Document.toStdString());
-        bool shown = false;
-        modal.Push([&shown](TCustomForm* F) {
-            auto* p = dynamic_cast<TPreviewForm*>(F);
-            ASSERT_NE(p, nullptr);
-            shown = p->frPreview1->AllPages() >= 1;
-            p->frSpeedButton11->Click();
-        });
-        Press();
-        EXPECT_EQ(modal.Pending(), 0);
-        EXPECT_TRUE(shown);
-        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
-        ui.Asked.clear();
-        if (!shown) return QString();
-        for (const TClip& c : ClippedTexts(DM->frReport1))
-            ADD_FAILURE() << "clipped (" << c.Need << " > " << c.Have
-                          << "): " << c.Text.toStdString();
-        const QString file = dir.filePath(Document + QStringLiteral(".pdf"));
-        PrintToPdf(DM->frReport1, file);
-        if (const QByteArray keep = qgetenv("KADRION_KEEP_PDF"); !keep.isEmpty())
-            QFile::copy(file,
-                        QString::fromLocal8Bit(keep) + u'/' + Document + QStringLiteral(".pdf"));
-        const QString text = pdftools::text(file);
-        for (const QString& w : Words.join(u' ').split(u' ', Qt::SkipEmptyParts))
-            EXPECT_TRUE(text.contains(w)) << w.toStdString() << " missing from\n"
-                                          << text.toStdString();
-        return text;
-    }
-    void AnswerDate() {
-        modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
-    }
-    void AnswerPeriod() {
-        modal.Push([](TCustomForm* F) {
-            auto* p = static_cast<TPeriodForm*>(F);
-            p->DateEdit1->SetText(QStringLiteral("01.01.2014"));
-            p->DateEdit2->SetText(QStringLiteral("31.12.2024"));
-            p->BitBtn1->Click();
-        });
-    }
-    TCardForm* Card() {
-        MainForm->N2->Click();
-        QApplication::processEvents();
-        EXPECT_NE(CardForm, nullptr);
-        CardForm->RadioButton3->SetChecked(true);
-        EXPECT_TRUE(DM->IBQuery->Locate("TAB", Variant("99901"), {}));
-        return CardForm;
+        Ready();
     }
     QStringList Head() const { return {NameOrg, BossPos, Boss}; }
     QStringList Person() const { return {family, name, patr}; }
-    QString previous, family, name, patr;
+    QString family, name, patr;
 };
 
 TEST_F(DocumentsGuiTest, TheMainMenuDocumentsHoldTheLongestValues) {
@@ -260,7 +385,7 @@ TEST_F(DocumentsGuiTest, TheMainMenuDocumentsHoldTheLongestValues) {
 }
 
 TEST_F(DocumentsGuiTest, TheCardDocumentsHoldTheLongestValues) {
-    TCardForm* f = Card();
+    TCardForm* f = Card(QStringLiteral("99901"));
     const QStringList employee = Person() << cut(Position, 100) << cut(Subdivision, 60) << NameOrg;
     QStringList card = employee;
     for (const auto& [column, text] : cardTexts())
@@ -401,6 +526,318 @@ TEST_F(DocumentsGuiTest, TheLeaveScheduleKeepsHeadingsWithTheirRows) {
             if (!text.isEmpty()) group = text.endsWith(more) ? text.chopped(more.size()) : text;
     }
     EXPECT_GT(continued, 0) << "no subdivision went on over a page break";
+}
+
+// Three hundred generated employees, with ordinary settings.
+class GeneratedDocumentsTest : public DocumentsTestBase {
+protected:
+    void SetUp() override {
+        DocumentsTestBase::SetUp();
+        NameOrg = QStringLiteral("ТОВ «Зоряна Гавань»");
+        Boss = QStringLiteral("Петренко О. І.");
+        BossPos = QStringLiteral("Генеральний директор");
+        people = TEmployeeGenerator(19, EncodeDate(2024, 3, 1)).Employees(300);
+        FillDatabase(TEmployeeGenerator::Directories(), people);
+        Ready();
+    }
+    // The personnel number of the n-th generated employee still employed (from 0).
+    QString Employed(int N) const {
+        for (const TGenEmployee& e : people)
+            if (e.DismissalDate == 0 && N-- == 0) return e.Tab;
+        return QString();
+    }
+    std::vector<TGenEmployee> people;
+};
+
+// A list ends on a page with its last rows, its total or count and the signature, whatever the
+// number of its rows: never the end alone on a page, nor column titles without a row. Each
+// list is built for every number of rows over more than a page, so that its last row falls
+// on every height of a page, the foot among them.
+TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
+    const struct {
+        const char* Name;
+        TMenuItem* Item;  // none: the sick-leave window's report over a period
+        bool Date;        // the command asks for the date
+        const char* Rows; // the statement that keeps the first n employed as the list's rows
+    } lists[] = {
+        {"graf_pfg", MainForm->N50, false,
+         "update KADR set OTPDATE=case when TAB<=:last then '01.06.2024' end"},
+        {"graf", MainForm->N31, false,
+         "update KADR set OTPDATE=case when TAB<=:last then '01.06.2024' end"},
+        {"staj", MainForm->N36, true,
+         "update KADR set WWORK=case when TAB<=:last then '01.02.2010' else '01.02.2030' end"},
+        {"health", nullptr, false, nullptr},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Name);
+        if (!l.Item) {
+            MainForm->N42->Click();
+            QApplication::processEvents();
+            ASSERT_NE(HealthForm, nullptr);
+        }
+        int pages = 0;
+        for (int n = 20; n <= 62; ++n) {
+            SCOPED_TRACE(n);
+            const QString last = Employed(n - 1);
+            ASSERT_FALSE(last.isEmpty());
+            if (l.Rows) {
+                Exec(QString::fromLatin1(l.Rows).replace(QStringLiteral(":last"),
+                                                         u'\'' + last + u'\''));
+            } else {
+                Exec("delete from HEALTH");
+                Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, "
+                                    "HEL_VID, HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, "
+                                    "NAME, PATR, 'Л-' || TAB, 'інше', 5, 1500, '01.06.2024' from "
+                                    "KADR where ENDEND is null and TAB<='%1'")
+                         .arg(last));
+            }
+            if (!l.Item) {
+                AnswerPeriod();
+                ASSERT_TRUE(Build([] { HealthForm->BitBtn1->Click(); }));
+            } else {
+                if (l.Date) AnswerDate();
+                TMenuItem* item = l.Item;
+                ASSERT_TRUE(Build([item] { item->Click(); }));
+            }
+            if (!qgetenv("KADRION_KEEP_PDF").isEmpty())
+                Pdf(QStringLiteral("%1-%2").arg(QString::fromLatin1(l.Name)).arg(n));
+            const TPagesLook look = LookAtPages(DM->frReport1);
+            EXPECT_EQ(look.Faults, QStringList());
+            EXPECT_TRUE(look.LastHasRow) << "the end alone on the last page";
+            pages = std::max(pages, DM->frReport1->EMFPages.Count());
+        }
+        EXPECT_GE(pages, 2) << "the rows never went on to a second page";
+        if (!l.Item) {
+            HealthForm->Close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// The certificate printed from the card: without a number it has a rule to write the number
+// on, never a bare "№"; with one it prints it.
+TEST_F(GeneratedDocumentsTest, ACertificateWithoutANumberHasARuleToWriteItOn) {
+    const QString numbered = Employed(0), bare = Employed(1);
+    Exec("update KADR set UDOST=null");
+    Exec(QStringLiteral("update KADR set UDOST='4711' where TAB='%1'").arg(numbered));
+    TCardForm* f = Card(numbered);
+    ASSERT_NE(f, nullptr);
+    const QString with = Check(QStringLiteral("posvid_numbered"), [f] { f->N7->Click(); });
+    EXPECT_TRUE(with.contains(QStringLiteral("ПОСВІДЧЕННЯ № 4711"))) << with.toStdString();
+    ASSERT_TRUE(DM->IBQuery->Locate("TAB", Variant(bare), {}));
+    const QString without = Check(QStringLiteral("posvid_bare"), [f] { f->N7->Click(); });
+    EXPECT_TRUE(without.contains(QStringLiteral("ПОСВІДЧЕННЯ № __________")))
+        << without.toStdString();
+}
+
+// The certificates report prints each card whole: its top with the organisation and the rest
+// with the number and the name on one page, a card that does not fit going to the next.
+TEST_F(GeneratedDocumentsTest, TheCertificatesReportKeepsEachCardWhole) {
+    QStringList numbers;
+    for (int i = 0; i < 4; ++i) {
+        numbers << QString::number(801 + i);
+        Exec(QStringLiteral("update KADR set UDOST='%1' where TAB='%2'")
+                 .arg(numbers.last(), Employed(i)));
+    }
+    modal.Push([numbers](TCustomForm* F) {
+        auto* u = static_cast<TUdostForm*>(F);
+        TEdit* edits[] = {u->Edit1, u->Edit2, u->Edit3, u->Edit4};
+        for (int i = 0; i < 4; ++i)
+            edits[i]->SetText(numbers[i]);
+        u->BitBtn1->Click();
+    });
+    Check(QStringLiteral("udost_four"), [] { MainForm->N40->Click(); });
+    TfrReport* r = DM->frReport1;
+    ASSERT_GE(r->EMFPages.Count(), 2) << "four cards on one page";
+    int cards = 0;
+    for (int i = 0; i < r->EMFPages.Count(); ++i) {
+        r->EMFPages.ObjectsToPage(i);
+        TfrPage* p = r->EMFPages[i]->Page.get();
+        int tops = 0, rests = 0;
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            const QString text = p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
+            tops += text == NameOrg;
+            rests += text.startsWith(QStringLiteral("ПОСВІДЧЕННЯ № 80"));
+        }
+        EXPECT_EQ(tops, rests) << "page " << i + 1;
+        cards += rests;
+    }
+    EXPECT_EQ(cards, 4);
+}
+
+// The leave order tells the total days and then every kind of leave with its days, the main
+// leave first, in the order's words; an additional leave the order names itself goes by that
+// name.
+TEST_F(GeneratedDocumentsTest, TheLeaveOrderNamesEveryKindOfLeaveWithItsDays) {
+    const struct {
+        const char* Columns;
+        const char* Values;
+        const char* Said;
+    } orders[] = {
+        {"PERIODD, CHILD_D", "24, 3",
+         "тривалістю 27 календарних днів з 01.07.2024 по 27.07.2024 включно, з них: основна "
+         "відпустка — 24 календарні дні; додаткова відпустка працівникам, які мають дітей, — 3 "
+         "календарні дні."},
+        {"PERIODD, SKID_D", "24, 7",
+         "тривалістю 31 календарний день з 01.07.2024 по 31.07.2024 включно, з них: основна "
+         "відпустка — 24 календарні дні; додаткова відпустка за роботу із шкідливими і важкими "
+         "умовами праці — 7 календарних днів."},
+        {"PERIODD, DOD_D, NDOD_D, STAJ_D, NORM_D, SMEN_D",
+         "24, 2, 'відпустка учасникам бойових дій', 1, 4, 5",
+         "тривалістю 36 календарних днів з 01.07.2024 по 05.08.2024 включно, з них: основна "
+         "відпустка — 24 календарні дні; відпустка учасникам бойових дій — 2 календарні "
+         "дні; додаткова відпустка за роботу в багатозмінному режимі — 5 "
+         "календарних днів; додаткова відпустка за безперервний стаж роботи — 1 календарний "
+         "день; додаткова відпустка за ненормований робочий день — 4 календарні дні."},
+        {"PERIODD, INVD, INVV", "0, 3, 2",
+         "тривалістю 5 календарних днів з 01.07.2024 по 05.07.2024 включно, з них: інша "
+         "додаткова відпустка — 3 календарні дні; інша відпустка — 2 календарні дні."},
+        {"PERIODD", "28",
+         "тривалістю 28 календарних днів з 01.07.2024 по 28.07.2024 включно, з них: основна "
+         "відпустка — 28 календарних днів."},
+    };
+    std::vector<QString> tabs;
+    for (const auto& o : orders) {
+        const QString tab = Employed(int(tabs.size()));
+        tabs.push_back(tab);
+        int total = 0;
+        for (const QString& v : QString::fromUtf8(o.Values).split(u','))
+            total += v.trimmed().toInt();
+        const QDate start(2024, 7, 1);
+        Exec(QStringLiteral("insert into ORDERP (TAB1, NORDER, DATAORD, F, N, P, PERIODB, "
+                            "PERIODE, VS_KAL, VS_RAB, OTP_B, OTP_E, %1) select TAB, '17', "
+                            "'20.06.2024', FAMILY, NAME, PATR, '01.03.2023', '29.02.2024', %2, "
+                            "0, '%3', '%4', %5 from KADR where TAB='%6'")
+                 .arg(QString::fromLatin1(o.Columns))
+                 .arg(total)
+                 .arg(start.toString(QStringLiteral("dd.MM.yyyy")),
+                      start.addDays(total - 1).toString(QStringLiteral("dd.MM.yyyy")),
+                      QString::fromUtf8(o.Values), tab));
+    }
+    MainForm->N32->Click();
+    QApplication::processEvents();
+    ASSERT_NE(OtpForm, nullptr);
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        SCOPED_TRACE(orders[i].Values);
+        ASSERT_TRUE(DM->IBotp->Locate(QStringLiteral("TAB1"), tabs[i], {}));
+        ASSERT_TRUE(Build([] { OtpForm->BitBtn1->Click(); }));
+        const QString text = PreparedTexts(DM->frReport1).join(u' ').simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(orders[i].Said))) << text.toStdString();
+    }
+    OtpForm->Close();
+    QApplication::processEvents();
+}
+
+// The tables of age bands say how many of those they count have no birth date: the bands and
+// that number add up to the totals. Without such an employee nothing is said.
+TEST_F(GeneratedDocumentsTest, TheAgeTablesSayHowManyHaveNoBirthDate) {
+    Exec("update KADR set BDATE=null where TAB like '%7'");
+    const QString working = QStringLiteral(
+        "(ENDEND IS NULL OR ENDEND>='14.03.2024') AND (WWORK IS NULL OR WWORK<='14.03.2024')");
+    const QString managers = QStringLiteral(
+        "CPROF in ('1210.1', '1210.5', '1210.2', '1210.3', '1231', '1229.72', '1229.3', "
+        "'1229.1', '1229.12', '1229.7', '1229.13', '1222.2', '1222.28', '1226.25', '1222.22', "
+        "'1226.23', '1226.2', '1222.21', '1226.28', '1226.30', '1239', '1226.26', '1229.14', "
+        "'1229.71', '1222.26')");
+    const struct {
+        const char* Name;
+        TMenuItem* Item;
+        QString Counted;        // who the table counts
+        std::vector<int> First; // its rows that count everyone once
+    } tables[] = {
+        {"har_tab1", MainForm->N110, QStringLiteral("1 = 1"), {1}},
+        {"har_tab2", MainForm->N210, QStringLiteral("1 = 1"), {1}},
+        {"har", MainForm->N39, QStringLiteral("1 = 1"), {1}},
+        {"keriv", MainForm->N38, managers, {1, 11, 21, 41, 51, 61, 71, 81}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.Name);
+        const int none = Scalar(QStringLiteral("select count(*) from KADR where %1 and %2 and "
+                                               "BDATE is null")
+                                    .arg(working, t.Counted));
+        AnswerDate();
+        TMenuItem* item = t.Item;
+        ASSERT_TRUE(Build([item] { item->Click(); }));
+        int unbanded = 0;
+        for (int s : t.First) {
+            int banded = 0;
+            for (int c = s + 4; c <= s + 9; ++c)
+                banded += frVariables().GetVariable(CellVariable(c)).AsInt();
+            unbanded += frVariables().GetVariable(CellVariable(s)).AsInt() - banded;
+        }
+        EXPECT_EQ(unbanded, none);
+        const QString text = PreparedTexts(DM->frReport1).join(u' ').simplified();
+        const QString note =
+            QStringLiteral("Дату народження не вказано у ") +
+            CountedText(none, QStringLiteral("працівника,працівників,працівників")) +
+            QStringLiteral("; у колонках віку їх не враховано.");
+        if (none > 0)
+            EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n" << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains(QStringLiteral("Дату народження"))) << text.toStdString();
+    }
+    EXPECT_GT(
+        Scalar(QStringLiteral("select count(*) from KADR where %1 and BDATE is null").arg(working)),
+        1)
+        << "nobody without a birth date";
+}
+
+// The words of a PDF with their left and right edges in points, as pdftotext -bbox gives them.
+struct TPdfWord {
+    QString Text;
+    double Left, Right;
+};
+
+std::vector<TPdfWord> PdfWords(const QString& File) {
+    const QString html = pdftools::run(QStringLiteral("/usr/bin/pdftotext"),
+                                       {QStringLiteral("-bbox"), File, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    std::vector<TPdfWord> out;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+// The sick-leave lists align their sums right, as every amount of the documents: the sums of
+// the column end at one edge, whatever their length.
+TEST_F(GeneratedDocumentsTest, TheSickLeaveSumsAlignRight) {
+    const char* sums[] = {"7.5", "1234.5", "99999.99"};
+    for (int i = 0; i < 3; ++i)
+        Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, HEL_VID, "
+                            "HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, NAME, PATR, 'Л-%1', "
+                            "'невиробничий травматизм', 5, %2, '01.06.2024' from KADR where "
+                            "TAB='%3'")
+                 .arg(i)
+                 .arg(QString::fromLatin1(sums[i]), Employed(i)));
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    ASSERT_NE(HealthForm, nullptr);
+    static const QRegularExpression amount(QStringLiteral(",\\d\\d$"));
+    for (auto [n, b] :
+         {std::pair{"health", HealthForm->BitBtn1}, std::pair{"travm", HealthForm->BitBtn2},
+          std::pair{"vidhel", HealthForm->BitBtn3}}) {
+        SCOPED_TRACE(n);
+        AnswerPeriod();
+        TBitBtn* button = b;
+        ASSERT_TRUE(Build([button] { button->Click(); }));
+        Pdf(QString::fromLatin1(n));
+        std::vector<TPdfWord> found;
+        for (const TPdfWord& w : PdfWords(PdfFile(QString::fromLatin1(n))))
+            if (amount.match(w.Text).hasMatch()) found.push_back(w);
+        ASSERT_EQ(found.size(), 3u);
+        double leftMost = found[0].Left, leftLeast = found[0].Left;
+        for (const TPdfWord& w : found) {
+            EXPECT_NEAR(w.Right, found[0].Right, 0.6) << w.Text.toStdString();
+            leftMost = std::min(leftMost, w.Left);
+            leftLeast = std::max(leftLeast, w.Left);
+        }
+        EXPECT_GT(leftLeast - leftMost, 3) << "the sums are not of different widths";
+    }
+    HealthForm->Close();
+    QApplication::processEvents();
 }
 
 } // namespace

@@ -254,6 +254,30 @@ TEST_F(MainWindowTest, TheSettingsDialogWritesEveryValueAndAFailedConnectionName
     EXPECT_EQ(ini.ReadString("Data", "FullNameSvr", ""), DbPath());
 }
 
+// The settings dialog takes the organisation's names and the head's name and position up to
+// the lengths the documents are made for (they print them whole), and keeps a longer value
+// that the settings file already holds.
+TEST_F(MainWindowTest, TheSettingsDialogTakesTheDocumentsTextsUpToTheirLongest) {
+    PrepareSettings();
+    Start();
+    const QString held(NameOrgMaxLength + 30, u'Я');
+    NameOrg = held;
+    modal.Push([&](TCustomForm* F) {
+        auto* o = static_cast<TOpt2Form*>(F);
+        EXPECT_EQ(o->Edit4->GetText(), held);
+        o->Edit3->SetText(QString(FullNameOrgMaxLength + 10, u'Ж'));
+        o->Edit1->SetText(QString(BossMaxLength + 10, u'Б'));
+        o->Edit5->SetText(QString(BossPosMaxLength + 10, u'П'));
+        o->BitBtn1->Click();
+    });
+    MainForm->mnuOption->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    EXPECT_EQ(NameOrg, held);
+    EXPECT_EQ(FullNameOrg, QString(FullNameOrgMaxLength, u'Ж'));
+    EXPECT_EQ(Boss, QString(BossMaxLength, u'Б'));
+    EXPECT_EQ(BossPos, QString(BossPosMaxLength, u'П'));
+}
+
 // A change the save could not write: a second position under a code that is taken.
 TIBQuery* WaitingPosition() {
     TIBQuery* prof = DM->IBprof;

@@ -275,15 +275,6 @@ protected:
         QDir::setCurrent(previous);
         AppFormsTest::TearDown();
     }
-    int Scalar(const QString& Sql) {
-        TIBQuery q(nullptr);
-        q.SetDatabase(DM->Database);
-        q.GetSQL()->SetText(Sql);
-        q.Open();
-        const int v = q.Fields(0)->IsNull() ? 0 : q.Fields(0)->GetAsInteger();
-        q.Close();
-        return v;
-    }
     // Sixty employees whose facts are drawn from lists holding every value the tables tell
     // apart, and their near misses (a lower-case category, 1210.10, a grade "a", a birthday
     // on the report day, no birth date, hired or left on the bounds of the period).
