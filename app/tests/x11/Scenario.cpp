@@ -3,6 +3,7 @@
 #include "CardUnit.h"
 #include "DMUnit.h"
 #include "FR_PrDlg.h"
+#include "FR_Progr.h"
 #include "FR_View.h"
 #include "MainUnit.h"
 #include "PickDate.h"
@@ -47,6 +48,13 @@ bool ModalShown(TCustomForm* F) {
 TfrPrintForm* PrintDialog() {
     QWidget* w = QApplication::activeModalWidget();
     return w ? dynamic_cast<TfrPrintForm*>(FindControl(w)) : nullptr;
+}
+
+TfrProgressForm* ShownProgress() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)))
+            if (f->GetHandle()->isVisible()) return f;
+    return nullptr;
 }
 
 bool CardShown() {
