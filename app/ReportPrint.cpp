@@ -133,8 +133,11 @@ bool PrintReport(const QString& Template, const TReportValues& Values,
     // The name of the print job and of the files the preview and the PDF printer propose.
     report->Title = ReportName(Template);
     if (Prepare) Prepare(report);
-    if (!report->PrepareReport() || report->EMFPages.Count() == 0) return false;
-    PreviewForm->frPreview1->Connect(report);
+    // The report is built in its progress window, where the user may stop it, and hands its
+    // pages to the preview window's panel.
+    report->SetPreview(PreviewForm->frPreview1);
+    report->ShowReport();
+    if (PreviewForm->frPreview1->AllPages() == 0) return false;
     PreviewForm->ShowModal();
     return true;
 }

@@ -10,7 +10,9 @@
 //    message naming it; nothing is built.
 // 3. Prepare, when given, runs on the loaded report: a command fills or opens what its template
 //    reads there (Select's SQL, a memo's text through TemplateMemo).
-// 4. The report is built; a build that fails says why in a message box and shows nothing.
+// 4. The report is built in its progress window, which counts the pages; a build that fails
+//    says why in a message box and shows nothing, one the user stops there shows nothing and
+//    says nothing.
 // 5. A new preview window shows the pages modally and is freed when it closes.
 // 6. Select is closed, whatever happened on the way (an exception goes on to the caller after
 //    the window is freed and Select closed).

@@ -897,6 +897,14 @@ TDataSet* frCurrentBandDataSet();
 
 enum TfrReportType { rtSimple, rtMultiple };
 
+// The buttons of the preview's tool bar, and the zoom a preview opens with.
+enum TfrPreviewButton { pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit, pbPageSetup };
+using TfrPreviewButtons = TSet<TfrPreviewButton>;
+enum TfrPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
+
+class TfrPreview;
+class TfrProgressForm;
+
 using TDetailEvent = std::function<void(const QString& ParName, Variant& ParValue)>;
 using TFunctionEvent2 = std::function<void(const QString& Name, const Variant& p1,
                                            const Variant& p2, const Variant& p3, Variant& Val)>;
@@ -952,22 +960,29 @@ class TfrReport : public TComponent {
     bool PrepareReport();
     // Builds the pages of one pass from the template.
     virtual void BuildPages();
-    // Prepares the report, then hands it to the preview.
+    // Prepares the report, then shows it (below).
     void ShowReport();
-    // Hands the prepared pages to the preview hook when there are any.
+    // Shows the prepared pages, when there are any: in the Preview panel when one is set, else
+    // in a preview window of their own, captioned with the Title, made for this showing and freed
+    // when it closes (modal with ModalPreview; an MDI child with MDIPreview when the main window
+    // is an MDI frame, which never is modal).
     void ShowPreparedReport();
     // Prints the prepared pages of a page list ("1,3-5", "2-": to the end, "": all) on the
     // current printer, Copies times: collated (the whole list per copy) or each page's copies
     // together; Parity 1 prints odd pages only, 2 even ones only. Progress shows each page.
     // A malformed list, or one that selects no page, is told through the message hook and
-    // prints nothing. False when nothing was printed or the job was cancelled.
+    // prints nothing. False when nothing was printed or the job was cancelled. However the print
+    // ends, the printer is free afterwards; a job that did not end is stopped (the PDF printer's
+    // unfinished file removed) before a failure goes on to the caller. Pages that the Preview
+    // panel holds are lent back for the print.
     bool PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity, bool Collate);
-    // Tells the progress the current number (the handler, else the progress hook).
+    // Tells the progress the current number (the handler, else the progress window).
     void Progress(int Number);
     // Exports the prepared pages through a filter into a new file: the setup event may
     // cancel, the setup dialog must give mrOk; then the filter sees the document, each page and
     // each page's views, and its after-export event the file name. False when cancelled or
-    // stopped; a file that cannot be made raises its error.
+    // stopped; a file that cannot be made raises its error. An export that is cancelled or fails
+    // removes its unfinished file.
     bool ExportTo(TfrExportFilter* Filter, const QString& FileName);
     // No designer is part of this program: makes sure the report has a page and gives the
     // designer's cancel result.
@@ -976,9 +991,25 @@ class TfrReport : public TComponent {
     void EditPreparedPage(int PageIndex) {}
 
     bool PrintIfEmpty = true;
+    // Building, exporting and printing run in the progress window, which shows the page count
+    // and whose Cancel stops them (not while an OnProgress handler takes the progress).
     bool ShowProgress = true;
+    // What the print dialog proposes, and whether printing from the preview shows it.
     int DefaultCopies = 1;
     bool DefaultCollate = true;
+    bool ShowPrintDialog = true;
+    // The preview: its tool bar, its zoom at opening, the look of its buttons, and how its window
+    // shows. Prepared pages are edited only with a designer, which this program has not.
+    TfrPreviewButtons PreviewButtons{pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit};
+    TfrPreviewZoom InitialZoom = pzDefault;
+    bool GrayedButtons = false;
+    bool ModalPreview = true;
+    bool MDIPreview = false;
+    bool ModifyPrepared = true;
+    // The panel that shows the prepared pages instead of a preview window; forgotten when it is
+    // freed.
+    TfrPreview* GetPreview() const { return preview; }
+    void SetPreview(TfrPreview* Value);
     // The caption and text of the progress of the running build or print.
     QString ProgressCaption, ProgressText;
     TNotifyEvent OnBeginDoc, OnEndDoc;
@@ -1025,6 +1056,12 @@ protected:
 
 private:
     bool exporting = false; // the progress counts the pages of an export
+    TfrPreview* preview = nullptr;
+    // Runs Work (passes of a build, an export, a print) in the progress window while ShowProgress
+    // is set, no OnProgress handler is and windows can be shown; otherwise, or inside a window
+    // that is up already, directly. The window's Cancel sets Terminated. An exception of Work
+    // reaches the caller once the window is gone.
+    void runWithProgress(const std::function<void()>& Work);
 };
 
 // A report that builds several reports, one after the other, into one set of prepared pages.
@@ -1237,10 +1274,8 @@ public:
     // the pages of the earlier ones).
     int ReportFirstPage = 0;
     bool AppendToLastPage = false, LastFooterShown = false;
-    // Where the preview takes a prepared report (the preview window supplies it).
-    std::function<void(TfrReport* Report)> ShowPreview;
-    // The progress window: its caption and line (the line changes as pages form).
-    std::function<void(const QString& Caption, const QString& Line)> ShowProgressText;
+    // The progress window while a build, an export or a print runs in it; null otherwise.
+    TfrProgressForm* ProgressForm = nullptr;
     // Interaction of INPUT and MESSAGEBOX.
     std::function<QString(const QString& Prompt, const QString& Default)> InputBox;
     std::function<int(const QString& Text, const QString& Caption, int Flags)> MessageBox;

@@ -561,83 +561,154 @@ void TfrBand::PrintSplit() {
         p->CurY += MaxDy;
         return;
     }
-    // Each view prints what of it lies above the page's bottom; a text view prints the lines
-    // that fit and keeps the rest for the next page, where the views below it follow it.
+    // Each view prints what of it lies above the page's bottom. A view that can stretch (a text,
+    // a line) and crosses the bottom prints its part above it and goes on at the top of the
+    // next page, a text line by line; the views below it follow it down by what its part left
+    // unused. Any other view that crosses the bottom starts the next page.
+    // A stretched view runs the band's height: once split, and its own text printed, it goes on
+    // over the pages the rest of the band takes and ends, on the last of them, as low as the band
+    // does there (it prints at the end, when that height is known).
     struct Part {
-        TfrView* view;
-        int top, height;
-        bool started = false, done = false;
-        QStringList rest; // the wrapped lines of a started text view still to print
+        TfrView* view = nullptr;
+        TfrStretcheable* stretch = nullptr; // null for a view that cannot stretch
+        TfrMemoView* text = nullptr;
+        int top = 0, height = 0; // as the band printed it, given back at the end
+        bool started = false, done = false, deferred = false;
+        bool printedText = false; // some of the text's lines printed
+        int lastLines = 0;        // lines the text's last part printed
+        int cycle = -1;           // the page on which it last printed a part
+        QStringList rest;         // the wrapped lines of a started text still to print
     };
     std::vector<Part> parts;
     for (int i = 0; i < Objects.Count(); ++i) {
         auto* v = Objects.Get<TfrView>(i);
-        if (v->Parent == this) parts.push_back({v, v->Top, v->Height, false, false, {}});
+        if (v->Parent != this) continue;
+        Part part;
+        part.view = v;
+        part.stretch = dynamic_cast<TfrStretcheable*>(v);
+        part.text = dynamic_cast<TfrMemoView*>(v);
+        part.top = v->Top;
+        part.height = v->Height;
+        parts.push_back(part);
     }
-    auto textOf = [](TfrView* v) {
-        return v->Flags & flStretched ? dynamic_cast<TfrMemoView*>(v) : nullptr;
+    // A split stretched view with nothing of its own left to print: it follows the band.
+    auto follows = [](const Part& part) {
+        return part.started && part.stretch && (part.view->Flags & flStretched) &&
+               (!part.text || part.rest.isEmpty());
     };
-    // The height the still unprinted lines of a started text view need.
-    auto restHeight = [](TfrMemoView* m, const Part& part) {
-        return frClampCoord(int64_t(part.rest.size()) * m->LineHeight + 2 * int64_t(m->GapY) +
-                            frRoundCoord(2.0 * m->FrameWidth));
-    };
-    // Prints the lines of a started text view that fit its current height.
-    auto printPart = [&](TfrMemoView* m, Part& part) {
+    // Prints the part of a stretchable view that its current place holds (a text: the lines of
+    // it that fit); returns the height left unused below the part's content.
+    auto printPart = [&](Part& part) {
+        TfrView* v = part.view;
+        TfrMemoView* m = part.text;
+        part.lastLines = 0;
+        if (!m) {
+            PrintObject(v);
+            return part.stretch ? part.stretch->RemainderHeight() : 0;
+        }
+        if (!part.started) {
+            m->MeasureHeight();
+            for (int k = 0; k < g.WrappedLines.Count(); ++k)
+                part.rest << g.WrappedLines[k];
+        }
+        part.started = true;
+        const int remainder = m->RemainderHeight();
         g.WrappedLines.Clear();
         for (const QString& l : part.rest)
             g.WrappedLines.Add(l);
         m->DrawMode = 2;
         PrintObject(m);
+        const qsizetype before = part.rest.size();
         part.rest.clear();
         for (int k = 0; k < g.WrappedLines.Count(); ++k)
             part.rest << g.WrappedLines[k];
-        part.done = part.rest.isEmpty();
+        part.lastLines = int(before - part.rest.size());
+        if (part.lastLines > 0) part.printedText = true;
+        // An empty rest of the box uses all of its part; a part without a line wastes it all.
+        return before == 0 ? 0 : part.lastLines > 0 ? remainder : v->Height;
     };
-    // Views wholly below a view that grew and starting within its width move down.
+    // Views wholly below a view that grew and starting within its width move down with it.
     auto shiftBelow = [&](const Part& grown, int oldBottom, int distance) {
         if (distance <= 0) return;
         for (Part& other : parts)
-            if (&other != &grown && !other.done && !other.started && other.view->Top >= oldBottom &&
+            if (&other != &grown && !other.done && other.view->Top >= oldBottom &&
                 other.view->Left >= grown.view->Left &&
                 other.view->Left < grown.view->Left + grown.view->Width)
                 other.view->Top += distance;
     };
     int bottom = 0;
+    int cycle = 0;
+    // A view that no page holds prints once, cut at the bottom of an empty page, and the build
+    // says so.
     auto clipped = [&](Part& part, int available) {
-        part.view->Top = std::max(part.view->Top, 0);
-        part.view->Height = std::max(1, std::min(part.view->Height, available - part.view->Top));
-        PrintObject(part.view);
+        TfrView* v = part.view;
+        v->Top = std::max(v->Top, 0);
+        v->Height = std::max(1, std::min(v->Height, available - v->Top));
+        if (part.text && part.printedText) {
+            // The lines a text printed before stay printed; the rest is dropped.
+            part.rest.clear();
+            printPart(part);
+        } else {
+            if (part.text) part.text->DrawMode = 0;
+            PrintObject(v);
+        }
         part.done = true;
-        bottom = std::max(bottom, part.view->Top + part.view->Height);
+        bottom = std::max(bottom, v->Top + v->Height);
         frAddWarning(u"Смуга \"%1\" надрукована обрізаною: \"%2\" не вміщається на сторінці"_s.arg(
-            Name, part.view->Name));
+            Name, v->Name));
+    };
+    // Prints the part of a stretchable view from its top (at least the page's top) Height down,
+    // and lets the view grow by what the part left unused; on an empty page a text of which not a
+    // line fits is cut instead.
+    auto split = [&](Part& part, int Height, bool fresh, int available) {
+        TfrView* v = part.view;
+        const int top = v->Top, full = v->Height;
+        v->Top = std::max(top, 0);
+        v->Height = Height;
+        int unused = Height;
+        part.lastLines = 0;
+        const bool tried = part.stretch->MinimumHeight() < Height;
+        // A text not tried yet still has all of its lines.
+        const bool linesLeft = part.text && (!part.started || !part.rest.isEmpty());
+        if (tried) unused = printPart(part);
+        if (!part.text) part.started = true;
+        part.cycle = cycle;
+        const bool nothing = linesLeft && part.lastLines == 0;
+        if (nothing && fresh && v->Top == 0) {
+            v->Top = top;
+            v->Height = full;
+            clipped(part, available);
+            return;
+        }
+        v->Top = top;
+        v->Height = full + unused;
+        shiftBelow(part, top + full, unused);
+        bottom = std::max(bottom, available);
     };
     TfrBand* cf = p->Bands[btColumnFooter].get();
     const int footer = cf && cf->IsShown() ? cf->dy : 0;
-    for (;;) {
+    for (;; ++cycle) {
         const int available = p->BottomY - footer - y - 2;
         const bool fresh = p->CurY <= p->FreshPageY;
         bottom = 0;
         for (Part& part : parts) {
-            if (part.done) continue;
+            if (part.done || follows(part)) continue;
             TfrView* v = part.view;
-            TfrMemoView* m = textOf(v);
-            if (part.started) {
-                // The rest of a text view continues at the top of this page.
-                const int need = restHeight(m, part);
-                v->Top = 0;
-                v->Height = std::min(need, available);
-                const qsizetype before = part.rest.size();
-                printPart(m, part);
-                if (!part.done && part.rest.size() == before) {
-                    // Not a line fits on an empty page: the rest is dropped, and said so.
-                    part.done = true;
-                    frAddWarning(u"Смуга \"%1\": текст \"%2\" не вміщається на сторінці"_s.arg(
-                        Name, v->Name));
+            if (v->Top < 0) {
+                // The rest of a view split on an earlier page: another part, or its last one
+                // (a stretched view's last part waits for the band's height on this page).
+                if (v->Top + v->Height > available) {
+                    split(part, available, fresh, available);
+                    continue;
                 }
+                v->Height = std::max(v->Height + v->Top, 1);
+                v->Top = 0;
                 bottom = std::max(bottom, v->Height);
-                if (!part.done) shiftBelow(part, need, restHeight(m, part) - (need - available));
+                part.done = true;
+                if (v->Flags & flStretched)
+                    part.deferred = true;
+                else
+                    printPart(part);
                 continue;
             }
             if (v->Top >= available) continue; // on a later page
@@ -647,34 +718,41 @@ void TfrBand::PrintSplit() {
                 bottom = std::max(bottom, v->Top + v->Height);
                 continue;
             }
-            if (m) {
-                const int height = v->Height;
-                v->Height = available - v->Top;
-                if (m->MinimumHeight() <= v->Height) {
-                    m->MeasureHeight();
-                    for (int k = 0; k < g.WrappedLines.Count(); ++k)
-                        part.rest << g.WrappedLines[k];
-                    part.started = true;
-                    printPart(m, part);
-                    bottom = std::max(bottom, available);
-                    if (!part.done)
-                        shiftBelow(part, v->Top + height,
-                                   restHeight(m, part) - (v->Top + height - available));
-                    continue;
-                }
-                v->Height = height;
+            if (part.stretch) {
+                split(part, available - v->Top + 1, fresh, available);
+                continue;
             }
             // Nothing of it fits here: it starts the next page, unless even an empty page
-            // cannot hold it, when it prints here cut at the bottom.
+            // cannot hold it.
             if (fresh && v->Top == 0)
                 clipped(part, available);
             else
                 v->Top = available;
         }
+        // The stretched views that follow the band: on over this page while the band goes on
+        // past it, else ending here.
+        bool more = false;
+        for (const Part& part : parts)
+            more = more || (!part.done && !follows(part));
+        for (Part& part : parts) {
+            if (part.done || !follows(part)) continue;
+            if (part.cycle == cycle) {
+                // It printed down to this page's bottom already.
+                if (!more) part.done = true;
+            } else if (more) {
+                part.view->Top = 0;
+                part.view->Height = available + 1;
+                printPart(part);
+                part.cycle = cycle;
+                bottom = std::max(bottom, available);
+            } else {
+                part.done = part.deferred = true;
+            }
+        }
         bool left = false;
         for (Part& part : parts)
             if (!part.done) {
-                if (!part.started) part.view->Top -= available;
+                part.view->Top -= available;
                 left = true;
             }
         if (!left || stopped()) break;
@@ -683,10 +761,16 @@ void TfrBand::PrintSplit() {
         y = p->CurY;
     }
     MaxDy = bottom;
+    for (Part& part : parts)
+        if (part.deferred && !stopped()) {
+            part.view->Top = 0;
+            part.view->Height = MaxDy;
+            printPart(part);
+        }
     for (Part& part : parts) {
         part.view->Top = part.top;
         part.view->Height = part.height;
-        if (auto* st = dynamic_cast<TfrStretcheable*>(part.view)) st->DrawMode = 0;
+        if (part.stretch) part.stretch->DrawMode = 0;
     }
     p->CurY = y + MaxDy;
 }
@@ -994,38 +1078,38 @@ void TfrPage::LinkBands() {
                     break;
                 }
     }
-    // Group headers (by their top) belong to the first data band below them; each group
-    // header's footer is the group footer in the same nesting position, counted from inside.
+    // Group headers and group footers pair as nested groups: the lowest header on the page with
+    // the highest footer, the header above it with the next footer, and so on.
     std::vector<TfrBand*> headers, footers;
     for (TfrBand* b = Bands[btGroupHeader].get(); b && b->View; b = b->Next)
         headers.push_back(b);
     for (TfrBand* b = Bands[btGroupFooter].get(); b && b->View; b = b->Next)
         footers.push_back(b);
-    for (size_t i = 0; i < headers.size(); ++i) {
-        TfrBand* gh = headers[i];
+    for (size_t k = 0; k < headers.size() && k < footers.size(); ++k)
+        headers[headers.size() - 1 - k]->Footer = footers[k];
+    // Each group header, in page order, joins the groups of the data band its master name
+    // names, wherever that band stands, or of the Master data band when it names none. A name
+    // no data band has leaves the header out.
+    TfrBand* masterData = Bands[btMasterData].get();
+    for (TfrBand* gh : headers) {
+        const QString master = Trim(gh->View->Master);
         TfrBand* data = nullptr;
-        for (int t : {btMasterData, btDetailData, btSubDetailData})
-            for (TfrBand* b = Bands[t].get(); b && b->View; b = b->Next)
-                if (b->y > gh->y && (!data || b->y < data->y)) data = b;
+        if (master.isEmpty()) {
+            if (masterData->IsShown()) data = masterData;
+        } else {
+            for (int t : {btMasterData, btDetailData, btSubDetailData})
+                for (TfrBand* b = Bands[t].get(); b && b->View && !data; b = b->Next)
+                    if (AnsiSameText(b->Name, master)) data = looping(b);
+        }
         if (!data) continue;
         gh->DataBand = data;
+        if (gh->Footer) gh->Footer->DataBand = data;
         if (!data->FirstGroup) data->FirstGroup = gh;
         if (data->LastGroup) {
             data->LastGroup->NextGroup = gh;
             gh->PrevGroup = data->LastGroup;
         }
         data->LastGroup = gh;
-    }
-    for (int t : {btMasterData, btDetailData, btSubDetailData}) {
-        TfrBand* data = Bands[t].get();
-        std::vector<TfrBand*> fs;
-        for (TfrBand* f : footers)
-            if (f->y > data->y) fs.push_back(f);
-        int k = 0;
-        for (TfrBand* gh = data->LastGroup; gh && k < int(fs.size()); gh = gh->PrevGroup, ++k) {
-            gh->Footer = fs[size_t(k)];
-            fs[size_t(k)]->DataBand = data;
-        }
     }
     // A cross data band without a dataset of its own may name the cross records of each row
     // band: "name=source;name=source...".
@@ -1335,11 +1419,13 @@ void TfrPage::RunDataLevel(int Level) {
                     } catch (const Exception&) {
                     }
                 }
+                // The groups inside the one that broke start their numbering again; the one
+                // that broke numbers on.
                 for (TfrBand* gh = band->LastGroup; gh; gh = gh->PrevGroup) {
                     addPending(gh->Footer);
-                    gh->LocalCount = 0;
                     if (gh->Footer) gh->Footer->LocalCount = 0;
                     if (gh == broke) break;
+                    gh->LocalCount = 0;
                 }
                 showPending();
                 if (!atEnd) {
@@ -1472,6 +1558,7 @@ void TfrPage::BuildOutput() {
         }
     }
     if (r->OnEndPage) r->OnEndPage(g.OutputPageIndex);
+    if (out != r && out->OnEndPage) out->OnEndPage(g.OutputPageIndex);
     g.OutputPageIndex = std::max(before, g.OutputPageIndex);
     LastShownBand = nullptr;
 }

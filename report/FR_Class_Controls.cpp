@@ -1,6 +1,7 @@
 // Views of dialog pages: the wrapped control or non-visual component, the hidden form that
 // holds them, and how a dialog page is shown before a build.
 #include "FR_Class.h"
+#include "FR_Progr.h"
 
 #include "Forms.h"
 #include "Graphics.h"
@@ -221,7 +222,15 @@ bool frShowDialogPage(TfrPage* Page) {
         for (TfrControl* c : controls)
             c->PlaceControl(nullptr);
     });
+    // The progress window of the build makes way for the dialog and comes back after it.
+    TfrProgressForm* progress = frGlobals().ProgressForm;
+    const bool hidden = progress && progress->GetVisible();
+    if (hidden) progress->SetVisible(false);
+    TScopeGuard back([progress, hidden] {
+        if (hidden) progress->SetVisible(true);
+    });
     const TModalResult result = form->ShowModal();
+    back.End();
     unplace.End();
     return result == mrCancel;
 }

@@ -2,10 +2,13 @@
 // and procedures only a build knows, progress texts, and printing the prepared pages.
 #include "FR_Class.h"
 #include "FR_DBSet.h"
+#include "FR_Progr.h"
+#include "FR_View.h"
 #include "ScopeGuard.h"
 
 #include "Dates.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -27,15 +30,15 @@ TfrDataset* bandDataset() {
 }
 
 // The band whose record numbers LINE# reads: the current band when it has a dataset, else the
-// topmost band of its chain of parents (a child band counts its parent's records), or that
-// band's data band when it is a header or footer.
+// topmost band of its chain of parents (a child band counts its parent's records). A group
+// header numbers its groups; another header or footer reads its data band's count.
 TfrBand* lineBand() {
     TfrBand* b = frGlobals().ActiveBand;
     if (!b) return nullptr;
     if (b->DataSet) return b;
     for (int guard = 0; b->ChildOf && guard < 100; ++guard)
         b = b->ChildOf;
-    if (b->DataSet || !b->DataBand) return b;
+    if (b->DataSet || !b->DataBand || b->Typ == btGroupHeader) return b;
     return b->DataBand;
 }
 
@@ -117,11 +120,27 @@ void TfrReport::Progress(int Number) {
         OnProgress(Number);
         return;
     }
-    if (!ShowProgress || !g.ShowProgressText) return;
+    if (!ShowProgress || !g.ProgressForm) return;
     QString line = ProgressText + u"  "_s + QString::number(Number);
     if (((TwoPass == 0xFFFF && FinalPass) || exporting) && g.TotalPages > 0)
         line += u' ' + frLoadStr(55199) + u' ' + QString::number(g.TotalPages);
-    g.ShowProgressText(ProgressCaption, line);
+    g.ProgressForm->ShowProgress(ProgressCaption, ProgressText, line);
+}
+
+void TfrReport::runWithProgress(const std::function<void()>& Work) {
+    if (!ShowProgress || OnProgress || frGlobals().ProgressForm || !frProgressWindowsShown()) {
+        Work();
+        return;
+    }
+    frRunWithProgress(this, ProgressCaption, ProgressText,
+                      [&Work](const std::function<void(int)>&) { Work(); });
+}
+
+void TfrReport::SetPreview(TfrPreview* Value) {
+    if (preview == Value) return;
+    if (preview) preview->RemoveFreeNotification(this);
+    preview = Value;
+    if (preview) preview->FreeNotification(this);
 }
 
 void TfrReport::BuildPages() {
@@ -223,10 +242,8 @@ bool TfrReport::PrepareReport() {
     QString error;
     bool cancelled = false;
     ProgressCaption = frLoadStr(55203) + (Title.isEmpty() ? QString() : u" - "_s + Title);
-    try {
-        Terminated = false;
-        FinalPass = true;
-        EMFPages.Clear();
+    // Both passes run in one progress window; its Cancel stops the build at its next check.
+    auto passes = [&] {
         if (twoPass) {
             FinalPass = false;
             g.FirstPassRunning = true;
@@ -234,24 +251,29 @@ bool TfrReport::PrepareReport() {
             Progress(1);
             BuildPages();
             g.FirstPassRunning = false;
-            if (Terminated) {
-                cancelled = true;
-            } else {
-                g.TotalPages = EMFPages.Count();
-                EMFPages.Clear();
-                TwoPass = 0xFFFF;
-                FinalPass = true;
-                ProgressText = frLoadStr(55205);
-                Progress(1);
-                BuildPages();
-            }
+            if (Terminated) return;
+            g.TotalPages = EMFPages.Count();
+            EMFPages.Clear();
+            TwoPass = 0xFFFF;
+            FinalPass = true;
+            ProgressText = frLoadStr(55205);
+            Progress(1);
+            BuildPages();
         } else {
             g.TotalPages = 0;
             ProgressText = frLoadStr(55205);
             Progress(1);
             BuildPages();
         }
-        cancelled = cancelled || Terminated;
+    };
+    try {
+        Terminated = false;
+        FinalPass = true;
+        EMFPages.Clear();
+        ProgressText = frLoadStr(twoPass ? 55204 : 55205);
+        runWithProgress(passes);
+        g.FirstPassRunning = false;
+        cancelled = Terminated;
     } catch (const Exception& e) {
         g.FirstPassRunning = false;
         error = frLoadStr(55200) + u"\r\n"_s;
@@ -290,7 +312,27 @@ void TfrReport::ShowPreparedReport() {
     TfrGlobals& g = frGlobals();
     g.ReportRunning = true;
     if (EMFPages.Count() == 0) return;
-    if (g.ShowPreview) g.ShowPreview(this);
+    if (preview) {
+        preview->Connect(this);
+        return;
+    }
+    auto* form = new TfrPreviewForm(nullptr);
+    form->FreeOnClose = true;
+    form->SetCaption(frLoadStr(55207) + (Title.isEmpty() ? QString() : u" - "_s + Title));
+    form->Options = TfrPreviewOptions::Of(this);
+    TCustomForm* main = Application->GetMainForm();
+    if (MDIPreview && main && main->GetFormStyle() == fsMDIForm) {
+        // An MDI child is never modal: it shows among the main window's children.
+        form->SetFormStyle(fsMDIChild);
+        form->Options.ModalPreview = false;
+    }
+    if (!form->Options.ModalPreview) {
+        form->ShowReport(this);
+        return;
+    }
+    std::unique_ptr<TfrPreviewForm> owned(form);
+    form->FreeOnClose = false;
+    form->ShowReport(this);
 }
 
 void TfrReport::ShowReport() {
@@ -309,26 +351,32 @@ bool TfrReport::ExportTo(TfrExportFilter* Filter, const QString& FileName) {
     TfrExportFilter* const previous = g.CurrentFilter;
     g.CurrentFilter = Filter;
     exporting = true;
+    // An export that is cancelled or fails leaves no half-written file behind.
+    bool whole = false;
     TScopeGuard done([&] {
         Filter->Stream = nullptr;
         g.CurrentFilter = previous;
         exporting = false;
+        file.reset();
+        if (!whole) QFile::remove(FileName);
     });
     g.TotalPages = EMFPages.Count();
     ProgressCaption = frLoadStr(55203) + (Title.isEmpty() ? QString() : u" - "_s + Title);
     ProgressText = frLoadStr(55205);
     Terminated = false;
-    Filter->OnBeginDoc();
-    for (int i = 0; i < EMFPages.Count() && !Terminated; ++i) {
-        Filter->OnBeginPage();
-        EMFPages.ExportPage(i);
-        Filter->OnEndPage();
-        Progress(i + 1);
-    }
-    Filter->OnEndDoc();
+    runWithProgress([&] {
+        Filter->OnBeginDoc();
+        for (int i = 0; i < EMFPages.Count() && !Terminated; ++i) {
+            Filter->OnBeginPage();
+            EMFPages.ExportPage(i);
+            Filter->OnEndPage();
+            Progress(i + 1);
+        }
+        if (!Terminated) Filter->OnEndDoc();
+    });
+    whole = !Terminated;
     done.End();
-    file.reset();
-    if (Terminated) return false;
+    if (!whole) return false;
     if (Filter->OnAfterExport) Filter->OnAfterExport(FileName);
     return true;
 }
@@ -387,6 +435,13 @@ TRect printerRect(const TfrPageInfo* P, const TfrPageMetrics& M) {
 
 bool TfrReport::PrintPreparedReport(const QString& PageNumbers, int Copies, int Parity,
                                     bool Collate) {
+    // The preview panel that holds the pages lends them back for the print.
+    if (EMFPages.Count() == 0 && preview && preview->AllPages() > 0) {
+        TfrPreview* shown = preview;
+        shown->Disconnect();
+        TScopeGuard again([this, shown] { shown->Connect(this); });
+        return PrintPreparedReport(PageNumbers, Copies, Parity, Collate);
+    }
     TfrGlobals& g = frGlobals();
     auto refuse = [&](const QString& Text) {
         if (g.ShowMessage) g.ShowMessage(Text, frLoadStr(SError));
@@ -423,30 +478,38 @@ bool TfrReport::PrintPreparedReport(const QString& PageNumbers, int Copies, int 
         for (int p : list)
             for (int k = 0; k < repeats; ++k)
                 order << p;
-    bool begun = false;
-    for (int number : order) {
-        if (Terminated) break;
-        TfrPageInfo* p = EMFPages[number - 1];
-        const TPrinterOrientation orient = p->pgOr ? poLandscape : poPortrait;
-        if (!printer->SameSettings(p->pgSize, p->pgWidth, p->pgHeight, orient, p->pgBin))
-            printer->ChangeSettings(p->pgSize, p->pgWidth, p->pgHeight, false, orient, p->pgBin);
-        if (!begun) {
-            platform->BeginDoc();
-            begun = true;
-        } else {
-            platform->NewPage();
+    // However the print ends (done, cancelled, failed), the device prints single copies again
+    // and a job that did not end is stopped, its unfinished PDF file removed: the next print
+    // finds the printer free.
+    TScopeGuard release([platform] {
+        if (platform->GetPrinting()) platform->Abort();
+        platform->SetCopies(1);
+    });
+    bool printed = false;
+    runWithProgress([&] {
+        bool begun = false;
+        for (int number : order) {
+            if (Terminated) break;
+            TfrPageInfo* p = EMFPages[number - 1];
+            const TPrinterOrientation orient = p->pgOr ? poLandscape : poPortrait;
+            if (!printer->SameSettings(p->pgSize, p->pgWidth, p->pgHeight, orient, p->pgBin))
+                printer->ChangeSettings(p->pgSize, p->pgWidth, p->pgHeight, false, orient,
+                                        p->pgBin);
+            if (!begun) {
+                platform->BeginDoc();
+                begun = true;
+            } else {
+                platform->NewPage();
+            }
+            TfrPageMetrics m;
+            printer->GetPageMetrics(m);
+            EMFPages.DrawOnce(number - 1, platform->GetCanvas(), printerRect(p, m));
+            Progress(number);
         }
-        TfrPageMetrics m;
-        printer->GetPageMetrics(m);
-        EMFPages.DrawOnce(number - 1, platform->GetCanvas(), printerRect(p, m));
-        Progress(number);
-    }
-    platform->SetCopies(1);
-    if (!begun) return false;
-    if (Terminated) {
-        platform->Abort();
-        return false;
-    }
-    platform->EndDoc();
-    return true;
+        if (!begun || Terminated) return;
+        platform->EndDoc();
+        printed = true;
+    });
+    release.End();
+    return printed;
 }

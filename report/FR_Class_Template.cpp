@@ -39,6 +39,7 @@
 //           TfrSubReportView ::LoadFromStream); a framed memo adds 8 bytes after them.
 // A version-24 template ends with its dictionary record; one without it was cut short.
 #include "FR_Class.h"
+#include "FR_View.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -242,6 +243,7 @@ TfrReport::~TfrReport() {
 
 void TfrReport::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == Dataset) Dataset = nullptr;
+    if (Operation == opRemove && AComponent == preview) preview = nullptr;
     TComponent::Notification(AComponent, Operation);
 }
 

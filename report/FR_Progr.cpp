@@ -1,7 +1,11 @@
 #include "FR_Progr.h"
 
 #include "FR_Class.h"
+#include "ScopeGuard.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <algorithm>
 #include <exception>
 
 TfrProgressForm::TfrProgressForm(TComponent* AOwner) : TForm(AOwner) {
@@ -37,6 +41,32 @@ void TfrProgressForm::Button1Click(TObject*) {
     SetModalResult(mrCancel);
 }
 
+void TfrProgressForm::SetProgressCaption(const QString& Caption) {
+    if (Caption == GetCaption()) return;
+    SetCaption(Caption);
+    // The title bar's font is the window manager's, bold and often larger than the window's
+    // own; its icon and buttons take about 140 pixels more.
+    QFont font = GetFont()->ToQFont();
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(Caption);
+    const int wanted = std::max(300, text * 13 / 10 + 140);
+    const int grown = wanted - GetClientWidth();
+    if (grown <= 0) return;
+    if (GetVisible()) SetLeft(GetLeft() - grown / 2);
+    SetClientWidth(wanted);
+    Label1->SetWidth(wanted - 24);
+    Label2->SetWidth(wanted - 24);
+    Button1->SetLeft((wanted - Button1->GetWidth()) / 2);
+}
+
+void TfrProgressForm::ShowProgress(const QString& Caption, const QString& First,
+                                   const QString& Second) {
+    SetProgressCaption(Caption);
+    Label1->SetCaption(First);
+    Label2->SetCaption(Second);
+    Application->ProcessMessages();
+}
+
 void TfrProgressForm::Dispatch(TMessage& Message) {
     if (Message.Msg == frStartWorkMessage) {
         if (OnWork) OnWork(this);
@@ -45,10 +75,14 @@ void TfrProgressForm::Dispatch(TMessage& Message) {
     TForm::Dispatch(Message);
 }
 
+bool frProgressWindowsShown() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString& Line,
                        const std::function<void(const std::function<void(int)>& Progress)>& Work) {
     std::unique_ptr<TfrProgressForm> form(new TfrProgressForm(nullptr));
-    form->SetCaption(Caption);
+    form->SetProgressCaption(Caption);
     form->Label1->SetCaption(Line);
     Report->Terminated = false;
     TfrProgressForm* f = form.get();
@@ -56,6 +90,10 @@ bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString&
     // caller afterwards: the window never stays up over a work that has ended.
     std::exception_ptr failure;
     f->OnWork = [f, Report, Line, Work, &failure](TObject*) {
+        TfrGlobals& g = frGlobals();
+        TfrProgressForm* const outer = g.ProgressForm;
+        g.ProgressForm = f;
+        TScopeGuard shown([&g, outer] { g.ProgressForm = outer; });
         try {
             Work([f, Line](int N) {
                 f->Label2->SetCaption(Line + QStringLiteral("  ") + QString::number(N));

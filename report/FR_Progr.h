@@ -18,7 +18,13 @@ class TfrProgressForm : public TForm {
     TModalResult Show(TfrReport* Report);
     // Cancel: the report's build or print stops at its next check; the window closes.
     void Button1Click(TObject* Sender);
+    // The caption, the first line and the second one (the page count), shown at once, and the
+    // window's events let through (Cancel among them).
+    void ShowProgress(const QString& Caption, const QString& First, const QString& Second);
     void Dispatch(TMessage& Message) override;
+    // Sets the caption and widens the window so that the title bar shows all of it (the
+    // report's title follows the words of the caption); the lines and the button follow.
+    void SetProgressCaption(const QString& Caption);
 
     TLabel* Label1;
     TLabel* Label2;
@@ -28,9 +34,13 @@ class TfrProgressForm : public TForm {
     TNotifyEvent OnWork;
 };
 
+// Whether progress windows can be shown: a windowed application runs.
+bool frProgressWindowsShown();
+
 // Runs Work in a progress window captioned Caption with Line as the first line. Work gets a
 // function that shows a number on the second line and lets the window's events through; it
-// should stop when the report is terminated. Returns false when the user cancelled. An exception
-// of Work closes the window and is raised again once it is gone.
+// should stop when the report is terminated. While Work runs the window is the engine's progress
+// window (TfrGlobals::ProgressForm), which the report's own progress updates. Returns false when
+// the user cancelled. An exception of Work closes the window and is raised again once it is gone.
 bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString& Line,
                        const std::function<void(const std::function<void(int)>& Progress)>& Work);

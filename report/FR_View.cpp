@@ -38,6 +38,15 @@ TPanel* plainPanel(TComponent* Owner, TWinControl* Parent, TAlign Align, int Siz
 
 } // namespace
 
+TfrPreviewOptions TfrPreviewOptions::Of(const TfrReport* Report) {
+    TfrPreviewOptions o;
+    o.PreviewButtons = Report->PreviewButtons;
+    o.InitialZoom = Report->InitialZoom;
+    o.ModalPreview = Report->ModalPreview;
+    o.GrayedButtons = Report->GrayedButtons;
+    return o;
+}
+
 TfrLastZoom& frLastZoom() {
     static TfrLastZoom last;
     return last;
@@ -232,8 +241,8 @@ TfrPreviewForm::TfrPreviewForm(TComponent* AOwner) : TForm(AOwner) {
         if (!Embedded) frRestoreFormPosition(this);
     };
     OnClose = [this](TObject*, TCloseAction& Action) {
-        if (!Embedded) frSaveFormPosition(this);
-        Action = caHide;
+        if (!Embedded && GetFormStyle() != fsMDIChild) frSaveFormPosition(this);
+        Action = FreeOnClose ? caFree : caHide;
     };
     EndLoading();
     ZoomMode = frLastZoom().Mode;
@@ -245,8 +254,11 @@ TfrPreviewForm::~TfrPreviewForm() {
 }
 
 void TfrPreviewForm::Connect(TfrReport* AReport) {
+    // The report shown here was built again: its new pages replace the ones shown.
+    if (Report == AReport && Pages && AReport->EMFPages.Count() > 0) Pages.reset();
     Disconnect();
     Report = AReport;
+    AReport->FreeNotification(this);
     Pages = std::make_unique<TfrEMFPages>(AReport);
     Pages->Swap(AReport->EMFPages);
     prepareToolBar();
@@ -278,15 +290,25 @@ void TfrPreviewForm::Disconnect() {
     Pages.reset();
 }
 
+void TfrPreviewForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TForm::Notification(AComponent, Operation);
+    if (Operation != opRemove || AComponent != Report) return;
+    Report = nullptr;
+    Pages.reset();
+    CurPage = 1;
+    ShowPageNum();
+    PBox->Invalidate();
+    if (FreeOnClose) Close();
+}
+
 void TfrPreviewForm::ShowReport(TfrReport* AReport) {
     Connect(AReport);
-    if (Options.ModalPreview) {
-        SetWindowState(wsMaximized);
+    // An MDI child keeps the normal state among the main window's children.
+    SetWindowState(GetFormStyle() == fsMDIChild ? wsNormal : wsMaximized);
+    if (Options.ModalPreview && GetFormStyle() != fsMDIChild)
         ShowModal();
-    } else {
-        SetWindowState(wsMaximized);
+    else
         Show();
-    }
 }
 
 void TfrPreviewForm::prepareToolBar() {
@@ -748,30 +770,20 @@ void TfrPreviewForm::SaveBtnClick(TObject*) {
 void TfrPreviewForm::PrintBtnClick(TObject*) {
     if (!Report || !PrintBtn->GetEnabled()) return;
     std::unique_ptr<TfrPrintForm> dlg(new TfrPrintForm(nullptr));
-    dlg->E1->SetValue(Options.DefaultCopies);
-    dlg->CollateCB->SetChecked(Options.DefaultCollate);
-    if (Options.ShowPrintDialog && dlg->ShowModal() != mrOk) return;
+    dlg->E1->SetValue(Report->DefaultCopies);
+    dlg->CollateCB->SetChecked(Report->DefaultCollate);
+    if (Report->ShowPrintDialog && dlg->ShowModal() != mrOk) return;
     QString list;
     if (!dlg->PageListText(CurPage, list)) return;
     const int copies = int(dlg->E1->GetValue());
     const int parity = dlg->CB2->GetItemIndex();
     const bool collate = dlg->CollateCB->GetChecked();
     dlg.reset();
+    // The report prints in its progress window (unless it shows its progress itself or not at
+    // all); a question the user cancels on the way (the PDF file's name) prints nothing.
     withReportPages([&] {
-        TfrReport* r = Report;
-        // The report's own print, in the progress window unless the report shows its progress
-        // itself or not at all.
-        if (!r->ShowProgress || r->OnProgress) {
-            r->PrintPreparedReport(list, copies, parity, collate);
-            return;
-        }
         try {
-            frRunWithProgress(r, frLoadStr(55203), frLoadStr(55208),
-                              [&](const std::function<void(int)>& Progress) {
-                                  r->OnProgress = Progress;
-                                  TScopeGuard restore([r] { r->OnProgress = nullptr; });
-                                  r->PrintPreparedReport(list, copies, parity, collate);
-                              });
+            Report->PrintPreparedReport(list, copies, parity, collate);
         } catch (const EAbort&) {
         }
     });
@@ -896,6 +908,7 @@ TfrPreview::~TfrPreview() {
 }
 
 void TfrPreview::Connect(TfrReport* Report) {
+    window->Options = TfrPreviewOptions::Of(Report);
     window->PageArea->SetParent(this);
     if (showToolbar) window->ToolBar->SetParent(this);
     window->Connect(Report);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ExtCtrls.h"
+#include "FR_Class.h"
 #include "FR_Ctrls.h"
 #include "Forms.h"
 #include "Menus.h"
@@ -11,24 +12,19 @@
 
 #include <memory>
 
-class TfrReport;
 class TfrEMFPages;
 class TfrPreviewForm;
 class TfrPreview;
 
-enum TfrPreviewButton { pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbHelp, pbExit, pbPageSetup };
-using TfrPreviewButtons = TSet<TfrPreviewButton>;
-enum TfrPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
-
-// What a report asks of its preview.
+// What a report asks of its preview window: the window keeps its own copy, which it takes from
+// the report that shows itself in it (TfrReport::ShowPreparedReport, TfrPreview::Connect).
 struct TfrPreviewOptions {
     TfrPreviewButtons PreviewButtons{pbZoom, pbLoad, pbSave, pbPrint, pbFind, pbExit};
     TfrPreviewZoom InitialZoom = pzDefault;
     bool ModalPreview = true;
-    bool ShowPrintDialog = true;
     bool GrayedButtons = false;
-    int DefaultCopies = 1;
-    bool DefaultCollate = true;
+    // The options the report gives.
+    static TfrPreviewOptions Of(const TfrReport* Report);
 };
 
 // The drawing surface of the preview.
@@ -114,7 +110,9 @@ class TfrPreviewForm : public TForm {
     int LastFoundPage = 0, LastFoundObject = 0;
     int WheelLines = 1;
     bool Embedded = false; // the view lives in a TfrPreview
-    TRect FoundRect;       // page-box units at offset 0, empty when nothing is highlighted
+    // The window frees itself when it closes (a window a report made for one showing).
+    bool FreeOnClose = false;
+    TRect FoundRect; // page-box units at offset 0, empty when nothing is highlighted
     int FoundPage = -1;
     std::function<void(int PageNo)> PageChanged;
 
@@ -141,6 +139,11 @@ class TfrPreviewForm : public TForm {
     TMenuItem* N5;
     TMenuItem* N6;
     TMenuItem* N7;
+
+protected:
+    // The report that goes first takes its pages with it: the window shows nothing more and,
+    // when it frees itself on closing, closes.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void prepareToolBar();

@@ -2,6 +2,7 @@
 
 #include "DMUnit.h"
 #include "DeskUnit.h"
+#include "FR_Progr.h"
 #include "FirstRun.h"
 #include "Startup.h"
 #include "varer.h"
@@ -40,6 +41,8 @@ void TModalAnswers::turn() {
     }
     for (int i = 0; i < Screen->GetFormCount(); ++i) {
         TCustomForm* f = Screen->GetForms(i);
+        // A report's progress window goes by itself; nobody answers it.
+        if (dynamic_cast<TfrProgressForm*>(f)) continue;
         if (f->GetFormState().Contains(fsModal) && f->GetHandle()->isVisible()) {
             // A user acts on a window the window system has made active (its activation
             // handler has run); a platform that never activates it gets it after a while.

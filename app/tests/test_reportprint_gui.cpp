@@ -4,6 +4,7 @@
 // when the build fails and when a report does not set a variable an earlier one did.
 #include "AppFormsFixture.h"
 #include "DMUnit.h"
+#include "FR_Progr.h"
 #include "PreviewUnit.h"
 #include "ReportPages.h"
 #include "ReportPrint.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,20 +35,34 @@ protected:
         QDir::setCurrent(previous);
         AppFormsTest::TearDown();
     }
-    // A template of one title band whose memo prints Text, saved as File in the current folder.
-    static void WriteTemplate(const QString& File, const QString& Text) {
+    // A template of one title band whose memo prints Text, saved as File in the current folder;
+    // with Rows, a list of that many numbered rows follows, built in two passes as the
+    // program's lists are.
+    static void WriteTemplate(const QString& File, const QString& Text, int Rows = 0) {
         TfrReport r(nullptr);
         r.Pages.Add();
         TfrPage* page = r.Pages[0];
-        auto* band = static_cast<TfrBandView*>(frCreateObject(gtBand, QString()));
-        band->SetBandType(btReportTitle);
-        band->SetBounds(0, 40, 0, 40);
-        page->Objects.Add(band);
-        TfrView* memo = frCreateObject(gtMemo, QString());
-        memo->Name = QStringLiteral("Memo1");
-        memo->SetBounds(40, 44, 600, 20);
-        memo->Memo.SetText(Text);
-        page->Objects.Add(memo);
+        auto addBand = [page](int Type, int Top, const QString& Source) {
+            auto* band = static_cast<TfrBandView*>(frCreateObject(gtBand, QString()));
+            band->SetBandType(Type);
+            band->SetBounds(0, Top, 0, 40);
+            band->SetDataSet(Source);
+            page->Objects.Add(band);
+        };
+        auto addMemo = [page](const QString& Name, int Top, const QString& Text) {
+            TfrView* memo = frCreateObject(gtMemo, QString());
+            memo->Name = Name;
+            memo->SetBounds(40, Top, 600, 20);
+            memo->Memo.SetText(Text);
+            page->Objects.Add(memo);
+        };
+        addBand(btReportTitle, 40, QString());
+        addMemo(QStringLiteral("Memo1"), 44, Text);
+        if (Rows > 0) {
+            addBand(btMasterData, 90, QString::number(Rows));
+            addMemo(QStringLiteral("Memo2"), 94, QStringLiteral("Рядок [LINE#]"));
+            r.TwoPass = 1;
+        }
         r.SaveToFile(File);
     }
     // Answers the next preview: what it showed is kept, then it is closed by its close button.
@@ -210,6 +226,46 @@ TEST_F(ReportPrintTest, ThePreviewWindowHasItsButtonsInOrderAndStartsAtFullSize)
                                   "Закрити попередній перегляд"}));
     EXPECT_TRUE(zoomDown);
     EXPECT_EQ(PreviewForm, nullptr);
+}
+
+// A long report is built in the program's progress window, which counts the pages; the user
+// may stop the build there: nothing is shown, nothing is said, Select is closed, and the report
+// is built whole the next time.
+TEST_F(ReportPrintTest, ALongReportShowsItsProgressAndTheUserMayStopIt) {
+    WriteTemplate(QStringLiteral("t.frf"), QStringLiteral("[Org]"), 400);
+    QStringList lines;
+    QString caption;
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (int i = 0; i < Screen->GetFormCount(); ++i)
+            if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->GetForms(i));
+                f && f->GetVisible() && !f->Label2->GetCaption().isEmpty()) {
+                lines << f->Label2->GetCaption();
+                if (!lines.last().startsWith(QStringLiteral("Формується сторінка:  1 з "))) return;
+                caption = f->GetCaption();
+                f->Button1->Click();
+                cancel.stop();
+            }
+    });
+    cancel.start();
+    EXPECT_FALSE(PrintReport(QStringLiteral("t.frf"), {}, [](TfrReport*) { DM->Select->Open(); }));
+    EXPECT_EQ(caption, QStringLiteral("Підготовка звіту - t"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Виконується 1-й прохід:  2")))
+        << lines.join(u'|').toStdString();
+    // the second pass knows the page count of the first
+    const int count = lines.last().section(u' ', -1).toInt();
+    EXPECT_GT(count, 5);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Виконується 1-й прохід:  %1").arg(count)));
+    EXPECT_TRUE(ui.Asked.empty());
+    EXPECT_EQ(PreviewForm, nullptr);
+    EXPECT_FALSE(DM->Select->GetActive());
+    EXPECT_EQ(DM->frReport1->EMFPages.Count(), 0);
+
+    ClosePreview();
+    EXPECT_TRUE(PrintReport(QStringLiteral("t.frf"), {}));
+    EXPECT_EQ(shownPages, count);
+    EXPECT_EQ(modal.Pending(), 0);
 }
 
 } // namespace

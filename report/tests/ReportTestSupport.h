@@ -2,8 +2,11 @@
 #pragma once
 
 #include "FR_Class.h"
+#include "Forms.h"
 #include "TestSupport.h"
 
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 class EngineTest : public ::testing::Test {
@@ -40,4 +43,30 @@ public:
 
 private:
     TDeviceMode mode;
+};
+
+// Acts once on the first shown form of class T that When accepts (any, without When), as soon as
+// one is up: the check runs at every turn of the events, in modal loops and in the turns a
+// build or a print gives its progress window.
+template <class T> class TWhenShown {
+public:
+    explicit TWhenShown(std::function<void(T*)> Act, std::function<bool(T*)> When = {}) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this, Act, When] {
+            for (int i = 0; i < Screen->GetFormCount(); ++i) {
+                T* f = dynamic_cast<T*>(Screen->GetForms(i));
+                if (!f || !f->GetVisible() || (When && !When(f))) continue;
+                timer.stop();
+                done = true;
+                Act(f);
+                return;
+            }
+        });
+        timer.start();
+    }
+    bool Done() const { return done; }
+
+private:
+    QTimer timer;
+    bool done = false;
 };

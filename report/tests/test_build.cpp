@@ -1,12 +1,15 @@
 // Building reports from templates made in code over in-memory datasets: which texts land where
 // on which prepared page.
 #include "EmployeeGen.h"
+#include "FR_Progr.h"
 #include "ReportTestSupport.h"
 #include "FR_DBSet.h"
 #include "MemDS.h"
 #include "PdfTools.h"
 #include "Printers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -204,6 +207,83 @@ TEST_F(BuildTest, GroupsWithTotals) {
         u"Всього: 32000"_s,
     }};
     EXPECT_EQ(texts(), expected);
+}
+
+// LINE# in a group header numbers its groups: the outer groups on through the list, the groups
+// inside one starting again at 1 in each outer group. LINE# of the data band counts within
+// each innermost group.
+TEST_F(BuildTest, GroupHeadersNumberTheirGroups) {
+    staff(sixPeople);
+    page->ChangePaper(DMPAPER_A4, 0, 0, poPortrait, -1);
+    band(btGroupHeader, 0, 20, u"[DEPT]"_s);
+    memo(0, 0, 200, 20, u"[LINE#]. [DEPT]"_s);
+    band(btGroupHeader, 30, 20, u"[OKLAD] > 4800"_s);
+    memo(0, 30, 200, 20, u"гр. [LINE#]"_s);
+    band(btMasterData, 60, 20, u"Staff"_s);
+    memo(0, 60, 200, 20, u"[LINE#] [FIO]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), (std::vector<QStringList>{{
+                           u"1. Бухгалтерія"_s,
+                           u"гр. 1"_s,
+                           u"1 Коваль Ганна"_s,
+                           u"2 Шевченко Іван"_s,
+                           u"2. Відділ кадрів"_s,
+                           u"гр. 1"_s,
+                           u"1 Бондар Олег"_s,
+                           u"3. Цех № 1"_s,
+                           u"гр. 1"_s,
+                           u"1 Мельник Петро"_s,
+                           u"2 Ткаченко Юлія"_s,
+                           u"гр. 2"_s,
+                           u"1 Кравчук Марія"_s,
+                       }}));
+}
+
+// A group header whose master name names a data band groups that band's records, wherever it
+// stands on the page: above the band or below it. The group footer paired with it closes each
+// group. A name that no band has leaves the header out.
+TEST_F(BuildTest, GroupHeadersJoinTheDataBandTheirMasterNames) {
+    staff(sixPeople.mid(0, 3));
+    auto* masters = counted(u"Masters"_s, 2);
+    report->OnGetValue = [&](const QString& Name, Variant& Value) {
+        if (Name == u"M"_s) Value = Variant(masters->RecNo + 1);
+    };
+    const QStringList perMaster = {u"1. Бухгалтерія"_s, u"1 Коваль Ганна"_s,   u"2 Шевченко Іван"_s,
+                                   u"разом 2"_s,        u"2. Відділ кадрів"_s, u"1 Бондар Олег"_s,
+                                   u"разом 1"_s};
+    const struct {
+        const char* name;
+        int headerTop, detailTop;
+        QString master;
+        QStringList expected;
+    } cases[] = {
+        {"the header above the detail band", 30, 60, u"Band8_60"_s,
+         QStringList{u"М1"_s} + perMaster + QStringList{u"М2"_s} + perMaster},
+        {"the header below the detail band", 60, 30, u"band8_30"_s,
+         QStringList{u"М1"_s} + perMaster + QStringList{u"М2"_s} + perMaster},
+        {"a name no band has",
+         30,
+         60,
+         u"Band8_99"_s,
+         {u"М1"_s, u"1 Коваль Ганна"_s, u"2 Шевченко Іван"_s, u"3 Бондар Олег"_s, u"М2"_s,
+          u"1 Коваль Ганна"_s, u"2 Шевченко Іван"_s, u"3 Бондар Олег"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page = report->Pages[0]; // a build reloads the template: new page objects
+        page->Clear();
+        page->ChangePaper(DMPAPER_A4, 0, 0, poPortrait, -1);
+        band(btMasterData, 0, 20, u"Masters"_s);
+        memo(0, 0, 100, 20, u"М[M]"_s);
+        band(btGroupHeader, c.headerTop, 20, u"[DEPT]"_s)->Master = c.master;
+        memo(0, c.headerTop, 200, 20, u"[LINE#]. [DEPT]"_s);
+        band(btDetailData, c.detailTop, 20, u"Staff"_s);
+        memo(20, c.detailTop, 200, 20, u"[LINE#] [FIO]"_s);
+        band(btGroupFooter, 90, 20);
+        memo(20, 90, 200, 20, u"разом [COUNT(Band8_%1)]"_s.arg(c.detailTop));
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(texts(), std::vector<QStringList>{c.expected});
+    }
 }
 
 // SUM, COUNT, MAX and AVG over no records are 0; MIN has no value and prints empty.
@@ -532,10 +612,11 @@ TEST_F(BuildTest, SubReportsInsideSubReports) {
 TEST_F(BuildTest, ASplitBandCutsWhatNoPageHolds) {
     const struct {
         const char* name;
-        int flags, fontSize;
+        uint8_t typ;
+        int fontSize;
     } cases[] = {
-        {"a view that does not stretch, taller than the page", 0, 8},
-        {"a stretching text whose one line is taller than the page", flStretched, 200},
+        {"a picture taller than the page", gtPicture, 8},
+        {"a stretching text whose one line is taller than the page", gtMemo, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,17 +626,129 @@ TEST_F(BuildTest, ASplitBandCutsWhatNoPageHolds) {
         band(btReportTitle, 0, 20);
         memo(0, 0, 100, 20, u"Заголовок"_s);
         band(btReportSummary, 30, 400, {}, flStretched | flBandBreaked);
-        TfrMemoView* m = memo(0, 30, 200, 400, u"Висока"_s);
-        m->Flags = c.flags;
-        m->Font.Size = c.fontSize;
+        if (c.typ == gtMemo) {
+            TfrMemoView* m = memo(0, 30, 200, 400, u"Висока"_s);
+            m->Flags = flStretched;
+            m->Font.Size = c.fontSize;
+        } else {
+            TfrView* v = frCreateObject(c.typ, QString());
+            v->ParentPage = page;
+            page->Objects.Add(v);
+            v->SetBounds(0, 30, 200, 400);
+        }
         ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
-        EXPECT_EQ(texts(), (std::vector<QStringList>{{u"Заголовок"_s}, {u"Висока"_s}}));
+        ASSERT_EQ(report->EMFPages.Count(), 2);
+        EXPECT_EQ(texts()[0], QStringList{u"Заголовок"_s});
         report->EMFPages.ObjectsToPage(1);
+        ASSERT_EQ(report->EMFPages[1]->Page->Objects.Count(), 1);
         TfrView* v = report->EMFPages[1]->Page->GetObject(0);
+        EXPECT_EQ(v->Typ, c.typ);
+        if (c.typ == gtMemo) {
+            EXPECT_EQ(texts()[1], QStringList{u"Висока"_s});
+        }
         EXPECT_EQ(v->Top, 10);
         EXPECT_LE(v->Top + v->Height, 206) << "cut at the bottom";
         EXPECT_FALSE(frGlobals().BuildWarnings.isEmpty());
     }
+}
+
+// A band that may split, its views beside a text of 24 lines that takes two small pages. Every
+// view that can stretch splits alike: a stretched vertical line runs beside the text on every
+// page and ends level with it; a text and a line of a fixed height taller than the rest of the
+// page go on at the top of the next one; a view that cannot stretch moves to the next page
+// whole; what follows the band prints below its end.
+TEST_F(BuildTest, EveryStretchableViewSplitsAlike) {
+    QStringList lines;
+    for (int i = 1; i <= 24; ++i)
+        lines << u"Рядок %1"_s.arg(i);
+    band(btReportTitle, 0, 20);
+    memo(250, 0, 100, 20, u"Заголовок"_s);
+    band(btMasterData, 30, 230, u"1"_s, flStretched | flBandBreaked);
+    TfrMemoView* text = memo(0, 30, 100, 20, lines.join(u"\r\n"_s));
+    text->Flags = flStretched | flWordWrap;
+    text->FrameTyp = 15;
+    auto line = [&](int Left, int Top, int Height, int Flags) {
+        auto* l = static_cast<TfrLineView*>(frCreateObject(gtLine, QString()));
+        l->ParentPage = page;
+        page->Objects.Add(l);
+        l->SetBounds(Left, Top, 0, Height);
+        l->Flags = Flags;
+        return l;
+    };
+    line(105, 30, 20, flStretched);
+    memo(120, 60, 80, 230, u"Перший\r\nДругий\r\nТретій"_s)->Flags = 0;
+    line(210, 40, 250, 0);
+    TfrView* picture = frCreateObject(gtPicture, QString());
+    picture->ParentPage = page;
+    page->Objects.Add(picture);
+    picture->SetBounds(230, 190, 40, 40);
+    band(btMasterFooter, 270, 20);
+    memo(250, 270, 100, 20, u"Кінець"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(frGlobals().BuildWarnings.isEmpty()) << frGlobals().BuildWarnings.join(u'\n');
+
+    // Per page, each view by its left edge: top, bottom and its lines of text.
+    struct Placed {
+        int top = -1, bottom = -1;
+        QStringList text;
+    };
+    std::vector<std::map<int, Placed>> pages;
+    for (int i = 0; i < report->EMFPages.Count(); ++i) {
+        report->EMFPages.ObjectsToPage(i);
+        TfrPage* p = report->EMFPages[i]->Page.get();
+        std::map<int, Placed>& placed = pages.emplace_back();
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            TfrView* v = p->GetObject(k);
+            Placed& at = placed[v->Left];
+            at.top = v->Top;
+            at.bottom = v->Top + v->Height;
+            for (int l = 0; l < v->Memo.Count(); ++l)
+                if (const QString t = QString(v->Memo[l]).remove(QChar(1)); !t.isEmpty())
+                    at.text << t;
+        }
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    // The page's usable area ends at 206; a part that crosses it runs to 205.
+    QStringList printed;
+    for (int pg = 0; pg < 2; ++pg) {
+        SCOPED_TRACE(pg);
+        const Placed t = pages[size_t(pg)][0], stretched = pages[size_t(pg)][105];
+        printed << t.text;
+        ASSERT_NE(stretched.top, -1) << "the stretched line is on every page of the band";
+        EXPECT_EQ(stretched.top, t.top) << "it starts where the text does";
+        EXPECT_EQ(stretched.bottom, t.bottom) << "and ends level with it";
+    }
+    EXPECT_EQ(printed, lines) << "every line once, in order";
+    EXPECT_EQ(pages[0][0].bottom, 205);
+    EXPECT_EQ(pages[1][0].top, 10);
+    EXPECT_EQ(pages[1][250].top, pages[1][0].bottom) << "the footer follows the band's end";
+    EXPECT_EQ(pages[1][250].text, QStringList{u"Кінець"_s});
+    // The fixed-height text: its lines on the first page, its box on over the second.
+    EXPECT_EQ(pages[0][120].text, (QStringList{u"Перший"_s, u"Другий"_s, u"Третій"_s}));
+    EXPECT_EQ(pages[0][120].bottom, 205);
+    EXPECT_EQ(pages[1][120].top, 10);
+    EXPECT_TRUE(pages[1][120].text.isEmpty());
+    // The fixed line, 250 high from 40: to the page's bottom, then the rest from the top.
+    EXPECT_EQ(pages[0][210].top, 40);
+    EXPECT_EQ(pages[0][210].bottom, 205);
+    EXPECT_EQ(pages[1][210].top, 10);
+    EXPECT_EQ((205 - 40) + (pages[1][210].bottom - 10), 250 + 1) << "the whole height, split";
+    // The picture crosses the bottom: it moves to the next page whole.
+    EXPECT_EQ(pages[0].count(230), 0u);
+    EXPECT_EQ(pages[1][230].top, 10);
+    EXPECT_EQ(pages[1][230].bottom, 50);
+
+    // As the user sees it: the document printed to PDF (kept with KADRION_SCREENSHOT_DIR).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"split.pdf"_s);
+    TPrinter* dev = Printer();
+    frGlobalPrinter()->SelectPrinter(dev->GetPdfIndex());
+    dev->SetFileName(pdf);
+    EXPECT_TRUE(report->PrintPreparedReport(QString(), 1, 0, true));
+    dev->SetFileName(QString());
+    EXPECT_EQ(pdftools::info(pdf, u"Pages"_s), u"2"_s);
+    const QString keep = qEnvironmentVariable("KADRION_SCREENSHOT_DIR");
+    if (!keep.isEmpty()) QFile::copy(pdf, QDir(keep).filePath(u"split-band.pdf"_s));
 }
 
 // A cross-tab row: a header cell, then one cell per cross record; the cells that pass the right
@@ -781,17 +974,67 @@ TEST_F(BuildTest, TheTemplateComesBackAndTheProgressIsTold) {
     EXPECT_EQ(report->FindObject(u"Memo2"_s)->Memo.Count(), 1);
     EXPECT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), 1);
+}
 
-    QList<TfrReport*> shown;
-    frGlobals().ShowPreview = [&](TfrReport* r) { shown << r; };
-    report->ShowReport();
-    EXPECT_EQ(shown, QList<TfrReport*>{report});
-    report->Pages[0]->Clear();
-    band(btMasterData, 0, 20, u"Staff"_s);
-    staff({});
-    report->PrintIfEmpty = false;
-    report->ShowReport();
-    EXPECT_EQ(shown.size(), 1) << "no pages, no preview";
+// A build shows its progress window, which counts the pages formed; its Cancel stops the build
+// at once, in either pass: no page is left, nothing is said, the template is as it was, and the
+// next build makes the whole report.
+TEST_F(BuildTest, ABuildCancelledInItsProgressWindowLeavesNoPages) {
+    report->Title = u"Список"_s;
+    band(btReportTitle, 0, 20);
+    memo(0, 0, 100, 20, u"Звіт"_s);
+    band(btMasterData, 30, 20, u"40"_s);
+    memo(0, 30, 100, 20, u"Рядок [LINE#]"_s);
+    const int views = page->Objects.Count();
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    const std::vector<QStringList> whole = texts();
+    ASSERT_EQ(whole.size(), 5u);
+
+    const struct {
+        const char* name;
+        uint16_t twoPass;
+        QString cancelAt; // the window's second line when Cancel is pressed
+        QString first;    // its first line then
+    } cases[] = {
+        {"one pass, on the third page", 0, u"Формується сторінка:  3"_s, u"Формується сторінка:"_s},
+        {"the first of two passes", 1, u"Виконується 1-й прохід:  2"_s,
+         u"Виконується 1-й прохід:"_s},
+        {"the second of two passes", 1, u"Формується сторінка:  3 з 5"_s,
+         u"Формується сторінка:"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report->TwoPass = c.twoPass;
+        messages.clear();
+        QStringList seen;
+        QString caption, first;
+        TWhenShown<TfrProgressForm> cancel(
+            [&](TfrProgressForm* f) {
+                caption = f->GetCaption();
+                first = f->Label1->GetCaption();
+                f->Button1->Click();
+            },
+            [&](TfrProgressForm* f) {
+                const QString line = f->Label2->GetCaption();
+                if (seen.isEmpty() || seen.last() != line) seen << line;
+                return line == c.cancelAt;
+            });
+        EXPECT_FALSE(report->PrepareReport());
+        EXPECT_TRUE(cancel.Done()) << seen.join(u" | ").toStdString();
+        EXPECT_EQ(caption, u"Підготовка звіту - Список"_s);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(report->EMFPages.Count(), 0);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+        for (int i = 0; i < Screen->GetFormCount(); ++i)
+            EXPECT_EQ(dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)), nullptr)
+                << "the window is gone";
+        page = report->Pages[0];
+        EXPECT_EQ(page->Objects.Count(), views);
+        EXPECT_EQ(report->FindObject(u"Memo4"_s)->Memo.GetText().trimmed(), u"Рядок [LINE#]"_s);
+
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(texts(), whole) << "the next build makes the whole report";
+    }
 }
 
 // A list of generated employees by subdivision, built in two passes and printed to PDF: the
@@ -987,6 +1230,47 @@ TEST_F(CompositeTest, ADatasetRepeatsTheSequence) {
     auto* none = new TfrCompositeReport(&owner);
     ASSERT_TRUE(buildAll(none, {}));
     EXPECT_EQ(none->EMFPages.Count(), 0);
+}
+
+// Every report of a document hears of each page it ends: a part's page ends are told to the
+// part and to the document that holds it, twice for the last page of each part (when the page
+// is added and when the part's page formation ends).
+TEST_F(CompositeTest, EveryPageEndIsToldToThePartAndTheDocument) {
+    const struct {
+        const char* name;
+        int parts;
+        int document; // calls of the document's OnEndPage
+    } cases[] = {{"one report on its own", 0, 2},
+                 {"a document of one report", 1, 2},
+                 {"a document of two reports", 2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TfrReport*> parts;
+        std::vector<int> told;
+        for (int i = 0; i < std::max(c.parts, 1); ++i) {
+            report = another(u"Part%1_%2"_s.arg(c.parts).arg(i));
+            band(btReportTitle, 0, 20);
+            memo(0, 0, 100, 20, u"Частина"_s);
+            parts.push_back(report);
+        }
+        told.assign(parts.size(), 0);
+        for (size_t i = 0; i < parts.size(); ++i)
+            parts[i]->OnEndPage = [&told, i](int) { ++told[i]; };
+        TfrReport* document = parts[0];
+        if (c.parts > 0) {
+            auto* all = new TfrCompositeReport(&owner);
+            all->Reports = parts;
+            document = all;
+        }
+        int documentTold = 0;
+        if (c.parts > 0) document->OnEndPage = [&](int) { ++documentTold; };
+        ASSERT_TRUE(document->PrepareReport()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(document->EMFPages.Count(), std::max(c.parts, 1));
+        if (c.parts == 0) documentTold = told[0];
+        EXPECT_EQ(documentTold, c.document);
+        for (size_t i = 0; i < parts.size(); ++i)
+            EXPECT_EQ(told[i], 2) << "part " << i;
+    }
 }
 
 // A report of the sequence that stops the build stops the whole document: no pages.

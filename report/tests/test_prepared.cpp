@@ -2,6 +2,7 @@
 #include "ViewFixture.h"
 
 #include "CodePages.h"
+#include "FR_Progr.h"
 #include "PdfTools.h"
 
 #include <QFile>
@@ -461,6 +462,31 @@ TEST_F(PreparedTest, ExportHandsEveryPageAndViewToTheFilter) {
         for (int i = 0; i < report->EMFPages.Count(); ++i)
             EXPECT_EQ(report->EMFPages[i]->Page, nullptr) << i;
     }
+}
+
+// An export runs in its progress window, which counts the pages of the whole document; its
+// Cancel stops the export after the page it is on and leaves no half-written file.
+TEST_F(PreparedTest, AnExportCancelledInItsProgressWindowLeavesNoFile) {
+    prepare();
+    QTemporaryDir dir;
+    RecordingFilter filter;
+    QStringList after;
+    filter.OnAfterExport = [&](const QString& Name) { after << Name; };
+    const QString file = dir.filePath(u"звіт.txt"_s);
+    QString line;
+    TWhenShown<TfrProgressForm> cancel(
+        [&](TfrProgressForm* f) {
+            line = f->Label2->GetCaption();
+            f->Button1->Click();
+        },
+        [](TfrProgressForm* f) { return !f->Label2->GetCaption().isEmpty(); });
+    EXPECT_FALSE(report->ExportTo(&filter, file));
+    EXPECT_TRUE(cancel.Done());
+    EXPECT_EQ(line, u"Формується сторінка:  1 з 2"_s);
+    EXPECT_EQ(filter.log.count(u"сторінка"_s), 1) << filter.log.join(u", ").toStdString();
+    EXPECT_FALSE(filter.log.contains(u"кінець документа"_s));
+    EXPECT_TRUE(after.isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // Without a designer, designing a report only makes sure it has a page and is cancelled.

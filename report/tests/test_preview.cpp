@@ -141,6 +141,131 @@ TEST_F(PreviewTest, EscapeClosesAModalPreviewWithOk) {
     EXPECT_FALSE(f.GetVisible());
 }
 
+// The preview windows shown now, and whether any is.
+std::vector<TfrPreviewForm*> shownPreviews() {
+    std::vector<TfrPreviewForm*> r;
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrPreviewForm*>(Screen->GetForms(i)); f && f->GetVisible())
+            r.push_back(f);
+    return r;
+}
+
+// ShowReport builds the report and opens its preview: a window of its own, titled with the
+// report's title and made with the report's buttons, zoom and look, shown modally or not, or
+// among the children of an MDI main window; or, when the report names one, its preview panel.
+// The window frees itself when it closes and gives the pages back. A report that makes no page
+// shows nothing.
+TEST_F(PreviewTest, ShowReportOpensThePreview) {
+    const TfrLastZoom zoom = frLastZoom();
+    addBand(page, btMasterData, 40, 600, 30, u"3"_s);
+    memo(40, 40, 400, 24, {u"Рядок [LINE#]"_s})->Name = u"Rows"_s;
+    report->Title = u"Штат"_s;
+    report->PreviewButtons = {pbZoom, pbPrint, pbExit};
+    report->InitialZoom = pzPageWidth;
+    report->GrayedButtons = true;
+
+    // Modal: ShowReport returns once the window is closed.
+    bool modal = false, loadShown = true, grey = false;
+    QString caption;
+    int zoomMode = -1, pages = -1;
+    TWhenShown<TfrPreviewForm> exit([&](TfrPreviewForm* f) {
+        modal = f->GetFormState().Contains(fsModal);
+        caption = f->GetCaption();
+        loadShown = f->LoadBtn->GetVisible();
+        grey = f->PrintBtn->GetGrayedInactive();
+        zoomMode = f->ZoomMode;
+        pages = f->AllPages();
+        f->ExitBtn->Click();
+    });
+    report->ShowReport();
+    ASSERT_TRUE(exit.Done()) << "the preview opened";
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(caption, u"Попередній перегляд - Штат"_s);
+    EXPECT_FALSE(loadShown);
+    EXPECT_TRUE(grey);
+    EXPECT_EQ(zoomMode, 1) << "page width";
+    EXPECT_EQ(pages, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(shownPreviews().empty());
+    EXPECT_EQ(report->EMFPages.Count(), 1) << "the pages are back";
+
+    // Not modal, then as an MDI child (never modal): ShowReport returns with the window up.
+    TForm main(nullptr);
+    main.SetFormStyle(fsMDIForm);
+    main.SetBounds(0, 0, 900, 700);
+    main.Show();
+    TCustomForm* previousMain = Application->GetMainForm();
+    Application->SetMainForm(&main);
+    for (const bool mdi : {false, true}) {
+        SCOPED_TRACE(mdi ? "an MDI child" : "a window of its own");
+        report->ModalPreview = mdi;
+        report->MDIPreview = mdi;
+        report->ShowReport();
+        const auto shown = shownPreviews();
+        ASSERT_EQ(shown.size(), 1u);
+        TfrPreviewForm* f = shown[0];
+        EXPECT_FALSE(f->GetFormState().Contains(fsModal));
+        EXPECT_EQ(f->GetFormStyle(), mdi ? fsMDIChild : fsNormal);
+        EXPECT_EQ(f->GetWindowState(), mdi ? wsNormal : wsMaximized);
+        EXPECT_EQ(f->AllPages(), 1);
+        EXPECT_EQ(report->EMFPages.Count(), 0) << "the window holds the pages";
+        f->Close();
+        QApplication::processEvents();
+        EXPECT_TRUE(shownPreviews().empty());
+        for (int i = 0; i < Screen->GetFormCount(); ++i)
+            EXPECT_NE(Screen->GetForms(i), f) << "the window is freed";
+        EXPECT_EQ(report->EMFPages.Count(), 1) << "and has given the pages back";
+    }
+    Application->SetMainForm(previousMain);
+    report->MDIPreview = false;
+
+    // The report's preview panel takes the pages, with the report's buttons, and the pages of
+    // the next build in their place; the report prints the pages the panel holds. A panel that
+    // is freed is forgotten.
+    TForm host(nullptr);
+    auto* panel = new TfrPreview(&host);
+    panel->SetParent(&host);
+    report->SetPreview(panel);
+    auto shownText = [panel] {
+        TfrEMFPages* pages = panel->Window()->Pages.get();
+        pages->ObjectsToPage(0);
+        return (*pages)[0]->Page->GetObject(0)->Memo.GetText().trimmed();
+    };
+    for (const QString& build : {u"перша"_s, u"друга"_s}) {
+        frVariables().SetVariable(u"Збірка"_s, build);
+        report->FindObject(u"Rows"_s)->Memo.SetText(u"Рядок [LINE#] [Збірка]"_s);
+        report->ShowReport();
+        EXPECT_TRUE(shownPreviews().empty());
+        EXPECT_EQ(panel->AllPages(), 1);
+        EXPECT_EQ(shownText(), u"Рядок 1 "_s + build);
+    }
+    EXPECT_EQ(panel->Window()->Options.PreviewButtons, report->PreviewButtons);
+    QTemporaryDir dir;
+    TPrinter* dev = Printer();
+    frGlobalPrinter()->SelectPrinter(dev->GetPdfIndex());
+    dev->SetFileName(dir.filePath(u"panel.pdf"_s));
+    EXPECT_TRUE(report->PrintPreparedReport(QString(), 1, 0, true));
+    dev->SetFileName(QString());
+    EXPECT_TRUE(pdftools::text(dir.filePath(u"panel.pdf"_s)).contains(u"Рядок 1 друга"_s));
+    EXPECT_EQ(panel->AllPages(), 1) << "the panel holds the pages again";
+    frVariables().Clear();
+    delete panel;
+    EXPECT_EQ(report->GetPreview(), nullptr);
+    EXPECT_EQ(report->EMFPages.Count(), 1);
+
+    // No page, no preview.
+    TfrPage* p = report->Pages[0]; // a build reloads the template: new page objects
+    p->Clear();
+    addBand(p, btReportTitle, 40, 600, 30);
+    report->PrintIfEmpty = false;
+    TWhenShown<TfrPreviewForm> none([](TfrPreviewForm* f) { f->ExitBtn->Click(); });
+    report->ShowReport();
+    QApplication::processEvents();
+    EXPECT_FALSE(none.Done());
+    EXPECT_EQ(report->EMFPages.Count(), 0);
+    frLastZoom() = zoom;
+}
+
 TEST_F(PreviewTest, ThePanelPagesWithinTheEnds) {
     preparePages({{u"1"_s}, {u"2"_s}, {u"3"_s}});
     TfrPreview panel(nullptr);
@@ -533,6 +658,96 @@ TEST_F(PreviewTest, PrintsPreparedPagesToPdf) {
         const QStringList texts = pdftools::text(file).split(QChar(12));
         for (int i = 0; i < c.order.size(); ++i)
             EXPECT_TRUE(texts.value(i).contains(u"Сторінка "_s + c.order[i])) << i;
+    }
+    dev->SetFileName(QString());
+}
+
+// The print dialog the preview opens proposes the report's copies and collation; a report that
+// prints without the dialog prints with them.
+TEST_F(PreviewTest, TheReportsCopiesAndCollationReachThePrintDialog) {
+    preparePages({{u"Сторінка перша"_s}, {u"Сторінка друга"_s}});
+    QTemporaryDir dir;
+    TPrinter* dev = Printer();
+    frGlobalPrinter()->SelectPrinter(dev->GetPdfIndex());
+    const struct {
+        int copies;
+        bool collate, dialog;
+        QStringList order; // the pages in the file; none: the dialog was cancelled
+    } cases[] = {
+        {3, false, true, {}},
+        {1, true, true, {}},
+        {2, false, false, {u"перша"_s, u"перша"_s, u"друга"_s, u"друга"_s}},
+        {2, true, false, {u"перша"_s, u"друга"_s, u"перша"_s, u"друга"_s}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.copies) + (c.collate ? " collated" : " uncollated") +
+                     (c.dialog ? ", the dialog" : ", no dialog"));
+        const QString file = dir.filePath(u"copies%1.pdf"_s.arg(n++));
+        dev->SetFileName(file);
+        report->DefaultCopies = c.copies;
+        report->DefaultCollate = c.collate;
+        report->ShowPrintDialog = c.dialog;
+        auto f = preview();
+        int proposed = -1;
+        bool collated = !c.collate;
+        TWhenShown<TfrPrintForm> answer([&](TfrPrintForm* d) {
+            proposed = int(d->E1->GetValue());
+            collated = d->CollateCB->GetChecked();
+            d->Button2->Click();
+        });
+        f->PrintBtnClick(nullptr);
+        EXPECT_EQ(answer.Done(), c.dialog);
+        if (c.dialog) {
+            EXPECT_EQ(proposed, c.copies);
+            EXPECT_EQ(collated, c.collate);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        EXPECT_EQ(pdftools::info(file, u"Pages"_s), QString::number(c.order.size()));
+        const QStringList texts = pdftools::text(file).split(QChar(12));
+        for (int i = 0; i < c.order.size(); ++i)
+            EXPECT_TRUE(texts.value(i).contains(u"Сторінка "_s + c.order[i])) << i;
+    }
+    dev->SetFileName(QString());
+}
+
+// A print that fails on the way, or that the user cancels in its progress window, stops the
+// printer's job and removes its unfinished file: the next print finds the printer free and
+// prints the whole document.
+TEST_F(PreviewTest, AFailedPrintFreesThePrinterAndLeavesNoFile) {
+    preparePages({{u"Сторінка перша"_s}, {u"Сторінка друга"_s}, {u"Сторінка третя"_s}});
+    QTemporaryDir dir;
+    TPrinter* dev = Printer();
+    frGlobalPrinter()->SelectPrinter(dev->GetPdfIndex());
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "a failure on the second page" : "Cancel in the progress window");
+        const QString broken = dir.filePath(fails ? u"failed.pdf"_s : u"cancelled.pdf"_s);
+        dev->SetFileName(broken);
+        if (fails) {
+            report->OnProgress = [](int Page) {
+                if (Page == 2) throw Exception(u"Збій на сторінці 2"_s);
+            };
+            EXPECT_EQ(
+                MessageOf<Exception>([&] { report->PrintPreparedReport(QString(), 1, 0, true); }),
+                u"Збій на сторінці 2"_s);
+        } else {
+            // Cancel once a page has printed.
+            TWhenShown<TfrProgressForm> cancel(
+                [](TfrProgressForm* f) { f->Button1->Click(); },
+                [](TfrProgressForm* f) { return !f->Label2->GetCaption().isEmpty(); });
+            EXPECT_FALSE(report->PrintPreparedReport(QString(), 1, 0, true));
+            EXPECT_TRUE(cancel.Done());
+        }
+        report->OnProgress = nullptr;
+        EXPECT_FALSE(dev->GetPrinting()) << "the printer is free";
+        EXPECT_FALSE(QFile::exists(broken)) << "no unfinished file";
+        EXPECT_EQ(dev->GetCopies(), 1);
+
+        const QString file = dir.filePath(fails ? u"after-failure.pdf"_s : u"after-cancel.pdf"_s);
+        dev->SetFileName(file);
+        ASSERT_TRUE(report->PrintPreparedReport(QString(), 1, 0, true));
+        EXPECT_EQ(pdftools::info(file, u"Pages"_s), u"3"_s);
     }
     dev->SetFileName(QString());
 }

@@ -4,6 +4,7 @@
 #include "DMUnit.h"
 #include "FR_Class.h"
 #include "FR_PrDlg.h"
+#include "FR_Progr.h"
 #include "FR_Var.h"
 #include "FR_View.h"
 #include "MainUnit.h"
@@ -50,6 +51,13 @@ bool ModalShown(TCustomForm* F) {
 TfrPrintForm* PrintDialog() {
     QWidget* w = QApplication::activeModalWidget();
     return w ? dynamic_cast<TfrPrintForm*>(FindControl(w)) : nullptr;
+}
+
+TfrProgressForm* ShownProgress() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)))
+            if (f->GetHandle()->isVisible()) return f;
+    return nullptr;
 }
 
 bool CardShown() {

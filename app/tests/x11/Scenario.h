@@ -13,6 +13,7 @@ class TCustomDateEdit;
 class TCustomForm;
 class TDataSet;
 class TfrPrintForm;
+class TfrProgressForm;
 class TfrSpeedButton;
 class TRxDBLookupCombo;
 class TWinControl;
@@ -30,6 +31,8 @@ bool MessageBoxShown(const QString& Start);
 bool ModalShown(TCustomForm* F);
 // The print dialog when it is up, else nullptr.
 TfrPrintForm* PrintDialog();
+// The progress window of a report's build or print when one is on the screen, else nullptr.
+TfrProgressForm* ShownProgress();
 
 // Whether the card window is shown over its open list of employees.
 bool CardShown();

@@ -1,9 +1,11 @@
 // The leave schedule on a real X server over generated employees: chosen from the "Звіти" menu
 // with the mouse, shown in the report preview, paged to its end by the tool bar, printed from
-// there to PDF through the print dialog and closed by its close button.
+// there to PDF through the print dialog and closed by its close button; over many employees,
+// built in its progress window, stopped there by its Cancel and built whole the next time.
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "FR_PrDlg.h"
+#include "FR_Progr.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "PreviewUnit.h"
@@ -13,31 +15,53 @@
 #include "varer.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QProcess>
+#include <QWindow>
 
 namespace {
 
 class LeaveScheduleX11 : public X11Test {};
 
+// Every Nth employee (by personnel number) goes on leave on one of Days days from From, every
+// SecondEvery-th a second time on Second.
+void GiveLeaves(int Every, int Days, const QString& From, int SecondEvery, const QString& Second) {
+    TIBQuery q(nullptr);
+    q.SetDatabase(DM->Database);
+    q.GetSQL()->SetText(
+        QStringLiteral(
+            "update KADR set OTPDATE=DATEADD(MOD(CAST(TAB AS INTEGER), %1) DAY TO "
+            "CAST('%2' AS DATE)), OTPSTR='основна' where MOD(CAST(TAB AS INTEGER), %3)=0")
+            .arg(Days)
+            .arg(From)
+            .arg(Every));
+    q.ExecSQL();
+    q.GetSQL()->SetText(QStringLiteral("update KADR set OTPDATE1='%1', OTPSTR1='частина 2' where "
+                                       "MOD(CAST(TAB AS INTEGER), %2)=0")
+                            .arg(Second)
+                            .arg(SecondEvery));
+    q.ExecSQL();
+    DM->IBTrans->CommitRetaining();
+}
+
+// A click on the leave schedule in the dropped reports menu.
+void ClickLeaveSchedule() {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    for (QAction* a : m->actions())
+        if (a->text().remove(u'&') == QStringLiteral("Графік відпусток")) {
+            const QPoint p = m->mapToGlobal(m->actionGeometry(a).center());
+            X11Tool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+        }
+}
+
 TEST_F(LeaveScheduleX11, ChosenFromTheMenuPreviewedAndPrinted) {
     TProgramOnX11 program(120);
     ASSERT_TRUE(program.Started());
     NameOrg = QStringLiteral("ТОВ «Зоряна Гавань»");
-    {
-        // every fifth employee goes on leave in summer, every tenth a second time in autumn
-        TIBQuery q(nullptr);
-        q.SetDatabase(DM->Database);
-        q.GetSQL()->SetText(QStringLiteral(
-            "update KADR set OTPDATE=DATEADD(MOD(CAST(TAB AS INTEGER), 60) DAY TO "
-            "CAST('01.06.2024' AS DATE)), OTPSTR='основна' where MOD(CAST(TAB AS INTEGER), 5)=0"));
-        q.ExecSQL();
-        q.GetSQL()->SetText(
-            QStringLiteral("update KADR set OTPDATE1='01.10.2024', OTPSTR1='частина 2' where "
-                           "MOD(CAST(TAB AS INTEGER), 10)=0"));
-        q.ExecSQL();
-        DM->IBTrans->CommitRetaining();
-    }
+    // every fifth employee goes on leave in summer, every tenth a second time in autumn
+    GiveLeaves(5, 60, QStringLiteral("01.06.2024"), 10, QStringLiteral("01.10.2024"));
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("графік.pdf"));
     TScriptedInteraction ui;
@@ -47,17 +71,7 @@ TEST_F(LeaveScheduleX11, ChosenFromTheMenuPreviewedAndPrinted) {
     std::vector<TX11Step> steps = {
         {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
          [] { return MenuShown(); }},
-        {"a click on the leave schedule",
-         [] {
-             auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             if (!m) return;
-             for (QAction* a : m->actions())
-                 if (a->text().remove(u'&') == QStringLiteral("Графік відпусток")) {
-                     const QPoint p = m->mapToGlobal(m->actionGeometry(a).center());
-                     X11Tool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click",
-                              "1"});
-                 }
-         },
+        {"a click on the leave schedule", ClickLeaveSchedule,
          [&] {
              if (!PreviewForm || !PreviewForm->GetHandle()->isVisible()) return false;
              pages = PreviewForm->frPreview1->AllPages();
@@ -101,6 +115,79 @@ TEST_F(LeaveScheduleX11, ChosenFromTheMenuPreviewedAndPrinted) {
     EXPECT_TRUE(printed.contains(family)) << family.toStdString();
     const QString keep = qEnvironmentVariable("KADRION_SCREENSHOT_DIR");
     if (!keep.isEmpty()) QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("graf.pdf")));
+}
+
+// Whether a label's text fits its width in the label's font.
+bool Fits(TLabel* L) {
+    const QFontMetrics m(L->GetFont()->ToQFont());
+    return m.horizontalAdvance(L->GetCaption()) <= L->GetWidth();
+}
+
+// The schedule over 300 employees, each on leave once and every second one twice, takes dozens
+// of pages in two passes: its progress window counts them, and its Cancel stops the build; no
+// preview, no message, and the schedule chosen again is built whole.
+TEST_F(LeaveScheduleX11, ALongScheduleShowsItsProgressAndStopsOnCancel) {
+    TProgramOnX11 program(300);
+    ASSERT_TRUE(program.Started());
+    // everybody goes on leave in spring to autumn, every second one a second time in November
+    GiveLeaves(1, 200, QStringLiteral("01.04.2024"), 2, QStringLiteral("01.11.2024"));
+    TScriptedInteraction ui;
+    TUserInteractionSwap uiSwap(&ui);
+    QString caption, first, second, button;
+    bool fits = false, cancelled = false;
+    int pages = 0;
+    // The schedule builds in a few hundredths of a second here; a user's slower machine, or a
+    // longer list, keeps the window up longer. The test stands in for that: the build waits at
+    // its third page of the second pass until the user, on the X server, has seen the window
+    // and pressed its Cancel.
+    TfrReport* report = DM->frReport1;
+    report->OnBeginPage = [&](int Page) {
+        if (cancelled || !report->FinalPass || Page != 2) return;
+        cancelled = true;
+        TfrProgressForm* f = ShownProgress();
+        if (!f || !X11::WaitFor([f] {
+                return f->GetHandle()->windowHandle() &&
+                       f->GetHandle()->windowHandle()->isExposed();
+            }))
+            return;
+        caption = f->GetCaption();
+        first = f->Label1->GetCaption();
+        second = f->Label2->GetCaption();
+        button = f->Button1->GetCaption();
+        fits = Fits(f->Label1) && Fits(f->Label2);
+        Shot("graf-progress");
+        ClickMiddle(f->Button1);
+        X11::WaitFor([report] { return report->Terminated; });
+    };
+    std::vector<TX11Step> steps = {
+        {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
+         [] { return MenuShown(); }},
+        {"the schedule, built in the progress window, stops at its Cancel: no preview",
+         ClickLeaveSchedule,
+         [&] { return cancelled && !ShownProgress() && !PreviewForm && !DM->Select->GetActive(); }},
+        {"alt+З drops the reports menu again", [] { MenuKeys("alt+Cyrillic_ze"); },
+         [] { return MenuShown(); }},
+        {"the schedule chosen again is built whole and previewed", ClickLeaveSchedule,
+         [&] {
+             if (ShownProgress() || !PreviewForm || !ModalShown(PreviewForm)) return false;
+             pages = PreviewForm->frPreview1->AllPages();
+             return pages > 0;
+         }},
+        {"screenshot of the preview", [] { Shot("graf-long-preview"); }, [] { return true; }},
+        {"the close button closes the preview",
+         [] { ClickPreviewButton(PreviewForm->frSpeedButton11); },
+         [] { return PreviewForm == nullptr; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    report->OnBeginPage = nullptr;
+    EXPECT_EQ(caption, QStringLiteral("Підготовка звіту - Графік відпусток"));
+    // the second pass counts its pages out of the first's count
+    EXPECT_EQ(first, QStringLiteral("Формується сторінка:"));
+    EXPECT_EQ(second, QStringLiteral("Формується сторінка:  3 з %1").arg(pages));
+    EXPECT_EQ(button, QStringLiteral("Скасування"));
+    EXPECT_TRUE(fits) << "the lines are not cut";
+    EXPECT_TRUE(ui.Asked.empty()) << "a stopped build says nothing";
+    EXPECT_GT(pages, 10);
 }
 
 } // namespace

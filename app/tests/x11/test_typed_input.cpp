@@ -9,7 +9,6 @@
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "FR_Class.h"
-#include "FR_Progr.h"
 #include "FR_Var.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
@@ -261,14 +260,6 @@ TEST_F(TypedInputX11, AltAndALetterThenReturnRunsTheMenusFirstCommand) {
     EXPECT_EQ(RunX11Steps(steps), 0);
 }
 
-// The progress window when one is on the screen.
-TfrProgressForm* shownProgress() {
-    for (int i = 0; i < Screen->GetFormCount(); ++i)
-        if (auto* f = dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)))
-            if (f->GetHandle()->isVisible()) return f;
-    return nullptr;
-}
-
 TEST_F(TypedInputX11, APrintThatFailsOrIsCancelledGoesBackToThePreviewAsItWas) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
@@ -277,7 +268,7 @@ TEST_F(TypedInputX11, APrintThatFailsOrIsCancelledGoesBackToThePreviewAsItWas) {
     int pages = 0;
     // back in the preview as it was, nothing of the print left on the screen
     auto previewAsItWas = [&] {
-        return !PrintDialog() && !shownProgress() && ModalShown(PreviewForm) &&
+        return !PrintDialog() && !ShownProgress() && ModalShown(PreviewForm) &&
                PreviewForm->frPreview1->AllPages() == pages;
     };
     std::vector<TX11Step> steps = {

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -246,6 +247,61 @@ TEST_F(PreviewOnX11, PagedZoomedSearchedAndPrinted) {
     // Escape closes the window.
     ASSERT_TRUE(X11::Key(u"Escape"_s));
     EXPECT_TRUE(X11::WaitFor([&] { return !form->GetVisible(); }));
+}
+
+// ShowReport builds the report (its progress window passing by) and opens a preview window of
+// its own, titled with the report's title; the print dialog its print button opens proposes the
+// report's copies and collation; the window's close button frees it and gives the pages back.
+TEST_F(PreviewOnX11, ShowReportOpensItsOwnWindowAndItsPrintDialogProposesTheReportsCopies) {
+    frLastZoom() = {1.0, 2};
+    page->Clear();
+    addBand(page, btReportTitle, 40, 678, 40);
+    TfrMemoView* title = memo(40, 40, 678, 30, u"СПИСОК ПРАЦІВНИКІВ"_s);
+    title->Font.Size = 16;
+    title->Font.Style = frfsBold;
+    title->Alignment = frtaCenter;
+    addBand(page, btMasterData, 100, 678, 24, u"12"_s);
+    memo(40, 100, 400, 24, u"[LINE#]. Працівник відділу кадрів"_s)->FrameTyp = 15;
+    report->Title = u"Список працівників"_s;
+    report->ModalPreview = false;
+    report->DefaultCopies = 2;
+    report->DefaultCollate = false;
+    report->ShowReport();
+    TfrPreviewForm* shown = nullptr;
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrPreviewForm*>(Screen->GetForms(i)); f && f->GetVisible())
+            shown = f;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(X11::WaitActive(shown->GetHandle()));
+    EXPECT_EQ(shown->GetCaption(), u"Попередній перегляд - Список працівників"_s);
+    EXPECT_EQ(shown->AllPages(), 1);
+    shot(u"show-report-preview"_s);
+
+    auto click = [&](TfrTBButton* B) {
+        return X11::Click(shown->ToolBar->GetHandle(), QPoint(B->GetLeft() + B->GetWidth() / 2,
+                                                              B->GetTop() + B->GetHeight() / 2));
+    };
+    int copies = 0;
+    bool collated = true;
+    inNext([] { return activeModal<TfrPrintForm>() != nullptr; },
+           [&] {
+               TfrPrintForm* dlg = activeModal<TfrPrintForm>();
+               copies = int(dlg->E1->GetValue());
+               collated = dlg->CollateCB->GetChecked();
+               shot(u"show-report-print-dialog"_s);
+               EXPECT_TRUE(
+                   X11::KeyClosing(u"Escape"_s, [] { return !activeModal<TfrPrintForm>(); }));
+           });
+    ASSERT_TRUE(click(shown->PrintBtn));
+    X11::Flush();
+    EXPECT_EQ(copies, 2);
+    EXPECT_FALSE(collated);
+    EXPECT_EQ(report->EMFPages.Count(), 0) << "the window holds the pages";
+
+    QPointer<QWidget> window(shown->GetHandle());
+    ASSERT_TRUE(click(shown->ExitBtn));
+    EXPECT_TRUE(X11::WaitFor([&] { return window.isNull(); })) << "the window is freed";
+    EXPECT_EQ(report->EMFPages.Count(), 1) << "and has given the pages back";
 }
 
 // Printing to PDF with the toolkit's own file dialog, as a user meets it: in Ukrainian, in the
