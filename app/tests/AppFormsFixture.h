@@ -23,6 +23,8 @@ public:
     TModalAnswers();
     void Push(std::function<void(TCustomForm* Form)> Act);
     int Pending() const { return int(acts.size()); }
+    // Drops the answers no modal window has taken.
+    void Clear() { acts.clear(); }
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
