@@ -584,6 +584,7 @@ TEST_F(CardTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindowWhenTheSaveFails) 
     const Case cases[] = {
         {"yes saves", IDYES, nullptr, true, "Мар'яненко", {}},
         {"no discards", IDNO, nullptr, true, nullptr, {}},
+        {"Скасувати keeps the window and the edit", IDCANCEL, nullptr, false, nullptr, {}},
         {"yes with a number taken keeps the window and the edit",
          IDYES,
          "taken",
@@ -965,6 +966,69 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
         EXPECT_TRUE(DM->AInsert->GetEnabled());
     }
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// The card's documents print the employee as stored: a change on the screen is asked for first.
+// "Скасувати" prints nothing and keeps it; "Так" saves and prints; "Ні" drops it and prints the
+// employee as stored, except a new employee dropped, who is not there to print.
+TEST_F(CardTest, TheDocumentsAskToSaveTheEmployeeFirst) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(KADRION_RUN_DIR));
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const QString tab = people.front().Tab;
+    struct Case {
+        const char* Name;
+        bool New;
+        int Answer;
+        bool Printed;
+        bool Stored; // the typed surname in the database afterwards
+    };
+    const Case cases[] = {
+        {"an edit, Скасувати", false, IDCANCEL, false, false},
+        {"an edit, Ні", false, IDNO, true, false},
+        {"an edit, Так", false, IDYES, true, true},
+        {"a new employee, Ні", true, IDNO, false, false},
+        {"a new employee, Так", true, IDYES, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString typed = QStringLiteral("Ярема-%1").arg(++n);
+        const QString own = c.New ? QStringLiteral("9900%1").arg(n) : tab;
+        if (c.New) {
+            DM->IBQuery->Append();
+            DM->IBQuery->FieldByName(QStringLiteral("TAB"))->SetAsString(own);
+        } else {
+            ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+            DM->IBQuery->Edit();
+        }
+        DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->SetAsString(typed);
+        QString printed;
+        modal.Push([&printed](TCustomForm* F) {
+            printed = F->GetName();
+            F->Close();
+        });
+        ui.Asked.clear();
+        ui.Answer(c.Answer);
+        f->N6->Click();
+        QApplication::processEvents();
+        EXPECT_EQ(Texts(),
+                  QStringList{QStringLiteral("В базах проводились зміни. Зберегти зміни?")});
+        EXPECT_EQ(printed.isEmpty(), !c.Printed) << printed.toStdString();
+        modal.Clear();
+        EXPECT_EQ(
+            ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KADR where FAMILY = ") +
+                                        SqlStr(typed)),
+            c.Stored ? QStringLiteral("1") : QStringLiteral("0"));
+        if (c.Answer == IDCANCEL) {
+            EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+            EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(), typed);
+            DM->IBQuery->Cancel();
+        }
+        EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
