@@ -1005,10 +1005,7 @@ TEST_F(CardTest, TheDocumentsAskToSaveTheEmployeeFirst) {
         }
         DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->SetAsString(typed);
         QString printed;
-        modal.Push([&printed](TCustomForm* F) {
-            printed = F->GetName();
-            F->Close();
-        });
+        modal.PushClosing(printed);
         ui.Asked.clear();
         ui.Answer(c.Answer);
         f->N6->Click();

@@ -714,10 +714,7 @@ TEST_F(LeaveDocumentsTest, ThePrintButtonsInTheWindowsAskToSaveAnEditFirst) {
             d->FieldByName(QString::fromLatin1(b.Field))->SetAsString(QString::fromUtf8(b.Typed));
             // the dialog or the preview that comes, closed at once
             QString shown;
-            modal.Push([&shown](TCustomForm* F) {
-                shown = F->GetName();
-                F->Close();
-            });
+            modal.PushClosing(shown);
             ui.Asked.clear();
             ui.Answer(answer);
             b.Button()->Click();

@@ -606,10 +606,7 @@ TEST_F(MainWindowTest, ACommandStopsWhenAWindowKeepsItsEditOrCannotSaveIt) {
                     ->SetAsString(QStringLiteral("00002"));
             // any dialog of the command would be seen here, and closed
             QString dialog;
-            modal.Push([&dialog](TCustomForm* F) {
-                dialog = F->GetName();
-                F->Close();
-            });
+            modal.PushClosing(dialog);
             ui.Asked.clear();
             ui.Answer(a.Reply);
             item->Click();
