@@ -282,4 +282,50 @@ TEST_F(CardWindowX11, AfterAClickOnATabTitleTheToolBarsPostSavesTheSurnameTyped)
     if (CardForm) CardForm->Close();
 }
 
+// A place of birth typed, then a whole date typed into "станом на": the question comes with the
+// last digit; "Скасувати" puts the list's date back and keeps the place typed.
+TEST_F(CardWindowX11, AChangeTypedThenAWholeDateTypedAsksAndCancelPutsTheDateBack) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    const QString typed = QStringLiteral("с. Яблунівка");
+    QString line, date;
+    TDBEdit* place = nullptr;
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"return opens the cards", [] { MenuKeys("Return"); }, [] { return CardShown(); }, true},
+        {"a click into the place of birth, and a place typed",
+         [&] {
+             line = DM->QueryLine(3);
+             date = CardForm->DateEd->GetText();
+             place = static_cast<TDBEdit*>(CardForm->FieldControl(QStringLiteral("BPLACE")));
+             FocusByClick(place);
+             X11::Key(QStringLiteral("Home shift+End"));
+             X11::Type(typed);
+         },
+         [&] { return place->GetText() == typed && DM->IBQuery->GetState() == dsEdit; }},
+        {"a click into the date, and another whole date typed over it",
+         [] {
+             FocusByClick(CardForm->DateEd);
+             X11::Key(QStringLiteral("Home shift+End"));
+             // the last digit brings the question: not waited for
+             MenuKeys("0 1 0 1 2 0 1 0");
+         },
+         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+        {"screenshot of the question over the date", [] { Shot("card-date-question"); },
+         [] { return true; }},
+        {"Скасувати: the date back, the place kept",
+         [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
+         [&] {
+             return !QApplication::activeModalWidget() && CardForm->DateEd->GetText() == date &&
+                    DM->QueryLine(3) == line && place->GetText() == typed &&
+                    DM->IBQuery->GetState() == dsEdit;
+         }},
+        {"screenshot of the date put back", [] { Shot("card-date-kept"); }, [] { return true; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    DM->IBQuery->Cancel();
+    if (CardForm) CardForm->Close();
+}
+
 } // namespace
