@@ -138,6 +138,7 @@ TCalForm::TCalForm(TComponent* AOwner) : TForm(AOwner) {
     // Each showing starts afresh; coming back from a dialog of its own (the year, a preview)
     // keeps what the window shows.
     OnShow = [this](TObject* S) { FormActivate(S); };
+    OnCloseQuery = [this](TObject* S, bool& CanClose) { FormCloseQuery(S, CanClose); };
     EndLoading();
     FormCreate(this);
 }
@@ -180,8 +181,49 @@ void TCalForm::reset() {
         g->SetCol(1);
         g->SetRow(0);
     }
-    ToolButton4->SetEnabled(false);
+    setUnsaved(false);
     Label13->SetCaption(QStringLiteral("Календар"));
+}
+
+void TCalForm::setUnsaved(bool Value) {
+    unsaved = Value;
+    ToolButton4->SetEnabled(Value);
+}
+
+bool TCalForm::marksSavedOrDropped() {
+    if (!unsaved) return true;
+    switch (GetUserInteraction()->MessageBox(QString::fromUtf16(SSaveChanges),
+                                             QString::fromUtf16(SMessageCaption),
+                                             MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return saveMarks();
+    case IDNO:
+        setUnsaved(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCalForm::saveMarks() {
+    if (year == 0) return true;
+    // The cells go back into the days.
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= 31; ++d) {
+            const TCell& c = cells[m - 1][image.FirstWeekday[m - 1] + d - 1];
+            image.Day(m, d) = TCalendarDay{c.Text, c.Mark};
+        }
+    try {
+        SaveCalendar(year, image);
+    } catch (Exception&) {
+        // told as any failure; the marks stay to be saved again
+        Application->HandleException(this);
+        return false;
+    }
+    setUnsaved(false);
+    GetUserInteraction()->MessageBox(QString::fromUtf16(SCalendarSaved),
+                                     QStringLiteral("Інформація"), MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 bool TCalForm::askYear(int& Year) {
@@ -218,43 +260,43 @@ void TCalForm::show(const TCalendarYear& Image) {
 
 void TCalForm::ToolButton1Click(TObject*) {
     int y = 0;
-    if (!askYear(y)) return;
+    if (!askYear(y) || !marksSavedOrDropped()) return;
     year = y;
     show(MakeCalendarYear(y));
-    ToolButton4->SetEnabled(true);
+    // a new calendar is there to be saved
+    setUnsaved(true);
 }
 
 void TCalForm::ToolButton2Click(TObject*) {
     int y = 0;
     if (!askYear(y)) return;
     TCalendarYear read;
+    // a year that is not there leaves the shown one as it is, its marks unasked
     if (!DM->LoadYear(y, read)) {
         GetUserInteraction()->MessageBox(titleOf(y) +
                                              QStringLiteral(" Відсутній. Необхідно його створити."),
                                          QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
         return;
     }
+    if (!marksSavedOrDropped()) return;
+    // read again: the marks just saved may be of that year
+    if (!DM->LoadYear(y, read)) return;
     year = y;
     show(read);
+    setUnsaved(false);
 }
 
 void TCalForm::ToolButton4Click(TObject*) {
-    if (year == 0) return;
-    // The cells go back into the days.
-    for (int m = 1; m <= 12; ++m)
-        for (int d = 1; d <= 31; ++d) {
-            const TCell& c = cells[m - 1][image.FirstWeekday[m - 1] + d - 1];
-            image.Day(m, d) = TCalendarDay{c.Text, c.Mark};
-        }
-    SaveCalendar(year, image);
-    ToolButton4->SetEnabled(false);
-    GetUserInteraction()->MessageBox(QString::fromUtf16(SCalendarSaved),
-                                     QStringLiteral("Інформація"), MB_OK | MB_ICONINFORMATION);
+    saveMarks();
 }
 
 void TCalForm::ToolButton5Click(TObject*) {
-    DM->IBCal->Close();
-    Close();
+    Close(); // asked there
+}
+
+void TCalForm::FormCloseQuery(TObject*, bool& CanClose) {
+    CanClose = marksSavedOrDropped();
+    if (CanClose) DM->IBCal->Close();
 }
 
 void TCalForm::Grid1DrawCell(TObject* Sender, int ACol, int ARow, TRect Rect,
@@ -308,7 +350,7 @@ void TCalForm::setMark(const char16_t* Mark) {
     if (markMonth < 1 || markCol < 1) return;
     cells[markMonth - 1][CellNumber(markCol, markRow) - 1].Mark = QString::fromUtf16(Mark);
     Grids[markMonth - 1]->Invalidate();
-    ToolButton4->SetEnabled(true);
+    setUnsaved(true);
 }
 
 void TCalForm::N1Click(TObject*) {

@@ -56,9 +56,23 @@ class TCalForm : public TForm {
     void ToolButton2Click(TObject* Sender); // open
     void ToolButton4Click(TObject* Sender); // save
     void ToolButton5Click(TObject* Sender); // close
+    // The window's own close (its title bar, Esc) asks as "Закрити" does.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+
+    // Whether there are marks or a new calendar not saved yet ("Зберегти" is enabled exactly
+    // then).
+    bool Unsaved() const { return unsaved; }
 
 private:
     void reset();
+    void setUnsaved(bool Value);
+    // Before the shown calendar goes (another one created or opened, the window closed): its
+    // unsaved marks offered for saving. Yes saves, No drops them; false on "Скасувати" or a
+    // save that failed, and the marks stay.
+    bool marksSavedOrDropped();
+    // Writes the shown calendar as CAL<year>; false after a failure (told).
+    bool saveMarks();
+    bool unsaved = false;
     // Asks the year through the month-and-year dialog (its month disabled); false on cancel.
     bool askYear(int& Year);
     // The image's days placed into the cells and the grids, the title set.

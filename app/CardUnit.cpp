@@ -9,6 +9,7 @@
 #include "GridBuild.h"
 #include "RecordBuild.h"
 #include "RecordDates.h"
+#include "ScopeGuard.h"
 #include "SqlText.h"
 
 #include <algorithm>
@@ -684,29 +685,75 @@ void TCardForm::FormCreate(TObject*) {
     for (DM->IBdepart->First(); !DM->IBdepart->GetEof(); DM->IBdepart->Next())
         items->Add(DM->IBdepart->FieldByName(QStringLiteral("NAMEDEP"))->GetAsString());
     DM->IBdepart->Close();
+    rememberList();
     DateEd->OnChange = [this](TObject* S) { DateEdChange(S); };
     DateEd->OnExit = [this](TObject* S) { DateEdChange(S); };
 }
 
-void TCardForm::requery(int FromEnd, const QString& Line) {
-    TWaitWindow wait;
-    DM->SetQueryLine(FromEnd, Line);
-    DM->IBQuery->Open();
+bool TCardForm::requery(int FromEnd, const QString& Line) {
+    // Nothing typed goes with the old list: the question first, and a kept edit keeps the list.
+    if (!DM->SaveOnClose({DM->IBQuery, DM->IBnazn, DM->IBkids})) {
+        restoreList();
+        return false;
+    }
+    {
+        TWaitWindow wait;
+        DM->SetQueryLine(FromEnd, Line);
+        DM->IBQuery->Open();
+    }
+    rememberList();
+    return true;
+}
+
+void TCardForm::rememberList() {
+    shown.AllSubdivisions = RadioButton1->GetChecked();
+    shown.Subdivision = RxDBLookupCombo4->GetValue();
+    shown.Working = RadioButton4->GetChecked();
+    shown.Date = DateEd->GetText();
+    shown.Markers.clear();
+    TColumnsEhList* marked = DBGridEh1->GetSortMarkedColumns();
+    for (int i = 0; i < marked->Count(); ++i) {
+        TColumnEh* c = marked->GetColumn(i);
+        shown.Markers.emplace_back(c, c->GetTitle()->GetSortMarker());
+    }
+}
+
+void TCardForm::restoreList() {
+    restoring = true;
+    TScopeGuard done([this] { restoring = false; });
+    (shown.AllSubdivisions ? RadioButton1 : RadioButton2)->SetChecked(true);
+    RxDBLookupCombo4->SetEnabled(!shown.AllSubdivisions);
+    if (RxDBLookupCombo4->GetValue() != shown.Subdivision)
+        RxDBLookupCombo4->SetValue(shown.Subdivision);
+    (shown.Working ? RadioButton4 : RadioButton3)->SetChecked(true);
+    DateEd->SetEnabled(shown.Working);
+    if (DateEd->GetText() != shown.Date) DateEd->SetText(shown.Date);
+    // the markers as they were, in their order
+    TDBGridColumnsEh* columns = DBGridEh1->GetColumns();
+    for (int i = 0; i < columns->Count(); ++i)
+        columns->GetItems(i)->GetTitle()->SetSortMarker(smNoneEh);
+    for (const auto& [column, marker] : shown.Markers)
+        column->GetTitle()->SetSortMarker(marker);
+    DBGridEh1->Invalidate();
 }
 
 void TCardForm::RadioButton1Click(TObject*) {
-    if (!RadioButton1->GetChecked()) return;
+    if (restoring || !RadioButton1->GetChecked()) return;
     RxDBLookupCombo4->SetEnabled(false);
     requery(2, QString());
 }
 
 void TCardForm::RadioButton2Click(TObject*) {
-    if (!RadioButton2->GetChecked()) return;
+    if (restoring || !RadioButton2->GetChecked()) return;
     RxDBLookupCombo4->SetEnabled(true);
-    if (!RxDBLookupCombo4->GetValue().isEmpty()) RxDBLookupCombo4Change(RxDBLookupCombo4);
+    if (!RxDBLookupCombo4->GetValue().isEmpty())
+        RxDBLookupCombo4Change(RxDBLookupCombo4);
+    else
+        rememberList(); // nothing chosen yet: the list shows what it showed
 }
 
 void TCardForm::RxDBLookupCombo4Change(TObject*) {
+    if (restoring) return;
     // KODP_2 is an integer column: the key goes in as a number, never as typed text.
     bool ok = false;
     const int code = RxDBLookupCombo4->GetValue().toInt(&ok);
@@ -714,18 +761,19 @@ void TCardForm::RxDBLookupCombo4Change(TObject*) {
 }
 
 void TCardForm::RadioButton3Click(TObject*) {
-    if (!RadioButton3->GetChecked()) return;
+    if (restoring || !RadioButton3->GetChecked()) return;
     DateEd->SetEnabled(false);
     requery(3, QString());
 }
 
 void TCardForm::RadioButton4Click(TObject*) {
-    if (!RadioButton4->GetChecked()) return;
+    if (restoring || !RadioButton4->GetChecked()) return;
     DateEd->SetEnabled(true);
     employmentFilter();
 }
 
 void TCardForm::DateEdChange(TObject*) {
+    if (restoring) return;
     employmentFilter();
 }
 
@@ -755,6 +803,7 @@ QString TCardForm::OrderLine(TDBGridEh* Grid) {
 }
 
 void TCardForm::DBGridEh1SortMarkingChanged(TObject*) {
+    if (restoring) return;
     requery(1, OrderLine(DBGridEh1));
 }
 

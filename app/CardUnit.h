@@ -19,6 +19,8 @@
 #include "ToolEdit.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 // The largest photo side accepted from the clipboard, in pixels.
 inline constexpr int MaxPhotoSide = 2000;
@@ -86,6 +88,9 @@ class TCardForm : public TForm {
 private:
     void makeHeader();
     void makeDocumentsMenu();
+    // What each document runs first: the employee's pending change (its appointments and
+    // children too) offered for saving; false when kept, or when a new employee was dropped.
+    bool savedForPrinting();
     // The attestation sheet: Memo4 gets the date since which the post is held; without the
     // category Memo7 gets the position name alone.
     void printAttestation(bool WithCategory);
@@ -94,8 +99,24 @@ private:
     void makeListGrid();
     void makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent);
     // Writes one of the list's SQL lines and opens the list again, under the wait window.
-    void requery(int FromEnd, const QString& Line);
+    // A pending change of the employee, an appointment or a child goes through the save
+    // question first; kept ("Скасувати", or a save that failed), the list stays as it was and
+    // the filter controls and sort markers show it again. False then.
+    bool requery(int FromEnd, const QString& Line);
     void employmentFilter();
+    // What the list shows, as its filter controls and sort markers said when it was last
+    // read, and those controls put back to it (their handlers stand still meanwhile).
+    struct TListState {
+        bool AllSubdivisions = true;
+        QString Subdivision;
+        bool Working = true;
+        QString Date;
+        std::vector<std::pair<TColumnEh*, TSortMarkerEh>> Markers;
+    };
+    TListState shown;
+    bool restoring = false;
+    void rememberList();
+    void restoreList();
     // Saves or discards a pending edit (asking), then closes the datasets; once.
     void closeData();
     bool closed = false;

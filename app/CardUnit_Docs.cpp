@@ -39,20 +39,28 @@ void TCardForm::makeDocumentsMenu() {
     N5 = item(N11, "N5", "Без категорії", &TCardForm::N5Click);
 }
 
+bool TCardForm::savedForPrinting() {
+    // The documents print the employee as stored, the appointments with it.
+    return DM->SaveBeforePrinting({DM->IBQuery, DM->IBnazn, DM->IBkids});
+}
+
 void TCardForm::BitBtn3Click(TObject*) {
     const TPoint at = BitBtn3->ClientToScreen(TPoint{0, BitBtn3->GetHeight()});
     PopupMenu2->Popup(ClientToScreen(TPoint{GetWidth(), 0}).X - 1, at.Y);
 }
 
 void TCardForm::N6Click(TObject*) {
+    if (!savedForPrinting()) return;
     PrintReport(QStringLiteral("card.frf"), {{QStringLiteral("Org"), Variant(NameOrg)}});
 }
 
 void TCardForm::N7Click(TObject*) {
+    if (!savedForPrinting()) return;
     PrintReport(QStringLiteral("posvid.frf"), {{QStringLiteral("Pos"), Variant(BossPos)}});
 }
 
 void TCardForm::N9Click(TObject*) {
+    if (!savedForPrinting()) return;
     const TSignatory s = ChooseSignatory(WrkForm);
     PrintReport(QStringLiteral("prijom.frf"), {{QStringLiteral("OK_Pib"), Variant(s.Pib)},
                                                {QStringLiteral("OK_Pos"), Variant(s.Pos)},
@@ -60,10 +68,12 @@ void TCardForm::N9Click(TObject*) {
 }
 
 void TCardForm::N10Click(TObject*) {
+    if (!savedForPrinting()) return;
     PrintReport(QStringLiteral("uvoln.frf"), {{QStringLiteral("Org"), Variant(NameOrg)}});
 }
 
 void TCardForm::printAttestation(bool WithCategory) {
+    if (!savedForPrinting()) return;
     TNazSelClosed closed;
     PrintReport(QStringLiteral("atestat.frf"), {}, [WithCategory](TfrReport*) {
         // both memos are looked for before anything is written, so that a template lacking

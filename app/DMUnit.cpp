@@ -397,6 +397,7 @@ void TDM::bindRules() {
 }
 
 void TDM::SetQueryLine(int FromEnd, const QString& Line) {
+    if (!SaveOnClose({IBQuery, IBnazn, IBkids})) Abort();
     IBQuery->Close();
     TStrings* sql = IBQuery->GetSQL();
     sql->SetStrings(sql->Count() - FromEnd, Line);

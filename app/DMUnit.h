@@ -99,7 +99,10 @@ class TDM : public TDataModule, public TCalendarSource {
     TPopupMenu* DBPopMenu;
 
     // The employee list's SQL lines addressed from the end: 3 the employment filter, 2 the
-    // subdivision filter, 1 the ordering. Closes IBQuery; the caller opens it again.
+    // subdivision filter, 1 the ordering. Closes IBQuery; the caller opens it again. A change
+    // of the list, its appointments or children still pending goes through SaveOnClose first;
+    // kept ("Скасувати", or a save that failed), nothing is rewritten and the call aborts
+    // silently.
     void SetQueryLine(int FromEnd, const QString& Line);
     QString QueryLine(int FromEnd) const;
     // The number of rows those lines select, counted by the server in the list's transaction
@@ -150,18 +153,27 @@ class TDM : public TDataModule, public TCalendarSource {
     std::vector<TIBCustomDataSet*> PendingDataSets() const;
     // Reads the rows of every open dataset again, each staying at its place.
     void RefreshOpenDataSets();
-    // Before a record window closes, the one rule of every such window: a change of any of
-    // its DataSets (a master first, its details after) that is being edited or waits to be
-    // saved is offered for saving ("Зберегти зміни?", as a message box or, with Confirmation,
-    // as a confirmation dialog), every question first. The answers are then carried out from
-    // the last dataset back, so that a detail's change is saved or dropped as its own answer
-    // says before its master's post would post it: Yes posts and saves, No discards. False
-    // when a save failed: the changes stay, so the window can stay open with them.
+    // The one rule before a record window closes and before anything else that would close,
+    // reload, refilter, sort or print its datasets (a list filter, a title click, a report, a
+    // module opened): a change of any of DataSets (a master first, its details after) that is
+    // being edited or waits to be saved is offered for saving ("Зберегти зміни?" with "Так",
+    // "Ні" and "Скасувати", as a message box or, with Confirmation, as a confirmation
+    // dialog), every question first. "Скасувати" to any of them changes nothing and gives
+    // false: the command stops and the edits stay on the screen. Otherwise the answers are
+    // carried out from the last dataset back, so that a detail's change is saved or dropped
+    // as its own answer says before its master's post would post it: Yes posts and saves, No
+    // discards. False too when a save failed: the changes stay, so the window can stay open
+    // with them.
     bool SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation = false);
-    // The steps of that: whether there is a change to offer, the question itself (true for
-    // Yes), and the save (true when nothing stays unsaved) or the discard.
+    // The same rule before the current record of DataSets' first is printed: false also when
+    // that record was new and the answer dropped it (the dataset stands on another record,
+    // which was not asked for).
+    bool SaveBeforePrinting(const std::vector<TIBCustomDataSet*>& DataSets);
+    // The steps of that: whether there is a change to offer, the question itself, and the
+    // save (true when nothing stays unsaved) or the discard.
+    enum TSaveAnswer { saSave, saDiscard, saKeep };
     bool HasUnsavedChange(TIBCustomDataSet* DataSet) const;
-    bool AskToSave(bool Confirmation);
+    TSaveAnswer AskToSave(bool Confirmation);
     bool SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save);
 
     // The number of the employee at the start of the current edit.

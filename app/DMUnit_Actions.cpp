@@ -5,6 +5,9 @@
 
 #include "DBGridEh.h"
 
+#include <iterator>
+#include <map>
+
 namespace {
 
 template <class T> T* action(TDM* Owner, const char* Name, const char* Caption, int Image) {
@@ -58,6 +61,69 @@ public:
 using TRecordPost = TRefusedAware<TDataSetPost, saveAgain>;
 using TRecordCancel = TRefusedAware<TDataSetCancel, takeBack>;
 
+// The data control last focused in each window. While the focus is on another control of the
+// active window (a tab title, a button, a filter, or nothing after a preview closed), the record
+// commands act on that window's records through it: a typed edit can still be saved (✓) or
+// taken back (✗) from anywhere in its window.
+class TLastDataControls : public TComponent {
+    KADRION_CLASS(TLastDataControls)
+    explicit TLastDataControls(TComponent* AOwner) : TComponent(AOwner) {
+        previous = Screen->OnActiveControlChange;
+        Screen->OnActiveControlChange = [this](TObject* S) {
+            seen(Screen->GetActiveControl());
+            if (previous) previous(S);
+        };
+    }
+    ~TLastDataControls() override { Screen->OnActiveControlChange = previous; }
+
+    // The control the dataset action A works through: the focused control when it has data
+    // of its own, else the active window's last data control (nullptr: none, A works as it
+    // always does).
+    TWinControl* TargetOf(TBasicAction* A) {
+        auto* action = dynamic_cast<TDataSetAction*>(A);
+        if (!action || action->GetDataSource()) return nullptr;
+        TWinControl* focused = Screen->GetActiveControl();
+        if (focused && action->HandlesTarget(focused)) return nullptr;
+        auto i = last.find(windowOf(focused));
+        return i == last.end() ? nullptr : i->second;
+    }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation != opRemove) return;
+        for (auto i = last.begin(); i != last.end();)
+            i = i->second == AComponent ? last.erase(i) : std::next(i);
+    }
+
+private:
+    static bool hasData(TWinControl* C) {
+        auto* link = reinterpret_cast<TDataLink*>(C->Perform(CM_GETDATALINK, 0, 0));
+        return link && link->GetDataSet();
+    }
+    // The window a control is in: a child window of the frame, or a window of its own; the
+    // frame itself stands for its active child window, and so does no window at all (a modal
+    // window over the frame has just gone and nothing has the keyboard yet).
+    static TCustomForm* windowOf(TWinControl* C) {
+        TCustomForm* f = C ? GetParentForm(C) : Screen->GetActiveForm();
+        if (!f && !C) f = Application->GetMainForm();
+        if (f && f->GetFormStyle() == fsMDIForm) f = f->GetActiveMDIChild();
+        return f;
+    }
+    void seen(TWinControl* C) {
+        if (!C || !hasData(C)) return;
+        TCustomForm* f = windowOf(C);
+        if (!f) return;
+        TWinControl*& at = last[f];
+        if (at == C) return;
+        if (at) at->RemoveFreeNotification(this);
+        at = C;
+        C->FreeNotification(this);
+    }
+    TNotifyEvent previous;
+    std::map<TCustomForm*, TWinControl*> last;
+};
+
 } // namespace
 
 void EscapeTakesBackRefused(TDBGridEh* Grid) {
@@ -106,6 +172,20 @@ void TDM::makeActions() {
     };
     ACloseProg->OnExecute = [](TObject*) {
         if (TCustomForm* main = Application->GetMainForm()) main->Close();
+    };
+
+    auto* lastData = new TLastDataControls(this);
+    ActionList1->OnUpdate = [lastData](TBasicAction* A, bool& Handled) {
+        if (TWinControl* c = lastData->TargetOf(A)) {
+            static_cast<TDataSetAction*>(A)->UpdateTarget(c);
+            Handled = true;
+        }
+    };
+    ActionList1->OnExecute = [lastData](TBasicAction* A, bool& Handled) {
+        if (TWinControl* c = lastData->TargetOf(A)) {
+            static_cast<TDataSetAction*>(A)->ExecuteTarget(c);
+            Handled = true;
+        }
     };
 
     DBPopMenu = new TPopupMenu(this);

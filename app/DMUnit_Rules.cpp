@@ -145,13 +145,28 @@ bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
            DataSet->UpdatesPending();
 }
 
-bool TDM::AskToSave(bool Confirmation) {
+TDM::TSaveAnswer TDM::AskToSave(bool Confirmation) {
     const QString text = QString::fromUtf16(SSaveChanges);
-    return Confirmation
-               ? GetUserInteraction()->MessageDlg(text, QString(), mtConfirmation,
-                                                  TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes
-               : GetUserInteraction()->MessageBox(text, QString::fromUtf16(SMessageCaption),
-                                                  MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (Confirmation) {
+        switch (GetUserInteraction()->MessageDlg(text, QString(), mtConfirmation,
+                                                 TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0)) {
+        case mrYes:
+            return saSave;
+        case mrNo:
+            return saDiscard;
+        default:
+            return saKeep;
+        }
+    }
+    switch (GetUserInteraction()->MessageBox(text, QString::fromUtf16(SMessageCaption),
+                                             MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return saSave;
+    case IDNO:
+        return saDiscard;
+    default:
+        return saKeep; // "Скасувати", Esc or the box's own close
+    }
 }
 
 bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
@@ -177,12 +192,26 @@ bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
 
 bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation) {
     std::vector<std::pair<TIBCustomDataSet*, bool>> answers;
-    for (TIBCustomDataSet* d : DataSets)
-        if (HasUnsavedChange(d)) answers.emplace_back(d, AskToSave(Confirmation));
+    for (TIBCustomDataSet* d : DataSets) {
+        if (!HasUnsavedChange(d)) continue;
+        const TSaveAnswer a = AskToSave(Confirmation);
+        if (a == saKeep) return false; // nothing done: the edits stay as they are
+        answers.emplace_back(d, a == saSave);
+    }
     bool saved = true;
     for (auto a = answers.rbegin(); a != answers.rend() && saved; ++a)
         saved = SaveOrDiscard(a->first, a->second);
     return saved;
+}
+
+bool TDM::SaveBeforePrinting(const std::vector<TIBCustomDataSet*>& DataSets) {
+    TIBCustomDataSet* record = DataSets.front();
+    const bool inserted = record->GetActive() && record->GetState() == dsInsert;
+    TField* key = inserted ? record->FindField(KeyFieldName(record)) : nullptr;
+    const QString typed = key ? key->GetAsString() : QString();
+    if (!SaveOnClose(DataSets)) return false;
+    if (!inserted) return true;
+    return !record->IsEmpty() && key && key->GetAsString() == typed;
 }
 
 void TDM::SaveAfterPost(TDataSet* DataSet) {

@@ -186,6 +186,8 @@ QStringList THealthForm::ReportSql(THealthReport Report, TDateTime From, TDateTi
 }
 
 void THealthForm::report(THealthReport Report) {
+    // the reports list the sheets as they are stored: an edit is saved or dropped first
+    if (!savedForPrinting()) return;
     if (PeriodForm->ShowModal() != mrOk) return;
     const QString fromText = PeriodForm->DateEdit1->GetText();
     const QString toText = PeriodForm->DateEdit2->GetText();

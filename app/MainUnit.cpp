@@ -282,22 +282,40 @@ bool TMainForm::CloseChildren() {
     // hold through the loop.
     for (int i = 0; i < GetMDIChildCount(); ++i)
         GetMDIChildren(i)->Close();
-    for (int i = 0; i < GetMDIChildCount(); ++i) {
-        TCustomForm* c = GetMDIChildren(i);
-        if (!c->GetReleased() && c->GetVisible() && c->GetWindowState() != wsMinimized)
-            return false;
-    }
+    // A window that stayed keeps its edit, minimized or not.
+    for (int i = 0; i < GetMDIChildCount(); ++i)
+        if (!GetMDIChildren(i)->GetReleased()) return false;
     return true;
+}
+
+void TMainForm::BringForward(TCustomForm* Child) {
+    // the module windows live maximized: a minimized one comes back so
+    if (Child->GetWindowState() == wsMinimized) Child->SetWindowState(wsMaximized);
+    Child->Show();
+    Child->BringToFront();
 }
 
 TCustomForm* TMainForm::BringForwardRemainingChild() {
     for (int i = 0; i < GetMDIChildCount(); ++i) {
         TCustomForm* c = GetMDIChildren(i);
         if (c->GetReleased()) continue;
-        if (c->GetWindowState() == wsMinimized) c->SetWindowState(wsNormal);
-        c->Show();
-        c->BringToFront();
+        BringForward(c);
         return c;
+    }
+    return nullptr;
+}
+
+bool TMainForm::ChildrenClosed() {
+    if (CloseChildren()) return true;
+    BringForwardRemainingChild();
+    return false;
+}
+
+TCustomForm* TMainForm::OpenChild(const TCustomForm* Form) {
+    if (!Form) return nullptr;
+    for (int i = 0; i < GetMDIChildCount(); ++i) {
+        TCustomForm* c = GetMDIChildren(i);
+        if (c == Form && !c->GetReleased()) return c;
     }
     return nullptr;
 }
@@ -339,12 +357,12 @@ void TMainForm::mnuCalClick(TObject*) {
 }
 
 void TMainForm::N55Click(TObject*) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     CmdrForm->ShowModal();
 }
 
 void TMainForm::N41Click(TObject*) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     if (TimeForm->ShowModal() != mrOk) return;
     // the table goes where the user says, never into the program's folder
     const QString file = AskSeniorityFile();
@@ -360,19 +378,20 @@ void TMainForm::N44Click(TObject*) {
 
 void TMainForm::N45Click(TObject*) {
     // The database goes away under the windows: none may stay open.
-    if (!CloseChildren()) return;
+    if (!ChildrenClosed()) return;
     TWaitGone gone;
     RestoreDatabase(waitWindow);
 }
 
 void TMainForm::N51Click(TObject*) {
-    if (!CloseChildren()) return;
+    if (!ChildrenClosed()) return;
     TWaitGone gone;
     NewDatabase(waitWindow);
 }
 
 void TMainForm::mnuOptionClick(TObject*) {
-    CloseChildren();
+    // the reconnection closes every dataset
+    if (!ChildrenClosed()) return;
     if (Opt2Form->ShowModal() != mrOk) return;
     FullNameSvr = FormConnectionString();
     TWaitGone gone;
@@ -401,7 +420,7 @@ void TMainForm::N10Click(TObject*) {
 
 void TMainForm::dateTable(const char* Template, int Cells, const char* DateVariable,
                           void (*Tally)(TCountMatrix&, const TStaffFacts&, int)) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     if (TimeForm->ShowModal() != mrOk) return;
     const QString date = TimeForm->DateEdit1->GetText();
     MyArr.Clear(Cells);
@@ -437,7 +456,7 @@ void TMainForm::N27Click(TObject*) {
 }
 
 void TMainForm::N47Click(TObject*) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     if (PeriodForm->ShowModal() != mrOk) return;
     const QString from = PeriodForm->DateEdit1->GetText();
     const QString to = PeriodForm->DateEdit2->GetText();

@@ -86,14 +86,27 @@ class TMainForm : public TForm {
     // none stayed open.
     bool CloseChildren();
     // The first child window still open after CloseChildren (one whose changes could not be
-    // saved), brought forward; nullptr when none stayed.
+    // saved, or kept by "Скасувати"), brought forward; nullptr when none stayed.
     TCustomForm* BringForwardRemainingChild();
-    // Opens a module window alone: the others are asked to close first. One that stays (its
-    // changes could not be saved) comes forward instead, and nothing is opened: a second
-    // window over the same datasets would close them under the first.
+    // What a command that needs the child windows closed runs first: true when they all went;
+    // otherwise the one that stayed (its edit kept) comes forward and the command stops.
+    bool ChildrenClosed();
+    // The child window Form among the frame's, still open (not closing); nullptr when it is
+    // not (Form is only compared, never used, so it may name a window that has gone).
+    TCustomForm* OpenChild(const TCustomForm* Form);
+    // Brings a child window forward, maximized again when it was minimized.
+    static void BringForward(TCustomForm* Child);
+    // Opens a module window alone. The module's window that is open already comes forward as
+    // it is, with its edit. Otherwise the others are asked to close first; one that stays
+    // (its changes could not be saved, or the user kept them) comes forward instead, and
+    // nothing is opened: a second window over the same datasets would close them under the
+    // first.
     template <class T> T* OpenModule(T*& Reference) {
-        CloseChildren();
-        if (BringForwardRemainingChild()) return nullptr;
+        if (TCustomForm* open = OpenChild(Reference)) {
+            BringForward(open);
+            return Reference;
+        }
+        if (!ChildrenClosed()) return nullptr;
         Application->CreateForm(Reference);
         return Reference;
     }

@@ -19,7 +19,7 @@ void TMainForm::bindListReports() {
 }
 
 void TMainForm::printDated(const QString& Template) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     if (TimeForm->ShowModal() != mrOk) return;
     PrintReport(Template, {{QStringLiteral("NDate"), Variant(TimeForm->DateEdit1->GetText())}});
 }
@@ -41,13 +41,13 @@ void TMainForm::N49Click(TObject*) {
 }
 
 void TMainForm::N31Click(TObject*) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     PrintReport(QStringLiteral("graf.frf"), {},
                 [](TfrReport*) { OpenLeaveSchedule(DM->Select, lsPlain); });
 }
 
 void TMainForm::N50Click(TObject*) {
-    CloseChildren();
+    if (!ChildrenClosed()) return;
     PrintReport(QStringLiteral("graf_pfg.frf"), {},
                 [](TfrReport*) { OpenLeaveSchedule(DM->Select, lsCarriedDays); });
 }

@@ -247,15 +247,8 @@ void TOtpForm::BitBtn1Click(TObject*) {
     if (!otp->GetActive()) return;
     const TDataSetState s = otp->GetState();
     if (s == dsBrowse && otp->IsEmpty()) return;
-    if (s == dsEdit || s == dsInsert) {
-        // The order printed is the order stored: unsaved edits are saved first.
-        if (GetUserInteraction()->MessageBox(QString::fromUtf16(SSaveChanges),
-                                             QString::fromUtf16(SMessageCaption),
-                                             MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-        otp->Post(); // a refusal (no calendar) has said why and stops here
-        if (otp->UpdatesPending()) return;
-    }
+    // The order printed is the order stored: an edit is saved (or dropped) first.
+    if (!DM->SaveBeforePrinting({otp})) return;
     const QString tab = otp->FieldByName(QStringLiteral("TAB1"))->GetAsString();
     // The order printed is the current record of IBotp; Select gives the employee's group.
     PrintReport(QStringLiteral("order_otp.frf"), {}, [&tab](TfrReport*) {
@@ -285,6 +278,8 @@ QStringList TOtpForm::MonthListSql(int Month, int Year) {
 }
 
 void TOtpForm::BitBtn2Click(TObject*) {
+    // The list prints the orders as stored: an edit is saved or dropped first.
+    if (!savedForPrinting()) return;
     // The list is built only when the month is confirmed.
     if (QuetForm->ShowModal() != mrOk) return;
     const int month = QuetForm->ComboBox1->GetItemIndex() + 1;

@@ -56,6 +56,10 @@ void TRecordForm::copyEmployee(const char* KeyField,
     }
 }
 
+bool TRecordForm::savedForPrinting() {
+    return DM->SaveOnClose({records});
+}
+
 void TRecordForm::closeData() {
     if (closed) return;
     closed = true;

@@ -35,6 +35,10 @@ protected:
     // list field, record field); the record goes into edit.
     void copyEmployee(const char* KeyField,
                       std::initializer_list<std::pair<const char*, const char*>> Fields);
+    // What a print button runs first: the record's pending change offered for saving (the one
+    // rule of the data module). False when the user kept it or its save failed: nothing is
+    // printed, and the edit stays on the screen.
+    bool savedForPrinting();
     // Called once the window has gone (its global reference is cleared there).
     virtual void Gone() {}
     std::map<QString, TWinControl*> fieldControls;

@@ -23,6 +23,15 @@ public:
     TModalAnswers();
     void Push(std::function<void(TCustomForm* Form)> Act);
     int Pending() const { return int(acts.size()); }
+    // Drops the answers no modal window has taken.
+    void Clear() { acts.clear(); }
+    // Answers the next modal window by closing it; its name goes into Shown.
+    void PushClosing(QString& Shown) {
+        Push([&Shown](TCustomForm* F) {
+            Shown = F->GetName();
+            F->Close();
+        });
+    }
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:

@@ -9,11 +9,14 @@
 #include "Dates.h"
 #include "FillDb.h"
 #include "MainUnit.h"
+#include "ReportDlgs.h"
 #include "SqlText.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -448,6 +451,163 @@ TEST_F(CardTest, AnEmployeeWithEveryTabFilledIsSavedOnCloseAndReadBackAfterRecon
     EXPECT_EQ(f->DBText1->GetCaption(), QStringLiteral("О'Нейл-Коваль"));
 }
 
+// A click of the left button in the middle of a cell of a grid, as the mouse sends it.
+void ClickCell(TDBGridEh* G, int Col, int Row) {
+    const TRect r = G->CellRect(Col, Row);
+    QWidget* w = G->GetHandle();
+    const QPoint p = w->mapFromGlobal(QPoint(G->GetClientOrigin().X, G->GetClientOrigin().Y)) +
+                     QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+// What the list's filter controls and sort markers show.
+QStringList FilterLook(TCardForm* F) {
+    QStringList out;
+    for (TRadioButton* r : {F->RadioButton1, F->RadioButton2, F->RadioButton3, F->RadioButton4})
+        out << (r->GetChecked() ? QStringLiteral("●") : QStringLiteral("○"));
+    out << F->RxDBLookupCombo4->GetValue()
+        << (F->RxDBLookupCombo4->GetEnabled() ? QStringLiteral("on") : QStringLiteral("off"))
+        << F->DateEd->GetText()
+        << (F->DateEd->GetEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    TColumnsEhList* marked = F->DBGridEh1->GetSortMarkedColumns();
+    for (int i = 0; i < marked->Count(); ++i)
+        out << marked->GetColumn(i)->GetFieldName() +
+                   QString::number(int(marked->GetColumn(i)->GetTitle()->GetSortMarker()));
+    return out;
+}
+
+// Each way the card window reads its list again (the two employment filters, the two
+// subdivision filters, a whole date typed, a title clicked) with a change typed and not saved:
+// the question first. "Скасувати", or a save that fails, keeps the list as it was, its filter
+// controls and markers showing it again, and the change on the screen; "Так" saves it and the
+// list follows the filter; "Ні" drops it. A child row being typed is asked for the same way.
+TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
+    const int code = people.front().Appointments.back().Subdivision;
+    struct Path {
+        const char* Name;
+        std::function<void(TCardForm*)> Before; // the filters as the user set them before
+        std::function<void(TCardForm*)> Reload;
+    };
+    const Path paths[] = {
+        {"Усі працівники", [](TCardForm*) {},
+         [](TCardForm* f) { f->RadioButton3->SetChecked(true); }},
+        {"Працюючі станом на", [](TCardForm* f) { f->RadioButton3->SetChecked(true); },
+         [](TCardForm* f) { f->RadioButton4->SetChecked(true); }},
+        {"Усі підрозділи",
+         [code](TCardForm* f) {
+             f->RadioButton2->SetChecked(true);
+             f->RxDBLookupCombo4->SetValue(QString::number(code));
+         },
+         [](TCardForm* f) { f->RadioButton1->SetChecked(true); }},
+        {"a subdivision chosen", [](TCardForm* f) { f->RadioButton2->SetChecked(true); },
+         [code](TCardForm* f) { f->RxDBLookupCombo4->SetValue(QString::number(code)); }},
+        {"a whole date typed", [](TCardForm*) {},
+         [](TCardForm* f) { f->DateEd->SetText(QStringLiteral("01.01.2010")); }},
+        {"a title clicked", [](TCardForm*) {},
+         [](TCardForm* f) { ClickCell(f->DBGridEh1, 1, 0); }}, // "Прізвище"
+    };
+    enum TWhat { wKept, wSaved, wDropped, wRefused, wChildKept };
+    const std::pair<TWhat, const char*> answers[] = {{wKept, "Скасувати"},
+                                                     {wSaved, "Так"},
+                                                     {wDropped, "Ні"},
+                                                     {wRefused, "Так, the save refused"},
+                                                     {wChildKept, "a child row, Скасувати"}};
+    const QString question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+    const auto parent = std::find_if(people.begin(), people.end(), [](const TGenEmployee& e) {
+        return e.DismissalDate == 0 && e.HireDate <= EncodeDate(2010, 1, 1) &&
+               e.Appointments.back().Subdivision != 0;
+    });
+    ASSERT_NE(parent, people.end());
+    int n = 0;
+    for (const Path& p : paths) {
+        for (const auto& [what, answer] : answers) {
+            SCOPED_TRACE(std::string(p.Name) + ", " + answer);
+            TCardForm* f = Open();
+            ASSERT_NE(f, nullptr);
+            p.Before(f);
+            // the employee current wherever the filter left the list
+            if (!DM->IBQuery->Locate(QStringLiteral("TAB"), parent->Tab, {})) DM->IBQuery->First();
+            const QString tab = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
+            const QString placeSql =
+                QStringLiteral("select BPLACE from KADR where TAB = ") + SqlStr(tab);
+            const QString stored = ReadElsewhere(DbPath(), placeSql);
+            const QStringList look = FilterLook(f);
+            const QStringList lines{DM->QueryLine(3), DM->QueryLine(2), DM->QueryLine(1)};
+            const QStringList list = Column("TAB");
+            ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+            const QString place = QStringLiteral("с. Зелена Балка %1").arg(++n);
+            QStringList texts{question};
+            if (what == wChildKept) {
+                f->PageControl1->SetActivePageIndex(5);
+                DM->IBkids->Append();
+                DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(place);
+            } else {
+                DM->IBQuery->Edit();
+                Enter(f, QStringLiteral("BPLACE"), place);
+            }
+            if (what == wRefused) {
+                Enter(f, QStringLiteral("TAB"), list.at(list.indexOf(tab) == 0 ? 1 : 0));
+                texts << QStringLiteral("Такий табельний номер вже існує.");
+            }
+            ui.Asked.clear();
+            ui.Answer(what == wSaved || what == wRefused ? IDYES
+                      : what == wDropped                 ? IDNO
+                                                         : IDCANCEL);
+            // the list read again or not
+            int opened = 0;
+            const TDataSetNotifyEvent afterOpen = DM->IBQuery->AfterOpen;
+            DM->IBQuery->AfterOpen = [&](TDataSet* D) {
+                ++opened;
+                if (afterOpen) afterOpen(D);
+            };
+            p.Reload(f);
+            QApplication::processEvents();
+            DM->IBQuery->AfterOpen = afterOpen;
+            EXPECT_EQ(Texts(), texts);
+            const bool kept = what == wKept || what == wRefused || what == wChildKept;
+            const QStringList linesAfter{DM->QueryLine(3), DM->QueryLine(2), DM->QueryLine(1)};
+            EXPECT_EQ(opened, kept ? 0 : 1);
+            if (kept) {
+                EXPECT_EQ(linesAfter, lines);
+                EXPECT_EQ(FilterLook(f), look);
+                if (what == wChildKept) {
+                    EXPECT_EQ(DM->IBkids->GetState(), dsInsert);
+                    EXPECT_EQ(DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->GetAsString(),
+                              place);
+                    DM->IBkids->Cancel();
+                } else {
+                    EXPECT_EQ(static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")))
+                                  ->GetText(),
+                              place);
+                    if (DM->IBQuery->GetState() == dsEdit) DM->IBQuery->UpdateRecord();
+                    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("BPLACE"))->GetAsString(),
+                              place);
+                    EXPECT_TRUE(DM->IBQuery->GetState() == dsEdit || DM->IBQuery->UpdatesPending());
+                }
+                // (the list not read again: the edit would have gone with it)
+            } else {
+                EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+                EXPECT_FALSE(DM->IBQuery->UpdatesPending());
+            }
+            EXPECT_EQ(ReadElsewhere(DbPath(), placeSql), what == wSaved ? place : stored);
+            ui.Asked.clear();
+            const bool waiting = DM->HasUnsavedChange(DM->IBQuery) ||
+                                 DM->HasUnsavedChange(DM->IBkids) ||
+                                 DM->HasUnsavedChange(DM->IBnazn);
+            CloseCard(waiting ? IDNO : 0);
+            ASSERT_EQ(CardForm, nullptr);
+            if (what == wSaved)
+                Exec(QStringLiteral("update KADR set BPLACE = ") + SqlStr(stored) +
+                     QStringLiteral(" where TAB = ") + SqlStr(tab));
+        }
+    }
+}
+
 TEST_F(CardTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindowWhenTheSaveFails) {
     struct Case {
         const char* Name;
@@ -462,6 +622,7 @@ TEST_F(CardTest, TheCloseQuestionSavesDiscardsOrKeepsTheWindowWhenTheSaveFails) 
     const Case cases[] = {
         {"yes saves", IDYES, nullptr, true, "Мар'яненко", {}},
         {"no discards", IDNO, nullptr, true, nullptr, {}},
+        {"Скасувати keeps the window and the edit", IDCANCEL, nullptr, false, nullptr, {}},
         {"yes with a number taken keeps the window and the edit",
          IDYES,
          "taken",
@@ -759,6 +920,150 @@ TEST_F(CardTest, TheRecordCommandsStayOnWhileACellOrThePhotoIsBeingEdited) {
     EXPECT_TRUE(DM->ACancel->GetEnabled());
     DM->ACancel->Execute();
     EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+}
+
+// The record commands go by the card window's last focused data control while the focus is
+// elsewhere in the window: on a tab's title, or nowhere after a preview over it has closed.
+// ✓ saves the surname typed, or the child's name typed on another tab.
+TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsElsewhere) {
+    const auto parent = std::find_if(people.begin(), people.end(),
+                                     [](const TGenEmployee& e) { return !e.Children.empty(); });
+    ASSERT_NE(parent, people.end());
+    Exec(QStringLiteral("update KADR set UDOST = 'П-7' where TAB = ") + SqlStr(parent->Tab));
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), parent->Tab, {}));
+    const QString familySql =
+        QStringLiteral("select FAMILY from KADR where TAB = ") + SqlStr(parent->Tab);
+    struct Case {
+        const char* Name;
+        int Page;
+        std::function<TWinControl*()> Typed; // the data control typed into
+        TDataSet* Data;
+        const char* Field;
+        QString Sql; // reads the saved value
+        std::function<void()> Elsewhere;
+    };
+    const QString kidSql = QStringLiteral("select count(*) from KIDS where KID_TAB = ") +
+                           SqlStr(parent->Tab) + QStringLiteral(" and KID_NAME = ");
+    const Case cases[] = {
+        {"the surname, then the tab's title", 0, [f] { return f->DBEdit1; }, DM->IBQuery, "FAMILY",
+         familySql, [f] { f->PageControl1->SetFocus(); }},
+        {"a child, then the first tab's title", 5, [f] { return f->DBGridEh2; }, DM->IBkids,
+         "KID_NAME", kidSql,
+         [f] {
+             f->PageControl1->SetFocus();
+             f->PageControl1->SetActivePageIndex(0);
+         }},
+        {"the surname, then a preview over the window", 0, [f] { return f->DBEdit1; }, DM->IBQuery,
+         "FAMILY", familySql,
+         [this] {
+             // the certificates print over the open windows
+             const QString previous = QDir::currentPath();
+             QDir::setCurrent(QStringLiteral(KADRION_RUN_DIR));
+             modal.Push([](TCustomForm* F) {
+                 static_cast<TUdostForm*>(F)->Edit1->SetText(QStringLiteral("П-7"));
+                 static_cast<TUdostForm*>(F)->BitBtn1->Click();
+             });
+             modal.Push([](TCustomForm* F) { F->Close(); });
+             MainForm->N40->Click();
+             QApplication::processEvents();
+             QDir::setCurrent(previous);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString typed = QStringLiteral("Ярема-%1").arg(++n);
+        f->PageControl1->SetActivePageIndex(c.Page);
+        TWinControl* control = c.Typed();
+        control->SetFocus();
+        ASSERT_TRUE(control->Focused());
+        if (c.Data == DM->IBkids)
+            DM->IBkids->Append();
+        else
+            DM->IBQuery->Edit();
+        c.Data->FieldByName(QString::fromLatin1(c.Field))->SetAsString(typed);
+        c.Elsewhere();
+        EXPECT_EQ(modal.Pending(), 0);
+        EXPECT_FALSE(control->Focused());
+        ASSERT_EQ(CardForm, f);
+        Application->DoIdle();
+        EXPECT_TRUE(DM->APost->GetEnabled());
+        EXPECT_TRUE(DM->ACancel->GetEnabled());
+        EXPECT_TRUE(MainForm->ToolBar2->GetButtons(9)->GetEnabled()); // ✓ on the tool bar
+        DM->APost->Execute();
+        EXPECT_EQ(c.Data->GetState(), dsBrowse);
+        EXPECT_EQ(
+            ReadElsewhere(DbPath(), c.Sql + (c.Data == DM->IBkids ? SqlStr(typed) : QString())),
+            c.Data == DM->IBkids ? QStringLiteral("1") : typed);
+        // then nothing waits: ✓ and ✗ are off, + is on
+        Application->DoIdle();
+        EXPECT_FALSE(DM->APost->GetEnabled());
+        EXPECT_FALSE(DM->ACancel->GetEnabled());
+        EXPECT_TRUE(DM->AInsert->GetEnabled());
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// The card's documents print the employee as stored: a change on the screen is asked for first.
+// "Скасувати" prints nothing and keeps it; "Так" saves and prints; "Ні" drops it and prints the
+// employee as stored, except a new employee dropped, who is not there to print.
+TEST_F(CardTest, TheDocumentsAskToSaveTheEmployeeFirst) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(KADRION_RUN_DIR));
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const QString tab = people.front().Tab;
+    struct Case {
+        const char* Name;
+        bool New;
+        int Answer;
+        bool Printed;
+        bool Stored; // the typed surname in the database afterwards
+    };
+    const Case cases[] = {
+        {"an edit, Скасувати", false, IDCANCEL, false, false},
+        {"an edit, Ні", false, IDNO, true, false},
+        {"an edit, Так", false, IDYES, true, true},
+        {"a new employee, Ні", true, IDNO, false, false},
+        {"a new employee, Так", true, IDYES, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString typed = QStringLiteral("Ярема-%1").arg(++n);
+        const QString own = c.New ? QStringLiteral("9900%1").arg(n) : tab;
+        if (c.New) {
+            DM->IBQuery->Append();
+            DM->IBQuery->FieldByName(QStringLiteral("TAB"))->SetAsString(own);
+        } else {
+            ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+            DM->IBQuery->Edit();
+        }
+        DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->SetAsString(typed);
+        QString printed;
+        modal.PushClosing(printed);
+        ui.Asked.clear();
+        ui.Answer(c.Answer);
+        f->N6->Click();
+        QApplication::processEvents();
+        EXPECT_EQ(Texts(),
+                  QStringList{QStringLiteral("В базах проводились зміни. Зберегти зміни?")});
+        EXPECT_EQ(printed.isEmpty(), !c.Printed) << printed.toStdString();
+        modal.Clear();
+        EXPECT_EQ(
+            ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KADR where FAMILY = ") +
+                                        SqlStr(typed)),
+            c.Stored ? QStringLiteral("1") : QStringLiteral("0"));
+        if (c.Answer == IDCANCEL) {
+            EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+            EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(), typed);
+            DM->IBQuery->Cancel();
+        }
+        EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {

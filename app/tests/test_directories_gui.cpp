@@ -185,11 +185,13 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
         int Questions;
         bool Closed;
         int Stored; // 0 none, 1 the subdivision's name, 2 both names
+        bool Clash; // the subdivision given another's code
     };
     const Case cases[] = {
-        {"yes to both", {mrYes, mrYes}, 2, true, 2},
-        {"no to both", {mrNo, mrNo}, 2, true, 0},
-        {"yes to a taken code keeps the window and the edit", {mrYes}, 2, false, 0},
+        {"yes to both", {mrYes, mrYes}, 2, true, 2, false},
+        {"no to both", {mrNo, mrNo}, 2, true, 0, false},
+        {"yes to a taken code keeps the window and the edit", {mrYes}, 2, false, 0, true},
+        {"Скасувати keeps the window and both edits", {mrCancel}, 1, false, 0, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -206,7 +208,7 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
         const int code = F(podr, "KODP")->GetAsInteger();
         podr->Edit();
         F(podr, "NAIPODR")->SetAsString(newPodr);
-        const bool clash = !c.Closed;
+        const bool clash = c.Clash;
         if (clash) {
             // another subdivision's code
             const TGenDirectories dirs = TEmployeeGenerator::Directories();
@@ -229,13 +231,21 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
         EXPECT_EQ(ui.Asked[0].Text, QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
         EXPECT_EQ(ui.Asked[0].Kind, TScriptedInteraction::kMessageDlg);
         EXPECT_EQ(ui.Asked[0].Type, mtConfirmation);
-        if (clash) {
-            EXPECT_EQ(ui.Asked[1].Text, QStringLiteral("Такий код підрозділу вже існує."));
+        if (!c.Closed) {
+            if (clash) {
+                EXPECT_EQ(ui.Asked[1].Text, QStringLiteral("Такий код підрозділу вже існує."));
+            } else {
+                EXPECT_EQ(int(ui.Asked.size()), 1);
+            }
             ASSERT_NE(PodrForm, nullptr);
             // nothing typed is lost; No then lets the window go and keeps the old row
             EXPECT_EQ(F(podr, "NAIPODR")->GetAsString(), newPodr);
+            // (the group asked for too when it is being edited)
             ui.Answer(mrNo);
-            ui.Answer(mrNo);
+            if (!clash) {
+                EXPECT_EQ(F(group, "NAIGR")->GetAsString(), newGroup);
+                ui.Answer(mrNo);
+            }
             PodrForm->Close();
             QApplication::processEvents();
         } else {

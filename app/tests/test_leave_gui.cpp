@@ -67,13 +67,15 @@ protected:
         s.ExecQuery();
         DM->IBTrans->CommitRetaining();
     }
-    int Count(const QString& Sql) {
+    int Count(const QString& Sql) { return Text(Sql).toInt(); }
+    // The first column of the first row.
+    QString Text(const QString& Sql) {
         TIBQuery q(nullptr);
         q.SetDatabase(DM->Database);
         q.SetTransaction(DM->IBTrans);
         q.GetSQL()->SetText(Sql);
         q.Open();
-        return q.Fields(0)->GetAsInteger();
+        return q.Fields(0)->GetAsString();
     }
     // A year chosen in the month-and-year dialog, whose month is off for this use.
     void AnswerYear(int Year) {
@@ -145,6 +147,11 @@ TEST_F(LeaveWindowsTest, TheToolBarsRecordCommandsFollowTheActiveWindow) {
     DM->IBotp->Cancel();
     OtpForm->Close();
     QApplication::processEvents();
+}
+
+// The button a message box's answer stands for, for the test's trace.
+std::string AnswerName(int Answer) {
+    return Answer == IDCANCEL ? "Скасувати" : Answer == IDNO ? "Ні" : "Так";
 }
 
 // Is the text of the cell drawn in red (Blue false) or fuchsia (Blue true)?
@@ -262,6 +269,90 @@ TEST_F(LeaveWindowsTest, ACalendarIsMadeMarkedSavedAndOpenedAgain) {
     c->Hide();
 }
 
+// Marks not saved yet are asked for before they go: "Відкрити" and "Створити" (once the year is
+// chosen), "Закрити" and the window's own close. "Скасувати" keeps them on the screen, "Ні"
+// drops them, "Так" saves them as CAL<year>. "Зберегти" is on exactly while there is something
+// to save: marks, or a calendar made and not saved yet.
+TEST_F(LeaveWindowsTest, TheCalendarAsksBeforeUnsavedMarksGo) {
+    SaveCalendar(2024, MakeCalendarYear(2024));
+    TCalForm* c = CalForm;
+    TStringGrid* jan = c->Grids[0];
+    TPopupRunner before = SetPopupRunner([c](TPopupMenu*, TPoint) -> TMenuItem* { return c->N3; });
+    // 2 January 2025, a Thursday, marked a holiday
+    const auto markHoliday = [&] {
+        jan->SetCol(1);
+        jan->SetRow(3);
+        c->Grid1DblClick(jan);
+    };
+    const auto holidays = [this] {
+        return Count(QStringLiteral("select count(*) from CAL2025 where INF = 1 and D2WEEK = 'п'"));
+    };
+    struct Command {
+        const char* Name;
+        std::function<void()> Run;
+        const char* Title; // afterwards, when it went on; nullptr: the window closed
+        bool SaveOn;       // "Зберегти" afterwards, when it went on
+    };
+    const Command commands[] = {
+        {"Відкрити",
+         [&] {
+             AnswerYear(2024);
+             c->ToolButton2->Click();
+         },
+         "Календар на 2024 рік", false},
+        {"Створити",
+         [&] {
+             AnswerYear(2026);
+             c->ToolButton1->Click();
+         },
+         "Календар на 2026 рік", true},
+        {"Закрити", [&] { c->ToolButton5->Click(); }, nullptr, false},
+        {"the window's close", [&] { c->Close(); }, nullptr, false},
+    };
+    const QString question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+    for (const Command& cmd : commands) {
+        for (int answer : {IDCANCEL, IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(cmd.Name) + ", " + AnswerName(answer));
+            SaveCalendar(2025, MakeCalendarYear(2025));
+            c->Show();
+            QApplication::processEvents();
+            AnswerYear(2025);
+            c->ToolButton2->Click();
+            ASSERT_EQ(c->Label13->GetCaption(), QStringLiteral("Календар на 2025 рік"));
+            EXPECT_FALSE(c->ToolButton4->GetEnabled());
+            markHoliday();
+            EXPECT_TRUE(c->ToolButton4->GetEnabled());
+            ui.Asked.clear();
+            ui.Answer(answer);
+            cmd.Run();
+            EXPECT_EQ(modal.Pending(), 0);
+            QStringList texts{question};
+            if (answer == IDYES) texts << QStringLiteral("Календар збережено.");
+            EXPECT_EQ(Texts(), texts);
+            EXPECT_EQ(holidays(), answer == IDYES ? 1 : 0);
+            if (answer == IDCANCEL) {
+                EXPECT_TRUE(c->GetVisible());
+                EXPECT_EQ(c->Label13->GetCaption(), QStringLiteral("Календар на 2025 рік"));
+                EXPECT_EQ(c->Mark(1, 2), QStringLiteral("п"));
+                EXPECT_TRUE(c->ToolButton4->GetEnabled());
+            } else if (cmd.Title) {
+                EXPECT_EQ(c->Label13->GetCaption(), QString::fromUtf8(cmd.Title));
+                EXPECT_EQ(c->ToolButton4->GetEnabled(), cmd.SaveOn);
+            } else {
+                EXPECT_FALSE(c->GetVisible());
+            }
+            // nothing unsaved is left to ask for
+            ui.Asked.clear();
+            if (c->Unsaved()) {
+                ui.Answer(IDNO);
+            }
+            c->Close();
+            EXPECT_FALSE(c->GetVisible());
+        }
+    }
+    SetPopupRunner(before);
+}
+
 TEST_F(LeaveWindowsTest, ALeaveOrderIsCountedOverTheHolidaysAndRefusedIntoAYearWithoutCalendar) {
     TCalendarYear y2024 = MakeCalendarYear(2024);
     y2024.Day(12, 25).Mark = QStringLiteral("п");
@@ -315,8 +406,8 @@ TEST_F(LeaveWindowsTest, ALeaveOrderIsCountedOverTheHolidaysAndRefusedIntoAYearW
     EXPECT_EQ(otp->GetState(), dsInsert);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERP")), 0);
 
-    // Printing asks to save first; No prints nothing and keeps the edit.
-    ui.Answer(IDNO);
+    // Printing asks to save first; "Скасувати" prints nothing and keeps the edit.
+    ui.Answer(IDCANCEL);
     f->BitBtn1->Click();
     EXPECT_EQ(ui.Last().Text, QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
     EXPECT_EQ(otp->GetState(), dsInsert);
@@ -826,6 +917,82 @@ TEST_F(LeaveDocumentsTest, TheLeaveOrderAndTheMonthsListPrint) {
             QStringLiteral("Коваль Олена"), QStringLiteral("20.12.2024")});
     OtpForm->Close();
     QApplication::processEvents();
+}
+
+// The print buttons of the leave-order and sick-leave windows print what is stored: a change on
+// the screen is asked for first. "Скасувати" prints nothing and keeps it; "Так" saves it and
+// "Ні" drops it, and the printing goes on (its dialog or its preview comes).
+TEST_F(LeaveDocumentsTest, ThePrintButtonsInTheWindowsAskToSaveAnEditFirst) {
+    // an order is counted over the calendar as it is saved
+    SaveCalendar(2024, MakeCalendarYear(2024));
+    SaveCalendar(2025, MakeCalendarYear(2025));
+    Sql("insert into ORDERP (TAB1, NORDER, F, N, P, VS_KAL, OTP_B, OTP_E) values ('00007', "
+        "'112-в', 'Шевченко', 'Тарас', 'Григорович', 24, '20.12.2024', '14.01.2025')");
+    Sql("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, HEL_VID, HEL_DAYS, HEL_SUM, "
+        "HEL_MES) values ('00007', 'Шевченко', 'Тарас', 'Григорович', 'Л-201', 'шлункове', 5, "
+        "2400.50, '01.12.2024')");
+    struct Button {
+        const char* Name;
+        TMenuItem* Window;
+        TIBQuery* Data;
+        const char *Field, *Stored, *Typed, *Sql;
+        std::function<TBitBtn*()> Button;
+    };
+    const Button buttons[] = {
+        {"Друк наказу", MainForm->N32, DM->IBotp, "NORDER", "112-в", "113-в",
+         "select NORDER from ORDERP where TAB1 = '00007'", [] { return OtpForm->BitBtn1; }},
+        {"Надання відпустки", MainForm->N32, DM->IBotp, "NORDER", "112-в", "113-в",
+         "select NORDER from ORDERP where TAB1 = '00007'", [] { return OtpForm->BitBtn2; }},
+        {"Звіт", MainForm->N42, DM->IBhel, "HEL_DAYS", "5", "6",
+         "select HEL_DAYS from HEALTH where HEL_NUM = 'Л-201'", [] { return HealthForm->BitBtn1; }},
+        {"Травматизм", MainForm->N42, DM->IBhel, "HEL_DAYS", "5", "6",
+         "select HEL_DAYS from HEALTH where HEL_NUM = 'Л-201'", [] { return HealthForm->BitBtn2; }},
+        {"Види захв.", MainForm->N42, DM->IBhel, "HEL_DAYS", "5", "6",
+         "select HEL_DAYS from HEALTH where HEL_NUM = 'Л-201'", [] { return HealthForm->BitBtn3; }},
+    };
+    const QString question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+    for (const Button& b : buttons) {
+        for (int answer : {IDCANCEL, IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(b.Name) + ", " + AnswerName(answer));
+            b.Window->Click();
+            QApplication::processEvents();
+            TIBQuery* d = b.Data;
+            ASSERT_TRUE(d->GetActive());
+            d->First();
+            d->Edit();
+            d->FieldByName(QString::fromLatin1(b.Field))->SetAsString(QString::fromUtf8(b.Typed));
+            // the dialog or the preview that comes, closed at once
+            QString shown;
+            modal.PushClosing(shown);
+            ui.Asked.clear();
+            ui.Answer(answer);
+            b.Button()->Click();
+            QApplication::processEvents();
+            EXPECT_EQ(Texts(), QStringList{question});
+            const char* inBase = answer == IDYES ? b.Typed : b.Stored;
+            EXPECT_EQ(Text(QString::fromUtf8(b.Sql)), QString::fromUtf8(inBase));
+            if (answer == IDCANCEL) {
+                EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+                modal.Clear();
+                EXPECT_EQ(d->GetState(), dsEdit);
+                EXPECT_EQ(Field(d, b.Field), QString::fromUtf8(b.Typed));
+            } else {
+                EXPECT_FALSE(shown.isEmpty());
+                EXPECT_EQ(d->GetState(), dsBrowse);
+                EXPECT_EQ(Field(d, b.Field), QString::fromUtf8(inBase));
+            }
+            if (answer == IDYES) {
+                Sql("update ORDERP set NORDER = '112-в'");
+                Sql("update HEALTH set HEL_DAYS = 5");
+            }
+            EXPECT_EQ(ui.Pending(), 0);
+            ui.Asked.clear();
+            if (DM->HasUnsavedChange(d)) ui.Answer(IDNO);
+            MainForm->GetMDIChildren(0)->Close();
+            QApplication::processEvents();
+            EXPECT_EQ(MainForm->GetMDIChildCount(), 0);
+        }
+    }
 }
 
 TEST_F(LeaveDocumentsTest, TheThreeSickLeaveReportsPrintAPeriodAcrossNewYear) {

@@ -3,12 +3,19 @@
 #include "AboutUnit.h"
 #include "AppFormsFixture.h"
 #include "AppTestSupport.h"
+#include "CardUnit.h"
 #include "Connection.h"
 #include "DMUnit.h"
+#include "DepartUnit.h"
 #include "DeskUnit.h"
+#include "HealthUnit.h"
 #include "IniFiles.h"
 #include "MainUnit.h"
 #include "Opt2Unit.h"
+#include "OtpUnit.h"
+#include "PodrUnit.h"
+#include "ProfUnit.h"
+#include "SelUnit.h"
 #include "ReportDlgs.h"
 #include "Seniority.h"
 #include "Startup.h"
@@ -513,6 +520,209 @@ TEST_F(MainWindowTest, RestoreClosesTheWindowsFirstAndOneThatStaysOpenStopsIt) {
               (QStringList{"Ви дійсно бажаєте відновити базу?", "Відновлення бази закінчено"}));
     EXPECT_TRUE(DM->Database->GetConnected());
     EXPECT_FALSE(WaitWindowShown());
+}
+
+} // namespace
+
+namespace {
+
+// Every module command chosen again while its window is open: the menu items and the tool-bar
+// buttons alike. The window stays as it is, with what was typed in it, and comes forward from
+// under its minimized state; nothing is asked and nothing fails.
+TEST_F(MainWindowTest, AModuleChosenAgainBringsItsOpenWindowForwardWithItsEditUntouched) {
+    PrepareSettings();
+    Start();
+    MainForm->Show();
+    TMainForm* m = MainForm;
+    struct Case {
+        const char* Name;
+        std::function<void()> Choose;
+        std::function<TCustomForm*()> Window;
+        TDataSet* Data;    // the record typed into, nullptr: a text typed into Typed
+        const char* Field; // of Data
+        std::function<TCustomEdit*()> Typed;
+    };
+    const auto toolButton = [m](int Index) {
+        return [m, Index] { m->ToolBar1->GetButtons(Index)->Click(); };
+    };
+    const Case cases[] = {
+        {"Особові картки (menu)",
+         [m] { m->N2->Click(); },
+         [] { return CardForm; },
+         DM->IBQuery,
+         "FAMILY",
+         {}},
+        {"Особові картки (tool bar)",
+         toolButton(1),
+         [] { return CardForm; },
+         DM->IBQuery,
+         "FAMILY",
+         {}},
+        {"Надання відпустки",
+         [m] { m->N32->Click(); },
+         [] { return OtpForm; },
+         DM->IBotp,
+         "NORDER",
+         {}},
+        {"Лікарняні листи",
+         [m] { m->N42->Click(); },
+         [] { return HealthForm; },
+         DM->IBhel,
+         "HEL_NUM",
+         {}},
+        {"Довідник підрозділів (menu)",
+         [m] { m->N24->Click(); },
+         [] { return PodrForm; },
+         DM->IBpodr,
+         "NAIPODR",
+         {}},
+        {"Довідник підрозділів (tool bar)",
+         toolButton(0),
+         [] { return PodrForm; },
+         DM->IBpodr,
+         "NAIPODR",
+         {}},
+        {"Довідник посад",
+         [m] { m->N25->Click(); },
+         [] { return ProfForm; },
+         DM->IBprof,
+         "NAMPROF",
+         {}},
+        {"Довідник виробництв",
+         [m] { m->N46->Click(); },
+         [] { return DepartForm; },
+         DM->IBdepart,
+         "NAMEDEP",
+         {}},
+        {"Формування простих звітів (menu)", [m] { m->N34->Click(); }, [] { return SelForm; },
+         nullptr, nullptr, [] { return SelForm->Edit1; }},
+        {"Формування простих звітів (tool bar)", toolButton(2), [] { return SelForm; }, nullptr,
+         nullptr, [] { return SelForm->Edit1; }},
+    };
+    const QString typed = QStringLiteral("Ґ'17"); // as short as the shortest field
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui.Asked.clear();
+        Application->DoIdle();
+        ASSERT_NO_THROW(c.Choose());
+        QApplication::processEvents();
+        TCustomForm* window = c.Window();
+        ASSERT_NE(window, nullptr);
+        if (c.Data) {
+            c.Data->Append();
+            c.Data->FieldByName(QString::fromLatin1(c.Field))->SetAsString(typed);
+        } else {
+            c.Typed()->SetText(typed);
+        }
+        window->SetWindowState(wsMinimized);
+
+        ASSERT_NO_THROW(c.Choose());
+        QApplication::processEvents();
+        EXPECT_EQ(c.Window(), window);
+        ASSERT_EQ(m->GetMDIChildCount(), 1);
+        EXPECT_EQ(m->GetMDIChildren(0), window);
+        EXPECT_FALSE(window->GetReleased());
+        EXPECT_EQ(window->GetWindowState(), wsMaximized);
+        EXPECT_EQ(m->GetActiveMDIChild(), window);
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        if (c.Data) {
+            EXPECT_EQ(c.Data->GetState(), dsInsert);
+            EXPECT_EQ(c.Data->FieldByName(QString::fromLatin1(c.Field))->GetAsString(), typed);
+        } else {
+            EXPECT_EQ(c.Typed()->GetText(), typed);
+        }
+
+        // closed, the edit dropped as answered
+        if (c.Data) ui.Answer(IDNO);
+        window->Close();
+        EXPECT_EQ(ui.Pending(), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(m->GetMDIChildCount(), 0);
+    }
+}
+
+// The commands of the main window that close the module windows first stop when one stays:
+// its edit kept by "Скасувати", or its save refused. No dialog of theirs comes, nothing is
+// counted, printed or connected, and the window comes forward with the edit as typed.
+TEST_F(MainWindowTest, ACommandStopsWhenAWindowKeepsItsEditOrCannotSaveIt) {
+    PrepareSettings();
+    Start();
+    MainForm->Show();
+    Exec(QStringLiteral("insert into KADR (TAB, FAMILY) values ('00001', 'Бондар')"));
+    Exec(QStringLiteral("insert into KADR (TAB, FAMILY) values ('00002', 'Ковальчук')"));
+    TMainForm* m = MainForm;
+    const std::pair<const char*, TMenuItem*> commands[] = {
+        {"Таблиця 1", m->N110},
+        {"Таблиця 2", m->N210},
+        {"Таблиця 3", m->N39},
+        {"Аналіз керівного складу", m->N38},
+        {"Чисельність військовозобов'язаних", m->N27},
+        {"Рух кадрів", m->N47},
+        {"Вік та стаж працівників", m->N36},
+        {"Середній вік працівників", m->N37},
+        {"Якісний склад працівників (освіта)", m->N48},
+        {"Список на виплату надбавки", m->N49},
+        {"Графік відпусток", m->N31},
+        {"Графік відпусток (перехідні дні)", m->N50},
+        {"Відрядження", m->N55},
+        {"Підрахунок стажу", m->N41},
+        {"Настройки", m->mnuOption},
+        {"Створення нової бази", m->N51},
+        {"Відновлення бази даних", m->N45},
+    };
+    struct Answer {
+        const char* Name;
+        int Reply;
+        QStringList Texts;
+    };
+    const QString question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+    const Answer answers[] = {
+        {"kept", IDCANCEL, {question}},
+        {"refused", IDYES, {question, QStringLiteral("Такий табельний номер вже існує.")}},
+    };
+    m->N2->Click();
+    QApplication::processEvents();
+    TCardForm* card = CardForm;
+    ASSERT_NE(card, nullptr);
+    card->RadioButton3->SetChecked(true);
+    const QString place = QStringLiteral("с. Зелений Гай");
+    for (const Answer& a : answers) {
+        for (const auto& [name, item] : commands) {
+            SCOPED_TRACE(std::string(a.Name) + ": " + name);
+            if (DM->IBQuery->GetState() == dsBrowse) {
+                ASSERT_TRUE(
+                    DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00001"), {}));
+                DM->IBQuery->Edit();
+            }
+            DM->IBQuery->FieldByName(QStringLiteral("BPLACE"))->SetAsString(place);
+            if (a.Reply == IDYES)
+                DM->IBQuery->FieldByName(QStringLiteral("TAB"))
+                    ->SetAsString(QStringLiteral("00002"));
+            // any dialog of the command would be seen here, and closed
+            QString dialog;
+            modal.PushClosing(dialog);
+            ui.Asked.clear();
+            ui.Answer(a.Reply);
+            item->Click();
+            QApplication::processEvents();
+            EXPECT_EQ(Texts(), a.Texts);
+            EXPECT_TRUE(dialog.isEmpty()) << dialog.toStdString();
+            modal.Clear();
+            EXPECT_EQ(CardForm, card);
+            ASSERT_EQ(m->GetMDIChildCount(), 1);
+            EXPECT_FALSE(card->GetReleased());
+            EXPECT_EQ(m->GetActiveMDIChild(), card);
+            EXPECT_TRUE(DM->IBQuery->GetActive());
+            EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("BPLACE"))->GetAsString(), place);
+            EXPECT_TRUE(DM->IBQuery->GetState() == dsEdit || DM->IBQuery->UpdatesPending());
+            EXPECT_TRUE(DM->Database->GetConnected());
+            // the refused change taken back for the next command
+            if (a.Reply == IDYES) DM->IBQuery->CancelUpdates();
+        }
+    }
+    ui.Answer(IDNO);
+    card->Close();
+    QApplication::processEvents();
 }
 
 } // namespace

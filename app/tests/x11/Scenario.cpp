@@ -15,6 +15,7 @@
 #include "X11Check.h"
 #include "X11Test.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
@@ -41,6 +42,13 @@ bool MenuWith(const QString& Text) {
 bool MessageBoxShown(const QString& Start) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box && box->isVisible() && box->text().startsWith(Start);
+}
+
+void ClickMessageBoxButton(const QString& Text) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text().remove(u'&') == Text) X11::Click(b, b->rect().center());
 }
 
 bool ModalShown(TCustomForm* F) {

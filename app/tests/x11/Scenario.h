@@ -27,6 +27,8 @@ bool MenuWith(const QString& Text);
 
 // Whether a message box is shown whose text begins with Start.
 bool MessageBoxShown(const QString& Start);
+// A click on the button of the message box shown whose text ('&' left out) is Text.
+void ClickMessageBoxButton(const QString& Text);
 // Whether the form is there, shown modally and active.
 bool ModalShown(TCustomForm* F);
 // The print dialog when it is up, else nullptr.

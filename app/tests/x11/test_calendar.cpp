@@ -124,4 +124,54 @@ TEST_F(CalendarX11, AHolidayMarkedByDoubleClickIsSavedAndShownWhenTheYearIsOpene
     EXPECT_EQ(saved.Day(3, 4).Mark, QStringLiteral("Вт"));
 }
 
+// Marks not saved, then "Закрити": the question comes; "Скасувати" keeps the window with the
+// marks and "Зберегти" on; "Закрити" again and "Так" save the calendar and close the window.
+TEST_F(CalendarX11, UnsavedMarksAreAskedForWhenTheCalendarCloses) {
+    TProgramOnX11 program(0, EncodeDate(2024, 3, 1) + 0.5);
+    ASSERT_TRUE(program.Started());
+    std::vector<TX11Step> steps = {
+        {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
+         [] { return MenuWith(QStringLiteral("Календар")); }},
+        {"down and return open the calendar", [] { MenuKeys("Down Return"); },
+         [] { return ModalShown(CalForm); }},
+        {"Створити asks for the year", [] { clickButton(CalForm->ToolButton1); },
+         [] { return ModalShown(QuetForm); }},
+        {"2025 typed over the year and return", [] { MenuKeys("2 0 2 5 Return"); },
+         [] {
+             return ModalShown(CalForm) &&
+                    CalForm->Label13->GetCaption() == QStringLiteral("Календар на 2025 рік");
+         }},
+        {"a double click on 3 March opens the marks' menu", [] { doubleClickDay(3, 3); },
+         [] { return MenuWith(QStringLiteral("святковий день")); }},
+        {"down three times and return: a holiday", [] { MenuKeys("Down Down Down Return"); },
+         [] { return CalForm->Mark(3, 3) == QStringLiteral("п"); }},
+        {"Закрити asks to save", [] { clickButton(CalForm->ToolButton5); },
+         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+        {"screenshot of the question", [] { Shot("cal-close-question"); }, [] { return true; }},
+        {"Скасувати keeps the window and the marks",
+         [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
+         [] {
+             return ModalShown(CalForm) && CalForm->Mark(3, 3) == QStringLiteral("п") &&
+                    CalForm->ToolButton4->GetEnabled();
+         }},
+        {"screenshot of the kept marks", [] { Shot("cal-close-kept"); }, [] { return true; }},
+        {"Закрити again asks again", [] { clickButton(CalForm->ToolButton5); },
+         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+        {"Так saves and tells", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+         [] { return MessageBoxShown(QString::fromUtf16(SCalendarSaved)); }},
+        {"screenshot of the message", [] { Shot("cal-close-saved"); }, [] { return true; }},
+        {"return: the calendar closes",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
+         [] { return !CalForm->GetVisible() && !QApplication::activeModalWidget(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+
+    TCalendarYear saved;
+    ASSERT_TRUE(DM->LoadYear(2025, saved));
+    EXPECT_EQ(saved.Day(3, 3).Mark, QStringLiteral("п"));
+}
+
 } // namespace
