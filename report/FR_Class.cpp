@@ -611,6 +611,7 @@ int bandFlagBit(const QString& n) {
     if (n == "ONLASTPAGE"_L1) return flBandOnLastPage;
     if (n == "REPEATHEADER"_L1) return flBandRepeatHeader;
     if (n == "PRINTCHILDIFINVISIBLE"_L1) return flBandPrintChildIfInvisible;
+    if (n == "KEEPCHILD"_L1) return flBandKeepChild;
     return 0;
 }
 
@@ -637,6 +638,7 @@ void TfrBandView::DefineProperties() {
             }
         AddProperty(u"ChildBand"_s, frdtEnum, children, values);
         AddProperty(u"PrintChildIfInvisible"_s, frdtBoolean);
+        AddProperty(u"KeepChild"_s, frdtBoolean);
     }
     if (kindIn(k, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17, 18, 21}))
         AddProperty(u"Stretched"_s, frdtBoolean);

@@ -651,6 +651,9 @@ public:
     void ReleaseDataSources();
     int MeasureHeight();
     int TotalHeight();
+    // The height of the chain of child bands under this one, each measured as it would print
+    // now (an invisible child ends the chain unless it passes on to its own).
+    int ChildrenHeight();
     // Shows the band; true when it could not finish on the current page.
     bool Show();
     void Output();
@@ -705,7 +708,7 @@ public:
     int CrossCount = 0;         // the most cross records of a row
     bool SubReportsDone = true;
     bool PrintIfSubsetEmpty = false, FormNewPage = false, Stretched = false, PageBreak = false,
-         PrintChildIfInvisible = false, Visible = true;
+         PrintChildIfInvisible = false, KeepChild = false, Visible = true;
     QString Name;
     TList Objects;
     TStringList Script;

@@ -181,6 +181,23 @@ int TfrBand::TotalHeight() {
     return Stretched ? MeasureHeight() : dy;
 }
 
+int TfrBand::ChildrenHeight() {
+    // a damaged template may chain children in a circle: no more steps than there are children
+    int steps = 0;
+    for (TfrBand* c = Parent->Bands[btChild].get(); c && c->View; c = c->Next)
+        ++steps;
+    int h = 0;
+    for (TfrBand* c = Child; c && steps-- > 0; c = c->Child) {
+        if (!c->Visible) {
+            if (!c->PrintChildIfInvisible) break;
+            continue;
+        }
+        if (c->IsShown()) h += c->Stretched ? c->MeasureHeight() : c->dy;
+    }
+    frGlobals().ActiveBand = this;
+    return h;
+}
+
 bool TfrBand::EnsureSpace(int Y, int Height, bool TestOnly) {
     if (Typ == btColumnFooter) return false;
     TfrPage* p = Parent;
@@ -238,7 +255,8 @@ bool TfrBand::Show() {
             CalcHeight = dy;
             if (Typ != btPageFooter && Typ != btOverlay && Typ != btColumnFooter && Typ != btNone &&
                 !PageBreak) {
-                if (int64_t(p->CurY) + TotalHeight() > p->BottomY) {
+                const int64_t need = int64_t(TotalHeight()) + (KeepChild ? ChildrenHeight() : 0);
+                if (p->CurY + need > p->BottomY) {
                     // A sub-report's band goes on with the next output page.
                     if (p->RecordMode) {
                         // Its script ran: the replay on the next page does not run it again.
@@ -1007,6 +1025,7 @@ void TfrPage::LinkBands() {
             b->FormNewPage = !IsSubReport && (bv->Flags & flBandNewPageAfter);
             b->PageBreak = !IsSubReport && (bv->Flags & flBandBreaked);
             b->PrintChildIfInvisible = bv->Flags & flBandPrintChildIfInvisible;
+            b->KeepChild = bv->Flags & flBandKeepChild;
             b->AttachDataSource(bv->GetDataSet());
             Bands[t]->ChainLast = b;
             all.push_back(b);

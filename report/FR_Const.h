@@ -64,6 +64,8 @@ constexpr int flBandOnFirstPage = 16;
 constexpr int flBandOnLastPage = 32;
 constexpr int flBandRepeatHeader = 64;
 constexpr int flBandPrintChildIfInvisible = 128;
+// The band starts a new page rather than part from the chain of its child bands.
+constexpr int flBandKeepChild = 256;
 // Flag bits of a picture view.
 constexpr int flPictCenter = 2;
 constexpr int flPictRatio = 4;

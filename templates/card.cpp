@@ -58,6 +58,9 @@ KADRION_TEMPLATE(card) {
     T.Band(btMasterFooter, 1);
     TableClose(T, 0, w);
     TfrBandView* summary = T.Band(btReportSummary, 4);
+    // the last section and both signatures stay on one page: when the rest of the page does
+    // not hold them with their values, they start the next one together
+    summary->Flags |= flBandKeepChild;
     TFormRows end(T, summary);
     end.Heading("IV. НАГОРОДИ ТА ЗВІЛЬНЕННЯ");
     end.Fields("Нагороди", CardField("WIN"), "Дата", CardField("DATEWIN"));

@@ -665,6 +665,80 @@ TEST_F(GeneratedDocumentsTest, TheCertificatesReportKeepsEachCardWhole) {
     EXPECT_EQ(cards, 4);
 }
 
+// The personal card keeps its last section (awards and dismissal) with both signatures on one
+// page, however far the appointments push it down: never a signature alone on a page, and the
+// section stays where it is while the page holds it. Employees with one to twelve appointments
+// put it at the first page's foot and past it, once with the generated values and once with the
+// section's values as long as their columns hold, in the widest letter.
+TEST_F(GeneratedDocumentsTest, ThePersonalCardKeepsItsLastSectionWithItsSignatures) {
+    std::vector<QString> tabs;
+    for (int n = 0; n < 12; ++n) {
+        tabs.push_back(Employed(n));
+        for (int k = 0; k <= n; ++k)
+            Exec(QStringLiteral("insert into NAZN (TAB2, NAZ_DATE, OKLAD, NAK_N, NAK_D) values "
+                                "('%1', '10.01.%2', 15000.5, '%3-к', '10.01.%2')")
+                     .arg(tabs.back())
+                     .arg(2000 + k)
+                     .arg(k + 1));
+    }
+    const QString widest = QString(60, u'Ш');
+    const struct {
+        const char* Name;
+        QString Values; // the statement that sets the section's values; none: the generated ones
+        QString Awards; // the awards as printed; none: not checked
+        bool Fits;      // some card holds the section on its first page
+    } cases[] = {
+        {"generated values", QString(), QString(), true},
+        {"longest values",
+         QStringLiteral("update KADR set WIN='%1', DATEWIN='01.01.2020', ENDEND='14.03.2024', "
+                        "UVL_NOM='%2', UVL_DNAK='14.03.2024', WHYWHY='%3', UVL_WHY='%3'")
+             .arg(widest, widest.left(8), widest.left(50)),
+         widest, false},
+    };
+    const QStringList section = {QStringLiteral("IV. НАГОРОДИ ТА ЗВІЛЬНЕННЯ"),
+                                 QStringLiteral("Нагороди"), QStringLiteral("Підстава звільнення"),
+                                 QStringLiteral("Працівник кадрової служби"),
+                                 QStringLiteral("Підпис працівника")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Values.isEmpty()) Exec(c.Values);
+        TCardForm* f = Card(tabs.front());
+        ASSERT_NE(f, nullptr);
+        int moved = 0, stayed = 0;
+        for (const QString& tab : tabs) {
+            SCOPED_TRACE(tab.toStdString());
+            ASSERT_TRUE(DM->IBQuery->Locate("TAB", Variant(tab), {}));
+            ASSERT_TRUE(Build([f] { f->N6->Click(); }));
+            TfrReport* r = DM->frReport1;
+            // each text's page, its wrapped lines joined again
+            std::map<QString, int> pageOf;
+            for (int i = 0; i < r->EMFPages.Count(); ++i) {
+                r->EMFPages.ObjectsToPage(i);
+                TfrPage* p = r->EMFPages[i]->Page.get();
+                for (int k = 0; k < p->Objects.Count(); ++k) {
+                    QString text = p->GetObject(k)->Memo.GetText();
+                    text.remove(QChar(1)).remove(u'\r').remove(u'\n');
+                    pageOf[text.trimmed()] = i + 1;
+                }
+            }
+            const int page = pageOf[section.front()];
+            ASSERT_GT(page, 0);
+            for (const QString& text : section)
+                EXPECT_EQ(pageOf[text], page) << text.toStdString();
+            if (!c.Awards.isEmpty()) {
+                EXPECT_EQ(pageOf[c.Awards], page) << "the awards";
+            }
+            ++(page > 1 ? moved : stayed);
+        }
+        EXPECT_GT(moved, 0) << "no card's last section went on to a second page";
+        if (c.Fits) {
+            EXPECT_GT(stayed, 0) << "a section the first page holds went on all the same";
+        }
+        f->Close();
+        QApplication::processEvents();
+    }
+}
+
 // The leave order tells the total days and then every kind of leave with its days, the main
 // leave first, in the order's words; an additional leave the order names itself goes by that
 // name.

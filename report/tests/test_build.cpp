@@ -509,6 +509,61 @@ TEST_F(BuildTest, StretchedMemo) {
     EXPECT_EQ(p->GetObject(1)->Top, title->Top + title->Height) << "the summary follows it";
 }
 
+// A band that keeps its children starts a new page when it and the chain of its child bands,
+// measured with their texts, do not fit in the rest of the page; while they fit, it stays. A
+// band that does not keep them lets the page end fall between its children.
+TEST_F(BuildTest, ABandThatKeepsItsChildrenMovesWithThemWhole) {
+    const QString shortText = u"Нагорода"_s;
+    const QString longText = u"Почесна грамота Міністерства енергетики за багаторічну сумлінну "
+                             u"працю в галузі та вагомий особистий внесок у її розвиток"_s;
+    const struct {
+        const char* name;
+        int flags;
+        QString text;
+        std::vector<QStringList> pages;
+    } cases[] = {
+        {"kept, fits",
+         flBandKeepChild,
+         shortText,
+         {{u"Заголовок"_s, u"Розділ"_s, shortText, u"Підпис"_s}}},
+        {"kept, grown past the page",
+         flBandKeepChild,
+         longText,
+         {{u"Заголовок"_s}, {u"Розділ"_s, u"*"_s, u"Підпис"_s}}},
+        {"not kept, grown past the page",
+         0,
+         longText,
+         {{u"Заголовок"_s, u"Розділ"_s, u"*"_s}, {u"Підпис"_s}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report->Pages.Clear();
+        report->Pages.Add();
+        page = report->Pages[0];
+        page->ChangePaper(DMPAPER_USER, 1000, 600, poPortrait, -1);
+        for (int& m : page->pgMargins)
+            m = 10;
+        // the section starts 136 down the page, 70 above its foot: the section's band and its
+        // awards in three lines fit there, the signature under them does not
+        band(btReportTitle, 0, 126);
+        memo(0, 0, 100, 126, u"Заголовок"_s);
+        TfrBandView* section = band(btReportSummary, 130, 20, {}, c.flags);
+        memo(0, 130, 100, 20, u"Розділ"_s);
+        TfrBandView* awards = band(btChild, 152, 20, {}, flStretched);
+        memo(0, 152, 250, 20, c.text)->Flags = flStretched | flWordWrap;
+        TfrBandView* signature = band(btChild, 174, 20);
+        memo(0, 174, 100, 20, u"Підпис"_s);
+        section->ChildBand = awards->Name;
+        awards->ChildBand = signature->Name;
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        std::vector<QStringList> got = texts();
+        for (QStringList& l : got)
+            for (QString& t : l)
+                if (t.startsWith(u"Почесна"_s)) t = u"*"_s;
+        EXPECT_EQ(got, c.pages);
+    }
+}
+
 // A band that may split continues its memo line by line on the next page.
 TEST_F(BuildTest, SplitBandContinuesLineByLine) {
     QStringList lines;
