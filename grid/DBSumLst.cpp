@@ -145,7 +145,7 @@ void TDBSumListProducer::DataSetFreed(TDataSet* DataSet) {
         hooked = false;
         savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
             savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-                savedBeforePost = nullptr;
+                savedBeforePost = savedAfterRefresh = nullptr;
         bookmarks.clear();
         cachedIndex = -1;
         ClearSumValues();
@@ -244,6 +244,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     savedBeforeDelete = dataSet->BeforeDelete;
     savedAfterClose = dataSet->AfterClose;
     savedAfterCancel = dataSet->AfterCancel;
+    savedAfterRefresh = dataSet->AfterRefresh;
     if (master) savedMasterAfterScroll = master->AfterScroll;
     dataSet->AfterEdit = [this](TDataSet* D) { afterEdit(D); };
     dataSet->AfterInsert = [this](TDataSet* D) { afterInsert(D); };
@@ -254,6 +255,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     dataSet->BeforeDelete = [this](TDataSet* D) { beforeDelete(D); };
     dataSet->AfterClose = [this](TDataSet* D) { afterClose(D); };
     dataSet->AfterCancel = [this](TDataSet* D) { afterCancel(D); };
+    dataSet->AfterRefresh = [this](TDataSet* D) { afterRefresh(D); };
     if (master) master->AfterScroll = [this](TDataSet* D) { masterAfterScroll(D); };
     hooked = true;
 }
@@ -269,10 +271,11 @@ void TDBSumListProducer::RestoreDataSetEvents() {
     dataSet->BeforeDelete = savedBeforeDelete;
     dataSet->AfterClose = savedAfterClose;
     dataSet->AfterCancel = savedAfterCancel;
+    dataSet->AfterRefresh = savedAfterRefresh;
     if (master) master->AfterScroll = savedMasterAfterScroll;
     savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
         savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-            savedBeforePost = nullptr;
+            savedBeforePost = savedAfterRefresh = nullptr;
     master = nullptr;
     hooked = false;
     forgetBookmarks();
@@ -322,6 +325,12 @@ bool TDBSumListProducer::emulating() const {
 
 void TDBSumListProducer::afterOpen(TDataSet* D) {
     chained(savedAfterOpen, D, false, [this] {
+        if (active) RecalcAll();
+    });
+}
+
+void TDBSumListProducer::afterRefresh(TDataSet* D) {
+    chained(savedAfterRefresh, D, false, [this] {
         if (active) RecalcAll();
     });
 }

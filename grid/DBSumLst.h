@@ -179,6 +179,8 @@ private:
     void afterPost(TDataSet* DataSet);
     void beforeDelete(TDataSet* DataSet);
     void afterCancel(TDataSet* DataSet);
+    // A refresh that read the rows again: the sums as after an open.
+    void afterRefresh(TDataSet* DataSet);
     void afterScroll(TDataSet* DataSet);
     void masterAfterScroll(TDataSet* DataSet);
     void placePendingInsert();
@@ -186,7 +188,7 @@ private:
 
     TDataSetNotifyEvent savedAfterEdit, savedAfterInsert, savedAfterOpen, savedAfterPost,
         savedAfterScroll, savedBeforeDelete, savedAfterClose, savedAfterCancel,
-        savedMasterAfterScroll, savedBeforePost;
+        savedMasterAfterScroll, savedBeforePost, savedAfterRefresh;
     // A post under a filter: the values were taken before it (posted), whether the filter
     // shows the record (postShown), whether it is new, and an edited record's bookmark.
     bool posted = false;

@@ -874,4 +874,42 @@ TEST_F(CardTest, TheFirstHireWithAnAppointmentRowGivenUpAndFilledAgainIsStoredOn
               QStringLiteral("Дорошенко"));
 }
 
+// "Оновити" on the list while another user works on the same database: the list shows the
+// other's new, renamed and deleted employees, stays on the employee it stood on, and its footer
+// counts the list as it is now.
+TEST_F(CardTest, TheRefreshShowsAnotherUsersEmployeesAndTheFooterCountsThem) {
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const int all = int(people.size());
+    EXPECT_EQ(Footer(f), all);
+    const QString standing = people[5].Tab;
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), standing, {}));
+    std::unique_ptr<TDM> other = OtherUser(DbPath());
+    for (const QString& sql :
+         {QStringLiteral("insert into KADR (TAB, FAMILY) values ('77770', 'Абрамчук')"),
+          QStringLiteral("insert into KADR (TAB, FAMILY) values ('77771', 'Яремчук')"),
+          QStringLiteral("delete from KADR where TAB = '%1'").arg(people[0].Tab),
+          QStringLiteral("update KADR set FAMILY = 'Оновленко' where TAB = '%1'").arg(standing)}) {
+        TIBQuery q(nullptr);
+        q.SetDatabase(other->Database);
+        q.GetSQL()->SetText(sql);
+        q.ExecSQL();
+    }
+    other->IBTrans->Commit();
+    EndOtherUser(other);
+    f->DBGridEh1->SetFocus();
+    Application->DoIdle();
+    ASSERT_TRUE(DM->ARefresh->GetEnabled());
+    DM->ARefresh->Execute();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString(), standing);
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(),
+              QStringLiteral("Оновленко"));
+    EXPECT_EQ(Footer(f), all + 1);
+    const QStringList tabs = Column("TAB");
+    EXPECT_EQ(int(tabs.size()), all + 1);
+    EXPECT_TRUE(tabs.contains(QStringLiteral("77771")));
+    EXPECT_FALSE(tabs.contains(people[0].Tab));
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "Scenario.h"
+#include "Schema.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
@@ -263,6 +264,95 @@ TEST_F(CardWindowX11, TheFirstHireWithAnAppointmentRowGivenUpAndTypedAgainIsStor
         {"screenshot of the list", [] { Shot("hire-list"); }, [] { return true; }},
     };
     steps.insert(steps.end(), rest.begin(), rest.end());
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (CardForm) CardForm->Close();
+}
+
+// "Оновити" on the tool bar while another officer works on the same database: the list shows
+// the other's new, renamed and deleted employees and stays on the employee it stood on; when the
+// other deletes that one, the next refresh says so in a box and stands on the one after it.
+TEST_F(CardWindowX11, TheRefreshButtonShowsAnotherOfficersChangesAndKeepsTheEmployee) {
+    TProgramOnX11 program(30);
+    ASSERT_TRUE(program.Started());
+    // the other officer: a connection of its own, each change committed
+    auto elsewhere = [](const QString& Sql) {
+        TIBDatabase db(nullptr);
+        TIBTransaction tr(nullptr);
+        db.SetDatabaseName(DM->Database->GetDatabaseName());
+        db.GetParams()->AddStrings(ConnectionLines());
+        db.SetDefaultTransaction(&tr);
+        tr.SetDefaultDatabase(&db);
+        db.Open();
+        TIBQuery q(nullptr);
+        q.SetDatabase(&db);
+        q.GetSQL()->SetText(Sql);
+        q.ExecSQL();
+        tr.Commit();
+        db.Close();
+    };
+    TDataSet* list = DM->IBQuery;
+    auto tabs = [list] {
+        QStringList out;
+        const TBookmark here = list->GetBookmark();
+        list->DisableControls();
+        for (list->First(); !list->Eof(); list->Next())
+            out << FieldText(list, "TAB");
+        list->GotoBookmark(here);
+        list->EnableControls();
+        return out;
+    };
+    QString standing, before, after;
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+        {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
+        {"every employee listed", [] { ClickMiddle(CardForm->RadioButton3); },
+         [] { return CardForm->RadioButton3->GetChecked(); }},
+        {"a click on the sixth employee of the list",
+         [] {
+             TDBGridEh* g = CardForm->DBGridEh1;
+             const TRect r = g->CellRect(1, 6);
+             X11ClickAt(g, r.Left + 10, (r.Top + r.Bottom) / 2);
+         },
+         [&] {
+             if (!CardForm->DBGridEh1->Focused() || list->GetRecNo() != 6) return false;
+             const QStringList all = tabs();
+             standing = FieldText(list, "TAB");
+             before = all.at(all.indexOf(standing) - 2);
+             after = all.at(all.indexOf(standing) + 1);
+             return true;
+         }},
+        {"the other officer renames him, deletes one before him, hires one",
+         [&] {
+             elsewhere(QStringLiteral("update KADR set NAME = 'Оновлений' where TAB = '%1'")
+                           .arg(standing));
+             elsewhere(QStringLiteral("delete from KADR where TAB = '%1'").arg(before));
+             elsewhere(QStringLiteral("insert into KADR (TAB, FAMILY, NAME) values ('77777', "
+                                      "'Абрамович', 'Яна')"));
+         },
+         [] { return true; }},
+        {"⟳ reads the list again, on the same employee", [] { ClickToolButton(12); },
+         [&] {
+             const QStringList all = tabs();
+             return FieldText(list, "TAB") == standing &&
+                    FieldText(list, "NAME") == QStringLiteral("Оновлений") &&
+                    all.contains(QStringLiteral("77777")) && !all.contains(before) &&
+                    !QApplication::activeModalWidget();
+         }},
+        {"screenshot of the list read again", [] { Shot("refresh-list"); }, [] { return true; }},
+        {"the other officer deletes him; ⟳ says so",
+         [&] {
+             elsewhere(QStringLiteral("delete from KADR where TAB = '%1'").arg(standing));
+             QTimer::singleShot(0, [] { ClickToolButton(12); });
+         },
+         [] { return MessageBoxShown(QStringLiteral("Запису, на якому ви стояли, вже немає")); }},
+        {"screenshot of the message", [] { Shot("refresh-gone"); }, [] { return true; }},
+        {"return closes it: the list stands on the one after him",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
+         [&] { return !QApplication::activeModalWidget() && FieldText(list, "TAB") == after; }},
+    };
     EXPECT_EQ(RunX11Steps(steps), 0);
     if (CardForm) CardForm->Close();
 }
