@@ -23,6 +23,7 @@
 //   Moves/1              Locate of the last row's number over all the rows fetched: ms_locate
 //                        (the same target: 13.1-13.4 ms quiet)
 #include "BenchClock.h"
+#include "BenchDatabase.h"
 #include "CodePages.h"
 #include "EmployeeGen.h"
 #include "IBDatabase.h"
@@ -118,17 +119,7 @@ std::vector<TIBParamValue> rowValues(const TGenEmployee& e, TDateTime today) {
 }
 
 void createDatabase() {
-    env->db->GetParams()->Clear();
-    env->db->GetParams()->AddStrings(
-        {QStringLiteral("USER 'SYSDBA'"), QStringLiteral("PASSWORD 'quartzfen'"),
-         QStringLiteral("PAGE_SIZE 8192"), QStringLiteral("DEFAULT CHARACTER SET \"WIN1251\"")});
-    env->db->CreateDatabase();
-    env->db->Close();
-    env->db->GetParams()->Clear();
-    env->db->GetParams()->AddStrings({QStringLiteral("user_name=SYSDBA"),
-                                      QStringLiteral("password=quartzfen"),
-                                      QStringLiteral("lc_ctype=WIN1251")});
-    env->db->Open();
+    CreateBenchDatabase(env->db);
     {
         TIBSQL ddl(env->db, env->tr);
         ddl.Prepare(QString::fromLatin1(CreateTable));
