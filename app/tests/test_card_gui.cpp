@@ -37,7 +37,13 @@ protected:
         if (CardForm && DM->IBQuery->GetActive()) DM->IBQuery->Cancel();
         AppFormsTest::TearDown();
     }
+    // Opens the window from the menu; the program is then idle, as it is before a user can act.
     TCardForm* Open() {
+        OpenWithoutIdle();
+        Application->DoIdle();
+        return CardForm;
+    }
+    TCardForm* OpenWithoutIdle() {
         MainForm->N2->Click();
         QApplication::processEvents();
         return CardForm;
@@ -173,6 +179,48 @@ TEST_F(CardTest, NothingOnATabRunsIntoItsNeighbour) {
     }
 }
 
+// The first screen has the first tab's fields; every other tab's are made when the tab is
+// shown, or once the program is idle, and show the current employee as if they had been there,
+// also in the middle of an edit.
+TEST_F(CardTest, TheOtherTabsAreMadeWhenShownOrIdleAndShowTheCurrentEmployee) {
+    TCardForm* f = OpenWithoutIdle();
+    ASSERT_NE(f, nullptr);
+    f->RadioButton3->SetChecked(true);
+    const TGenEmployee& e = people[5];
+    ASSERT_FALSE(e.Passport.isEmpty());
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), e.Tab, {}));
+    // a surname being typed on the first tab when the user turns to the passport's
+    DM->IBQuery->Edit();
+    f->DBEdit1->SetText(QStringLiteral("Тестенко"));
+    // the position's box of the second tab shows the position's name
+    f->PageControl1->SetActivePageIndex(1);
+    ASSERT_NE(f->ProfCombo, nullptr);
+    QString position;
+    for (const TGenPosition& p : TEmployeeGenerator::Directories().Positions)
+        if (p.Code == e.Position) position = p.Name;
+    ASSERT_FALSE(position.isEmpty());
+    EXPECT_EQ(f->ProfCombo->GetShownText(), position);
+    f->PageControl1->SetActivePageIndex(3);
+    TTabSheet* sheet = f->PageControl1->GetPages(3);
+    TDBEdit* passport = nullptr;
+    for (int i = 0; i < sheet->GetControlCount(); ++i)
+        if (auto* d = dynamic_cast<TDBEdit*>(sheet->GetControls(i));
+            d && d->GetDataField() == QLatin1String("PASP"))
+            passport = d;
+    ASSERT_NE(passport, nullptr);
+    EXPECT_EQ(passport->GetText(), e.Passport);
+    EXPECT_EQ(f->DBEdit1->GetText(), QStringLiteral("Тестенко"));
+    EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+    // idle: every tab has its fields, the appointments' grid shows the employee's appointments
+    Application->DoIdle();
+    for (int p = 0; p < f->PageControl1->GetPageCount(); ++p)
+        EXPECT_GT(f->PageControl1->GetPages(p)->GetControlCount(), 0) << p;
+    ASSERT_NE(f->DBGridEh3, nullptr);
+    EXPECT_EQ(f->DBGridEh3->GetDataSource(), DM->DSnazn);
+    EXPECT_EQ(DM->IBnazn->FieldByName(QStringLiteral("TAB2"))->GetAsString(), e.Tab);
+    EXPECT_NE(f->FieldControl(QStringLiteral("V_GROUP")), nullptr);
+}
+
 TEST_F(CardTest, TheFirstRowsReadShowTheirPositionNames) {
     DM->IBprof->Close();
     TCardForm* f = Open();
@@ -242,7 +290,7 @@ int Footer(TCardForm* F) {
 }
 
 TEST_F(CardTest, TheFooterCountsTheListWithoutReadingItAndFollowsFiltersInsertsAndDeletes) {
-    TCardForm* f = Open();
+    TCardForm* f = OpenWithoutIdle();
     const int today = Employed(EncodeDate(2024, 3, 14));
     const int all = int(people.size());
     TDBGridEhSumList* sums = f->DBGridEh1->GetSumList();
