@@ -637,7 +637,8 @@ void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent
             c->GetPickList()->SetText(Items(p.Items).join(u'\n'));
             c->SetAlwaysShowEditButton(true);
         }
-        AddColumn(DBGridEh3, "OKLAD", "Оклад", 42);
+        // a salary of five digits and kopecks is shown whole
+        AddColumn(DBGridEh3, "OKLAD", "Оклад", 72);
         // an order's number, such as "175-к", is shown whole
         AddColumn(DBGridEh3, "NAK_N", "Підстава|№", 56);
         AddColumn(DBGridEh3, "NAK_D", "Підстава|Дата", 73)->SetAlwaysShowEditButton(true);

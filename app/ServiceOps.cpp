@@ -9,6 +9,7 @@
 #include "ScopeGuard.h"
 #include "varer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -563,6 +564,12 @@ QString newDatabaseRefusal(const QString& Name, bool Ours) {
             return taken(QStringLiteral("за цим шляхом уже є папка"), "неї");
         if (QFileInfo::exists(Name))
             return taken(QStringLiteral("за цим шляхом уже є файл"), "нього");
+        // The folder the new file would go into must be there (a mistyped path).
+        const QString folder = QFileInfo(Name).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return QStringLiteral("папки «%1» немає. Створіть її або вкажіть у %2 файл в іншій "
+                                  "папці.")
+                .arg(QDir::toNativeSeparators(folder), settings);
         return QString();
     }
     // On a server: whatever opens, or fails for another reason than a missing file, is there.

@@ -138,6 +138,8 @@ void FreeApplicationForms() {
     free(MainForm);
     free(DM);
     free(SplashForm);
+    // A run ended by the program's exit leaves no stop for the next forms' loops.
+    Application->EndRun();
 }
 
 int RunKadrion() {

@@ -14,7 +14,8 @@ inline constexpr unsigned SplashPause = 3000;
 // this order, each owned by the application, and frees the splash window. Created, when given,
 // is told of each right after it is made (the splash window too).
 void CreateApplicationForms(const std::function<void(TComponent*)>& Created = {});
-// Frees what CreateApplicationForms made, last first (for tests and measurements).
+// Frees what CreateApplicationForms made, last first, and ends the run, so that the forms can be
+// made and run again in the same process (for tests and measurements).
 void FreeApplicationForms();
 // How long a run ended by a signal may take to write its settings and disconnect, in seconds,
 // before it is cut short.

@@ -467,6 +467,7 @@ void TCustomComboEdit::HidePopup() {
 
 void TCustomComboEdit::PopupDropDown(bool DisableEdit) {
     if (!popup || GetReadOnly() || GetPopupVisible()) return;
+    enteredByClick = false;
     TPoint p = parent ? parent->ClientToScreen(TPoint{left, top}) : ClientToScreen(TPoint{0, 0});
     const int pw = popup->GetWidth(), ph = popup->GetHeight();
     const int sw = Screen->GetWidth(), sh = Screen->GetHeight();
@@ -599,9 +600,15 @@ void TCustomComboEdit::Dispatch(TMessage& Message) {
         TCustomMaskEdit::Dispatch(Message);
         focusedFlag = true;
         return;
+    case WM_LBUTTONUP:
+        TCustomMaskEdit::Dispatch(Message);
+        if (enteredByClick && Focused() && GetSelLength() == 0) SelectAll();
+        enteredByClick = false;
+        return;
     case WM_KILLFOCUS:
         TCustomMaskEdit::Dispatch(Message);
         focusedFlag = false;
+        enteredByClick = false;
         PopupCloseUp(popup, false);
         return;
     case CM_CANCELMODE:
@@ -613,7 +620,13 @@ void TCustomComboEdit::Dispatch(TMessage& Message) {
         if (directInput && !GetReadOnly()) TCustomMaskEdit::Dispatch(Message);
         return;
     case CM_ENTER: {
-        if (autoSelect && !(GetKeyState(VK_LBUTTON) & 0x8000)) SelectAll();
+        // (the window system's own state too: it gives the focus before the press reaches us)
+        const bool byClick = (GetKeyState(VK_LBUTTON) & 0x8000) ||
+                             (QGuiApplication::mouseButtons() & Qt::LeftButton);
+        if (autoSelect && !byClick) SelectAll();
+        // entered by a click: the whole text is selected once the button comes up, so that
+        // typing replaces it as after Tab (a click into the focused edit places the caret)
+        enteredByClick = autoSelect && byClick;
         // the platform edit would select again, whatever DirectInput says
         bool keep = autoSelect;
         autoSelect = false;

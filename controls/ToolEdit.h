@@ -208,6 +208,8 @@ protected:
     TGlyphKind glyphKind = gkCustom;
     bool popupVisible = false;
     bool focusedFlag = false;
+    // The focus came with a press of the left button that has not come up yet.
+    bool enteredByClick = false;
     TPopupWindow* popup = nullptr;
     int defNumGlyphs = 1;
     std::unique_ptr<TPopupWatch> watch;

@@ -69,6 +69,23 @@ TEST_F(MainWindowTest, StartUpMakesTheFormsInOrderAfterTheSplashPauseAndConnects
     EXPECT_EQ(MainForm->rMenuBar1->ButtonCount(), 6);
 }
 
+TEST_F(MainWindowTest, AProgramEndedByItsExitRunsItsDialogsWhenItsFormsAreMadeAgain) {
+    PrepareSettings();
+    Start();
+    DM->ACloseProg->Execute();
+    ASSERT_TRUE(Application->GetTerminated());
+    FreeApplicationForms();
+    // Made again in the same process, as the next scenario does: a modal window waits for its
+    // answer rather than ending at once.
+    Start();
+    EXPECT_FALSE(Application->GetTerminated());
+    QString shown;
+    modal.PushClosing(shown);
+    MainForm->N10->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    EXPECT_EQ(shown, QStringLiteral("AboutBox"));
+}
+
 TEST_F(MainWindowTest, AFirstStartAsksTheSettingsBeforeTheMainWindowShowsAndReportsACancel) {
     // No settings file: the dialog comes first; cancelled, the empty name fails to connect.
     bool mainShownAtDialog = true;

@@ -495,7 +495,11 @@ TEST_F(ServiceTest, NewDatabaseIsCreatedConnectedAndNeverOverAnExistingFile) {
     } cases[] = {{made, "це база, з якою ви зараз працюєте"},
                  {other, "за цим шляхом уже є файл, і програма не записує нову базу поверх "
                          "нього: повторна спроба нічого не змінить."},
-                 {dir.path(), "за цим шляхом уже є папка"}};
+                 {dir.path(), "за цим шляхом уже є папка"},
+                 {dir.filePath("no-such-folder/new.fdb"),
+                  "папки «" + dir.filePath("no-such-folder") +
+                      "» немає. Створіть її або вкажіть у «Сервіс» → «Настройки» файл в іншій "
+                      "папці."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
         FullNameSvr = c.Name;
@@ -513,9 +517,9 @@ TEST_F(ServiceTest, NewDatabaseIsCreatedConnectedAndNeverOverAnExistingFile) {
     }
     EXPECT_EQ(readFile(other), QByteArray("не база"));
 
-    // A creation that fails on its way (no such folder): the general text with the cause, and
-    // back to the database in use.
-    FullNameSvr = dir.filePath("no-such-folder/new.fdb");
+    // A creation that fails on its way (a file name longer than the system takes): the general
+    // text with the cause, and back to the database in use.
+    FullNameSvr = dir.filePath(QString(300, u'б') + ".fdb");
     ui.Asked.clear();
     EXPECT_FALSE(NewDatabase());
     EXPECT_TRUE(ui.Last().Text.startsWith("Помилка створення нової бази " + FullNameSvr +

@@ -302,6 +302,59 @@ TEST_F(EditorTest, TheCalendarGivesTheDateOfAColumn) {
 // A date cell takes a date as people type it over the cell's text (typing there inserts, so the
 // rows typed from the start of a masked edit do not apply); a text that is no whole date is
 // refused when the cell is written, the editor keeps it and the record its date.
+// A name typed into a cell, the keyboard gone to another control, then the records move (a
+// detail list whose master row was changed): the editor left over the cell never shows the
+// typed name over another record's row; back in the grid it shows the row's own value.
+TEST_F(EditorTest, AnEditorLeftBehindNeverShowsTextOverAnotherRecord) {
+    auto* other = new TEdit(form);
+    other->SetBounds(10, 320, 120, 21);
+    other->SetParent(form);
+    TDBGridInplaceEdit* ed = Edit(0);
+    ASSERT_TRUE(ed);
+    TypeText(ed, QStringLiteral("Ганна"));
+    other->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(F("NAME"), QStringLiteral("Ганна"));
+    ds.Post();
+    struct Move {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Move moves[] = {
+        {"the record changed elsewhere",
+         [&] {
+             ds.Edit();
+             ds.FieldByName("NAME")->SetAsString(QStringLiteral("Ольга"));
+             ds.Post();
+         }},
+        {"the records read again under it (a detail list following its master)",
+         [&] {
+             ds.DisableControls();
+             ds.Edit();
+             ds.FieldByName("NAME")->SetAsString(QStringLiteral("Ірина"));
+             ds.Post();
+             ds.EnableControls();
+         }},
+        {"the next record", [&] { ds.Next(); }},
+        {"the first record again", [&] { ds.First(); }},
+        {"a new record", [&] { ds.Append(); }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(!ed->GetVisible() || ed->GetText() == F("NAME")) << ed->GetText();
+    }
+    ds.Cancel();
+    ds.Next();
+    grid->SetFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(!ed->GetVisible() || ed->GetText() == QStringLiteral("Тарас")) << ed->GetText();
+    grid->ShowEditor();
+    EXPECT_TRUE(ed->GetVisible());
+    EXPECT_EQ(ed->GetText(), QStringLiteral("Тарас"));
+}
+
 TEST_F(EditorTest, ADateCellTakesADateAsItIsTypedAndRefusesAHalfTypedOne) {
     ScriptedDialogs dialogs;
     TField* born = ds.FieldByName("BORN");

@@ -230,7 +230,7 @@ void TBitBtn::Click() {
 void TBitBtn::Paint() {
     TCanvas* c = GetCanvas();
     TRect r = GetClientRect();
-    if (isDefault || Focused()) {
+    if (Active()) {
         c->GetBrush()->SetColor(clWindowFrame);
         c->FrameRect(r);
         r.Left += 1;

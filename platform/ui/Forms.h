@@ -343,6 +343,9 @@ class TApplication : public TComponent {
     void Run();
     void Terminate();
     bool GetTerminated() const { return terminated; }
+    // Ends the run Terminate stopped, so that loops run again: for a program whose forms are
+    // freed and made anew in one process (tests and measurements).
+    void EndRun() { terminated = false; }
     // Handles the pending messages and returns.
     void ProcessMessages();
     // Waits for at least one message and handles the pending ones (then idles when none).

@@ -983,6 +983,10 @@ void TCustomGrid::ShowEditorChar(QChar Ch) {
 void TCustomGrid::InvalidateEditor() {
     inplaceCol = -1;
     inplaceRow = -1;
+    // An editor that cannot take the cell's text now (the keyboard is elsewhere) would go on
+    // showing text the cell no longer holds, over another record: it goes, and comes back with
+    // the cell's own text when the grid edits again.
+    if (inplaceEdit && !CanEditShow() && inplaceEdit->GetVisible()) inplaceEdit->Hide();
     UpdateEdit();
 }
 

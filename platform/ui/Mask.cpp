@@ -97,6 +97,16 @@ void TCustomMaskEdit::clearRange(int From, int To, int Cursor) {
     setMasked(e, Cursor);
 }
 
+int TCustomMaskEdit::typedEnd() {
+    const QString e = GetEditText();
+    int end = 0;
+    for (int i = 0; i < info.Length() && i < e.size(); ++i)
+        if (!info.At(i).Literal && e[i] != info.Blank()) end = i + 1;
+    while (end < info.Length() && info.At(end).Literal)
+        ++end;
+    return end;
+}
+
 void TCustomMaskEdit::typeChar(QChar C) {
     if (readOnly) return;
     int p = GetSelStart();
@@ -197,6 +207,16 @@ void TCustomMaskEdit::Dispatch(TMessage& Message) {
             return;
         }
         TCustomEdit::Dispatch(Message);
+        return;
+    }
+    case WM_LBUTTONUP: {
+        TCustomEdit::Dispatch(Message);
+        // A click past what was typed puts the caret where typing goes on (the first position
+        // after the last character), not at the end where nothing can be typed.
+        if (GetSelLength() == 0) {
+            const int end = typedEnd();
+            if (GetSelStart() > end) SetSelStart(end);
+        }
         return;
     }
     case WM_PASTE: {

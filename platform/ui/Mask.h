@@ -31,6 +31,8 @@ class TCustomMaskEdit : public TCustomEdit {
 
 protected:
     virtual void ValidateError(int Pos);
+    // The position after the last character typed (and the literals that follow it).
+    int typedEnd();
     void typeChar(QChar C);
     void clearRange(int From, int To, int Cursor);
     void setMasked(const QString& EditText, int Cursor);

@@ -415,6 +415,9 @@ class TButton : public TButtonControl {
     void Click() override;
     void Paint() override;
     void Dispatch(TMessage& Message) override;
+    // Whether Enter presses this button: it has the focus, or it is the default button and no
+    // other button has the focus.
+    bool Active();
 
 protected:
     bool isDefault = false;

@@ -127,10 +127,17 @@ void TButton::Click() {
     if (!ExecuteControlAction(this)) TButtonControl::Click();
 }
 
+bool TButton::Active() {
+    if (Focused()) return true;
+    if (!isDefault) return false;
+    TCustomForm* f = GetParentForm(this);
+    return !(f && dynamic_cast<TButton*>(f->GetActiveControl()));
+}
+
 void TButton::Paint() {
     TCanvas* c = GetCanvas();
     TRect r = GetClientRect();
-    if (isDefault || Focused()) {
+    if (Active()) {
         c->GetBrush()->SetColor(clWindowFrame);
         c->FrameRect(r);
         inflateRect(r, -1, -1);
@@ -149,7 +156,7 @@ void TButton::Paint() {
 void TButton::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_DIALOGKEY && enabled && IsShowing()) {
         WORD k = WORD(Message.WParam);
-        if ((k == VK_RETURN && isDefault) || (k == VK_ESCAPE && cancel)) {
+        if ((k == VK_RETURN && Active()) || (k == VK_ESCAPE && cancel)) {
             Click();
             Message.Result = 1;
             return;

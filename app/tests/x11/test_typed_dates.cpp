@@ -143,6 +143,49 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
     EXPECT_EQ(bornInDatabase(), QStringLiteral("05.03.1986"));
 }
 
+// A user clicks into a date and types: entering by the click selects the date, so the typing
+// replaces it (it landed where the click put the caret: "05.03.1986" over 02.08.1975 gave
+// "02.08.0503"); a click past the blanks of an empty date puts the caret where typing goes
+// on, not at the end where nothing can be typed.
+TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TDBDateEdit* born = nullptr;
+    TDBDateEdit* ended = nullptr;
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+        {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
+        {"a click into the middle of the birth date selects it",
+         [&] {
+             born = dynamic_cast<TDBDateEdit*>(CardForm->FieldControl(QStringLiteral("BDATE")));
+             ended = dynamic_cast<TDBDateEdit*>(CardForm->FieldControl(QStringLiteral("ENDDATE")));
+             if (born) X11ClickAt(born, born->GetWidth() / 3, born->GetHeight() / 2);
+         },
+         [&] { return born && ended && born->Focused() && born->GetSelLength() == 10; }},
+        {"the date typed with its dots replaces it",
+         [] { X11::Key(keysOf(QStringLiteral("05.03.1986"))); },
+         [&] { return born->GetText() == QStringLiteral("05.03.1986"); }},
+        {"the tool bar's ✗ drops it", [] { ClickToolButton(10); },
+         [] { return DM->IBQuery->GetState() == dsBrowse; }},
+        {"an empty date entered by a click, then clicked again past its blanks",
+         [&] {
+             FocusByClick(ended);
+             X11ClickAt(ended, ended->GetWidth() - 30, ended->GetHeight() / 2);
+         },
+         [&] {
+             return ended->Focused() && ended->GetSelLength() == 0 && ended->GetSelStart() == 0 &&
+                    ended->GetText() == QStringLiteral("  .  .    ");
+         }},
+        {"the digits typed land from its start", [] { X11::Type(QStringLiteral("0102")); },
+         [&] { return ended->GetText() == QStringLiteral("01.02.    "); }},
+        {"screenshot of the date begun", [] { Shot("dates-click-typed"); }, [] { return true; }},
+        {"the tool bar's ✗ drops it", [] { ClickToolButton(10); },
+         [] { return DM->IBQuery->GetState() == dsBrowse; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (CardForm) CardForm->Close();
+}
+
 TEST_F(TypedDatesX11, APeriodAndADateTypedWithDotsReachTheReports) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());

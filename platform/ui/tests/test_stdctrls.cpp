@@ -608,11 +608,31 @@ TEST_F(StdCtrlsTest, DefaultAndCancelButtonsAnswerEnterAndEscape) {
     e->SetFocus();
     form->Perform(CM_DIALOGCHAR, 0x0413 /* Г */, 0);
     EXPECT_EQ(okClicks, 5);
+    // Enter on a focused button presses that button, never the default one behind it (Tab to
+    // "Скасувати", Enter: the dialog is cancelled, not confirmed)
+    auto* other = form->Add<TButton>(190, 50, 75, 25);
+    int otherClicks = 0;
+    other->OnClick = [&](TObject*) { ++otherClicks; };
+    form->SetModalResult(mrNone);
+    cancel->SetFocus();
+    PressKey(cancel, Qt::Key_Return);
+    EXPECT_EQ(form->GetModalResult(), mrCancel);
+    EXPECT_EQ(okClicks, 5);
+    form->SetModalResult(mrNone);
+    other->SetFocus();
+    PressKey(other, Qt::Key_Return);
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(okClicks, 5);
+    EXPECT_EQ(form->GetModalResult(), mrNone);
+    // back in the edit, the default button answers Enter again
+    e->SetFocus();
+    PressKey(e, Qt::Key_Return);
+    EXPECT_EQ(okClicks, 6);
     // a disabled button does nothing
     ok->SetEnabled(false);
     e->SetFocus();
     PressKey(e, Qt::Key_Return);
-    EXPECT_EQ(okClicks, 5);
+    EXPECT_EQ(okClicks, 6);
 }
 
 TEST_F(StdCtrlsTest, CheckBoxAndRadioButtons) {
