@@ -13,6 +13,7 @@
 #include "SqlText.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 TCardForm* CardForm = nullptr;
@@ -284,6 +285,22 @@ const TListColumn ListColumns[] = {
 constexpr int RowStep = 26, LabelWidth = 200, ControlWidth = 200, DateWidth = 110,
               ColumnWidth = 430, TabsHeight = 300;
 
+// A tab of the card that makes its controls when it is first made visible (the page control
+// shows a page by making it visible), before it shows.
+class TCardSheet : public TTabSheet {
+public:
+    using TTabSheet::TTabSheet;
+    std::function<void()> OnFirstShow;
+    void SetVisible(bool Value) override {
+        if (Value && OnFirstShow) {
+            const std::function<void()> make = std::move(OnFirstShow);
+            OnFirstShow = nullptr;
+            make();
+        }
+        TTabSheet::SetVisible(Value);
+    }
+};
+
 } // namespace
 
 TCardForm::TCardForm(TComponent* AOwner) : TForm(AOwner) {
@@ -304,14 +321,17 @@ TCardForm::TCardForm(TComponent* AOwner) : TForm(AOwner) {
         if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
     };
     FormCreate(this);
+    idleBuild = Application->AddIdleHandler([this] { BuildAllTabs(); });
 }
 
 TCardForm::~TCardForm() {
+    if (idleBuild) Application->RemoveIdleHandler(idleBuild);
     if (CardForm == this) CardForm = nullptr;
     if (DM) DM->OnEmployeeInsert = nullptr;
 }
 
-TControl* TCardForm::FieldControl(const QString& Field) const {
+TControl* TCardForm::FieldControl(const QString& Field) {
+    BuildAllTabs();
     auto i = fieldControls.find(Field);
     return i == fieldControls.end() ? nullptr : i->second;
 }
@@ -346,200 +366,234 @@ void TCardForm::makeHeader() {
 void TCardForm::makeTabs() {
     PageControl1 = Place<TPageControl>(this, this, "PageControl1", 0, 36, 800, TabsHeight);
     PageControl1->SetAlign(alTop);
-    int tabIndex = 0;
+    // The first tab's fields are made with the window; every other tab's when it is first
+    // shown, when a field of it is asked for, or when the program is first idle once the
+    // window is on the screen (BuildAllTabs): the first screen does not wait for them.
     for (const TTab& tab : Tabs()) {
-        auto* sheet = new TTabSheet(this);
-        sheet->SetName(QStringLiteral("TabSheet%1").arg(++tabIndex));
+        const int index = int(sheets.size());
+        auto* sheet = new TCardSheet(this);
+        sheet->SetName(QStringLiteral("TabSheet%1").arg(index + 1));
+        sheets.push_back(sheet);
+        sheetFilled.push_back(false);
+        if (index > 0) sheet->OnFirstShow = [this, index] { fillSheet(index); };
         sheet->SetPageControl(PageControl1);
         sheet->SetCaption(QString::fromUtf8(tab.Caption));
-        int x = 8, y = 8, shift = 0;
-        // A column whose longest label is wider than the label space moves its controls (and
-        // the columns after it) to the right, so that no label runs under its control.
-        std::vector<TControl*> besideLabels;
-        int widestLabel = 0;
-        // the right end of a unit written after a control ("днів"), from the column's left:
-        // the next column starts clear of it
-        int unitEnd = 0;
-        auto endColumn = [&] {
-            const int more = std::max(0, widestLabel + 8 - LabelWidth);
-            for (TControl* c : besideLabels)
-                c->SetLeft(c->GetLeft() + more);
-            shift += more;
-            besideLabels.clear();
-            widestLabel = 0;
-            return more;
-        };
-        for (const TRow& r : tab.Rows) {
-            if (r.Kind == kColumn) {
-                const int more = endColumn();
-                x += std::max(ColumnWidth, unitEnd + 16) + more;
-                unitEnd = 0;
-                y = 8;
-                continue;
-            }
-            const QString field = QString::fromLatin1(r.Field ? r.Field : "");
-            if (r.Kind == kHeading) {
-                TLabel* l = PlaceLabel(this, sheet, "", x, y + 4, r.Label);
-                l->GetFont()->SetStyle(TFontStyles{fsBold});
-                y += RowStep;
-                continue;
-            }
-            if (r.Kind == kSpecial &&
-                (field == "FOTO" || field == "KIDS" || field == "NAZN" || field == "V_UCHET")) {
-                if (field == "FOTO") {
-                    auto* box = Place<TGroupBox>(this, sheet, "GroupBox1",
-                                                 2 * ColumnWidth + 8 + shift, 4, 170, 230);
-                    box->SetCaption(QStringLiteral(" Фото "));
-                    DBImage1 = Place<TDBImage>(this, box, "DBImage1", 8, 20, 154, 200);
-                    DBImage1->SetStretch(true);
-                    DBImage1->SetDataSource(DM->DataSource);
-                    DBImage1->SetDataField(field);
-                    PopupMenu1 = new TPopupMenu(this);
-                    PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
-                    auto item = [this](const char* Name, const char* Caption,
-                                       void (TCardForm::*H)(TObject*)) {
-                        auto* m = new TMenuItem(this);
-                        m->SetName(QString::fromLatin1(Name));
-                        m->SetCaption(QString::fromUtf8(Caption));
-                        m->OnClick = [this, H](TObject* S) { (this->*H)(S); };
-                        PopupMenu1->GetItems()->Add(m);
-                        return m;
-                    };
-                    N1 = item("N1", "Вставити", &TCardForm::N1Click);
-                    N2 = item("N2", "Копіювати", &TCardForm::N2Click);
-                    N3 = item("N3", "Видалити", &TCardForm::N3Click);
-                    DBImage1->SetPopupMenu(PopupMenu1);
-                    fieldControls[field] = DBImage1;
-                } else if (field == "V_UCHET") {
-                    auto* g = Place<TDBRadioGroup>(this, sheet, "DBRadioGroup1", x, y, 300, 92);
-                    g->SetCaption(QStringLiteral(" Військовий облік "));
-                    g->GetItems()->SetText(
-                        QStringLiteral("Військовозобов'язаний(а)\nЗнят(а) з в/обліку\n"
-                                       "Невійськовозабов'язаний(а)"));
-                    g->GetValues()->SetText(QStringLiteral("0\n1\n2"));
-                    g->SetDataSource(DM->DataSource);
-                    g->SetDataField(field);
-                    fieldControls[field] = g;
-                } else if (field == "KIDS") {
-                    auto* box = Place<TGroupBox>(this, sheet, "GroupBox2", x, y + 4, 520, 190);
-                    box->SetCaption(QStringLiteral(" Діти "));
-                    makeDetailGrids(box, nullptr);
-                } else {
-                    makeDetailGrids(nullptr, sheet);
-                }
-                continue;
-            }
-            const int labelWidth = PlaceLabel(this, sheet, "", x, y + 4, r.Label)->GetWidth();
-            // a check box follows a long label of its own instead of widening the column
-            if (r.Kind != kCheck) widestLabel = std::max(widestLabel, labelWidth);
-            const int cx =
-                r.Kind == kCheck ? x + std::max(LabelWidth, labelWidth + 8) : x + LabelWidth;
-            TWinControl* c = nullptr;
-            int width = ControlWidth;
-            switch (r.Kind) {
-            case kEdit:
-            case kReadOnly: {
-                auto* e = Place<TDBEdit>(this, sheet, "", cx, y, ControlWidth, 22);
-                e->SetDataSource(DM->DataSource);
-                e->SetDataField(field);
-                if (r.Kind == kReadOnly) e->SetReadOnly(true);
-                if (field == "FAMILY") {
-                    DBEdit1 = e;
-                    e->SetName(QStringLiteral("DBEdit1"));
-                }
-                c = e;
-                break;
-            }
-            case kDate: {
-                auto* d = Place<TDBDateEdit>(this, sheet, "", cx, y, DateWidth, 22);
-                d->SetDataSource(DM->DataSource);
-                d->SetDataField(field);
-                c = d;
-                width = DateWidth;
-                break;
-            }
-            case kCombo: {
-                auto* b = Place<TRxDBComboBox>(this, sheet, "", cx, y, ControlWidth, 22);
-                b->SetStyle(csDropDown);
-                b->GetItems()->SetText(Items(r.Items).join(u'\n'));
-                b->SetDropDownCount(field == "WHYWHY" ? 14 : 8);
-                b->SetDataSource(DM->DataSource);
-                b->SetDataField(field);
-                c = b;
-                break;
-            }
-            case kPlainCombo: {
-                auto* b = Place<TDBComboBox>(this, sheet, "", cx, y, ControlWidth, 22);
-                b->GetItems()->SetText(Items(r.Items).join(u'\n'));
-                b->SetDataSource(DM->DataSource);
-                b->SetDataField(field);
-                c = b;
-                break;
-            }
-            case kCheck: {
-                auto* k = Place<TDBCheckBox>(this, sheet, "", cx, y, 22, 22);
-                k->SetCaption(QString());
-                k->SetValueChecked(QStringLiteral("1"));
-                k->SetValueUnchecked(QStringLiteral("0"));
-                k->SetDataSource(DM->DataSource);
-                k->SetDataField(field);
-                c = k;
-                break;
-            }
-            case kSpecial:
-                if (field == "KODP_2") {
-                    DBLookupComboboxEh1 = Place<TDBLookupComboboxEh>(
-                        this, sheet, "DBLookupComboboxEh1", cx, y, ControlWidth, 22);
-                    DBLookupComboboxEh1->SetDataSource(DM->DataSource);
-                    DBLookupComboboxEh1->SetDataField(field);
-                    DBLookupComboboxEh1->SetListSource(DM->DSpodr);
-                    DBLookupComboboxEh1->SetKeyField(QStringLiteral("KODP"));
-                    DBLookupComboboxEh1->SetListField(QStringLiteral("NAIPODR"));
-                    DBLookupComboboxEh1->OnKeyValueChanged = [this](TObject* S) {
-                        DBLookupComboboxEh1Change(S);
-                    };
-                    c = DBLookupComboboxEh1;
-                } else if (field == "HDEP") {
-                    HdepCombo =
-                        Place<TDBComboBox>(this, sheet, "HdepCombo", cx, y, ControlWidth, 22);
-                    HdepCombo->SetDataSource(DM->DataSource);
-                    HdepCombo->SetDataField(field);
-                    c = HdepCombo;
-                } else {
-                    const bool group = field == "KODG_2";
-                    auto* l = Place<TRxDBLookupCombo>(
-                        this, sheet, group ? "GroupCombo" : "ProfCombo", cx, y, ControlWidth, 22);
-                    l->SetDropDownCount(8);
-                    l->SetDataSource(DM->DataSource);
-                    l->SetDataField(field);
-                    l->SetLookupSource(group ? DM->DSgroup : DM->DSprof);
-                    l->SetLookupField(QString::fromLatin1(group ? "KODG" : "CODPROF"));
-                    l->SetLookupDisplay(QString::fromLatin1(group ? "NAIGR" : "NAMPROF"));
-                    (group ? GroupCombo : ProfCombo) = l;
-                    c = l;
-                }
-                break;
-            default:
-                break;
-            }
-            if (c) {
-                fieldControls[field] = c;
-                besideLabels.push_back(c);
-            }
-            if (r.Suffix) {
-                TLabel* unit = PlaceLabel(this, sheet, "", cx + width + 6, y + 4, r.Suffix);
-                besideLabels.push_back(unit);
-                unitEnd = std::max(unitEnd, unit->GetLeft() + unit->GetWidth() - x);
-            }
-            y += RowStep;
-        }
-        endColumn();
     }
+    fillSheet(0);
     PageControl1->SetActivePageIndex(0);
     Panel3 = Place<TPanel>(this, this, "Panel3", 0, 336, 800, 20);
     Panel3->SetAlign(alTop);
     Panel3->SetColor(clInfoBk);
     Panel3->SetCaption(QStringLiteral("Перехід по Tab"));
+}
+
+void TCardForm::BuildAllTabs() {
+    for (size_t i = 0; i < sheets.size(); ++i)
+        fillSheet(int(i));
+    if (idleBuild) {
+        Application->RemoveIdleHandler(idleBuild);
+        idleBuild = 0;
+    }
+}
+
+void TCardForm::fillSheet(int Index) {
+    if (Index < 0 || Index >= int(sheets.size()) || sheetFilled[size_t(Index)]) return;
+    sheetFilled[size_t(Index)] = true;
+    const TTab& tab = Tabs()[size_t(Index)];
+    TTabSheet* sheet = sheets[size_t(Index)];
+    int x = 8, y = 8, shift = 0;
+    // A column whose longest label is wider than the label space moves its controls (and
+    // the columns after it) to the right, so that no label runs under its control.
+    std::vector<TControl*> besideLabels;
+    int widestLabel = 0;
+    // the right end of a unit written after a control ("днів"), from the column's left:
+    // the next column starts clear of it
+    int unitEnd = 0;
+    auto endColumn = [&] {
+        const int more = std::max(0, widestLabel + 8 - LabelWidth);
+        for (TControl* c : besideLabels)
+            c->SetLeft(c->GetLeft() + more);
+        shift += more;
+        besideLabels.clear();
+        widestLabel = 0;
+        return more;
+    };
+    for (const TRow& r : tab.Rows) {
+        if (r.Kind == kColumn) {
+            const int more = endColumn();
+            x += std::max(ColumnWidth, unitEnd + 16) + more;
+            unitEnd = 0;
+            y = 8;
+            continue;
+        }
+        const QString field = QString::fromLatin1(r.Field ? r.Field : "");
+        if (r.Kind == kHeading) {
+            TLabel* l = PlaceLabel(this, sheet, "", x, y + 4, r.Label);
+            l->GetFont()->SetStyle(TFontStyles{fsBold});
+            y += RowStep;
+            continue;
+        }
+        if (r.Kind == kSpecial &&
+            (field == "FOTO" || field == "KIDS" || field == "NAZN" || field == "V_UCHET")) {
+            if (field == "FOTO") {
+                auto* box = Place<TGroupBox>(this, sheet, "GroupBox1", 2 * ColumnWidth + 8 + shift,
+                                             4, 170, 230);
+                box->SetCaption(QStringLiteral(" Фото "));
+                DBImage1 = Place<TDBImage>(this, box, "DBImage1", 8, 20, 154, 200);
+                DBImage1->SetStretch(true);
+                DBImage1->SetDataSource(DM->DataSource);
+                DBImage1->SetDataField(field);
+                PopupMenu1 = new TPopupMenu(this);
+                PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+                auto item = [this](const char* Name, const char* Caption,
+                                   void (TCardForm::*H)(TObject*)) {
+                    auto* m = new TMenuItem(this);
+                    m->SetName(QString::fromLatin1(Name));
+                    m->SetCaption(QString::fromUtf8(Caption));
+                    m->OnClick = [this, H](TObject* S) { (this->*H)(S); };
+                    PopupMenu1->GetItems()->Add(m);
+                    return m;
+                };
+                N1 = item("N1", "Вставити", &TCardForm::N1Click);
+                N2 = item("N2", "Копіювати", &TCardForm::N2Click);
+                N3 = item("N3", "Видалити", &TCardForm::N3Click);
+                DBImage1->SetPopupMenu(PopupMenu1);
+                fieldControls[field] = DBImage1;
+            } else if (field == "V_UCHET") {
+                auto* g = Place<TDBRadioGroup>(this, sheet, "DBRadioGroup1", x, y, 300, 92);
+                g->SetCaption(QStringLiteral(" Військовий облік "));
+                g->GetItems()->SetText(
+                    QStringLiteral("Військовозобов'язаний(а)\nЗнят(а) з в/обліку\n"
+                                   "Невійськовозабов'язаний(а)"));
+                g->GetValues()->SetText(QStringLiteral("0\n1\n2"));
+                g->SetDataSource(DM->DataSource);
+                g->SetDataField(field);
+                fieldControls[field] = g;
+            } else if (field == "KIDS") {
+                auto* box = Place<TGroupBox>(this, sheet, "GroupBox2", x, y + 4, 520, 190);
+                box->SetCaption(QStringLiteral(" Діти "));
+                makeDetailGrids(box, nullptr);
+            } else {
+                makeDetailGrids(nullptr, sheet);
+            }
+            continue;
+        }
+        const int labelWidth = PlaceLabel(this, sheet, "", x, y + 4, r.Label)->GetWidth();
+        // a check box follows a long label of its own instead of widening the column
+        if (r.Kind != kCheck) widestLabel = std::max(widestLabel, labelWidth);
+        const int cx = r.Kind == kCheck ? x + std::max(LabelWidth, labelWidth + 8) : x + LabelWidth;
+        TWinControl* c = nullptr;
+        int width = ControlWidth;
+        switch (r.Kind) {
+        case kEdit:
+        case kReadOnly: {
+            auto* e = Place<TDBEdit>(this, sheet, "", cx, y, ControlWidth, 22);
+            e->SetDataSource(DM->DataSource);
+            e->SetDataField(field);
+            if (r.Kind == kReadOnly) e->SetReadOnly(true);
+            if (field == "FAMILY") {
+                DBEdit1 = e;
+                e->SetName(QStringLiteral("DBEdit1"));
+            }
+            c = e;
+            break;
+        }
+        case kDate: {
+            auto* d = Place<TDBDateEdit>(this, sheet, "", cx, y, DateWidth, 22);
+            d->SetDataSource(DM->DataSource);
+            d->SetDataField(field);
+            c = d;
+            width = DateWidth;
+            break;
+        }
+        case kCombo: {
+            auto* b = Place<TRxDBComboBox>(this, sheet, "", cx, y, ControlWidth, 22);
+            b->SetStyle(csDropDown);
+            b->GetItems()->SetText(Items(r.Items).join(u'\n'));
+            b->SetDropDownCount(field == "WHYWHY" ? 14 : 8);
+            b->SetDataSource(DM->DataSource);
+            b->SetDataField(field);
+            c = b;
+            break;
+        }
+        case kPlainCombo: {
+            auto* b = Place<TDBComboBox>(this, sheet, "", cx, y, ControlWidth, 22);
+            b->GetItems()->SetText(Items(r.Items).join(u'\n'));
+            b->SetDataSource(DM->DataSource);
+            b->SetDataField(field);
+            c = b;
+            break;
+        }
+        case kCheck: {
+            auto* k = Place<TDBCheckBox>(this, sheet, "", cx, y, 22, 22);
+            k->SetCaption(QString());
+            k->SetValueChecked(QStringLiteral("1"));
+            k->SetValueUnchecked(QStringLiteral("0"));
+            k->SetDataSource(DM->DataSource);
+            k->SetDataField(field);
+            c = k;
+            break;
+        }
+        case kSpecial:
+            if (field == "KODP_2") {
+                DBLookupComboboxEh1 = Place<TDBLookupComboboxEh>(this, sheet, "DBLookupComboboxEh1",
+                                                                 cx, y, ControlWidth, 22);
+                // the list first: bound to the open list, the box shows its name at once
+                DBLookupComboboxEh1->SetListSource(DM->DSpodr);
+                DBLookupComboboxEh1->SetKeyField(QStringLiteral("KODP"));
+                DBLookupComboboxEh1->SetListField(QStringLiteral("NAIPODR"));
+                DBLookupComboboxEh1->SetDataSource(DM->DataSource);
+                DBLookupComboboxEh1->SetDataField(field);
+                DBLookupComboboxEh1->OnKeyValueChanged = [this](TObject* S) {
+                    DBLookupComboboxEh1Change(S);
+                };
+                c = DBLookupComboboxEh1;
+            } else if (field == "HDEP") {
+                HdepCombo = Place<TDBComboBox>(this, sheet, "HdepCombo", cx, y, ControlWidth, 22);
+                HdepCombo->SetDataSource(DM->DataSource);
+                HdepCombo->SetDataField(field);
+                c = HdepCombo;
+            } else {
+                const bool group = field == "KODG_2";
+                auto* l = Place<TRxDBLookupCombo>(this, sheet, group ? "GroupCombo" : "ProfCombo",
+                                                  cx, y, ControlWidth, 22);
+                l->SetDropDownCount(8);
+                // the lookup first: bound to the open list, the box shows its name at once
+                l->SetLookupSource(group ? DM->DSgroup : DM->DSprof);
+                l->SetLookupField(QString::fromLatin1(group ? "KODG" : "CODPROF"));
+                l->SetLookupDisplay(QString::fromLatin1(group ? "NAIGR" : "NAMPROF"));
+                l->SetDataSource(DM->DataSource);
+                l->SetDataField(field);
+                (group ? GroupCombo : ProfCombo) = l;
+                c = l;
+            }
+            break;
+        default:
+            break;
+        }
+        if (c) {
+            fieldControls[field] = c;
+            besideLabels.push_back(c);
+        }
+        if (r.Suffix) {
+            TLabel* unit = PlaceLabel(this, sheet, "", cx + width + 6, y + 4, r.Suffix);
+            besideLabels.push_back(unit);
+            unitEnd = std::max(unitEnd, unit->GetLeft() + unit->GetWidth() - x);
+        }
+        y += RowStep;
+    }
+    endColumn();
+    if (HdepCombo && HdepCombo->GetParent() == sheet) fillProductions();
+}
+
+void TCardForm::fillProductions() {
+    TStrings* items = HdepCombo->GetItems();
+    items->Clear();
+    items->Add(QString());
+    DM->IBdepart->Open();
+    for (DM->IBdepart->First(); !DM->IBdepart->GetEof(); DM->IBdepart->Next())
+        items->Add(DM->IBdepart->FieldByName(QStringLiteral("NAMEDEP"))->GetAsString());
+    DM->IBdepart->Close();
 }
 
 void TCardForm::makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent) {
@@ -679,13 +733,6 @@ void TCardForm::FormCreate(TObject*) {
     if (!DM->IBQuery->GetActive()) employmentFilter();
     for (TDataSet* d : {static_cast<TDataSet*>(DM->IBnazn), static_cast<TDataSet*>(DM->IBkids)})
         d->Open();
-    TStrings* items = HdepCombo->GetItems();
-    items->Clear();
-    items->Add(QString());
-    DM->IBdepart->Open();
-    for (DM->IBdepart->First(); !DM->IBdepart->GetEof(); DM->IBdepart->Next())
-        items->Add(DM->IBdepart->FieldByName(QStringLiteral("NAMEDEP"))->GetAsString());
-    DM->IBdepart->Close();
     rememberList();
     DateEd->OnChange = [this](TObject* S) { DateEdChange(S); };
     DateEd->OnExit = [this](TObject* S) { DateEdChange(S); };

@@ -40,9 +40,11 @@ class TCardForm : public TForm {
     TRxDBLookupCombo* RxDBLookupCombo4;
     TDateEdit* DateEd;
     TDBGridEh* DBGridEh1; // the list
-    TDBGridEh* DBGridEh2; // children
-    TDBGridEh* DBGridEh3; // appointments
-    TDBEdit* DBEdit1;     // the surname, focused on insert
+    // The controls of the tabs after the first are made when their tab is first shown, or
+    // when the program is first idle after the window opened (BuildAllTabs): null before.
+    TDBGridEh* DBGridEh2 = nullptr; // children
+    TDBGridEh* DBGridEh3 = nullptr; // appointments
+    TDBEdit* DBEdit1;               // the surname, focused on insert
     TDBImage* DBImage1;
     TPopupMenu* PopupMenu1; // of the photo
     TMenuItem *N1, *N2, *N3;
@@ -51,12 +53,15 @@ class TCardForm : public TForm {
     // and without (N5) the category under N11.
     TPopupMenu* PopupMenu2;
     TMenuItem *N4, *N5, *N6, *N7, *N8, *N9, *N10, *N11;
-    TDBLookupComboboxEh* DBLookupComboboxEh1; // the subdivision
-    TRxDBLookupCombo *GroupCombo, *ProfCombo;
-    TDBComboBox* HdepCombo;
+    TDBLookupComboboxEh* DBLookupComboboxEh1 = nullptr; // the subdivision
+    TRxDBLookupCombo *GroupCombo = nullptr, *ProfCombo = nullptr;
+    TDBComboBox* HdepCombo = nullptr;
 
-    // The control bound to a field of the employee (nullptr when none).
-    TControl* FieldControl(const QString& Field) const;
+    // The control bound to a field of the employee (nullptr when none); every tab's controls
+    // are made first.
+    TControl* FieldControl(const QString& Field);
+    // Makes the controls of every tab not yet made.
+    void BuildAllTabs();
 
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -95,6 +100,10 @@ private:
     // category Memo7 gets the position name alone.
     void printAttestation(bool WithCategory);
     void makeTabs();
+    // Makes the controls of tab Index, once.
+    void fillSheet(int Index);
+    // The productions' names into the production's combo box.
+    void fillProductions();
     void makeFilters();
     void makeListGrid();
     void makeDetailGrids(TWinControl* KidsParent, TWinControl* NaznParent);
@@ -121,6 +130,10 @@ private:
     void closeData();
     bool closed = false;
     std::map<QString, TControl*> fieldControls;
+    std::vector<TTabSheet*> sheets;
+    std::vector<bool> sheetFilled;
+    // The idle handler that makes the other tabs' controls (0 once they are made).
+    int idleBuild = 0;
 };
 
 extern TCardForm* CardForm;

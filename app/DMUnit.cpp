@@ -245,6 +245,10 @@ TDM::TDM(TComponent* AOwner) : TDataModule(AOwner) {
 
     for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel})
         q->SetCachedUpdates(true);
+    // A refresh reads the whole list again, each staying on its record found by its key.
+    for (TIBCustomDataSet* d : std::initializer_list<TIBCustomDataSet*>{
+             IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel, IBkids, IBdepart})
+        d->SetRefreshAlwaysWhole(true);
 
     makeFields();
     makeUpdateObjects();
@@ -369,6 +373,7 @@ void TDM::bindRules() {
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
     IBnazn->AfterCancel = [this](TDataSet* D) { IBnaznAfterCancel(D); };
     IBgroup->AfterInsert = [this](TDataSet* D) { IBgroupAfterInsert(D); };
+    IBkids->BeforeInsert = [this](TDataSet*) { StoreNewEmployee(); };
     IBkids->AfterInsert = [this](TDataSet* D) { IBkidsAfterInsert(D); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
     IBotp->BeforePost = [this](TDataSet* D) {
@@ -394,6 +399,7 @@ void TDM::bindRules() {
         PostError(D, E, A);
     };
     IBdepart->OnDeleteError = IBdepart->OnPostError;
+    IBdepart->BeforeRefresh = [this](TDataSet* D) { BeforeRefresh(D); };
 }
 
 void TDM::SetQueryLine(int FromEnd, const QString& Line) {

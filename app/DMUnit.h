@@ -151,8 +151,16 @@ class TDM : public TDataModule, public TCalendarSource {
     TIBQuery* ScalarQuery(const QString& Sql);
     // The datasets holding changes not yet written to the database (a save failed).
     std::vector<TIBCustomDataSet*> PendingDataSets() const;
-    // Reads the rows of every open dataset again, each staying at its place.
+    // Reads the rows of every open dataset again (the lists they look names up in and the
+    // masters first), each staying on its current record, found again by its key.
     void RefreshOpenDataSets();
+    // "Оновити": what RefreshOpenDataSets does, as the user asks for it. A change the database
+    // refused because another user changed the row first is dropped before (the refresh is
+    // what the refusal asks for); an edit in progress goes through the save-on-close rule first,
+    // and the refresh does not run while it stays unsaved. Tells when a current record is gone
+    // (another user deleted it or changed its key) and the list stands on its neighbour, and
+    // when a list was not read because a change the database refused waits in it.
+    void RefreshData();
     // The one rule before a record window closes and before anything else that would close,
     // reload, refilter, sort or print its datasets (a list filter, a title click, a report, a
     // module opened): a change of any of DataSets (a master first, its details after) that is
@@ -237,6 +245,13 @@ private:
 
     // The datasets whose last save another user's change refused.
     std::set<TIBCustomDataSet*> conflicted;
+    // Drops the refused change of such a dataset: the edit in progress and what waits.
+    void dropRefused(TIBCustomDataSet* DataSet);
+    // The open datasets in the order a refresh reads them.
+    std::vector<TIBCustomDataSet*> openDataSets() const;
+    // Before a row of an employee's appointments or children is begun: a new employee's card
+    // is saved first; when it cannot be, the row is not begun (said by the save).
+    void StoreNewEmployee();
     void makeFields();
     void makeUpdateObjects();
     void makeActions();

@@ -124,6 +124,16 @@ private:
     std::map<TCustomForm*, TWinControl*> last;
 };
 
+// "Оновити" reads the data module's open lists again, whichever of them the focus is on.
+class TRecordRefresh : public TDataSetRefresh {
+public:
+    explicit TRecordRefresh(TComponent* AOwner) : TDataSetRefresh(AOwner) {}
+    void ExecuteTarget(TObject* Target) override {
+        TDataSet* d = GetDataSet(Target);
+        if (auto* dm = dynamic_cast<TDM*>(GetOwner()); dm && d && d->GetActive()) dm->RefreshData();
+    }
+};
+
 } // namespace
 
 void EscapeTakesBackRefused(TDBGridEh* Grid) {
@@ -151,7 +161,7 @@ void TDM::makeActions() {
     APrior = action<TDataSetPrior>(this, "APrior", "Попередній", 1);
     ANext = action<TDataSetNext>(this, "ANext", "Наступний", 2);
     ALast = action<TDataSetLast>(this, "ALast", "Останній", 3);
-    ARefresh = action<TDataSetRefresh>(this, "ARefresh", "Оновити дані", 4);
+    ARefresh = action<TRecordRefresh>(this, "ARefresh", "Оновити дані", 4);
     AInsert = action<TDataSetInsert>(this, "AInsert", "Додати", 5);
     ADelete = action<TDataSetDelete>(this, "ADelete", "Видалити", 6);
     AEdit = action<TDataSetEdit>(this, "AEdit", "Редагувати", 7);

@@ -125,18 +125,60 @@ std::vector<TIBCustomDataSet*> TDM::PendingDataSets() const {
     return out;
 }
 
+void TDM::dropRefused(TIBCustomDataSet* DataSet) {
+    conflicted.erase(DataSet);
+    if (!DataSet->GetActive()) return;
+    if (DataSet->GetState() == dsEdit || DataSet->GetState() == dsInsert) DataSet->Cancel();
+    DataSet->CancelUpdates();
+}
+
 void TDM::BeforeRefresh(TDataSet* DataSet) {
     auto* d = static_cast<TIBCustomDataSet*>(DataSet);
-    if (!conflicted.count(d)) return;
-    conflicted.erase(d);
-    d->CancelUpdates();
-    d->SetRefreshWhole();
+    if (conflicted.count(d)) dropRefused(d);
+}
+
+std::vector<TIBCustomDataSet*> TDM::openDataSets() const {
+    // The lists whose names others show first, then masters before their details.
+    std::vector<TIBCustomDataSet*> out;
+    for (TIBCustomDataSet* d : std::initializer_list<TIBCustomDataSet*>{
+             IBprof, IBpodr, IBgroup, IBQuery, IBnazn, IBkids, IBotp, IBhel, IBdepart})
+        if (d->GetActive()) out.push_back(d);
+    return out;
 }
 
 void TDM::RefreshOpenDataSets() {
-    // Masters first: a detail follows its master's current record.
-    for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBotp, IBhel, IBgroup, IBnazn, IBkids})
-        if (q->GetActive() && q->GetState() == dsBrowse) q->Refresh();
+    for (TIBCustomDataSet* d : openDataSets())
+        if (d->GetActive() && d->GetState() == dsBrowse) d->Refresh();
+}
+
+void TDM::RefreshData() {
+    const std::vector<TIBCustomDataSet*> open = openDataSets();
+    for (TIBCustomDataSet* d : open)
+        if (conflicted.count(d)) dropRefused(d);
+    std::vector<TIBCustomDataSet*> editing;
+    for (TIBCustomDataSet* d : open)
+        if (d->GetState() == dsEdit || d->GetState() == dsInsert) editing.push_back(d);
+    if (!editing.empty() && !SaveOnClose(editing)) return;
+    bool gone = false;
+    bool kept = false;
+    for (TIBCustomDataSet* d : open) {
+        if (!d->GetActive() || d->GetState() != dsBrowse) continue;
+        d->Refresh();
+        gone = gone || d->RefreshOutcome() == TIBCustomDataSet::roNeighbour;
+        kept = kept || d->RefreshOutcome() == TIBCustomDataSet::roChangesKept;
+    }
+    const QString caption = QStringLiteral("Інформація");
+    if (gone)
+        GetUserInteraction()->MessageBox(
+            QStringLiteral("Запису, на якому ви стояли, вже немає: його видалив або змінив інший "
+                           "користувач. Вибрано сусідній запис."),
+            caption, MB_OK | MB_ICONINFORMATION);
+    if (kept)
+        GetUserInteraction()->MessageBox(
+            QStringLiteral("Список зі зміною, яку не вдалося зберегти, не оновлено, щоб не "
+                           "втратити її. Збережіть зміну (✓) або скасуйте її (✗) і оновіть дані "
+                           "знову."),
+            caption, MB_OK | MB_ICONINFORMATION);
 }
 
 bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
@@ -353,7 +395,10 @@ void TDM::KeyViolation(TDataSet* DataSet, EDatabaseError& E, TUpdateKind,
 }
 
 void TDM::PostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action) {
-    // The statement ran at once and failed: say so and keep the record in edit.
+    // The statement ran at once and failed: say so and keep the record in edit. A refusal for
+    // another user's change is dropped by the refresh it asks for.
+    if (dynamic_cast<EIBUpdateConflict*>(&E))
+        conflicted.insert(static_cast<TIBCustomDataSet*>(DataSet));
     const QString key = keyMessage(DataSet);
     showError(!key.isEmpty() && E.Message.startsWith(QLatin1String("violation")) ? key
                                                                                  : ErrorText(E));
@@ -429,9 +474,21 @@ void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& 
     Action = uaApplied;
 }
 
+void TDM::StoreNewEmployee() {
+    // The row takes the employee's number: written before the employee's own row, it would
+    // stand under a number the server does not have yet, or has for another employee when
+    // the new card's save is refused.
+    if (IBQuery->GetState() == dsInsert)
+        IBQuery->Post(); // saved by the rule after the post
+    else if (IBQuery->GetState() == dsBrowse && IBQuery->UpdateStatus() == usInserted)
+        Save(IBQuery, false); // a save refused before is tried again
+    if (IBQuery->GetState() == dsInsert || IBQuery->UpdateStatus() == usInserted) Abort();
+}
+
 // ---- appointments ----------------------------------------------------------------------------
 
 void TDM::IBnaznBeforeInsert(TDataSet*) {
+    StoreNewEmployee();
     for (QString& s : CarryOver)
         s.clear();
     if (IBnazn->IsEmpty()) return;

@@ -3,17 +3,20 @@
 // dataset, and printing it to PDF, each against a baseline measured in the same run:
 //
 // - BM_Prepare: the build of the prepared pages, against walking the same rows and formatting
-//   the same texts (row numbers, dates, amounts, the subdivision totals) into strings.
-//   x_format is our total time over the baseline's across the iterations (target: 2 or less).
+//   the same texts (row numbers, dates, amounts, the subdivision totals) into strings, the
+//   amounts by std::to_chars. x_format is our total time over the baseline's across the
+//   iterations (target: 2 or less).
 // - BM_PrepareAndPdf: the build plus the PDF output, against the same table laid out by
 //   python3-reportlab's platypus into a PDF (bench/report_reportlab.py, timed inside the
 //   script from reading the rows to the finished file, so the interpreter's start is not
 //   counted). x_reportlab is our total time over reportlab's (target: below 1).
 //
 // - BM_PrintPeakMemory: the peak resident memory while printing the prepared pages to PDF,
-//   against the peak while preparing them, both in the same run (the peak is reset before
-//   each through /proc/self/clear_refs). x_prepare is printing's peak over preparing's
-//   (target: 1.2 or less: printing adds at most 20 % to preparing).
+//   against the peak while preparing them, both in a fresh process of their own (this program
+//   started again with --peak-memory), so that no heap left by the other benchmarks hides
+//   either peak; the peak is reset before each through /proc/self/clear_refs. x_prepare is
+//   printing's peak over preparing's (target: 1.2 or less: printing adds at most 20 % to
+//   preparing).
 //
 // Each iteration times the baseline right before our run, so both see the same machine load.
 // Build with -DKADRION_BENCH=ON in a Release build directory, then run build-bench/bench/
@@ -30,7 +33,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,10 +167,21 @@ TSetup& setup() {
     return *s;
 }
 
+// An amount as the template shows it ("#N0,2": fixed, two decimals, the decimal comma) made by
+// std::to_chars, as a hand-written program would make it.
+QString amountText(double V) {
+    char buf[48];
+    const int n =
+        int(std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed, 2).ptr - buf);
+    char16_t out[48];
+    for (int i = 0; i < n; ++i)
+        out[i] = buf[i] == '.' ? u',' : char16_t(buf[i]);
+    return QString(reinterpret_cast<const QChar*>(out), n);
+}
+
 // The baseline: the same rows walked and the same texts formatted, totals per subdivision. It
-// does what a hand-written program must to get those texts: the fields are found once, each
-// cell's value is formatted with the format the template gives it (the amounts as "#N0,2",
-// fixed with two decimals, formats them: FloatToStrF, the separator being the process's own).
+// does what a hand-written program must to get those texts: the fields are found once, and
+// each cell's value is formatted as the template shows it (the amounts by amountText).
 double formatRows(std::vector<QString>& Texts) {
     TMemDataSet* t = setup().table;
     Texts.clear();
@@ -176,7 +192,7 @@ double formatRows(std::vector<QString>& Texts) {
     TField* positionField = t->FieldByName(u"POSADA"_s);
     TField* hiredField = t->FieldByName(u"HIRED"_s);
     TField* salaryField = t->FieldByName(u"OKLAD"_s);
-    auto amount = [](double v) { return FloatToStrF(v, ffFixed, 15, 2); };
+    const auto amount = amountText;
     QString dept;
     int line = 0;
     double sum = 0;
@@ -202,6 +218,23 @@ double formatRows(std::vector<QString>& Texts) {
     }
     Texts.push_back(u"Разом по підрозділу: %1 працівників, %2"_s.arg(line).arg(amount(sum)));
     return seconds(start);
+}
+
+// Whether the baseline's amounts are the texts the report prints: every salary and every
+// subdivision's total.
+bool amountsAgree() {
+    QString dept;
+    double sum = 0;
+    for (const TRow& r : setup().rows) {
+        if (r.Dept != dept) {
+            if (amountText(sum) != FloatToStrF(sum, ffFixed, 15, 2)) return false;
+            dept = r.Dept;
+            sum = 0;
+        }
+        sum += r.Salary;
+        if (amountText(r.Salary) != FloatToStrF(r.Salary, ffFixed, 15, 2)) return false;
+    }
+    return amountText(sum) == FloatToStrF(sum, ffFixed, 15, 2);
 }
 
 double prepare() {
@@ -287,43 +320,84 @@ void resetPeak() {
     }
 }
 
-void BM_PrintPeakMemory(benchmark::State& state) {
-    state.SetLabel("peak memory of printing over preparing (target: x_prepare <= 1.2)");
+// One build and one print of the report in this process (a fresh one, started by
+// BM_PrintPeakMemory): the peak while preparing and the peak while printing, in megabytes.
+struct TPeaks {
+    double Prepared = 0, Printed = 0;
+    int Pages = 0;
+};
+
+TPeaks peaksOfOneRun() {
     const QString file = setup().dir.filePath(u"memory.pdf"_s);
     TfrReport* r = setup().report;
-    double prepared = 0, printed = 0;
+    resetPeak();
+    if (!r->PrepareReport()) std::abort();
+    TPeaks peaks;
+    peaks.Prepared = peakMegabytes();
+    peaks.Pages = r->EMFPages.Count();
+    resetPeak();
+    Printer()->SetFileName(file);
+    if (!r->PrintPreparedReport(QString(), 1, 0, true)) std::abort();
+    Printer()->SetFileName(QString());
+    peaks.Printed = peakMegabytes();
+    return peaks;
+}
+
+// x_prepare is the largest ratio of the runs, x_prepare_min the smallest.
+void BM_PrintPeakMemory(benchmark::State& state) {
+    state.SetLabel("peak memory of printing over preparing, a fresh process (target: x_prepare "
+                   "<= 1.2)");
+    TPeaks most;
+    double highest = 0, lowest = 0;
     for (auto _ : state) {
-        r->EMFPages.Clear();
-        resetPeak();
         const auto start = std::chrono::steady_clock::now();
-        if (!r->PrepareReport()) std::abort();
-        prepared = std::max(prepared, peakMegabytes());
-        resetPeak();
-        Printer()->SetFileName(file);
-        if (!r->PrintPreparedReport(QString(), 1, 0, true)) std::abort();
-        Printer()->SetFileName(QString());
-        printed = std::max(printed, peakMegabytes());
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {u"--peak-memory"_s});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError(
+                ("the measuring process failed: " + p.readAllStandardError().toStdString())
+                    .c_str());
+            return;
+        }
+        const QStringList out = QString::fromLatin1(p.readAllStandardOutput()).split(u' ');
+        const TPeaks run{out.value(0).toDouble(), out.value(1).toDouble(), out.value(2).toInt()};
+        const double ratio = run.Printed / run.Prepared;
+        highest = std::max(highest, ratio);
+        lowest = lowest == 0 ? ratio : std::min(lowest, ratio);
+        most = {std::max(most.Prepared, run.Prepared), std::max(most.Printed, run.Printed),
+                run.Pages};
         state.SetIterationTime(seconds(start));
     }
-    state.counters["pages"] = r->EMFPages.Count();
-    state.counters["prepare_MB"] = prepared;
-    state.counters["print_MB"] = printed;
-    state.counters["x_prepare"] = printed / prepared;
+    state.counters["pages"] = most.Pages;
+    state.counters["prepare_MB"] = most.Prepared;
+    state.counters["print_MB"] = most.Printed;
+    state.counters["x_prepare"] = highest;
+    state.counters["x_prepare_min"] = lowest;
 }
 
 } // namespace
 
 BENCHMARK(BM_Prepare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrepareAndPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PrintPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintPeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Only the PDF printer: the machine's print queues play no part.
     SetPrintQueueSource([] { return std::vector<TPrintQueue>(); });
     QApplication app(argc, argv);
+    // "--peak-memory": the two peaks of one build and print, for BM_PrintPeakMemory
+    if (argc == 2 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        const TPeaks peaks = peaksOfOneRun();
+        std::printf("%.3f %.3f %d\n", peaks.Prepared, peaks.Printed, peaks.Pages);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     setup();
+    if (!amountsAgree()) {
+        std::fprintf(stderr, "the baseline's amounts differ from the report's\n");
+        return 1;
+    }
     // KADRION_BENCH_SAVE=file keeps the prepared pages there, to compare builds byte for byte.
     if (const QString file = qEnvironmentVariable("KADRION_BENCH_SAVE"); !file.isEmpty()) {
         if (!setup().report->PrepareReport()) std::abort();

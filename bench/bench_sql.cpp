@@ -4,16 +4,22 @@
 // The table has the employee table's shape: 32 columns (text, integers, dates, a NUMERIC
 // salary), 100,000 generated employees (KADRION_BENCH_ROWS overrides the count).
 //
-// Every timed iteration runs the raw C API first and then the contender, so both see the same
-// machine load; x_raw is the contender's total time over the raw API's total over the
-// iterations (x_raw_cpu the same from the thread's processor time). Memory is what the rows
-// add to the process's resident set (/proc/self/statm, read after the allocator has given back
-// the memory it holds free): from before the query opens to after its last row is read.
+// The full fetches run each side in a fresh process of its own (this program started again
+// with --fetch), the raw C API and the contender taking turns at going first: a fetch in a
+// process that fetched before finds the heap and the engine's memory as the other side left
+// them, which slowed whichever side went second. Every other timed iteration runs the raw C API
+// first and then the contender in this process, so both see the same machine load. x_raw is
+// the contender's total time over the raw API's total over the iterations (x_raw_cpu the same
+// from the processor time; for the full fetches x_raw_min, x_raw_median and x_raw_max give the
+// iterations' own ratios). Memory is what the rows add to the process's resident set
+// (/proc/self/statm, read after the allocator has given back the memory it holds free): from
+// before the query opens to after its last row is read (for the full fetches, less what the
+// raw API's process added: the engine's page cache, which fills alike on both sides).
 //
 //   FullFetch/ours       TIBQuery: Open, every field of every row read with AsString (target 1.3)
 //   FullFetch/qt_fwd     QSqlQuery forward-only, every value toString()
 //   FullFetch/qt_scroll  QSqlQuery scrollable (the rows it caches), every value toString()
-//   First30/...          the same, opening the query and reading only its first 30 rows
+//   First30/...          opening the query and reading only its first 30 rows, in this process
 //   RowCalls             RecordCount and RecNo at 1,000 and at all rows (x_small: no growth)
 //   FieldSetup           opening a select of N columns, per column, against the raw prepare;
 //                        fields_us_column: an in-memory dataset of N fields opened, per column
@@ -23,6 +29,7 @@
 //   Moves/1              Locate of the last row's number over all the rows fetched: ms_locate
 //                        (the same target: 13.1-13.4 ms quiet)
 #include "BenchClock.h"
+#include "BenchDatabase.h"
 #include "CodePages.h"
 #include "EmployeeGen.h"
 #include "IBDatabase.h"
@@ -34,12 +41,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -67,8 +76,6 @@ const char User[] = "SYSDBA";
 const char Password[] = "quartzfen";
 
 struct Env {
-    QTemporaryDir dir;
-    QTemporaryDir lockDir{QDir::tempPath() + QStringLiteral("/kadrion-fblock-XXXXXX")};
     QString path;
     int rows = 100000;
     TComponent owner{nullptr};
@@ -79,6 +86,10 @@ struct Env {
 };
 
 Env* env = nullptr;
+
+// Every side's attachment in this process, made and dropped (see the end of the file).
+void attachAll();
+void detachAll();
 
 // ---- the table ------------------------------------------------------------------------------
 
@@ -118,17 +129,7 @@ std::vector<TIBParamValue> rowValues(const TGenEmployee& e, TDateTime today) {
 }
 
 void createDatabase() {
-    env->db->GetParams()->Clear();
-    env->db->GetParams()->AddStrings(
-        {QStringLiteral("USER 'SYSDBA'"), QStringLiteral("PASSWORD 'quartzfen'"),
-         QStringLiteral("PAGE_SIZE 8192"), QStringLiteral("DEFAULT CHARACTER SET \"WIN1251\"")});
-    env->db->CreateDatabase();
-    env->db->Close();
-    env->db->GetParams()->Clear();
-    env->db->GetParams()->AddStrings({QStringLiteral("user_name=SYSDBA"),
-                                      QStringLiteral("password=quartzfen"),
-                                      QStringLiteral("lc_ctype=WIN1251")});
-    env->db->Open();
+    CreateBenchDatabase(env->db);
     {
         TIBSQL ddl(env->db, env->tr);
         ddl.Prepare(QString::fromLatin1(CreateTable));
@@ -257,22 +258,21 @@ enum Contender { Ours, QtForward, QtScroll };
 const char* const ContenderNames[] = {"ours (TIBQuery)", "QSqlQuery QIBASE forward-only",
                                       "QSqlQuery QIBASE scrollable"};
 
-void fetchBench(benchmark::State& state, int limit) {
+void BM_First30(benchmark::State& state) {
     auto who = Contender(state.range(0));
     state.SetLabel(ContenderNames[who]);
     const QString sql = QStringLiteral("SELECT * FROM EMP");
     double raw = 0, mine = 0, rawCpu = 0, mineCpu = 0;
-    size_t held = 0;
     Sum rawSum, mineSum;
     for (auto _ : state) {
         auto start = Clock::now();
         double cpu = threadCpu();
-        rawSum = rawRead("SELECT * FROM EMP", limit);
+        rawSum = rawRead("SELECT * FROM EMP", 30);
         raw += secondsSince(start);
         rawCpu += threadCpu() - cpu;
         start = Clock::now();
         cpu = threadCpu();
-        mineSum = who == Ours ? oursRead(sql, limit) : qtRead(sql, limit, who == QtForward);
+        mineSum = who == Ours ? oursRead(sql, 30) : qtRead(sql, 30, who == QtForward);
         double t = secondsSince(start);
         mineCpu += threadCpu() - cpu;
         mine += t;
@@ -281,27 +281,139 @@ void fetchBench(benchmark::State& state, int limit) {
     state.counters["x_raw"] = mine / raw;
     state.counters["x_raw_cpu"] = mineCpu / rawCpu;
     state.counters["raw_ms"] = raw * 1000 / double(state.iterations());
-    if (limit > 30) {
-        if (who == Ours)
-            oursRead(sql, limit, &held);
-        else
-            qtRead(sql, limit, who == QtForward, &held);
-        int rows = env->rows;
-        state.counters["held_MiB"] = double(held) / (1024.0 * 1024.0);
-        state.counters["bytes_row"] = double(held) / rows;
-    }
-    // Our texts must be the raw API's texts (Qt writes dates its own way: not compared).
     if (who == Ours && (rawSum.chars != mineSum.chars || rawSum.first != mineSum.first))
         state.SkipWithError(
             ("the dataset read other texts than the raw API: " + firstDifference()).c_str());
 }
 
-void BM_FullFetch(benchmark::State& state) {
-    fetchBench(state, INT32_MAX);
+// ---- full fetches, each in a fresh process ----------------------------------------------------
+
+// What one fetch in a fresh process measured: wall and processor seconds, the checksum of its
+// texts and what the rows added to the resident set.
+struct FetchRun {
+    double wall = 0, cpu = 0;
+    Sum sum;
+    size_t held = 0;
+};
+
+const char* const FetchNames[] = {"ours", "qt_fwd", "qt_scroll", "raw"};
+constexpr int Raw = 3;
+
+// The child's side: one full fetch of Who, timed from before the query opens to after its last
+// row is read (the resident set is read outside that time).
+FetchRun fetchHere(int Who) {
+    FetchRun run;
+    const char sql[] = "SELECT * FROM EMP";
+    const size_t before = residentBytes();
+    const auto start = Clock::now();
+    const double cpu = threadCpu();
+    if (Who == Raw) {
+        run.sum = rawRead(sql, INT32_MAX);
+    } else if (Who == Ours) {
+        TIBQuery q(nullptr);
+        q.SetDatabase(env->db);
+        q.GetSQL()->SetText(QString::fromLatin1(sql));
+        q.Open();
+        std::vector<TField*> fields;
+        for (int i = 0; i < q.GetFieldCount(); ++i)
+            fields.push_back(q.Fields(i));
+        for (; !q.Eof(); q.Next())
+            for (TField* f : fields)
+                run.sum.add(f->GetAsString());
+        run.wall = secondsSince(start);
+        run.cpu = threadCpu() - cpu;
+        const size_t after = residentBytes();
+        run.held = after > before ? after - before : 0;
+        q.Close();
+        return run;
+    } else {
+        QSqlQuery q(qtDb());
+        q.setForwardOnly(Who == QtForward);
+        if (!q.exec(QString::fromLatin1(sql))) {
+            std::fprintf(stderr, "QIBASE: %s\n", qPrintable(q.lastError().text()));
+            std::abort();
+        }
+        const int columns = q.record().count();
+        while (q.next())
+            for (int i = 0; i < columns; ++i)
+                run.sum.add(q.value(i).toString());
+        run.wall = secondsSince(start);
+        run.cpu = threadCpu() - cpu;
+        const size_t after = residentBytes();
+        run.held = after > before ? after - before : 0;
+        return run;
+    }
+    run.wall = secondsSince(start);
+    run.cpu = threadCpu() - cpu;
+    const size_t after = residentBytes();
+    run.held = after > before ? after - before : 0;
+    return run;
 }
 
-void BM_First30(benchmark::State& state) {
-    fetchBench(state, 30);
+// The parent's side: this program started again to fetch as Who, its figures read back.
+FetchRun fetchInFreshProcess(int Who) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--fetch"), QString::fromLatin1(FetchNames[Who]), env->path});
+    FetchRun run;
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "bench_sql --fetch %s failed: %s\n", FetchNames[Who],
+                     p.readAllStandardError().constData());
+        std::abort();
+    }
+    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+    if (out.size() != 5) std::abort();
+    run.wall = out[0].toDouble();
+    run.cpu = out[1].toDouble();
+    run.sum.chars = out[2].toULongLong();
+    run.sum.first = out[3].toULongLong();
+    run.held = size_t(out[4].toULongLong());
+    return run;
+}
+
+void BM_FullFetch(benchmark::State& state) {
+    auto who = Contender(state.range(0));
+    state.SetLabel(ContenderNames[who]);
+    // the embedded engine opens a database for one process at a time
+    detachAll();
+    double raw = 0, mine = 0, rawCpu = 0, mineCpu = 0;
+    size_t held = 0;
+    std::vector<double> ratios;
+    bool same = true;
+    int turn = 0;
+    for (auto _ : state) {
+        FetchRun r, m;
+        if (turn++ % 2 == 0) {
+            r = fetchInFreshProcess(Raw);
+            m = fetchInFreshProcess(who);
+        } else {
+            m = fetchInFreshProcess(who);
+            r = fetchInFreshProcess(Raw);
+        }
+        raw += r.wall;
+        rawCpu += r.cpu;
+        mine += m.wall;
+        mineCpu += m.cpu;
+        // what the rows add: the engine's own cache fills alike on both sides
+        held = std::max(held, m.held > r.held ? m.held - r.held : 0);
+        ratios.push_back(m.wall / r.wall);
+        same = same && r.sum.chars == m.sum.chars && r.sum.first == m.sum.first;
+        state.SetIterationTime(m.wall);
+    }
+    attachAll();
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["x_raw"] = mine / raw;
+    state.counters["x_raw_cpu"] = mineCpu / rawCpu;
+    state.counters["x_raw_min"] = ratios.front();
+    state.counters["x_raw_median"] = ratios[ratios.size() / 2];
+    state.counters["x_raw_max"] = ratios.back();
+    state.counters["raw_ms"] = raw * 1000 / double(state.iterations());
+    state.counters["held_MiB"] = double(held) / (1024.0 * 1024.0);
+    state.counters["bytes_row"] = double(held) / env->rows;
+    // Our texts must be the raw API's texts (Qt writes dates its own way: not compared).
+    if (who == Ours && !same)
+        state.SkipWithError(
+            ("the dataset read other texts than the raw API: " + firstDifference()).c_str());
 }
 
 // RecordCount and RecNo on a dataset holding all rows, against the same calls on one holding
@@ -427,22 +539,30 @@ void BM_FieldSetup(benchmark::State& state) {
     state.counters["fields_us_column"] = secondsSince(start) / Rounds / n * 1e6;
 }
 
-void setUp() {
+// The environment over the database at Path: the dataset's database and transaction, not yet
+// attached.
+void makeEnv(const QString& Path) {
     env = new Env;
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(env->lockDir.path()));
     if (qEnvironmentVariableIsSet("KADRION_BENCH_ROWS"))
         env->rows = qEnvironmentVariableIntValue("KADRION_BENCH_ROWS");
-    env->path = env->dir.filePath(QStringLiteral("bench.fdb"));
+    env->path = Path;
     env->db = new TIBDatabase(&env->owner);
     env->tr = new TIBTransaction(&env->owner);
     env->db->SetDefaultTransaction(env->tr);
     env->tr->GetParams()->AddStrings({QStringLiteral("read_committed"),
                                       QStringLiteral("rec_version"), QStringLiteral("nowait")});
     env->db->SetDatabaseName(env->path);
-    auto start = Clock::now();
-    createDatabase();
-    std::fprintf(stderr, "bench_sql: %d rows written in %.1f s\n", env->rows, secondsSince(start));
-    env->raw.attach(env->path, User, Password);
+}
+
+void openOurs() {
+    env->db->GetParams()->Clear();
+    env->db->GetParams()->AddStrings({QStringLiteral("user_name=SYSDBA"),
+                                      QStringLiteral("password=quartzfen"),
+                                      QStringLiteral("lc_ctype=WIN1251")});
+    env->db->Open();
+}
+
+void openQt() {
     QSqlDatabase q = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench"));
     q.setDatabaseName(env->path);
     q.setUserName(QString::fromLatin1(User));
@@ -453,8 +573,40 @@ void setUp() {
         std::fprintf(stderr, "QIBASE: %s\n", qPrintable(q.lastError().text()));
         std::abort();
     }
+}
+
+// Every side's attachment, for the benchmarks that run in this process.
+void attachAll() {
+    if (!env->db->GetConnected()) openOurs();
+    env->raw.attach(env->path, User, Password);
+    openQt();
+}
+
+void detachAll() {
+    QSqlDatabase::database(QStringLiteral("bench")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    env->raw.detach();
+    env->db->Close();
+}
+
+void setUp() {
+    // the engine's lock files of this run, which the fetching processes share
+    static QTemporaryDir lockDir(QDir::tempPath() + QStringLiteral("/kadrion-fblock-XXXXXX"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir.path()));
+    // KADRION_BENCH_DB names a database kept for later runs (made when missing), for profiling
+    // one side alone with --fetch
+    static QTemporaryDir dir;
+    const QString kept = qEnvironmentVariable("KADRION_BENCH_DB");
+    makeEnv(kept.isEmpty() ? dir.filePath(QStringLiteral("bench.fdb")) : kept);
+    if (kept.isEmpty() || !QFile::exists(kept)) {
+        auto start = Clock::now();
+        createDatabase();
+        std::fprintf(stderr, "bench_sql: %d rows written in %.1f s\n", env->rows,
+                     secondsSince(start));
+    }
+    attachAll();
     // The baseline must read the same Cyrillic text.
-    QSqlQuery check(q);
+    QSqlQuery check(qtDb());
     check.exec(QStringLiteral("SELECT FAMILY FROM EMP WHERE TAB = '00001'"));
     check.next();
     RawStatement raw(env->raw, "SELECT FAMILY FROM EMP WHERE TAB = '00001'");
@@ -469,19 +621,40 @@ void setUp() {
 }
 
 void tearDown() {
-    QSqlDatabase::database(QStringLiteral("bench")).close();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-    env->raw.detach();
-    env->db->Close();
+    detachAll();
     delete env;
     fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
+// "--fetch WHO PATH": one full fetch of WHO (ours, qt_fwd, qt_scroll or raw) over the database
+// at PATH, its figures written to the standard output: wall and processor seconds, the two
+// checksums and the bytes the rows held.
+int fetchChild(const char* Who, const char* Path) {
+    int who = -1;
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(Who, FetchNames[i]) == 0) who = i;
+    if (who < 0) return 2;
+    makeEnv(QString::fromLocal8Bit(Path));
+    if (who == Raw)
+        env->raw.attach(env->path, User, Password);
+    else if (who == Ours)
+        openOurs();
+    else
+        openQt();
+    const FetchRun run = fetchHere(who);
+    std::printf("%.6f %.6f %llu %llu %zu\n", run.wall, run.cpu,
+                static_cast<unsigned long long>(run.sum.chars),
+                static_cast<unsigned long long>(run.sum.first), run.held);
+    std::fflush(stdout);
+    tearDown();
+    return 0;
+}
+
 } // namespace
 
-// Five paired rounds each (two hundred for the first rows); every contender is timed right
-// after its raw-API round. The first rows go first, before the large fetches fill the heap.
-// a short open: enough of them that the machine's hiccups weigh little in the totals
+// Two thousand paired rounds of the first rows (a short open: enough of them that the machine's
+// hiccups weigh little in the totals), every contender timed right after its raw-API round;
+// nine pairs of fresh processes for the full fetches, taking turns at going first.
 BENCHMARK(BM_First30)
     ->DenseRange(Ours, QtScroll)
     ->UseManualTime()
@@ -491,7 +664,7 @@ BENCHMARK(BM_FullFetch)
     ->DenseRange(Ours, QtScroll)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(9);
 BENCHMARK(BM_RowCalls)
     ->Arg(0)
     ->Arg(1)
@@ -509,6 +682,7 @@ BENCHMARK(BM_FieldSetup)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0) return fetchChild(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     setUp();

@@ -4,7 +4,9 @@
 // QSqlQueryModel (the QIBASE driver), in one run, on the same database and the same query.
 //
 //   OpenToFirstScreen   ours: the card window opened from the menu (its datasets, today's
-//                       list sorted by surname) until the list's first screen is painted;
+//                       list sorted by surname) until the list's first screen is painted
+//                       (once: the events of the open handled, and the list painted then only
+//                       if they did not paint it; Qt's view alike);
 //                       raw: the list's statement prepared, executed and as many rows fetched
 //                       as the window read for its screen, on an attachment of its own. Target:
 //                       x_raw at most 1.1 (x_raw_median: the middle of the iterations'
@@ -34,6 +36,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,11 +115,34 @@ void fillEmployees(int Rows) {
     DM->IBTrans->CommitRetaining();
 }
 
+// Counts the paint events a widget receives (installed last, it hears them first).
+class TPaintCount : public QObject {
+public:
+    explicit TPaintCount(QWidget* W) : widget(W) { W->installEventFilter(this); }
+    ~TPaintCount() override {
+        if (widget) widget->removeEventFilter(this);
+    }
+    // The events handled so far, then the widget painted at once if it has not been yet: the
+    // first screen painted once, whether the events painted it or not (a window shown on a
+    // real X server may wait for its exposure).
+    void PaintedOnce() {
+        QApplication::processEvents();
+        if (painted == 0 && widget) widget->repaint();
+    }
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint) ++painted;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget;
+    int painted = 0;
+};
+
 // Not inlined, so that a profiler can collect this call alone (callgrind --toggle-collect).
 [[gnu::noinline]] void openCard() {
     MainForm->N2Click(MainForm->N2);
-    QApplication::processEvents();
-    CardForm->DBGridEh1->GetHandle()->repaint();
+    TPaintCount(CardForm->DBGridEh1->GetHandle()).PaintedOnce();
 }
 
 void closeCard() {
@@ -141,8 +167,7 @@ struct QtList {
             std::exit(1);
         }
         view.setModel(model.get());
-        QApplication::processEvents();
-        view.viewport()->repaint();
+        TPaintCount(view.viewport()).PaintedOnce();
     }
     void close() {
         view.setModel(nullptr);

@@ -84,3 +84,20 @@ QString ReadElsewhere(const QString& Database, const QString& Sql) {
     q.Open();
     return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->GetAsString();
 }
+
+std::unique_ptr<TDM> OtherUser(const QString& Database) {
+    auto other = std::make_unique<TDM>(nullptr);
+    other->Database->SetDatabaseName(Database);
+    other->Database->GetParams()->AddStrings(ConnectionLines());
+    other->Database->Open();
+    return other;
+}
+
+void EndOtherUser(std::unique_ptr<TDM>& Other) {
+    if (!Other) return;
+    try {
+        Other->Database->Close();
+    } catch (...) {
+    }
+    Other.reset();
+}

@@ -14,6 +14,12 @@
 // own to Database (a file, or server:path); "<none>" when there is no row.
 QString ReadElsewhere(const QString& Database, const QString& Sql);
 
+// Another user's data module over a connection of its own to Database (the embedded engine
+// attaches to a file a second time; a server takes another client), and its end: the
+// connection closed (a failure of one gone already ignored) and the module freed.
+std::unique_ptr<TDM> OtherUser(const QString& Database);
+void EndOtherUser(std::unique_ptr<TDM>& Other);
+
 class AppDbTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -37,7 +37,13 @@ protected:
         if (CardForm && DM->IBQuery->GetActive()) DM->IBQuery->Cancel();
         AppFormsTest::TearDown();
     }
+    // Opens the window from the menu; the program is then idle, as it is before a user can act.
     TCardForm* Open() {
+        OpenWithoutIdle();
+        Application->DoIdle();
+        return CardForm;
+    }
+    TCardForm* OpenWithoutIdle() {
         MainForm->N2->Click();
         QApplication::processEvents();
         return CardForm;
@@ -173,6 +179,48 @@ TEST_F(CardTest, NothingOnATabRunsIntoItsNeighbour) {
     }
 }
 
+// The first screen has the first tab's fields; every other tab's are made when the tab is
+// shown, or once the program is idle, and show the current employee as if they had been there,
+// also in the middle of an edit.
+TEST_F(CardTest, TheOtherTabsAreMadeWhenShownOrIdleAndShowTheCurrentEmployee) {
+    TCardForm* f = OpenWithoutIdle();
+    ASSERT_NE(f, nullptr);
+    f->RadioButton3->SetChecked(true);
+    const TGenEmployee& e = people[5];
+    ASSERT_FALSE(e.Passport.isEmpty());
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), e.Tab, {}));
+    // a surname being typed on the first tab when the user turns to the passport's
+    DM->IBQuery->Edit();
+    f->DBEdit1->SetText(QStringLiteral("Тестенко"));
+    // the position's box of the second tab shows the position's name
+    f->PageControl1->SetActivePageIndex(1);
+    ASSERT_NE(f->ProfCombo, nullptr);
+    QString position;
+    for (const TGenPosition& p : TEmployeeGenerator::Directories().Positions)
+        if (p.Code == e.Position) position = p.Name;
+    ASSERT_FALSE(position.isEmpty());
+    EXPECT_EQ(f->ProfCombo->GetShownText(), position);
+    f->PageControl1->SetActivePageIndex(3);
+    TTabSheet* sheet = f->PageControl1->GetPages(3);
+    TDBEdit* passport = nullptr;
+    for (int i = 0; i < sheet->GetControlCount(); ++i)
+        if (auto* d = dynamic_cast<TDBEdit*>(sheet->GetControls(i));
+            d && d->GetDataField() == QLatin1String("PASP"))
+            passport = d;
+    ASSERT_NE(passport, nullptr);
+    EXPECT_EQ(passport->GetText(), e.Passport);
+    EXPECT_EQ(f->DBEdit1->GetText(), QStringLiteral("Тестенко"));
+    EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+    // idle: every tab has its fields, the appointments' grid shows the employee's appointments
+    Application->DoIdle();
+    for (int p = 0; p < f->PageControl1->GetPageCount(); ++p)
+        EXPECT_GT(f->PageControl1->GetPages(p)->GetControlCount(), 0) << p;
+    ASSERT_NE(f->DBGridEh3, nullptr);
+    EXPECT_EQ(f->DBGridEh3->GetDataSource(), DM->DSnazn);
+    EXPECT_EQ(DM->IBnazn->FieldByName(QStringLiteral("TAB2"))->GetAsString(), e.Tab);
+    EXPECT_NE(f->FieldControl(QStringLiteral("V_GROUP")), nullptr);
+}
+
 TEST_F(CardTest, TheFirstRowsReadShowTheirPositionNames) {
     DM->IBprof->Close();
     TCardForm* f = Open();
@@ -242,7 +290,7 @@ int Footer(TCardForm* F) {
 }
 
 TEST_F(CardTest, TheFooterCountsTheListWithoutReadingItAndFollowsFiltersInsertsAndDeletes) {
-    TCardForm* f = Open();
+    TCardForm* f = OpenWithoutIdle();
     const int today = Employed(EncodeDate(2024, 3, 14));
     const int all = int(people.size());
     TDBGridEhSumList* sums = f->DBGridEh1->GetSumList();
@@ -1106,6 +1154,153 @@ TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
         EXPECT_EQ(CardForm, nullptr);
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     }
+}
+
+// Keys typed into a grid as the keyboard sends them: to the grid, or to its cell's editor once
+// one is open.
+QWidget* GridKeys(TDBGridEh* Grid) {
+    return Grid->GetEditorMode() && Grid->GetInplaceEditor() ? Grid->GetInplaceEditor()->GetHandle()
+                                                             : Grid->GetHandle();
+}
+void TypeKeys(TDBGridEh* Grid, const QString& Text) {
+    for (const QChar ch : Text) {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(GridKeys(Grid), &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(GridKeys(Grid), &up);
+    }
+}
+void PressInGrid(TDBGridEh* Grid, int QtKey) {
+    QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(GridKeys(Grid), &down);
+    QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(GridKeys(Grid), &up);
+    QApplication::processEvents();
+}
+
+// The first hire as an officer types it: a new card with its main data, on "Призначення" an
+// appointment row begun and given up with Esc, the row filled again, back to "Основні дані",
+// ✓, and the card closed with its question answered: the employee is stored and listed once,
+// with the one appointment, and nothing is refused.
+TEST_F(CardTest, TheFirstHireWithAnAppointmentRowGivenUpAndFilledAgainIsStoredOnce) {
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const int before = int(Column("TAB").size());
+    DM->IBpodr->First();
+    const int subdivision = DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+    DM->IBprof->First();
+    const QString position = DM->IBprof->FieldByName(QStringLiteral("CODPROF"))->GetAsString();
+    const QString tab = QStringLiteral("88888");
+    f->DBGridEh1->SetFocus();
+    Application->DoIdle();
+    DM->AInsert->Execute();
+    ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
+    for (const auto& [field, value] :
+         std::vector<std::pair<QString, QString>>{{"FAMILY", "Дорошенко"},
+                                                  {"NAME", "Яків"},
+                                                  {"PATR", "Ілліч"},
+                                                  {"TAB", tab},
+                                                  {"SEX", "Ч"},
+                                                  {"BDATE", "14.02.1995"}})
+        Enter(f, field, value);
+    DM->IBQuery->UpdateRecord(); // as the focus leaves the edits
+    TDBGridEh* grid = f->DBGridEh3;
+    f->PageControl1->SetActivePageIndex(6);
+    grid->SetFocus();
+    grid->SetSelectedIndex(0);
+    // a row begun: its date typed, a subdivision and a position chosen; then Esc
+    auto fillRow = [&](const QString& Date) {
+        TypeKeys(grid, Date);
+        ASSERT_EQ(DM->IBnazn->GetState(), dsInsert);
+        PressInGrid(grid, Qt::Key_Tab);
+        EXPECT_EQ(DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->GetAsString(), Date);
+        DM->IBnazn->FieldByName(QStringLiteral("KODP_4"))->SetAsInteger(subdivision);
+        grid->SetSelectedIndex(2);
+        DM->IBnazn->FieldByName(QStringLiteral("CPROF_3"))->SetAsString(position);
+    };
+    fillRow(QStringLiteral("01.03.2024"));
+    for (int i = 0; i < 3 && DM->IBnazn->GetState() == dsInsert; ++i)
+        PressInGrid(grid, Qt::Key_Escape);
+    ASSERT_EQ(DM->IBnazn->GetState(), dsBrowse);
+    EXPECT_TRUE(DM->IBnazn->IsEmpty());
+    // the row again, with the salary this time
+    grid->SetSelectedIndex(0);
+    fillRow(QStringLiteral("04.03.2024"));
+    grid->SetSelectedIndex(6);
+    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("15000"));
+    // back to the main data and ✓
+    f->PageControl1->SetActivePageIndex(0);
+    f->DBEdit1->SetFocus();
+    Application->DoIdle();
+    try {
+        if (DM->APost->GetEnabled()) DM->APost->Execute();
+    } catch (EAbort&) {
+        // a refusal already told: the program goes on
+    }
+    EXPECT_TRUE(Texts().filter(QStringLiteral("вже існує")).isEmpty())
+        << Texts().join(u'|').toStdString();
+    // closed with whatever is still typed saved
+    ui.Answer(IDYES);
+    ui.Answer(IDYES);
+    CloseCard();
+    ASSERT_EQ(CardForm, nullptr);
+    EXPECT_TRUE(Texts().filter(QStringLiteral("вже існує")).isEmpty())
+        << Texts().join(u'|').toStdString();
+    const QString where = QStringLiteral("TAB = '%1'").arg(tab);
+    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KADR where ") + where),
+              QStringLiteral("1"));
+    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select list(NAZ_DATE || ' ' || KODP_4 || "
+                                                     "' ' || OKLAD) from NAZN where TAB2 = '%1'")
+                                          .arg(tab)),
+              QStringLiteral("2024-03-04 %1 15000.00").arg(subdivision));
+    // the employee carries the appointment, and the list shows him once
+    f = Open();
+    f->RadioButton3->SetChecked(true);
+    const QStringList tabs = Column("TAB");
+    EXPECT_EQ(tabs.count(tab), 1);
+    EXPECT_EQ(int(tabs.size()), before + 1);
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("KODP_2"))->GetAsInteger(), subdivision);
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(),
+              QStringLiteral("Дорошенко"));
+}
+
+// "Оновити" on the list while another user works on the same database: the list shows the
+// other's new, renamed and deleted employees, stays on the employee it stood on, and its footer
+// counts the list as it is now.
+TEST_F(CardTest, TheRefreshShowsAnotherUsersEmployeesAndTheFooterCountsThem) {
+    TCardForm* f = Open();
+    f->RadioButton3->SetChecked(true);
+    const int all = int(people.size());
+    EXPECT_EQ(Footer(f), all);
+    const QString standing = people[5].Tab;
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), standing, {}));
+    std::unique_ptr<TDM> other = OtherUser(DbPath());
+    for (const QString& sql :
+         {QStringLiteral("insert into KADR (TAB, FAMILY) values ('77770', 'Абрамчук')"),
+          QStringLiteral("insert into KADR (TAB, FAMILY) values ('77771', 'Яремчук')"),
+          QStringLiteral("delete from KADR where TAB = '%1'").arg(people[0].Tab),
+          QStringLiteral("update KADR set FAMILY = 'Оновленко' where TAB = '%1'").arg(standing)}) {
+        TIBQuery q(nullptr);
+        q.SetDatabase(other->Database);
+        q.GetSQL()->SetText(sql);
+        q.ExecSQL();
+    }
+    other->IBTrans->Commit();
+    EndOtherUser(other);
+    f->DBGridEh1->SetFocus();
+    Application->DoIdle();
+    ASSERT_TRUE(DM->ARefresh->GetEnabled());
+    DM->ARefresh->Execute();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString(), standing);
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(),
+              QStringLiteral("Оновленко"));
+    EXPECT_EQ(Footer(f), all + 1);
+    const QStringList tabs = Column("TAB");
+    EXPECT_EQ(int(tabs.size()), all + 1);
+    EXPECT_TRUE(tabs.contains(QStringLiteral("77771")));
+    EXPECT_FALSE(tabs.contains(people[0].Tab));
 }
 
 } // namespace

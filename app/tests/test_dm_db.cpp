@@ -226,6 +226,49 @@ TEST_F(DataModuleTest, AnEmployeeWithATakenNumberIsSavedOnceTheNumberIsCorrected
     EXPECT_EQ(VarToStr(Scalar("select FAMILY from KADR where TAB = '00002'")), "Коваль");
 }
 
+// A row of a new employee's appointments or children is begun only once the employee is
+// stored: the card is saved first. When its number is another employee's, the key message says
+// so and no row is begun, so nothing is written under the other's number; the number corrected,
+// the row is begun for the stored employee.
+TEST_F(DataModuleTest, ADetailRowOfANewEmployeeIsBegunOnlyOnceTheEmployeeIsStored) {
+    AddEmployee("00001", "Петренко");
+    struct Case {
+        const char* Name;
+        TIBQuery* Detail;
+        const char* Table;
+        const char* Number; // the detail's column of the employee's number
+    };
+    const Case cases[] = {{"an appointment", dm->IBnazn, "NAZN", "TAB2"},
+                          {"a child", dm->IBkids, "KIDS", "KID_TAB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui.Asked.clear();
+        OpenEmployees();
+        dm->IBQuery->Append();
+        F(dm->IBQuery, "TAB")->SetAsString("00001");
+        F(dm->IBQuery, "FAMILY")->SetAsString("Коваль");
+        EXPECT_THROW(c.Detail->Append(), EAbort);
+        EXPECT_EQ(AskedTexts(), QStringList{"Такий табельний номер вже існує."});
+        EXPECT_EQ(c.Detail->GetState(), dsBrowse);
+        EXPECT_EQ(Count(QString::fromLatin1(c.Table)), 0);
+        // begun again with the number still taken: told again, still nothing begun
+        EXPECT_THROW(c.Detail->Append(), EAbort);
+        EXPECT_EQ(ui.Asked.size(), 2u);
+        dm->IBQuery->Edit();
+        F(dm->IBQuery, "TAB")->SetAsString("00002");
+        dm->IBQuery->Post();
+        EXPECT_EQ(ui.Asked.size(), 2u);
+        c.Detail->Append();
+        EXPECT_EQ(c.Detail->GetState(), dsInsert);
+        EXPECT_EQ(F(c.Detail, c.Number)->GetAsString(), QStringLiteral("00002"));
+        c.Detail->Cancel();
+        EXPECT_EQ(Count("KADR", "TAB = '00002' and FAMILY = 'Коваль'"), 1);
+        for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBkids, dm->IBnazn, dm->IBQuery})
+            d->Close();
+        Exec("delete from KADR where TAB = '00002'");
+    }
+}
+
 TEST_F(DataModuleTest, TheEmployeeListStartsUnfilteredAndKeepsEmployeesWithoutASurname) {
     AddEmployee("00001", "Яковенко");
     Exec("insert into KADR (TAB, ENDEND) values ('00002', '01.01.2001')");

@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -24,168 +28,149 @@ namespace {
 // A number as significant decimal digits: value = 0.Digits * 10^Exponent (so Exponent is the
 // count of digits before the decimal point). Zero has no digits.
 struct TDecimal {
-    std::string Digits;
+    char Digits[20] = {}; // Count digits, '0' to '9'
+    int Count = 0;
     int Exponent = 0;
     bool Negative = false;
-    bool Special = false; // infinity or not-a-number; Digits holds the text
+    const char* Special = nullptr; // infinity or not-a-number: its text
+    // The digit at i, '0' past the ends.
+    char At(int i) const { return i >= 0 && i < Count ? Digits[i] : '0'; }
 };
+
+// No rounding to decimals after the point.
+constexpr int NoDecimals = 9999;
+
+using TWide = unsigned __int128;
+
+// 5^0 to 5^32: 5^32 is below 2^75, so a 53-bit mantissa times any of them fits in 128 bits.
+constexpr auto Pow5 = [] {
+    std::array<TWide, 33> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
+    return p;
+}();
+constexpr uint64_t Ten16 = 10000000000000000ULL;
+constexpr uint64_t Ten17 = 10 * Ten16;
+
+// The 17 significant digits of a positive finite double as C's "%.16e" gives them (its exact
+// binary value rounded to nearest, ties to even), written to Out; returns the decimal exponent
+// of the first digit. From about 1e-16 to 1e17 the digits are worked out exactly in 128-bit
+// integers; other values go through the standard library's conversion, which rounds alike.
+int Digits17(double a, char* Out) {
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased = int(bits >> 52 & 0x7FF);
+    if (biased != 0) {
+        const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | uint64_t(1) << 52;
+        const int e = biased - 1075; // a = m * 2^e
+        // floor(log10(2^(e+52))), a guess one off at most, set right below
+        int k = ((e + 52) * 78913) >> 18;
+        while (k >= -16 && k <= 16) {
+            const int s = 16 - k;
+            const TWide p = TWide(m) * Pow5[size_t(s)]; // a * 10^s = p * 2^(e+s)
+            const int shift = e + s;
+            TWide q = p, rest = 0, half = 0;
+            if (shift >= 0) {
+                q = p << shift;
+            } else if (shift > -127) {
+                q = p >> -shift;
+                rest = p - (q << -shift);
+                half = TWide(1) << (-shift - 1);
+            } else {
+                break;
+            }
+            if (q >= Ten17) {
+                ++k;
+                continue;
+            }
+            if (q < Ten16) {
+                --k;
+                continue;
+            }
+            uint64_t digits = uint64_t(q);
+            if (rest > half || (half != 0 && rest == half && (digits & 1))) ++digits;
+            if (digits == Ten17) {
+                digits = Ten16;
+                ++k;
+            }
+            for (int i = 16; i >= 0; --i) {
+                Out[i] = char('0' + digits % 10);
+                digits /= 10;
+            }
+            return k;
+        }
+    }
+    char buf[48];
+    char* const end =
+        std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific, 16).ptr;
+    // buf: d.dddddddddddddddde[+-]xx
+    const char* p = buf;
+    int n = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') Out[n++] = *p;
+    *end = '\0';
+    return std::atoi(p + 1);
+}
 
 // Keeps the first `keep` digits, rounding half away from zero on the digit that follows.
 void RoundDigits(TDecimal& d, int keep) {
     if (keep < 0) {
-        d.Digits.clear();
+        d.Count = 0;
         return;
     }
-    if (keep >= int(d.Digits.size())) return;
-    const bool up = d.Digits[size_t(keep)] >= '5';
-    d.Digits.resize(size_t(keep));
+    if (keep >= d.Count) return;
+    const bool up = d.Digits[keep] >= '5';
+    d.Count = keep;
     if (!up) return;
     int i = keep - 1;
-    while (i >= 0 && d.Digits[size_t(i)] == '9') {
-        d.Digits[size_t(i)] = '0';
+    while (i >= 0 && d.Digits[i] == '9') {
+        d.Digits[i] = '0';
         --i;
     }
     if (i >= 0) {
-        ++d.Digits[size_t(i)];
+        ++d.Digits[i];
     } else {
-        d.Digits.insert(d.Digits.begin(), '1');
+        std::memmove(d.Digits + 1, d.Digits, size_t(d.Count));
+        d.Digits[0] = '1';
+        ++d.Count;
         ++d.Exponent;
+    }
+}
+
+// Drops trailing zeros; a number left without digits is zero.
+void DropTrailingZeros(TDecimal& d) {
+    while (d.Count > 0 && d.Digits[d.Count - 1] == '0')
+        --d.Count;
+    if (d.Count == 0) {
+        d.Exponent = 0;
+        d.Negative = false;
     }
 }
 
 // Rounds to `precision` significant digits and then to `decimals` digits after the point,
 // halves away from zero, and drops trailing zeros. The exact 17-digit text of the double is
 // rounded in decimal, so 1.005 at two decimals gives 1.01 as a user expects.
-TDecimal ToDecimal(double v, int precision, int decimals = 9999) {
+TDecimal ToDecimal(double v, int precision, int decimals = NoDecimals) {
     TDecimal d;
     if (std::isnan(v)) {
-        d.Special = true;
-        d.Digits = "NAN";
+        d.Special = "NAN";
         return d;
     }
     if (std::isinf(v)) {
-        d.Special = true;
         d.Negative = v < 0;
-        d.Digits = v < 0 ? "-INF" : "INF";
+        d.Special = v < 0 ? "-INF" : "INF";
         return d;
     }
     precision = std::clamp(precision, 1, 17);
     if (v == 0) return d;
     d.Negative = v < 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.16e", std::fabs(v));
-    // buf: d.dddddddddddddddde[+-]xx
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') d.Digits += *p;
-    d.Exponent = std::atoi(p + 1) + 1;
+    d.Exponent = Digits17(std::fabs(v), d.Digits) + 1;
+    d.Count = 17;
     RoundDigits(d, precision);
-    if (decimals < 9999) RoundDigits(d, d.Exponent + decimals);
-    while (!d.Digits.empty() && d.Digits.back() == '0')
-        d.Digits.pop_back();
-    if (d.Digits.empty()) {
-        d.Exponent = 0;
-        d.Negative = false;
-    }
+    if (decimals < NoDecimals) RoundDigits(d, d.Exponent + decimals);
+    DropTrailingZeros(d);
     return d;
-}
-
-QString GroupThousands(const QString& intPart) {
-    QString out;
-    const int n = int(intPart.size());
-    for (int i = 0; i < n; ++i) {
-        out += intPart[i];
-        const int left = n - 1 - i;
-        if (left > 0 && left % 3 == 0) out += DefaultThousandSeparator;
-    }
-    return out;
-}
-
-// Integer and fraction digits of a decimal with exactly `decimals` digits after the point.
-void FixedParts(const TDecimal& d, int decimals, QString& intPart, QString& fracPart) {
-    const int n = int(d.Digits.size());
-    intPart.clear();
-    fracPart.clear();
-    if (d.Exponent <= 0) {
-        intPart = QStringLiteral("0");
-    } else {
-        for (int i = 0; i < d.Exponent; ++i)
-            intPart += QChar(i < n ? d.Digits[size_t(i)] : '0');
-    }
-    for (int i = 0; i < decimals; ++i) {
-        const int k = d.Exponent + i;
-        fracPart += QChar(k >= 0 && k < n ? d.Digits[size_t(k)] : '0');
-    }
-}
-
-QString FixedText(const TDecimal& d, int decimals, bool thousands) {
-    QString intPart, fracPart;
-    FixedParts(d, decimals, intPart, fracPart);
-    QString s = thousands ? GroupThousands(intPart) : intPart;
-    if (decimals > 0) s += DefaultDecimalSeparator + fracPart;
-    return s;
-}
-
-QString ExponentDigits(int exponent, int minDigits, bool forcePlus) {
-    QString s = QString::number(std::abs(exponent));
-    while (s.size() < minDigits)
-        s.prepend(u'0');
-    if (exponent < 0) return u'-' + s;
-    return forcePlus ? u'+' + s : s;
-}
-
-// "d,ddddE+xxx": `precision` digits in all, at least `expDigits` digits of exponent.
-QString ExponentText(double v, int precision, int expDigits) {
-    const TDecimal d = ToDecimal(v, precision);
-    if (d.Special) return QString::fromLatin1(d.Digits.c_str());
-    QString s = d.Negative ? QStringLiteral("-") : QString();
-    const int n = int(d.Digits.size());
-    precision = std::clamp(precision, 1, 17);
-    s += QChar(n > 0 ? d.Digits[0] : '0');
-    if (precision > 1) {
-        s += DefaultDecimalSeparator;
-        for (int i = 1; i < precision; ++i)
-            s += QChar(i < n ? d.Digits[size_t(i)] : '0');
-    }
-    s += u'E';
-    s += ExponentDigits(n > 0 ? d.Exponent - 1 : 0, expDigits, true);
-    return s;
-}
-
-// The shortest text: fixed when the integer digits fit the precision and the value is not
-// below 0.00001, scientific otherwise.
-QString GeneralText(double v, int precision, int expDigits) {
-    const TDecimal d = ToDecimal(v, precision);
-    if (d.Special) return QString::fromLatin1(d.Digits.c_str());
-    if (d.Digits.empty()) return QStringLiteral("0");
-    QString s = d.Negative ? QStringLiteral("-") : QString();
-    const int n = int(d.Digits.size());
-    if (d.Exponent <= std::clamp(precision, 1, 17) && d.Exponent >= -4) {
-        QString intPart, fracPart;
-        FixedParts(d, std::max(0, n - d.Exponent), intPart, fracPart);
-        s += intPart;
-        if (!fracPart.isEmpty()) s += DefaultDecimalSeparator + fracPart;
-        return s;
-    }
-    s += QChar(d.Digits[0]);
-    if (n > 1) {
-        s += DefaultDecimalSeparator;
-        for (int i = 1; i < n; ++i)
-            s += QChar(d.Digits[size_t(i)]);
-    }
-    s += u'E';
-    s += ExponentDigits(d.Exponent - 1, expDigits, false);
-    return s;
-}
-
-QString CurrencyText(double v, int decimals) {
-    const TDecimal d = ToDecimal(v, 15, decimals);
-    if (d.Special) return QString::fromLatin1(d.Digits.c_str());
-    const QString num = FixedText(d, decimals, true);
-    const QString cur = QString::fromUtf8(DefaultCurrencyString);
-    // Positive: "1 грн."; negative: "-1 грн." (the Ukrainian currency formats 3 and 8).
-    const QString pos = num + u' ' + cur;
-    return d.Negative ? u'-' + pos : pos;
 }
 
 // Rounds a decimal already at its precision to `decimals` digits after the point, as
@@ -193,19 +178,128 @@ QString CurrencyText(double v, int decimals) {
 void RoundDecimals(TDecimal& d, int decimals) {
     if (d.Special) return;
     RoundDigits(d, d.Exponent + decimals);
-    while (!d.Digits.empty() && d.Digits.back() == '0')
-        d.Digits.pop_back();
-    if (d.Digits.empty()) {
-        d.Exponent = 0;
-        d.Negative = false;
-    }
+    DropTrailingZeros(d);
 }
 
-QString FixedOrNumberOf(TDecimal d, double v, int precision, int decimals, bool thousands) {
-    if (d.Special) return QString::fromLatin1(d.Digits.c_str());
+// A number's text, built in place and made a string once.
+class TNumberText {
+public:
+    void Add(char16_t c) { text.append(c); }
+    void Add(QChar c) { text.append(c.unicode()); }
+    void AddDigit(char c) { text.append(char16_t(c)); }
+    void Add(const TNumberText& t) { text.append(t.text.data(), t.text.size()); }
+    // The exponent's digits, at least minDigits of them, after its sign ('+' when forcePlus).
+    void AddExponent(int exponent, int minDigits, bool forcePlus) {
+        if (exponent < 0)
+            Add(u'-');
+        else if (forcePlus)
+            Add(u'+');
+        char digits[12];
+        int n = 0;
+        unsigned a = unsigned(std::abs(exponent));
+        do {
+            digits[n++] = char('0' + a % 10);
+            a /= 10;
+        } while (a);
+        for (int i = n; i < minDigits; ++i)
+            Add(u'0');
+        while (n > 0)
+            AddDigit(digits[--n]);
+    }
+    // The integer digits (thousands grouped when asked) and `decimals` digits after the point.
+    void AddFixed(const TDecimal& d, int decimals, bool thousands) {
+        if (d.Exponent <= 0) {
+            Add(u'0');
+        } else {
+            for (int i = 0; i < d.Exponent; ++i) {
+                AddDigit(d.At(i));
+                const int left = d.Exponent - 1 - i;
+                if (thousands && left > 0 && left % 3 == 0) Add(DefaultThousandSeparator);
+            }
+        }
+        if (decimals > 0) {
+            Add(DefaultDecimalSeparator);
+            for (int i = 0; i < decimals; ++i)
+                AddDigit(d.At(d.Exponent + i));
+        }
+    }
+    QString Text() const {
+        return QString(reinterpret_cast<const QChar*>(text.data()), text.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> text;
+};
+
+QString SpecialText(const TDecimal& d) {
+    return QString::fromLatin1(d.Special);
+}
+
+// "d,ddddE+xxx": `precision` digits in all, at least `expDigits` digits of exponent.
+QString ExponentText(double v, int precision, int expDigits) {
+    const TDecimal d = ToDecimal(v, precision);
+    if (d.Special) return SpecialText(d);
+    TNumberText t;
+    if (d.Negative) t.Add(u'-');
+    precision = std::clamp(precision, 1, 17);
+    t.AddDigit(d.At(0));
+    if (precision > 1) {
+        t.Add(DefaultDecimalSeparator);
+        for (int i = 1; i < precision; ++i)
+            t.AddDigit(d.At(i));
+    }
+    t.Add(u'E');
+    t.AddExponent(d.Count > 0 ? d.Exponent - 1 : 0, expDigits, true);
+    return t.Text();
+}
+
+// The shortest text: fixed when the integer digits fit the precision and the value is not
+// below 0.00001, scientific otherwise.
+QString GeneralTextOf(const TDecimal& d, int precision, int expDigits) {
+    if (d.Special) return SpecialText(d);
+    if (d.Count == 0) return QStringLiteral("0");
+    TNumberText t;
+    if (d.Negative) t.Add(u'-');
+    if (d.Exponent <= std::clamp(precision, 1, 17) && d.Exponent >= -4) {
+        t.AddFixed(d, std::max(0, d.Count - d.Exponent), false);
+        return t.Text();
+    }
+    t.AddDigit(d.Digits[0]);
+    if (d.Count > 1) {
+        t.Add(DefaultDecimalSeparator);
+        for (int i = 1; i < d.Count; ++i)
+            t.AddDigit(d.Digits[i]);
+    }
+    t.Add(u'E');
+    t.AddExponent(d.Exponent - 1, expDigits, false);
+    return t.Text();
+}
+
+QString GeneralText(double v, int precision, int expDigits) {
+    return GeneralTextOf(ToDecimal(v, precision), precision, expDigits);
+}
+
+QString CurrencyText(double v, int decimals) {
+    const TDecimal d = ToDecimal(v, 15, decimals);
+    if (d.Special) return SpecialText(d);
+    // Positive: "1 грн."; negative: "-1 грн." (the Ukrainian currency formats 3 and 8).
+    TNumberText t;
+    if (d.Negative) t.Add(u'-');
+    t.AddFixed(d, decimals, true);
+    static const QString currency = QString::fromUtf8(DefaultCurrencyString);
+    t.Add(u' ');
+    for (QChar c : currency)
+        t.Add(c);
+    return t.Text();
+}
+
+QString FixedOrNumberOf(const TDecimal& d, double v, int precision, int decimals, bool thousands) {
+    if (d.Special) return SpecialText(d);
     if (d.Exponent > 18) return GeneralText(v, precision, 0);
-    const QString s = FixedText(d, decimals, thousands);
-    return d.Negative ? u'-' + s : s;
+    TNumberText t;
+    if (d.Negative) t.Add(u'-');
+    t.AddFixed(d, decimals, thousands);
+    return t.Text();
 }
 
 QString FixedOrNumber(double v, int precision, int decimals, bool thousands) {
@@ -575,10 +669,10 @@ QString FloatToStrF(double v, TFloatFormat format, int precision, int digits) {
     case ffFixed:
     case ffNumber: {
         TDecimal d = ToDecimal(v, precision);
-        if (!d.Special && d.Exponent > precision) return GeneralText(v, precision, 0);
+        if (!d.Special && d.Exponent > precision) return GeneralTextOf(d, precision, 0);
         const int decimals = std::clamp(digits, 0, 18);
         RoundDecimals(d, decimals);
-        return FixedOrNumberOf(std::move(d), v, precision, decimals, format == ffNumber);
+        return FixedOrNumberOf(d, v, precision, decimals, format == ffNumber);
     }
     case ffCurrency:
         return CurrencyText(v, std::clamp(digits, 0, 18));
@@ -668,45 +762,50 @@ TPicture AnalysePicture(const QString& text) {
     return p;
 }
 
+// The digits a picture places, before or after its point.
+using TPictureDigits = QVarLengthArray<char16_t, 32>;
+
+bool AllZeros(const TPictureDigits& Digits) {
+    return std::all_of(Digits.begin(), Digits.end(), [](char16_t c) { return c == u'0'; });
+}
+
 QString ApplyPicture(const TPicture& p, double absValue, bool minus) {
     // The digits to place: integer digits (right-aligned over the integer placeholders, extra
     // ones before the first) and fraction digits (left-aligned).
-    QString intDigits, fracDigits, expText;
+    TPictureDigits intDigits, fracDigits;
+    TNumberText expText;
     if (p.Scientific) {
         const int intPlaces = std::max(1, p.IntPlaces);
         const int total = std::max(1, intPlaces + p.FracPlaces);
         const TDecimal d = ToDecimal(absValue, std::min(total, 17));
-        int exponent = 0;
-        std::string digits = d.Digits;
-        if (!digits.empty()) exponent = d.Exponent - intPlaces;
-        digits.resize(size_t(total), '0');
-        intDigits = QString::fromLatin1(digits.substr(0, size_t(intPlaces)).c_str());
-        fracDigits = QString::fromLatin1(digits.substr(size_t(intPlaces)).c_str());
-        while (fracDigits.size() > p.MinFrac && fracDigits.endsWith(u'0'))
-            fracDigits.chop(1);
+        const int exponent = d.Count > 0 ? d.Exponent - intPlaces : 0;
+        for (int i = 0; i < total; ++i)
+            (i < intPlaces ? intDigits : fracDigits).append(char16_t(d.At(i)));
+        while (fracDigits.size() > p.MinFrac && fracDigits.back() == u'0')
+            fracDigits.removeLast();
         // Leading zeros of the integer digits beyond the '0' placeholders are dropped.
-        while (intDigits.size() > std::max(p.MinInt, 1) && intDigits.startsWith(u'0') &&
-               d.Digits.empty())
-            intDigits.remove(0, 1);
-        expText = ExponentDigits(exponent, std::max(1, p.ExpDigits), p.ExpPlus);
+        if (d.Count == 0) {
+            const int keep = std::max(p.MinInt, 1);
+            while (intDigits.size() > keep && intDigits.front() == u'0')
+                intDigits.remove(0);
+        }
+        expText.AddExponent(exponent, std::max(1, p.ExpDigits), p.ExpPlus);
     } else {
         const TDecimal d = ToDecimal(absValue, 15, p.FracPlaces);
-        QString ip, fp;
-        FixedParts(d, p.FracPlaces, ip, fp);
-        if (ip == u"0") ip.clear();
-        while (ip.size() < p.MinInt)
-            ip.prepend(u'0');
-        while (fp.size() > p.MinFrac && fp.endsWith(u'0'))
-            fp.chop(1);
-        intDigits = ip;
-        fracDigits = fp;
+        const int own = std::max(0, d.Exponent); // a value below one shows no integer digit
+        for (int i = own; i < p.MinInt; ++i)
+            intDigits.append(u'0');
+        for (int i = 0; i < own; ++i)
+            intDigits.append(char16_t(d.At(i)));
+        for (int i = 0; i < p.FracPlaces; ++i)
+            fracDigits.append(char16_t(d.At(d.Exponent + i)));
+        while (fracDigits.size() > p.MinFrac && fracDigits.back() == u'0')
+            fracDigits.removeLast();
     }
-    const bool zeroDigits =
-        std::all_of(intDigits.begin(), intDigits.end(), [](QChar c) { return c == u'0'; }) &&
-        std::all_of(fracDigits.begin(), fracDigits.end(), [](QChar c) { return c == u'0'; });
+    const bool zeroDigits = AllZeros(intDigits) && AllZeros(fracDigits);
 
-    QString out;
-    if (minus && !zeroDigits) out += u'-';
+    TNumberText out;
+    if (minus && !zeroDigits) out.Add(u'-');
     const QString& text = p.Text;
     const int n = int(text.size());
     int intSeen = 0;
@@ -714,9 +813,9 @@ QString ApplyPicture(const TPicture& p, double absValue, bool minus) {
     bool afterPoint = false;
     const int intLen = int(intDigits.size());
     auto emitIntDigit = [&](int pos) {
-        out += intDigits[pos];
+        out.Add(intDigits[pos]);
         const int left = intLen - 1 - pos;
-        if (p.Thousands && left > 0 && left % 3 == 0) out += DefaultThousandSeparator;
+        if (p.Thousands && left > 0 && left % 3 == 0) out.Add(DefaultThousandSeparator);
     };
     QChar quote;
     for (int i = 0; i < n; ++i) {
@@ -725,14 +824,14 @@ QString ApplyPicture(const TPicture& p, double absValue, bool minus) {
             if (c == quote)
                 quote = QChar();
             else
-                out += c;
+                out.Add(c);
             continue;
         }
         if (c == u'\'' || c == u'"') {
             quote = c;
         } else if (c == u'0' || c == u'#') {
             if (afterPoint) {
-                if (fracSeen < fracDigits.size()) out += fracDigits[fracSeen];
+                if (fracSeen < fracDigits.size()) out.Add(fracDigits[fracSeen]);
                 ++fracSeen;
             } else {
                 const int pos = intLen - p.IntPlaces + intSeen;
@@ -749,23 +848,45 @@ QString ApplyPicture(const TPicture& p, double absValue, bool minus) {
                     for (int k = 0; k < intLen; ++k)
                         emitIntDigit(k);
                 afterPoint = true;
-                if (!fracDigits.isEmpty()) out += DefaultDecimalSeparator;
+                if (!fracDigits.isEmpty()) out.Add(DefaultDecimalSeparator);
             }
         } else if (c == u',') {
             // thousands marker, not shown
         } else if ((c == u'E' || c == u'e') && p.Scientific && i + 1 < n &&
                    (text[i + 1] == u'+' || text[i + 1] == u'-')) {
-            out += c;
-            out += expText;
+            out.Add(c);
+            out.Add(expText);
             i += 2;
             while (i < n && text[i] == u'0')
                 ++i;
             --i;
         } else {
-            out += c;
+            out.Add(c);
         }
     }
-    return out;
+    return out.Text();
+}
+
+// The sections of the last format given, analysed, kept for the next call with the same
+// format (a column or a report formats many values alike).
+struct TFormatPictures {
+    QString Format;
+    int Sections = 0;
+    TPicture Pictures[3];
+    // Whether section i is there and not empty.
+    bool Has(int i) const { return i < Sections && !Pictures[i].Text.isEmpty(); }
+};
+
+const TFormatPictures& PicturesOf(const QString& format) {
+    thread_local TFormatPictures kept;
+    if (kept.Sections == 0 || kept.Format != format) {
+        const QStringList sections = SplitSections(format);
+        kept.Format = format;
+        kept.Sections = int(sections.size());
+        for (int i = 0; i < 3; ++i)
+            kept.Pictures[i] = AnalysePicture(sections.value(i));
+    }
+    return kept;
 }
 
 } // namespace
@@ -773,22 +894,22 @@ QString ApplyPicture(const TPicture& p, double absValue, bool minus) {
 QString FormatFloat(const QString& format, double v) {
     if (format.isEmpty() || std::isnan(v) || std::isinf(v) || std::fabs(v) >= 1e18)
         return FloatToStr(v);
-    const QStringList sections = SplitSections(format);
+    const TFormatPictures& f = PicturesOf(format);
     int index = 0;
     bool minus = false;
     if (v < 0) {
-        if (sections.size() > 1 && !sections[1].isEmpty())
+        if (f.Has(1))
             index = 1;
         else
             minus = true;
     } else if (v == 0) {
-        if (sections.size() > 2 && !sections[2].isEmpty()) index = 2;
+        if (f.Has(2)) index = 2;
     }
-    const TPicture p = AnalysePicture(sections[index]);
+    const TPicture& p = f.Pictures[index];
     // A value that rounds to zero in its own section takes the zero section when there is one.
-    if (index != 2 && sections.size() > 2 && !sections[2].isEmpty() && !p.Scientific) {
+    if (index != 2 && f.Has(2) && !p.Scientific) {
         const TDecimal d = ToDecimal(std::fabs(v), 15, p.FracPlaces);
-        if (d.Digits.empty()) return ApplyPicture(AnalysePicture(sections[2]), 0, false);
+        if (d.Count == 0) return ApplyPicture(f.Pictures[2], 0, false);
     }
     return ApplyPicture(p, std::fabs(v), minus);
 }

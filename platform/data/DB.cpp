@@ -911,6 +911,10 @@ void TDataSet::Post() {
     UpdateRecord();
     if (state != dsEdit && state != dsInsert) return;
     DataEvent(deCheckBrowseMode, 0);
+    // A detail posted on that step may have posted this record through a rule of its own (an
+    // appointment's post writes into the employee's row and posts it): the record is stored,
+    // and posting it again would store it twice.
+    if (state != dsEdit && state != dsInsert) return;
     fire(BeforePost);
     if (OnPostError) {
         CheckOperation(

@@ -13,8 +13,11 @@
 // by field, up to the field read, when a field is read (a walk that passes rows by, or looks at
 // one key, unpacks little); a write unpacks it whole first.
 // A bookmark is the row's id (4 bytes). Bookmarks of rows that are gone, and empty ones, sort
-// after every row. Rows appended in turn have ids in turn, so a row's position is found from its
-// id at once; after inserts and deletes elsewhere a map from ids to positions is built again.
+// after every row. The ids in row order are kept as runs of ids in turn (rows fetched or appended
+// one after another make one run; an insert or a delete elsewhere splits one), so a row's position
+// is found from its id by the run that holds it, and an insert or delete costs as many steps as
+// there are runs, not rows. Past MostRuns runs a map from ids to positions is built instead when
+// a position is next asked for.
 #pragma once
 
 #include "DB.h"
@@ -143,6 +146,8 @@ protected:
     // one made in the blocks (bit 0 set; rows are aligned wider) only destroyed.
     class RowPtr {
     public:
+        // (insertRow and eraseRow move row pointers as bytes: keep it one word, with no
+        // address of its own kept anywhere)
         RowPtr() = default;
         RowPtr(Row* R, bool InBlock) : bits(reinterpret_cast<uintptr_t>(R) | (InBlock ? 1u : 0u)) {}
         RowPtr(RowPtr&& Other) noexcept : bits(Other.bits) { Other.bits = 0; }
@@ -174,6 +179,7 @@ protected:
         }
         uintptr_t bits = 0;
     };
+    static_assert(sizeof(RowPtr) == sizeof(uintptr_t));
 
     static TRowHeader* header(TRecordBuffer Buffer) {
         return reinterpret_cast<TRowHeader*>(Buffer);
@@ -438,29 +444,24 @@ protected:
     // --- rows
     // Position of the row with that id, -1 when there is none.
     int positionOf(uint32_t Id) const {
-        if (!idsInTurn && !positionsValid) {
-            // rows moved: they may be in turn again, else a map is needed
-            idsInTurn = true;
-            for (size_t i = 1; i < rows.size() && idsInTurn; ++i)
-                idsInTurn = rows[i]->id == rows[i - 1]->id + 1;
-            positions.clear();
-            if (!idsInTurn)
-                for (size_t i = 0; i < rows.size(); ++i)
-                    positions[rows[i]->id] = int(i);
-            positionsValid = !idsInTurn;
-        }
-        if (idsInTurn) {
-            if (rows.empty() || Id < rows.front()->id) return -1;
-            const uint32_t at = Id - rows.front()->id;
-            return at < rows.size() ? int(at) : -1;
+        if (!runsValid && !positionsValid) rebuildPositions();
+        if (runsValid) {
+            // the run found last first: a walk asks for rows of one run after another
+            if (lastRun < runs.size()) {
+                const TRun& r = runs[lastRun];
+                if (Id - r.first < r.count) return r.start + int(Id - r.first);
+            }
+            for (size_t k = 0; k < runs.size(); ++k) {
+                const TRun& r = runs[k];
+                if (Id - r.first < r.count) {
+                    lastRun = k;
+                    return r.start + int(Id - r.first);
+                }
+            }
+            return -1;
         }
         auto it = positions.find(Id);
         return it == positions.end() ? -1 : it->second;
-    }
-    // Call after rows were inserted, removed or reordered anywhere but at the end.
-    void rowsMoved() {
-        idsInTurn = false;
-        positionsValid = false;
     }
     // A row made in the blocks (for fetched rows: no allocation of its own); it goes with
     // clearRows.
@@ -474,10 +475,15 @@ protected:
     }
     void appendRow(RowPtr R, int Chunk = 0) {
         R->id = nextId++;
-        if (idsInTurn && !rows.empty() && rows.back()->id + 1 != R->id)
-            rowsMoved();
-        else if (!idsInTurn && positionsValid)
-            positions[R->id] = int(rows.size());
+        const int at = int(rows.size());
+        if (runsValid) {
+            if (!runs.empty() && runs.back().first + runs.back().count == R->id)
+                ++runs.back().count;
+            else
+                addRun(runs.size(), TRun{R->id, 1, at});
+        } else if (positionsValid) {
+            positions[R->id] = at;
+        }
         if (rows.size() == rows.capacity() && Chunk > 0)
             rows.reserve(rows.size() + std::max(size_t(Chunk), rows.size()));
         rows.push_back(std::move(R));
@@ -485,14 +491,55 @@ protected:
     // Inserts a row at a position with a new id.
     void insertRow(int Position, std::unique_ptr<Row> R) {
         R->id = nextId++;
-        rows.insert(rows.begin() + Position, RowPtr(R.release(), false));
-        rowsMoved();
+        const uint32_t id = R->id;
+        // the rows after it move up a place as the words they are (a row pointer is one word
+        // that owns its row, nothing refers to where it sits): one move of memory, not a move
+        // of each that empties it first
+        rows.emplace_back();
+        const size_t after = rows.size() - 1 - size_t(Position);
+        std::memmove(static_cast<void*>(rows.data() + Position + 1),
+                     static_cast<const void*>(rows.data() + Position), after * sizeof(RowPtr));
+        new (static_cast<void*>(rows.data() + Position)) RowPtr(R.release(), false);
+        if (!runsValid) {
+            positionsValid = false;
+            return;
+        }
+        // the run that will follow the new row, split where it goes
+        const size_t k = splitRunAt(Position);
+        for (size_t i = k; i < runs.size(); ++i)
+            ++runs[i].start;
+        if (k > 0 && runs[k - 1].first + runs[k - 1].count == id)
+            ++runs[k - 1].count; // it goes on from the run before (an insert at the end)
+        else
+            addRun(k, TRun{id, 1, Position});
+        checkRuns();
     }
     void eraseRow(int Position) {
-        const bool last = Position == int(rows.size()) - 1;
-        if (last && !idsInTurn && positionsValid) positions.erase(rows.back()->id);
-        rows.erase(rows.begin() + Position);
-        if (!last) rowsMoved();
+        // the row goes, the rows after it move down a place as words (as insertRow moves them)
+        RowPtr gone = std::move(rows[size_t(Position)]);
+        const size_t after = rows.size() - 1 - size_t(Position);
+        std::memmove(static_cast<void*>(rows.data() + Position),
+                     static_cast<const void*>(rows.data() + Position + 1), after * sizeof(RowPtr));
+        new (static_cast<void*>(rows.data() + rows.size() - 1)) RowPtr(); // the last word moved
+        rows.pop_back();
+        if (!runsValid) {
+            positionsValid = false;
+            return;
+        }
+        size_t k = splitRunAt(Position);
+        // the run now starting at Position holds the row: it loses its first id
+        TRun& r = runs[k];
+        ++r.first;
+        if (--r.count == 0) runs.erase(runs.begin() + ptrdiff_t(k));
+        for (size_t i = k; i < runs.size(); ++i)
+            if (runs[i].start > Position) --runs[i].start;
+        // the runs on both sides may be one again (an inserted row deleted)
+        if (k > 0 && k < runs.size() && runs[k - 1].first + runs[k - 1].count == runs[k].first) {
+            runs[k - 1].count += runs[k].count;
+            runs.erase(runs.begin() + ptrdiff_t(k));
+        }
+        lastRun = 0;
+        checkRuns();
     }
     void clearRows() {
         // a buffer still unpacking a row lets it go: what it shows is no row any more
@@ -505,7 +552,9 @@ protected:
         blockSize = 0;
         positions.clear();
         positionsValid = false;
-        idsInTurn = true;
+        runs.clear();
+        runsValid = true;
+        lastRun = 0;
         cursor = -1;
     }
     // Makes a row the record buffer's current record, to be unpacked as its fields are read.
@@ -549,11 +598,73 @@ protected:
     std::vector<uint8_t> textSlots; // by FieldNo - 1: the slot holds zero-terminated text
 
 private:
-    // While rows are in turn (each id one more than the one before) a position is worked out
-    // from the id; otherwise the map holds them (when valid).
+    // Ids First .. First + Count - 1 at positions Start .. Start + Count - 1.
+    struct TRun {
+        uint32_t first;
+        uint32_t count;
+        int start;
+    };
+    // More runs than this and positions are looked up in a map instead.
+    static constexpr size_t MostRuns = 4096;
+    // The runs of ids in row order while they are valid (not too many); else the map holds the
+    // positions (when valid).
+    mutable std::vector<TRun> runs;
+    mutable bool runsValid = true;
+    mutable size_t lastRun = 0;
     mutable std::unordered_map<uint32_t, int> positions;
     mutable bool positionsValid = false;
-    mutable bool idsInTurn = true;
+    void addRun(size_t At, TRun R) {
+        runs.insert(runs.begin() + ptrdiff_t(At), R);
+        lastRun = 0;
+        checkRuns();
+    }
+    // Too many runs: the map takes over, built at the next look-up.
+    void checkRuns() {
+        if (runs.size() <= MostRuns) return;
+        runsValid = false;
+        positionsValid = false;
+        runs.clear();
+    }
+    // Makes a run start at Position (splitting the one that holds it); returns that run's
+    // index, runs.size() when Position is past the last row of the runs.
+    size_t splitRunAt(int Position) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            TRun& r = runs[k];
+            if (Position < r.start) continue;
+            if (Position == r.start) return k;
+            const int into = Position - r.start;
+            if (into >= int(r.count)) continue;
+            const TRun tail{r.first + uint32_t(into), r.count - uint32_t(into), Position};
+            r.count = uint32_t(into);
+            runs.insert(runs.begin() + ptrdiff_t(k + 1), tail);
+            return k + 1;
+        }
+        return runs.size();
+    }
+    // The runs again from the rows, or, when they are too many, the map.
+    void rebuildPositions() const {
+        runs.clear();
+        lastRun = 0;
+        runsValid = true;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const uint32_t id = rows[i]->id;
+            if (!runs.empty() && runs.back().first + runs.back().count == id) {
+                ++runs.back().count;
+                continue;
+            }
+            if (runs.size() == MostRuns) {
+                runsValid = false;
+                break;
+            }
+            runs.push_back(TRun{id, 1, int(i)});
+        }
+        if (runsValid) return;
+        runs.clear();
+        positions.clear();
+        for (size_t i = 0; i < rows.size(); ++i)
+            positions[rows[i]->id] = int(i);
+        positionsValid = true;
+    }
     bool translateKeepsText = false;
     mutable std::vector<char> packScratch;
     // Blocks of packed rows: 64 KiB first, each one twice the last up to 2 MiB; those of 2 MiB

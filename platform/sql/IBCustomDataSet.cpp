@@ -7,7 +7,9 @@
 #include "Streams.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -341,13 +343,14 @@ void TIBCustomDataSet::InternalClose() {
 void TIBCustomDataSet::dropRows() {
     clearRows();
     deletedRows = 0;
+    pending.clear();
     blobs.clear();
     allFetched = false;
 }
 
-void TIBCustomDataSet::countDeleted() {
-    deletedRows = int(std::count_if(rows.begin(), rows.end(),
-                                    [](const auto& r) { return r->status == cusDeleted; }));
+void TIBCustomDataSet::removePending(uint32_t Id) {
+    auto it = std::find(pending.begin(), pending.end(), Id);
+    if (it != pending.end()) pending.erase(it);
 }
 
 bool TIBCustomDataSet::fetchOne() {
@@ -924,6 +927,7 @@ void TIBCustomDataSet::InternalPost() {
             if (r.status == cusUnmodified) {
                 r.old = r.data;
                 r.status = cusModified;
+                addPending(r.id);
             }
         } else {
             QByteArray oldData = areaOf(r.data);
@@ -960,7 +964,9 @@ void TIBCustomDataSet::InternalPost() {
         break;
     }
     }
+    const bool cached = row->status == cusInserted;
     insertRow(pos, std::move(row));
+    if (cached) addPending(rows[size_t(pos)]->id);
     cursor = pos;
 }
 
@@ -972,9 +978,13 @@ void TIBCustomDataSet::InternalDelete() {
     bool erase = false;
     if (cachedUpdates) {
         if (r.status == cusInserted) {
+            removePending(r.id);
             erase = true;
         } else {
-            if (r.status == cusUnmodified) r.old = r.data;
+            if (r.status == cusUnmodified) {
+                r.old = r.data;
+                addPending(r.id);
+            }
             r.status = cusDeleted;
             ++deletedRows;
         }
@@ -1014,8 +1024,7 @@ void TIBCustomDataSet::InternalDelete() {
 // ---- cached updates ---------------------------------------------------------------------------
 
 bool TIBCustomDataSet::UpdatesPending() const {
-    return std::any_of(rows.begin(), rows.end(),
-                       [](const auto& r) { return r->status != cusUnmodified; });
+    return !pending.empty();
 }
 
 TCachedUpdateStatus TIBCustomDataSet::CachedUpdateStatus() const {
@@ -1048,16 +1057,24 @@ TIBCustomDataSet::PendingValues(const QString& FieldName) {
         const TIBParamValue v = paramFromData(areaOf(Packed), def + 1);
         return v.IsNull ? Null() : v.Value;
     };
-    for (const auto& r : rows) {
+    // the rows that wait, in row order, and the current one
+    std::vector<int> at;
+    for (uint32_t id : pending)
+        at.push_back(positionOf(id));
+    const int here = current ? positionOf(current) : -1;
+    if (here >= 0 && std::find(at.begin(), at.end(), here) == at.end()) at.push_back(here);
+    std::sort(at.begin(), at.end());
+    for (int pos : at) {
+        if (pos < 0) continue;
+        const TIBRow& r = *rows[size_t(pos)];
         TPendingValue v;
-        v.Status = TCachedUpdateStatus(r->status);
-        v.Current = current != 0 && r->id == current;
-        if (v.Status == cusUnmodified && !v.Current) continue;
-        v.Value = v.Status == cusDeleted ? Null() : value(r->data);
+        v.Status = TCachedUpdateStatus(r.status);
+        v.Current = r.id == current;
+        v.Value = v.Status == cusDeleted ? Null() : value(r.data);
         if (v.Status == cusUnmodified)
             v.ServerValue = v.Value;
         else if (v.Status != cusInserted)
-            v.ServerValue = value(r->old);
+            v.ServerValue = value(r.old);
         out.push_back(std::move(v));
     }
     return out;
@@ -1099,12 +1116,32 @@ void TIBCustomDataSet::ApplyUpdates() {
     if (!GetActive() || !cachedUpdates) return;
     CheckBrowseMode();
     EnsureTransaction();
-    TBookmark current = GetBookmark();
+    if (pending.empty()) return;
+    const TBookmark current = GetBookmark();
+    // The rows that wait, in row order: the order the statements run in.
+    std::vector<std::pair<int, uint32_t>> order;
+    order.reserve(pending.size());
+    for (uint32_t id : pending)
+        order.emplace_back(positionOf(id), id);
+    std::sort(order.begin(), order.end());
+    // Deleted rows whose statement ran leave the list at the end, the last first, so that the
+    // positions of the others stay as found until then.
+    std::vector<uint32_t> gone;
     auto finish = [&] {
         applyNew = applyOld = nullptr;
-        countDeleted();
-        rowsMoved();
-        int pos = positionOf(bookmarkId(current));
+        std::vector<int> at;
+        for (uint32_t id : gone) {
+            removePending(id);
+            at.push_back(positionOf(id));
+        }
+        std::sort(at.begin(), at.end(), std::greater<>());
+        for (int pos : at) {
+            if (pos < 0) continue;
+            eraseRow(pos);
+            --deletedRows;
+            if (cursor > pos) --cursor;
+        }
+        const int pos = positionOf(bookmarkId(current));
         if (pos >= 0 && visible(pos)) {
             cursor = pos;
         } else {
@@ -1114,24 +1151,18 @@ void TIBCustomDataSet::ApplyUpdates() {
         Resync({});
     };
     TScopeGuard done(finish);
-    for (int pos = 0; pos < int(rows.size());) {
+    for (const auto& [at, id] : order) {
+        const int pos =
+            at >= 0 && at < int(rows.size()) && rows[size_t(at)]->id == id ? at : positionOf(id);
+        if (pos < 0 || !applyOneCached(pos)) continue;
         TIBRow& r = *rows[size_t(pos)];
-        if (r.status == cusUnmodified) {
-            ++pos;
-            continue;
-        }
-        if (!applyOneCached(pos)) {
-            ++pos;
-            continue;
-        }
         if (r.status == cusDeleted) {
-            eraseRow(pos);
-            if (cursor > pos) --cursor;
+            gone.push_back(id);
             continue;
         }
         r.status = cusUnmodified;
         r.old.clear();
-        ++pos;
+        removePending(id);
     }
     done.End();
 }
@@ -1143,10 +1174,15 @@ void TIBCustomDataSet::CommitUpdates() {
 void TIBCustomDataSet::CancelUpdates() {
     if (!GetActive()) return;
     if (GetState() == dsEdit || GetState() == dsInsert) Cancel();
-    for (int pos = 0; pos < int(rows.size());) {
+    // Rows inserted in the cache leave the list, the last first; the others get back the
+    // values they were read with.
+    std::vector<int> inserted;
+    for (uint32_t id : pending) {
+        const int pos = positionOf(id);
+        if (pos < 0) continue;
         TIBRow& r = *rows[size_t(pos)];
         if (r.status == cusInserted) {
-            eraseRow(pos);
+            inserted.push_back(pos);
             continue;
         }
         if (r.status == cusModified || r.status == cusDeleted) {
@@ -1154,10 +1190,14 @@ void TIBCustomDataSet::CancelUpdates() {
             r.old.clear();
             r.status = cusUnmodified;
         }
-        ++pos;
+    }
+    pending.clear();
+    std::sort(inserted.begin(), inserted.end(), std::greater<>());
+    for (int pos : inserted) {
+        eraseRow(pos);
+        if (cursor > pos) --cursor;
     }
     deletedRows = 0;
-    rowsMoved();
     cursor = std::min(cursor, int(rows.size()) - 1);
     CursorPosChanged();
     Resync({});
@@ -1165,13 +1205,146 @@ void TIBCustomDataSet::CancelUpdates() {
 
 // ---- refresh ----------------------------------------------------------------------------------
 
+QStringList TIBCustomDataSet::RefreshKeyFields() const {
+    QStringList out;
+    const QString refresh =
+        updateObject ? updateObject->GetRefreshSQL()->GetText().trimmed() : QString();
+    if (refresh.isEmpty()) return out;
+    TFieldDefs* defs = GetFieldDefs();
+    TParams params;
+    params.ParseSQL(refresh, true);
+    for (int i = 0; i < params.Count(); ++i) {
+        const int def = defs->IndexOf(params[i]->GetName());
+        if (def < 0) continue;
+        const QString name = defs->GetItems(def)->GetName();
+        if (!out.contains(name)) out << name;
+    }
+    return out;
+}
+
+std::vector<int> TIBCustomDataSet::refreshKeyDefs() const {
+    std::vector<int> out;
+    TFieldDefs* defs = GetFieldDefs();
+    for (const QString& name : RefreshKeyFields()) {
+        const int def = defs->IndexOf(name);
+        if (def >= 0 && def < int(fieldOffsets.size()) &&
+            !IsBlobType(defs->GetItems(def)->GetDataType()))
+            out.push_back(def);
+    }
+    return out;
+}
+
+int TIBCustomDataSet::agreeing(const QByteArray& Packed, const QByteArray& Area,
+                               const std::vector<int>& Defs, bool All) const {
+    // the row's fields up to the last one compared, into a scratch area
+    thread_local QByteArray scratch;
+    if (scratch.size() < dataSize) scratch.resize(dataSize);
+    int upto = 0;
+    for (int d : Defs)
+        upto = std::max(upto, d + 1);
+    const int n = int(fieldOffsets.size());
+    unpackRange(reinterpret_cast<const uint8_t*>(Packed.constData()),
+                Packed.constData() + (n + 7) / 8, scratch.data(), 0, upto);
+    int same = 0;
+    for (int d : Defs) {
+        const char* a = scratch.constData() + fieldOffsets[size_t(d)];
+        const char* b = Area.constData() + fieldOffsets[size_t(d)];
+        const auto slot = size_t(slotSizes[size_t(d)]);
+        const bool equal =
+            a[0] == b[0] &&
+            (a[0] == 0 || (textSlots[size_t(d)] ? strncmp(a + 1, b + 1, slot) == 0
+                                                : std::memcmp(a + 1, b + 1, slot) == 0));
+        if (equal)
+            ++same;
+        else if (All)
+            return same;
+    }
+    return same;
+}
+
+void TIBCustomDataSet::refreshAll() {
+    if (UpdatesPending()) {
+        refreshOutcome = roChangesKept;
+        return;
+    }
+    const int keep = cursor;
+    // The current record and, with a key, its neighbours, to be found again; without one, all
+    // its values.
+    std::vector<int> keys = refreshKeyDefs();
+    const bool keyed = !keys.empty();
+    if (!keyed)
+        for (int i = 0; i < int(fieldTypes.size()); ++i)
+            if (!IsBlobType(fieldTypes[size_t(i)])) keys.push_back(i);
+    const int all = int(keys.size());
+    QByteArray here, after, before;
+    if (visible(keep) && all > 0) {
+        here = areaOf(rows[size_t(keep)]->data);
+        for (int i = keep + 1; keyed && (i < int(rows.size()) || fetchOne()); ++i)
+            if (visible(i)) {
+                after = areaOf(rows[size_t(i)]->data);
+                break;
+            }
+        for (int i = keep - 1; keyed && i >= 0; --i)
+            if (visible(i)) {
+                before = areaOf(rows[size_t(i)]->data);
+                break;
+            }
+    }
+    if (!select) PrepareSelect(); // its cursor went with a lost connection
+    select->Close();
+    dropRows();
+    select->BindParams(SelectParams());
+    select->ExecQuery();
+    const auto samePlace = [&] {
+        while (int(rows.size()) <= keep && fetchOne()) {
+        }
+        cursor = std::min(keep, int(rows.size()) - 1);
+    };
+    if (here.isEmpty()) {
+        samePlace();
+        return;
+    }
+    // A record without a key that another user changed agrees with its former values in most
+    // fields: the row that agrees in the most, more than half of them, nearest to its place.
+    int best = -1;
+    int bestSame = all / 2;
+    for (int i = 0; i < int(rows.size()) || fetchOne(); ++i) {
+        const int same = agreeing(rows[size_t(i)]->data, here, keys, keyed);
+        if (same == all) {
+            cursor = i;
+            return;
+        }
+        if (!keyed && (same > bestSame || (same == bestSame && best >= 0 &&
+                                           std::abs(i - keep) < std::abs(best - keep)))) {
+            best = i;
+            bestSame = same;
+        }
+    }
+    if (best >= 0) {
+        cursor = best;
+        return;
+    }
+    // gone: every row is read now; its neighbour as it was, else the same place
+    refreshOutcome = roNeighbour;
+    for (const QByteArray* near : {&after, &before}) {
+        if (near->isEmpty()) continue;
+        for (int i = 0; i < int(rows.size()); ++i)
+            if (agreeing(rows[size_t(i)]->data, *near, keys, true) == all) {
+                cursor = i;
+                return;
+            }
+    }
+    samePlace();
+}
+
 void TIBCustomDataSet::InternalRefresh() {
-    // With a refresh statement: the current row is read again. Otherwise the whole select
-    // runs again (kept as it is while changes are pending), and the cursor stays at the same
-    // place.
+    // With a refresh statement, and no whole refresh asked for: the current row is read
+    // again. Otherwise the whole select runs again (not while changes are pending), and the
+    // cursor goes to the record found again.
     QString refresh = updateObject ? updateObject->GetRefreshSQL()->GetText().trimmed() : QString();
-    const bool whole = refreshWhole;
+    const bool whole = refreshWhole || refreshAlwaysWhole;
     refreshWhole = false;
+    refreshOutcome = roSameRecord;
     if (!whole && !refresh.isEmpty() && cursor >= 0 && cursor < int(rows.size()) &&
         rows[size_t(cursor)]->status != cusInserted) {
         TIBRow& r = *rows[size_t(cursor)];
@@ -1199,6 +1372,7 @@ void TIBCustomDataSet::InternalRefresh() {
             if (r.status == cusUnmodified) r.old.clear();
         } else if (r.status == cusUnmodified) {
             // Another user deleted the row: it leaves the list too.
+            refreshOutcome = roNeighbour;
             eraseRow(cursor);
             cursor = std::min(cursor, int(rows.size()) - 1);
             while (cursor >= 0 && !visible(cursor))
@@ -1206,14 +1380,5 @@ void TIBCustomDataSet::InternalRefresh() {
         }
         return;
     }
-    if (UpdatesPending()) return;
-    int keep = cursor;
-    if (!select) PrepareSelect(); // its cursor went with a lost connection
-    select->Close();
-    dropRows();
-    select->BindParams(SelectParams());
-    select->ExecQuery();
-    while (int(rows.size()) <= keep && fetchOne()) {
-    }
-    cursor = std::min(keep, int(rows.size()) - 1);
+    refreshAll();
 }

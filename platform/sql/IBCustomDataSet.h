@@ -110,10 +110,33 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     // once, so this only checks the dataset is in browse state).
     void CommitUpdates();
     void CancelUpdates();
-    // The next Refresh runs the whole select again (keeping the cursor's place) rather than
-    // reading the current row through the refresh statement; a row the refresh statement finds
-    // no more (another user deleted it) leaves the rows.
+    // Refresh. By default it reads the current row again through the update object's refresh
+    // statement (a row it finds no more, deleted by another user, leaves the rows), and runs
+    // the whole select again when there is none. A whole refresh shows others' new, changed
+    // and deleted rows and finds the current record again by its key (RefreshKeyFields): the
+    // cursor stays on the same record, or, when that is gone (deleted, its key changed, or no
+    // more selected), goes to its neighbour: the row that followed it, else the one before it.
+    // A record without a key is found again by all its values (not blobs); when another user
+    // changed some, by the row that agrees with them in the most fields, more than half,
+    // nearest to its place; when none does, it is gone and the cursor keeps its place. While
+    // changes wait in the cache the whole select does not run: the rows and their changes stay
+    // as they are.
+    // The next Refresh only runs the whole select.
     void SetRefreshWhole() { refreshWhole = true; }
+    // Every Refresh runs the whole select.
+    bool GetRefreshAlwaysWhole() const { return refreshAlwaysWhole; }
+    void SetRefreshAlwaysWhole(bool Value) { refreshAlwaysWhole = Value; }
+    // What the last Refresh did with the current record.
+    enum TRefreshOutcome {
+        roSameRecord, // stayed on it (or there was none)
+        roNeighbour,  // it is gone: the cursor stands on its neighbour
+        roChangesKept // nothing was read: changes wait in the cache
+    };
+    TRefreshOutcome RefreshOutcome() const { return refreshOutcome; }
+    // The record's key: the fields the refresh statement names by their parameters of the
+    // record's values (":F"); none when it names them only as read (":OLD_F"), as a statement
+    // for a table without a key does.
+    virtual QStringList RefreshKeyFields() const;
     // While a record is applied: whether a field's value differs from the one read from the
     // server (true for a new record, and for a field that is not there).
     bool ApplyingChanged(const QString& FieldName) const;
@@ -185,6 +208,15 @@ private:
     };
 
     bool refreshWhole = false;
+    bool refreshAlwaysWhole = false;
+    TRefreshOutcome refreshOutcome = roSameRecord;
+    // The whole select again, the cursor on the record found again by its key.
+    void refreshAll();
+    // The field defs of RefreshKeyFields (empty: no key), and in how many of Defs a packed row
+    // has the values of a data area (with All, counting stops at the first that differs).
+    std::vector<int> refreshKeyDefs() const;
+    int agreeing(const QByteArray& Packed, const QByteArray& Area, const std::vector<int>& Defs,
+                 bool All) const;
     void beforeDatabaseDisconnect();
     // The database lost its connection and attaches again: the rows and the pending changes
     // stay, the cursor goes (what was not fetched is not fetched any more).
@@ -197,8 +229,9 @@ private:
     void layoutRows();
     // Forgets the rows and their blobs.
     void dropRows();
-    // Counts the rows deleted in the cache again.
-    void countDeleted();
+    // The row of that id holds a change not yet applied now, or holds none any more.
+    void addPending(uint32_t Id) { pending.push_back(Id); }
+    void removePending(uint32_t Id);
     bool fetchOne();
     // Hands the columns of the statement's current row to a writer (Null, Value, Text of a
     // field def) in field order; ColumnOf[def] = column, -1 leaves the field out.
@@ -261,6 +294,10 @@ private:
     };
     std::vector<TFetchStep> fetchSteps;
     int deletedRows = 0; // rows deleted in the cache, still in the list
+    // The ids of the rows holding changes not yet applied (modified, inserted or deleted in the
+    // cache), kept apart so that a save or a look at what waits costs as much as the changes,
+    // not as the rows.
+    std::vector<uint32_t> pending;
 
     // The record being applied: its new and old data areas (unpacked).
     const QByteArray* applyNew = nullptr;

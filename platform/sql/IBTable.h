@@ -39,6 +39,10 @@ class TIBTable : public TIBCustomDataSet {
     TDataSource* GetDataSource() const override { return GetMasterSource(); }
 
     bool CanModify() const override { return !readOnly; }
+    // The primary key finds a record again, when the table has one.
+    QStringList RefreshKeyFields() const override {
+        return keyFields.isEmpty() ? TIBCustomDataSet::RefreshKeyFields() : keyFields;
+    }
 
 protected:
     QString SelectSQL() override;

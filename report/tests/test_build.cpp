@@ -696,13 +696,16 @@ TEST_F(BuildTest, ASplitBandCutsWhatNoPageHolds) {
         EXPECT_EQ(texts()[0], QStringList{u"Заголовок"_s});
         report->EMFPages.ObjectsToPage(1);
         ASSERT_EQ(report->EMFPages[1]->Page->Objects.Count(), 1);
-        TfrView* v = report->EMFPages[1]->Page->GetObject(0);
-        EXPECT_EQ(v->Typ, c.typ);
+        // Read the view before texts(), which brings other pages' objects in and frees these.
+        const TfrView* v = report->EMFPages[1]->Page->GetObject(0);
+        const uint8_t typ = v->Typ;
+        const int top = v->Top, bottom = v->Top + v->Height;
+        EXPECT_EQ(typ, c.typ);
+        EXPECT_EQ(top, 10);
+        EXPECT_LE(bottom, 206) << "cut at the bottom";
         if (c.typ == gtMemo) {
             EXPECT_EQ(texts()[1], QStringList{u"Висока"_s});
         }
-        EXPECT_EQ(v->Top, 10);
-        EXPECT_LE(v->Top + v->Height, 206) << "cut at the bottom";
         EXPECT_FALSE(frGlobals().BuildWarnings.isEmpty());
     }
 }

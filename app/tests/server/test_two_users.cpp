@@ -35,10 +35,7 @@ protected:
         Exec("insert into PODR (KODP, NAIPODR) values (1, 'Бухгалтерія')");
         Exec("insert into NAZN (TAB2, KODP_4, OKLAD) values ('00001', 1, 5000)");
         // The second user: a data module of its own over its own connection.
-        other = std::make_unique<TDM>(nullptr);
-        other->Database->SetDatabaseName(DbPath());
-        other->Database->GetParams()->AddStrings(ConnectionLines());
-        other->Database->Open();
+        other = OtherUser(DbPath());
         for (TDM* d : {dm.get(), other.get()}) {
             d->IBQuery->Open();
             d->IBpodr->Open();
@@ -46,13 +43,7 @@ protected:
         }
     }
     void TearDown() override {
-        if (other) {
-            try {
-                other->Database->Close();
-            } catch (...) {
-            }
-            other.reset();
-        }
+        EndOtherUser(other);
         DM = dm.get();
         if (dm) AppDbTest::TearDown();
     }

@@ -14,6 +14,7 @@
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "Scenario.h"
+#include "Schema.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
@@ -325,6 +326,253 @@ TEST_F(CardWindowX11, AChangeTypedThenAWholeDateTypedAsksAndCancelPutsTheDateBac
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
     DM->IBQuery->Cancel();
+    if (CardForm) CardForm->Close();
+}
+
+// The first hire typed as an officer types it: + on the tool bar, the main data typed into the
+// card, a click on "Призначення", an appointment row begun in the grid and given up with Esc,
+// the row typed again with its salary, a click back on "Основні дані", ✓, the card closed with
+// its question answered "Так": the employee is stored once with the one appointment, and the
+// reopened list shows him once.
+TEST_F(CardWindowX11, TheFirstHireWithAnAppointmentRowGivenUpAndTypedAgainIsStoredOnce) {
+    TProgramOnX11 program(30);
+    ASSERT_TRUE(program.Started());
+    const QString tab = QStringLiteral("88888");
+    auto control = [](const char* Field) {
+        return static_cast<TWinControl*>(CardForm->FieldControl(QString::fromLatin1(Field)));
+    };
+    // a click into the field, Home, and the text typed
+    auto typeInto = [&](const char* Field, const QString& Text) {
+        FocusByClick(control(Field));
+        X11::Key(QStringLiteral("Home"));
+        X11::Type(Text);
+    };
+    auto shows = [&](const char* Field, const QString& Text) {
+        return control(Field)->GetText() == Text;
+    };
+    auto clickTab = [](int Index) {
+        const TRect r = CardForm->PageControl1->TabRect(Index);
+        X11ClickAt(CardForm->PageControl1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    auto clickCell = [](int Column) {
+        TDBGridEh* g = CardForm->DBGridEh3;
+        const TRect r = g->CellRect(Column, 1); // the first row, the indicator before column 1
+        X11ClickAt(g, r.Left + 6, (r.Top + r.Bottom) / 2);
+    };
+    auto nazn = [](const char* Field) { return FieldText(DM->IBnazn, Field); };
+    // a lookup cell: the start of its list's first name typed, Return takes the match
+    auto pickFirst = [](TDataSet* List, const char* Name) {
+        List->First();
+        X11::Type(FieldText(List, Name).left(4));
+        X11::Key(QStringLiteral("Return"));
+    };
+    auto stored = [&tab](const char* Sql) {
+        TIBQuery q(nullptr);
+        q.SetDatabase(DM->Database);
+        q.GetSQL()->SetText(QString::fromUtf8(Sql).arg(tab));
+        q.Open();
+        return q.Fields(0)->GetAsString();
+    };
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+        {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
+        {"a click into the list", [] { X11ClickAt(CardForm->DBGridEh1, 60, 40); },
+         [] { return CardForm->DBGridEh1->Focused(); }},
+        {"+ begins a card", [] { ClickToolButton(5); },
+         [] { return DM->IBQuery->GetState() == dsInsert && CardForm->DBEdit1->Focused(); }},
+        {"the surname", [&] { typeInto("FAMILY", QStringLiteral("Дорошенко")); },
+         [] { return CardForm->DBEdit1->GetText() == QStringLiteral("Дорошенко"); }},
+        {"the name", [&] { typeInto("NAME", QStringLiteral("Яків")); },
+         [&] { return shows("NAME", QStringLiteral("Яків")); }},
+        {"the patronymic", [&] { typeInto("PATR", QStringLiteral("Ілліч")); },
+         [&] { return shows("PATR", QStringLiteral("Ілліч")); }},
+        {"a new number", [&] { typeInto("TAB", tab); }, [&] { return shows("TAB", tab); }},
+        {"the sex", [&] { typeInto("SEX", QStringLiteral("Ч")); },
+         [&] { return control("SEX")->GetText().startsWith(u'Ч'); }},
+        {"the birth date, its digits", [&] { typeInto("BDATE", QStringLiteral("14021995")); },
+         [&] { return shows("BDATE", QStringLiteral("14.02.1995")); }},
+        {"screenshot of the new card", [] { Shot("hire-card"); }, [] { return true; }},
+        {"a click on «Призначення»", [&] { clickTab(6); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 6; }},
+    };
+    // an appointment row as typed: a click on its first cell and the date, then by Tab the
+    // subdivision and the position, each the first of its lookup's list
+    auto typeRow = [&](const QString& Date) {
+        return std::vector<TX11Step>{
+            {"the first cell clicked and the date typed: a row is begun",
+             [&, Date] {
+                 clickCell(1);
+                 X11::WaitFor([] { return CardForm->DBGridEh3->Focused(); });
+                 X11::Type(Date);
+             },
+             [] { return DM->IBnazn->GetState() == dsInsert; }},
+            {"tab, the subdivision chosen",
+             [&] {
+                 X11::Key(QStringLiteral("Tab"));
+                 pickFirst(DM->IBpodr, "NAIPODR");
+             },
+             [&] { return !nazn("KODP_4").isEmpty(); }},
+            {"tab, the position chosen",
+             [&] {
+                 X11::Key(QStringLiteral("Tab"));
+                 pickFirst(DM->IBprof, "NAMPROF");
+             },
+             [&] { return !nazn("CPROF_3").isEmpty(); }},
+        };
+    };
+    for (const TX11Step& s : typeRow(QStringLiteral("01.03.2024")))
+        steps.push_back(s);
+    steps.push_back(
+        {"screenshot of the row begun", [] { Shot("hire-row-begun"); }, [] { return true; }});
+    steps.push_back({"esc gives the row up",
+                     [] {
+                         for (int i = 0; i < 3 && DM->IBnazn->GetState() == dsInsert; ++i)
+                             X11::Key(QStringLiteral("Escape"));
+                     },
+                     [] { return DM->IBnazn->GetState() == dsBrowse && DM->IBnazn->IsEmpty(); }});
+    for (const TX11Step& s : typeRow(QStringLiteral("04.03.2024")))
+        steps.push_back(s);
+    const std::vector<TX11Step> rest = {
+        {"the salary cell clicked and the salary typed",
+         [&] {
+             clickCell(7);
+             X11::Type(QStringLiteral("15000"));
+         },
+         [] { return CardForm->DBGridEh3->GetEditorMode(); }},
+        {"screenshot of the row typed again", [] { Shot("hire-row-again"); }, [] { return true; }},
+        {"a click on «Основні дані»", [&] { clickTab(0); },
+         [] { return CardForm->PageControl1->GetActivePageIndex() == 0; }},
+        {"✓ where it is on",
+         [] {
+             Application->DoIdle();
+             if (DM->APost->GetEnabled()) ClickToolButton(9);
+         },
+         [] { return DM->IBQuery->GetState() == dsBrowse; }},
+        {"screenshot after ✓", [] { Shot("hire-saved"); }, [] { return true; }},
+        {"nothing refused so far", [] {}, [] { return !MessageBoxShown(QString()); }},
+        {"closing asks to save what is still typed, or closes",
+         [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+         [] { return !CardForm || MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+        {"return says yes where asked",
+         [] {
+             if (CardForm)
+                 X11::KeyClosing(QStringLiteral("Return"),
+                                 [] { return !QApplication::activeModalWidget(); });
+         },
+         [] { return !CardForm && !QApplication::activeModalWidget(); }},
+        {"stored once, with the appointment", [] {},
+         [&] {
+             return stored("select count(*) from KADR where TAB = '%1'") == QStringLiteral("1") &&
+                    stored("select list(OKLAD) from NAZN where TAB2 = '%1'") ==
+                        QStringLiteral("15000.00");
+         }},
+        {"alt+О drops the personnel menu again", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+        {"return opens the cards again", [] { MenuKeys("Return"); }, CardShown, true},
+        {"every employee listed: the new one once", [] { ClickMiddle(CardForm->RadioButton3); },
+         [&] {
+             if (!CardForm->RadioButton3->GetChecked()) return false;
+             int n = 0;
+             TDataSet* q = DM->IBQuery;
+             q->DisableControls();
+             for (q->First(); !q->Eof(); q->Next())
+                 n += FieldText(q, "TAB") == tab;
+             q->First();
+             q->EnableControls();
+             return n == 1;
+         }},
+        {"screenshot of the list", [] { Shot("hire-list"); }, [] { return true; }},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (CardForm) CardForm->Close();
+}
+
+// "Оновити" on the tool bar while another officer works on the same database: the list shows
+// the other's new, renamed and deleted employees and stays on the employee it stood on; when the
+// other deletes that one, the next refresh says so in a box and stands on the one after it.
+TEST_F(CardWindowX11, TheRefreshButtonShowsAnotherOfficersChangesAndKeepsTheEmployee) {
+    TProgramOnX11 program(30);
+    ASSERT_TRUE(program.Started());
+    // the other officer: a connection of its own, each change committed
+    auto elsewhere = [](const QString& Sql) {
+        TIBDatabase db(nullptr);
+        TIBTransaction tr(nullptr);
+        db.SetDatabaseName(DM->Database->GetDatabaseName());
+        db.GetParams()->AddStrings(ConnectionLines());
+        db.SetDefaultTransaction(&tr);
+        tr.SetDefaultDatabase(&db);
+        db.Open();
+        TIBQuery q(nullptr);
+        q.SetDatabase(&db);
+        q.GetSQL()->SetText(Sql);
+        q.ExecSQL();
+        tr.Commit();
+        db.Close();
+    };
+    TDataSet* list = DM->IBQuery;
+    auto tabs = [list] {
+        QStringList out;
+        const TBookmark here = list->GetBookmark();
+        list->DisableControls();
+        for (list->First(); !list->Eof(); list->Next())
+            out << FieldText(list, "TAB");
+        list->GotoBookmark(here);
+        list->EnableControls();
+        return out;
+    };
+    QString standing, before, after;
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+        {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
+        {"every employee listed", [] { ClickMiddle(CardForm->RadioButton3); },
+         [] { return CardForm->RadioButton3->GetChecked(); }},
+        {"a click on the sixth employee of the list",
+         [] {
+             TDBGridEh* g = CardForm->DBGridEh1;
+             const TRect r = g->CellRect(1, 6);
+             X11ClickAt(g, r.Left + 10, (r.Top + r.Bottom) / 2);
+         },
+         [&] {
+             if (!CardForm->DBGridEh1->Focused() || list->GetRecNo() != 6) return false;
+             const QStringList all = tabs();
+             standing = FieldText(list, "TAB");
+             before = all.at(all.indexOf(standing) - 2);
+             after = all.at(all.indexOf(standing) + 1);
+             return true;
+         }},
+        {"the other officer renames him, deletes one before him, hires one",
+         [&] {
+             elsewhere(QStringLiteral("update KADR set NAME = 'Оновлений' where TAB = '%1'")
+                           .arg(standing));
+             elsewhere(QStringLiteral("delete from KADR where TAB = '%1'").arg(before));
+             elsewhere(QStringLiteral("insert into KADR (TAB, FAMILY, NAME) values ('77777', "
+                                      "'Абрамович', 'Яна')"));
+         },
+         [] { return true; }},
+        {"⟳ reads the list again, on the same employee", [] { ClickToolButton(12); },
+         [&] {
+             const QStringList all = tabs();
+             return FieldText(list, "TAB") == standing &&
+                    FieldText(list, "NAME") == QStringLiteral("Оновлений") &&
+                    all.contains(QStringLiteral("77777")) && !all.contains(before) &&
+                    !QApplication::activeModalWidget();
+         }},
+        {"screenshot of the list read again", [] { Shot("refresh-list"); }, [] { return true; }},
+        {"the other officer deletes him; ⟳ says so",
+         [&] {
+             elsewhere(QStringLiteral("delete from KADR where TAB = '%1'").arg(standing));
+             QTimer::singleShot(0, [] { ClickToolButton(12); });
+         },
+         [] { return MessageBoxShown(QStringLiteral("Запису, на якому ви стояли, вже немає")); }},
+        {"screenshot of the message", [] { Shot("refresh-gone"); }, [] { return true; }},
+        {"return closes it: the list stands on the one after him",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
+         [&] { return !QApplication::activeModalWidget() && FieldText(list, "TAB") == after; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
     if (CardForm) CardForm->Close();
 }
 

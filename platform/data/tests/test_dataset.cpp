@@ -2,6 +2,7 @@
 // and master-detail on the in-memory dataset.
 #include "DataTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 // ---- navigation
@@ -162,6 +163,64 @@ TEST(DataSetEditing, AppendPutsTheRecordLastAndPostKeepsItCurrent) {
     ds->Next();
     EXPECT_TRUE(ds->Eof());
     EXPECT_EQ(Column(ds.get(), "N"), QStringList({"01", "02", "03"}));
+}
+
+// A master's post first asks its details to settle (a detail being edited is posted); a rule
+// of the detail may post the master itself then (a new appointment writes into its employee's
+// row and posts it). The master's own post then finds its record stored: it is stored once.
+TEST(DataSetEditing, ARecordPostedWhileItsDetailsSettleIsStoredOnce) {
+    TComponent owner(nullptr);
+    auto master = MakeNumbers(2);
+    auto detail = MakeNumbers(1);
+    // the link of a detail that posts its edit when the master checks its browse mode
+    struct SettlingLink : TDataLink {
+        TDataSet* Detail = nullptr;
+        void CheckBrowseMode() override { Detail->CheckBrowseMode(); }
+    } link;
+    link.Detail = detail.get();
+    TDataSource src(&owner);
+    src.SetDataSet(master.get());
+    link.SetDataSource(&src);
+    int masterPosts = 0;
+    master->AfterPost = [&](TDataSet*) { ++masterPosts; };
+    detail->AfterPost = [&](TDataSet*) {
+        master->Edit(); // already inserting: stays so
+        master->FieldByName("V")->SetAsInteger(30);
+        master->Post();
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Start; // the master's edit begun
+        QStringList Expected;        // the master's N afterwards
+    };
+    const Case cases[] = {
+        {"a new record",
+         [&] {
+             master->Append();
+             master->FieldByName("N")->SetAsString("03");
+         },
+         {"01", "02", "03"}},
+        {"a stored record",
+         [&] {
+             master->First();
+             master->Edit();
+             master->FieldByName("N")->SetAsString("1a");
+         },
+         {"1a", "02", "03"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        masterPosts = 0;
+        c.Start();
+        detail->Append();
+        detail->FieldByName("N")->SetAsString("d");
+        master->Post();
+        EXPECT_EQ(masterPosts, 1);
+        EXPECT_EQ(master->GetState(), dsBrowse);
+        EXPECT_EQ(detail->GetState(), dsBrowse);
+        EXPECT_EQ(master->FieldByName("V")->GetAsInteger(), 30);
+        EXPECT_EQ(Column(master.get(), "N"), c.Expected);
+    }
 }
 
 // A navigation while editing posts a modified record and cancels an unmodified one.
@@ -477,6 +536,83 @@ TEST(DataSetBookmarks, CompareInRecordOrderAndSurviveDeletesElsewhere) {
     ds->Insert();
     EXPECT_TRUE(ds->GetBookmark().isEmpty()); // a record being inserted has none yet
     ds->Cancel();
+}
+
+// Every bookmark finds its row and every row its number, whatever the inserts and deletes
+// made anywhere in the list: many at one place, spread over the list (more than the position
+// bookkeeping follows one by one), and undone again.
+TEST(DataSetBookmarks, FindTheirRowsAfterInsertsAndDeletesAnywhere) {
+    auto ds = MakeNumbers(0);
+    for (int i = 0; i < 3000; ++i)
+        ds->AppendRecord({QString(), i * 10});
+    std::vector<int> model; // the V of each row in order
+    for (int i = 0; i < 3000; ++i)
+        model.push_back(i * 10);
+    uint32_t seed = 12345;
+    auto next = [&](int Below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(Below));
+    };
+    auto check = [&](const char* Stage) {
+        SCOPED_TRACE(Stage);
+        ASSERT_EQ(ds->RecordCount(), int(model.size()));
+        // a sample of rows by number, their bookmarks, and back by bookmark
+        std::vector<std::pair<TBookmark, int>> marks;
+        for (int k = 0; k < 40; ++k) {
+            const int at = next(int(model.size()));
+            ds->SetRecNo(at + 1);
+            ASSERT_EQ(ds->FieldByName("V")->GetAsInteger(), model[size_t(at)]);
+            ASSERT_EQ(ds->GetRecNo(), at + 1);
+            marks.emplace_back(ds->GetBookmark(), at);
+        }
+        for (const auto& [mark, at] : marks) {
+            ds->GotoBookmark(mark);
+            ASSERT_EQ(ds->FieldByName("V")->GetAsInteger(), model[size_t(at)]);
+            ASSERT_EQ(ds->GetRecNo(), at + 1);
+        }
+        for (size_t k = 1; k < marks.size(); ++k) {
+            const int order = ds->CompareBookmarks(marks[k - 1].first, marks[k].first);
+            const int expected = marks[k - 1].second < marks[k].second   ? -1
+                                 : marks[k - 1].second > marks[k].second ? 1
+                                                                         : 0;
+            ASSERT_EQ(order, expected);
+        }
+    };
+    auto insertAt = [&](int At, int V) {
+        ds->SetRecNo(At + 1);
+        ds->Insert();
+        ds->FieldByName("V")->SetAsInteger(V);
+        ds->Post();
+        model.insert(model.begin() + At, V);
+    };
+    auto deleteAt = [&](int At) {
+        ds->SetRecNo(At + 1);
+        ds->Delete();
+        model.erase(model.begin() + At);
+    };
+    // at one place, one before the other
+    for (int i = 0; i < 50; ++i)
+        insertAt(1500, 100000 + i);
+    check("inserts at one place");
+    for (int i = 0; i < 20; ++i)
+        deleteAt(1490 + i);
+    check("deletes around them");
+    // spread: more splits than the bookkeeping keeps apart
+    for (int i = 0; i < 2500; ++i)
+        insertAt(next(int(model.size())), 200000 + i);
+    check("inserts spread over the list");
+    for (int i = 0; i < 1000; ++i)
+        deleteAt(next(int(model.size())));
+    check("deletes spread over the list");
+    // the inserted rows taken out again: the rows left are in turn once more
+    for (int at = int(model.size()) - 1; at >= 0; --at)
+        if (model[size_t(at)] >= 100000) deleteAt(at);
+    check("the inserted rows gone");
+    ds->Append();
+    ds->FieldByName("V")->SetAsInteger(-1);
+    ds->Post();
+    model.push_back(-1);
+    check("an append at the end");
 }
 
 // ---- searching ----------------------------------------------------------------------------------
