@@ -47,10 +47,12 @@ public:
         Band(9);
         t.Text(0, 3, t.Width(), 6, Text, TStyle().Sans().Pt(10).Bold());
     }
-    // A paragraph of text across the page, as many lines as it takes.
-    void Paragraph(const QString& Text, const TStyle& Style = TStyle().Pt(12), double Gap = 2) {
-        Band(6 + Gap);
+    // A paragraph of text across the page, as many lines as it takes; its band.
+    TfrBandView* Paragraph(const QString& Text, const TStyle& Style = TStyle().Pt(12),
+                           double Gap = 2) {
+        TfrBandView* b = Band(6 + Gap);
         t.Text(0, Gap, t.Width(), 6, Text, TStyle(Style).Stretched())->Flags |= flHideZeros;
+        return b;
     }
     // A signature: the position, a rule and the name.
     void Signature(const QString& Position, const QString& Name, double Gap = 8) {

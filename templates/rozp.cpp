@@ -19,9 +19,12 @@ KADRION_TEMPLATE(rozp) {
                        Clause(DateText("DatZ"), " з ") + Clause(DateText("DatPo"), " по ") +
                        Clause("Meta", " з метою: ") + ".",
                    TStyle().Pt(12), 4);
+    // the place, the travel and the head's signature close the order on one page: when the
+    // rest of the page under a long list does not hold them, they start the next one together
     rows.Paragraph("[IF(LENGTH(Cntry) + LENGTH(City) + LENGTH(Ent) > 0, 'Місце відрядження: ', "
                    "'')]" +
-                   place + "[IF(LENGTH(Cntry) + LENGTH(City) + LENGTH(Ent) > 0, '.', '')]");
+                   place + "[IF(LENGTH(Cntry) + LENGTH(City) + LENGTH(Ent) > 0, '.', '')]")
+        ->Flags |= flBandKeepChild;
     rows.Paragraph(Clause("Dozv", "Проїзд дозволяється: ", "."));
     rows.Signature("[Pos]", "[Boss]", 14);
 }

@@ -739,6 +739,98 @@ TEST_F(GeneratedDocumentsTest, ThePersonalCardKeepsItsLastSectionWithItsSignatur
     }
 }
 
+// The business-trip order closes with the place, the travel and the head's signature on one
+// page, however long the list of employees above them: when the rest of the page cannot hold
+// them they start the next page together, never the signature alone, and they stay where they
+// are while the page holds them. The list grows employee by employee as the clerk adds them,
+// so that its end passes the page's foot, once with ordinary texts and once with the settings'
+// and the dialog's texts at their longest.
+TEST_F(GeneratedDocumentsTest, ATripOrderKeepsItsClosingParagraphsWithTheSignature) {
+    const struct {
+        const char* Name;
+        bool Longest; // the settings' texts at their longest, the dialog's texts long
+        QString Purpose, Country, City, Enterprise, Travel;
+    } cases[] = {
+        {"ordinary values", false, QStringLiteral("монтаж обладнання"), QString(),
+         QStringLiteral("Бурштин"), QStringLiteral("ТОВ «Бурштинська ТЕС»"),
+         QStringLiteral("автобусом")},
+        {"longest values", true,
+         QStringLiteral("перевірка дотримання вимог охорони праці та пожежної безпеки на "
+                        "об'єктах підвищеної небезпеки під час ремонту енергоблоків"),
+         QStringLiteral("Україна"), QStringLiteral("Івано-Франківськ"),
+         QStringLiteral("Приватне акціонерне товариство «Прикарпатське енергопостачальне "
+                        "товариство», відокремлений підрозділ «Калуська ТЕЦ»"),
+         QStringLiteral("залізничним, автомобільним та міським пасажирським транспортом, "
+                        "службовим автомобілем підприємства")},
+    };
+    TCmdrForm* f = CmdrForm;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Longest) {
+            FullNameOrg = longest(LongFullNameOrg, FullNameOrgMaxLength);
+            BossPos = longest(LongBossPos, BossPosMaxLength);
+            Boss = longestName(u"Коцюбинська-Гнатишин", u"Олександра-Мирослава",
+                               u"Мирославівна-Богдана");
+        }
+        f->FormActivate(f);
+        f->BitBtn5->Click();
+        f->Edit5->SetText(QStringLiteral("127"));
+        f->DateEdit1->SetText(QStringLiteral("10.01.2025"));
+        f->Edit3->SetText(c.Purpose);
+        f->Edit4->SetText(QStringLiteral("21"));
+        f->DateEdit2->SetText(QStringLiteral("13.01.2025"));
+        f->DateEdit3->SetText(QStringLiteral("02.02.2025"));
+        f->Edit7->SetText(c.Country);
+        f->Edit8->SetText(c.City);
+        f->Edit9->SetText(c.Enterprise);
+        f->Edit10->SetText(c.Travel);
+        // the closing texts by their first words; the head's position and name are the
+        // signature's
+        const QString position = BossPos.section(u' ', 0, 0), name = Boss.section(u' ', 0, 0);
+        const QStringList closing = {QStringLiteral("Місце відрядження:"),
+                                     QStringLiteral("Проїзд дозволяється:"), position, name};
+        int moved = 0, stayed = 0;
+        // every third length of the list, until the closing texts have gone on to the next
+        // page a few times
+        for (int n = 0; moved < 4; ++n) {
+            const QString tab = Employed(n);
+            ASSERT_FALSE(tab.isEmpty()) << "the closing texts never reached the page's foot";
+            f->RxDBLookupCombo1->SetValue(tab);
+            f->BitBtn4->Click();
+            if (n % 3 != 2) continue;
+            SCOPED_TRACE(n + 1);
+            ASSERT_TRUE(Build([f] { f->BitBtn3->Click(); }));
+            TfrReport* r = DM->frReport1;
+            const int pages = r->EMFPages.Count();
+            std::map<QString, int> pageOf; // each closing text's page
+            QStringList last;              // the texts of the last page
+            for (int i = 0; i < pages; ++i) {
+                r->EMFPages.ObjectsToPage(i);
+                TfrPage* p = r->EMFPages[i]->Page.get();
+                for (int k = 0; k < p->Objects.Count(); ++k) {
+                    const QString text = p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
+                    if (text.isEmpty()) continue;
+                    for (const QString& t : closing)
+                        if (text.startsWith(t)) pageOf[t] = i + 1;
+                    if (i == pages - 1 && !text.startsWith(QStringLiteral("Сторінка ")))
+                        last << text;
+                }
+            }
+            const int page = pageOf[closing.front()];
+            ASSERT_GT(page, 0);
+            for (const QString& t : closing)
+                EXPECT_EQ(pageOf[t], page) << t.toStdString();
+            EXPECT_TRUE(std::any_of(last.begin(), last.end(), [&](const QString& t) {
+                return !t.startsWith(position) && !t.startsWith(name);
+            })) << "the last page holds only the signature";
+            ++(page > 1 ? moved : stayed);
+        }
+        EXPECT_GT(stayed, 0) << "the closing texts went on to the next page at every length";
+    }
+    TCloseAction a = caHide;
+    f->FormClose(f, a);
+}
+
 // The leave order tells the total days and then every kind of leave with its days, the main
 // leave first, in the order's words; an additional leave the order names itself goes by that
 // name.
