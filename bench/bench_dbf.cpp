@@ -334,8 +334,10 @@ BENCHMARK(BM_SharedAppendSystemCalls)
 BENCHMARK(BM_TableReadBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // "--append-shared table|file[-run] N DIR" appends N records to DIR/counted.dbf opened shared,
-// as the benchmarks do (in a run with "-run"), and exits (the run strace watches); anything
-// else runs the benchmarks.
+// as the benchmarks do (in a run with "-run"), and exits (the run strace watches);
+// "--append-exclusive table|file N" makes a new table and appends N records to it opened
+// exclusively, as BM_ExclusiveAppend does (a run small enough to profile); anything else runs
+// the benchmarks.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "--append-shared") == 0) {
@@ -343,6 +345,11 @@ int main(int argc, char** argv) {
         (way.startsWith("table") ? tableAppend : fileAppend)(
             QString::fromLocal8Bit(argv[4]), QStringLiteral("counted.dbf"), false,
             way.endsWith("-run"), std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--append-exclusive") == 0) {
+        createTable("excl.dbf");
+        append(std::strcmp(argv[2], "table") == 0, "excl.dbf", true, false, std::atoi(argv[3]));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

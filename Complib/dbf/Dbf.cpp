@@ -69,12 +69,6 @@ TDbfTable::~TDbfTable() {
     masterLink.reset();
 }
 
-uint32_t TDbfTable::recNoOf(TRecordBuffer b) {
-    uint32_t n;
-    memcpy(&n, b, 4);
-    return n;
-}
-
 QString TDbfTable::GetVersion() const {
     return Format("%d.%02d", {6, 14});
 }
@@ -240,7 +234,11 @@ void TDbfTable::InternalOpen() {
             const bool binary = t == '+' || t == 'I' || t == '@' || t == 'O';
             const int size = binary ? -1 : d->GetSize();
             // a short text is read as one word (the record buffer holds 8 bytes past its end)
-            fieldSpans[size_t(i)] = {d->Offset, size, size >= 1 && size <= 8};
+            const bool inWord = size >= 1 && size <= 8;
+            fieldSpans[size_t(i)] = {d->Offset, size, inWord,
+                                     !inWord     ? 0
+                                     : size == 8 ? ~uint64_t(0)
+                                                 : (uint64_t(1) << (8 * size)) - 1};
         }
         decideTranslation();
         for (int i = 0; i < indexDefs->Count(); ++i) {
@@ -295,6 +293,7 @@ void TDbfTable::decideTranslation() {
     for (int i = 0; i < 0x80 && tablesKeepAscii; ++i)
         tablesKeepAscii = toTable[i] == char(i) && fromTable[i] == char(i);
     keepsEveryText = translationMode == tmNone || translationMode == tmReadOnly;
+    keepsAscii = keepsEveryText || tablesKeepAscii;
     // a text the tables keep as it is, or any text when nothing translates it
     constexpr unsigned Kept = TTextView::tvKept;
     keepFlags[0] = TranslatedFlags[0] | (keepsEveryText ? Kept : 0);
@@ -547,6 +546,15 @@ void TDbfTable::InternalInitRecord(TRecordBuffer Buffer) {
     dbfFile->InitRecord(Buffer + InfoSize);
 }
 
+// TDataSet's steps (InternalInitRecord, ClearCalcFields, the flag bfInserted) in one.
+void TDbfTable::InitRecord(TRecordBuffer Buffer) {
+    memset(Buffer, 0, InfoSize);
+    Buffer[4] = char(bfInserted);
+    dbfFile->InitRecord(Buffer + InfoSize);
+    if (const int size = GetCalcFieldsSize(); size > 0)
+        memset(Buffer + InfoSize + dbfFile->RecordSize(), 0, size);
+}
+
 void TDbfTable::ClearCalcFields(TRecordBuffer Buffer) {
     int size = GetCalcFieldsSize();
     if (dbfFile && size > 0) memset(Buffer + InfoSize + dbfFile->RecordSize(), 0, size);
@@ -602,8 +610,23 @@ void TDbfTable::InternalEdit() {
     editingRecNo = recNo;
 }
 
-void TDbfTable::InternalPost() {
+[[gnu::flatten]] void TDbfTable::InternalPost() {
     TRecordBuffer b = ActiveBuffer();
+    // without a call: an append in record order onto the end of the file's write cache
+    if (GetState() != dsEdit && cursor->InRecordOrder()) {
+        if (const int n = dbfFile->AppendToCacheKeeping(b + InfoSize, ControlsDisabled())) {
+            const uint32_t u = uint32_t(n);
+            memcpy(b, &u, 4);
+            static_cast<TDbfCursor*>(cursor.get())->SetPhysicalRecNo(n);
+            justPosted = true;
+            return;
+        }
+    }
+    postSlowly(b);
+}
+
+// InternalPost in every other case.
+[[gnu::noinline]] void TDbfTable::postSlowly(TRecordBuffer b) {
     if (GetState() == dsEdit) {
         QByteArray before(dbfFile->PrevBuffer(), dbfFile->RecordSize());
         dbfFile->PostRecord(editingRecNo, b + InfoSize);
@@ -616,8 +639,13 @@ void TDbfTable::InternalPost() {
         int n = dbfFile->InsertRecord(b + InfoSize);
         uint32_t u = uint32_t(n);
         memcpy(b, &u, 4);
-        cursor->Insert(n, b + InfoSize);
-        cursor->SetPhysicalRecNo(n);
+        if (cursor->InRecordOrder()) {
+            // the record order's Insert and SetPhysicalRecNo, called directly
+            static_cast<TDbfCursor*>(cursor.get())->SetPhysicalRecNo(n);
+        } else {
+            cursor->Insert(n, b + InfoSize);
+            cursor->SetPhysicalRecNo(n);
+        }
     }
     justPosted = true;
 }
@@ -655,14 +683,33 @@ void TDbfTable::Resync(TResyncMode Mode) {
     // Right after a post the active buffer holds what was just written to the record. With a
     // window of that buffer alone it stays the window, as Resync would read it again (for a
     // record that shows: no filter to ask, not deleted); else GetRecord copies it from there
-    // instead of reading the file again.
+    // instead of reading the file again. Without a call: in record order, nothing to calculate.
+    if (posted && Mode.Empty() && GetBufferCount() == 1 && !GetFiltered() && cursor &&
+        cursor->InRecordOrder() && !CalcFieldsWanted()) {
+        TRecordBuffer b = ActiveBuffer();
+        if (postedWindowKept(b, static_cast<TDbfCursor*>(cursor.get())->GetPhysicalRecNo())) {
+            b[4] = char(bfCurrent);
+            ResyncToActiveBuffer();
+            return;
+        }
+    }
+    resyncSlowly(Mode, posted);
+}
+
+// Whether the active buffer b holds the record just posted, the cursor's record (At), one
+// that shows: a window of it alone then stays the window (see Resync).
+inline bool TDbfTable::postedWindowKept(TRecordBuffer b, int At) const {
+    const uint32_t recNo = b ? recNoOf(b) : 0;
+    return recNo >= 1 && recNo == uint32_t(At) && (showDeleted || b[InfoSize] != '*');
+}
+
+// Resync in every other case.
+[[gnu::noinline]] void TDbfTable::resyncSlowly(TResyncMode Mode, bool posted) {
     if (posted && Mode.Empty() && GetBufferCount() == 1 && !GetFiltered() && cursor) {
         TRecordBuffer b = ActiveBuffer();
-        const uint32_t recNo = b ? recNoOf(b) : 0;
-        if (recNo >= 1 && recNo == uint32_t(cursor->GetPhysicalRecNo()) &&
-            (showDeleted || b[InfoSize] != '*')) {
+        if (postedWindowKept(b, cursor->GetPhysicalRecNo())) {
             b[4] = char(bfCurrent);
-            GetCalcFields(b);
+            if (CalcFieldsWanted()) GetCalcFields(b);
             ResyncToActiveBuffer();
             return;
         }
@@ -717,6 +764,38 @@ inline TTextView paddedWord(const char* p, int Size, int FieldSize, const unsign
     const uint64_t zeros = ~(((v & Low7) + Low7) | v) & High;
     const int n = std::min({std::countr_zero(zeros) / 8, end, FieldSize});
     return {p, std::max(n, 0), Flags[(v & High) == 0]};
+}
+
+// The bytes of Count characters (Lanes to 2 * Lanes, Lanes the 16-bit lanes of a Word) in a
+// word (byte j at bits 8j) when each is plain ASCII and not a zero (false otherwise): read as
+// two words, the second ending with the last character (overlapping the first when there are
+// fewer than 2 * Lanes).
+template <class Word> bool asciiLanes(const char16_t* Chars, int Count, uint64_t& Bytes) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr int Lanes = int(sizeof(Word)) / 2;
+    // a lane of 0 borrows from the lanes above: it and they are then not taken
+    constexpr Word Ones = Word(0x0001000100010001ULL), Outside = Word(0xFF80FF80FF80FF80ULL);
+    Word a, b;
+    memcpy(&a, Chars, sizeof a);
+    memcpy(&b, Chars + Count - Lanes, sizeof b);
+    if ((((a - Ones) | a) | ((b - Ones) | b)) & Outside) return false;
+    // lanes below 0x80 to bytes: [c0 0 c1 0 c2 0 c3 0] to [c0 c1 c2 c3]
+    const auto bytes = [](Word w) {
+        const uint64_t x = w | (w >> 8);
+        return (x & 0xFFFF) | ((x >> 16) & 0xFFFF0000);
+    };
+    Bytes = bytes(a) | (bytes(b) << (8 * (Count - Lanes)));
+    return true;
+}
+
+// The bytes of Count characters (1 to 8) in a word (byte j at bits 8j) when each is plain
+// ASCII and not a zero (false otherwise).
+inline bool asciiWord(const char16_t* Chars, int Count, uint64_t& Bytes) {
+    if (Count >= 4) return asciiLanes<uint64_t>(Chars, Count, Bytes);
+    if (Count >= 2) return asciiLanes<uint32_t>(Chars, Count, Bytes);
+    const uint64_t c = Chars[0];
+    Bytes = c;
+    return c - 1 < 0x7F;
 }
 } // namespace
 
@@ -908,6 +987,46 @@ void TDbfTable::SetFieldData(TField* Field, const void* Buffer) {
     NotifyFieldChange(Field);
 }
 
+// The buffer SetFieldText writes Field's text in, once the field is checked for writing: as
+// CheckCanModify and GetActiveRecBuf find them, the active buffer at once for a writable data
+// field of this dataset while inserting or editing.
+inline TRecordBuffer TDbfTable::writableBuffer(TField* Field) {
+    const TDataSetState st = GetState();
+    if ((st == dsInsert || st == dsEdit) && Field->GetFieldKind() == fkData &&
+        !Field->GetReadOnly() && Field->GetDataSet() == this)
+        return ActiveBuffer();
+    Field->CheckCanModify();
+    return GetActiveRecBuf();
+}
+
+namespace {
+// The length of the text of Count characters, which ends at the first zero, when every
+// character before that is plain ASCII; -1 when one is not.
+[[gnu::noinline]] int asciiTextLength(const char16_t* Chars, int Count) {
+    for (int n = 0; n < Count; ++n) {
+        const char16_t c = Chars[n];
+        if (char16_t(c - 1) >= 0x7F) return c == 0 ? n : -1;
+    }
+    return Count;
+}
+} // namespace
+
+namespace {
+// Writes a field of 8 bytes at most: the text's bytes in a word (byte j at bits 8j), blanks
+// after them, over the field's own bytes (Mask) of the 8 that begin at p (the record buffer
+// holds 8 bytes past its end).
+inline void writeWordText(char* p, uint64_t Text, uint64_t Mask) {
+    // a blank for each zero byte past the text: the top bit of each zero byte, shifted down to
+    // 0x20
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
+    const uint64_t zeros = ~(((Text & Low7) + Low7) | Text) & High;
+    uint64_t w;
+    memcpy(&w, p, 8);
+    w = (w & ~Mask) | ((Text | (zeros >> 2)) & Mask);
+    memcpy(p, &w, 8);
+}
+} // namespace
+
 bool TDbfTable::SetFieldText(TField* Field, const char16_t* Chars, int Length) {
     // the text fields SetFieldData writes with SetFieldText of the file: their bytes and
     // blanks after them
@@ -916,21 +1035,54 @@ bool TDbfTable::SetFieldText(TField* Field, const char16_t* Chars, int Length) {
     const TFieldSpan& span = fieldSpans[index];
     const TFieldType type = Field->GetDataType();
     if (span.Size < 0 || (type != ftString && type != ftFixedChar && type != ftGuid) ||
-        Field->IsBlob() || (Field->GetTransliterate() && !TranslateKeepsAscii()))
+        Field->IsBlob() || (Field->GetTransliterate() && (OnTranslate || !keepsAscii)))
         return false;
-    TRecordBuffer b = GetActiveRecBuf();
-    if (!b) return true;
-    char* p = b + InfoSize + span.Offset;
-    const int n = std::min(Length, span.Size);
-    int i = 0;
-    for (; i < n; ++i)
-        p[i] = char(Chars[i]);
-    if (span.Size - n <= 16) {
-        for (; i < span.Size; ++i)
-            p[i] = ' ';
-    } else {
-        memset(p + n, ' ', size_t(span.Size - n));
+    const int count = std::min(Length, span.Size);
+    // without a call: a short text of plain ASCII, no zero in it, into a writable data field of
+    // this dataset's record being inserted or edited (what CheckCanModify passes at once)
+    const TDataSetState st = GetState();
+    uint64_t text;
+    TRecordBuffer b;
+    if (span.InWord && count > 0 && (st == dsInsert || st == dsEdit) &&
+        Field->GetFieldKind() == fkData && !Field->GetReadOnly() && Field->GetDataSet() == this &&
+        (b = ActiveBuffer()) && asciiWord(Chars, count, text)) {
+        writeWordText(b + InfoSize + span.Offset, text, span.Mask);
+        NotifyFieldChange(Field);
+        return true;
     }
+    return setTextSlowly(Field, span, Chars, count);
+}
+
+// SetFieldText of any text once the field is known to take it.
+[[gnu::noinline]] bool TDbfTable::setTextSlowly(TField* Field, const TFieldSpan& Span,
+                                                const char16_t* Chars, int Count) {
+    if (!Span.InWord) return setLongText(Field, Span, Chars, Count);
+    uint64_t text = 0;
+    if (Count > 0 && !asciiWord(Chars, Count, text)) {
+        // a zero ends the text; any other character is not plain ASCII
+        const int n = asciiTextLength(Chars, Count);
+        if (n < 0) return false;
+        text = 0;
+        if (n > 0 && !asciiWord(Chars, n, text)) return false;
+    }
+    TRecordBuffer b = writableBuffer(Field);
+    if (!b) return true;
+    writeWordText(b + InfoSize + Span.Offset, text, Span.Mask);
+    NotifyFieldChange(Field);
+    return true;
+}
+
+// SetFieldText of a field longer than 8 bytes: the bytes, then blanks.
+[[gnu::noinline]] bool TDbfTable::setLongText(TField* Field, const TFieldSpan& Span,
+                                              const char16_t* Chars, int Count) {
+    const int n = asciiTextLength(Chars, Count);
+    if (n < 0) return false;
+    TRecordBuffer b = writableBuffer(Field);
+    if (!b) return true;
+    char* p = b + InfoSize + Span.Offset;
+    for (int i = 0; i < n; ++i)
+        p[i] = char(Chars[i]);
+    memset(p + n, ' ', size_t(Span.Size - n));
     NotifyFieldChange(Field);
     return true;
 }
@@ -988,7 +1140,7 @@ bool TDbfTable::TranslateKeepsText() const {
 }
 
 bool TDbfTable::TranslateKeepsAscii() const {
-    return !OnTranslate && (keepsEveryText || tablesKeepAscii);
+    return !OnTranslate && keepsAscii;
 }
 
 int TDbfTable::Translate(const char* Src, char* Dest, bool ToOem) {

@@ -36,7 +36,7 @@ using TTranslateEvent =
 using TDbfCompareRecordEvent = std::function<void(TDbfTable* Sender, int& Result)>;
 using TDbfCopyDateTimeAsStringEvent = std::function<void(TDbfTable* Sender, bool& Result)>;
 
-class TDbfTable : public TDataSet {
+class TDbfTable final : public TDataSet {
     KADRION_CLASS(TDbfTable)
     explicit TDbfTable(TComponent* AOwner);
     ~TDbfTable() override;
@@ -132,6 +132,7 @@ protected:
     void InternalClose() override;
     void InternalInitFieldDefs() override;
     void InternalInitRecord(TRecordBuffer Buffer) override;
+    void InitRecord(TRecordBuffer Buffer) override;
     void InternalFirst() override;
     void InternalLast() override;
     void InternalPost() override;
@@ -152,14 +153,22 @@ protected:
 private:
     friend class TDbfMasterLink;
     static constexpr int InfoSize = 5; // u32 record number, u8 bookmark flag
-    static uint32_t recNoOf(TRecordBuffer b);
+    static uint32_t recNoOf(TRecordBuffer b) {
+        uint32_t n;
+        memcpy(&n, b, 4);
+        return n;
+    }
     int memoBlockOf(TField* Field);
     QString fullTableName() const;
     TPagedFileMode openFileMode() const;
     void decideTranslation();
     TGetResult nextInOrder(TRecordBuffer Buffer, TDbfCursor* Cursor);
     TTextView textViewIn(TRecordBuffer Buffer, TField* Field) const;
+    TRecordBuffer writableBuffer(TField* Field);
     TGetResult getRecord(TRecordBuffer Buffer, TGetMode GetMode);
+    bool postedWindowKept(TRecordBuffer b, int At) const;
+    void resyncSlowly(TResyncMode Mode, bool posted);
+    void postSlowly(TRecordBuffer b);
     void applyIndexName();
     void masterChanged();
     void masterDisabled();
@@ -193,15 +202,21 @@ private:
         int Size = -1;
         // 8 bytes at most: read as one word (see paddedWord)
         bool InWord = false;
+        // the field's bytes in that word (byte j at bits 8j)
+        uint64_t Mask = 0;
     };
     std::vector<TFieldSpan> fieldSpans;
     unsigned fieldSpanCount = 0;
+    bool setTextSlowly(TField* Field, const TFieldSpan& Span, const char16_t* Chars, int Count);
+    bool setLongText(TField* Field, const TFieldSpan& Span, const char16_t* Chars, int Count);
     // Byte tables of single-byte code pages (empty for a double-byte one).
     QByteArray toTable, fromTable;
     // Both tables map every byte below 0x80 to itself.
     bool tablesKeepAscii = false;
     // No translation: Translate gives every text back as it is (but for OnTranslate).
     bool keepsEveryText = true;
+    // Translate gives plain ASCII back as it is (but for OnTranslate).
+    bool keepsAscii = true;
     // The flags of a text view of the table's bytes without OnTranslate, by whether they are
     // plain ASCII: what TranslateKeepsText and TranslateKeepsAscii then say, with the record
     // buffer's 8 bytes past its end (see AllocRecordBuffer).

@@ -9,10 +9,8 @@ bool TDbfCursor::Prev() {
     return current > 0;
 }
 
-int TDbfCursor::position() {
-    if (current == AfterLast) {
-        int count = file->GetRecordCount();
-        current = count > 0 ? count + 1 : 0;
-    }
+int TDbfCursor::positionAfterLast() {
+    const int count = file->GetRecordCount();
+    current = count > 0 ? count + 1 : 0;
     return current;
 }

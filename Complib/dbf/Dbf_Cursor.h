@@ -70,6 +70,7 @@ public:
 
 private:
     static constexpr int AfterLast = INT32_MAX; // after the last record, count not taken yet
-    int position();
+    int position() { return current == AfterLast ? positionAfterLast() : current; }
+    int positionAfterLast();
     int current = 0;
 };

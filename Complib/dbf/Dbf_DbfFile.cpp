@@ -917,20 +917,17 @@ void TDbfFile::unlockHeaderAnd(int first, int last) {
     }
 }
 
-int TDbfFile::InsertRecord(char* buffer) {
+int TDbfFile::insertRecord(char* buffer) {
     if (IsReadOnly()) throw EDbfError(STRING_NEED_EXCLUSIVE_ACCESS);
     if (!hasAutoInc && indexFiles.empty()) {
         if (shared) {
             if (int n = appendShared(buffer)) return n;
         } else {
-            // an unshared file: no lock to take, no other appender, and the header and the
-            // end marker written at flush or close (see WriteHeader)
+            // an unshared file: no lock to take, no other appender
             const int n = GetRecordCount() + 1;
             stampLockField(buffer);
             AppendRecord(n, buffer);
-            PutU32LE(Header() + 4, HeaderRecordCount() + 1);
-            headerModified = true;
-            eofPending = true;
+            countAppended();
             return n;
         }
     }

@@ -58,8 +58,26 @@ public:
         else
             prepareBlank(buffer);
     }
-    // Appends the record; returns its number.
-    int InsertRecord(char* buffer);
+    // Appends the record; returns its number. Inline, the append of an unshared file without
+    // indexes, counters or a lock field onto the end of its write cache.
+    int InsertRecord(char* buffer) {
+        if (appendsPlainly() && AppendToCache(recordCount + 1, buffer)) {
+            countAppended();
+            return recordCount;
+        }
+        return insertRecord(buffer);
+    }
+    // SetKeepAppendLocks(keep) and InsertRecord when that is the inline append onto the end of
+    // the write cache and no lock kept has to go: the record's number; 0, with nothing done,
+    // otherwise.
+    [[gnu::always_inline]] int AppendToCacheKeeping(char* buffer, bool keep) {
+        if ((keep || !locksKept) && appendsPlainly() && AppendToCache(recordCount + 1, buffer)) {
+            keepAppendLocks = keep;
+            countAppended();
+            return recordCount;
+        }
+        return 0;
+    }
     // While set, a shared append keeps the header's lock for the next one, and records are
     // reserved ahead while no other program has the file open: a run of appends then costs
     // about a write a record. Clearing it lets the locks go, as does any lock, unlock,
@@ -154,6 +172,21 @@ private:
     // Opens an existing index file; one that cannot be used is told of and gives false.
     bool openOrDrop(TIndexFile& index);
     void stampLockField(char* buffer) const;
+    int insertRecord(char* buffer);
+    // An unshared file without indexes, counters or a lock field: its appends need no lock
+    // and no key, and go onto the end of the write cache while they fit there.
+    [[gnu::always_inline]] bool appendsPlainly() const {
+        return !shared && !needRecalc && mode != pfReadOnly && !hasAutoInc && lockFieldOffset < 0 &&
+               indexFiles.empty();
+    }
+    // An unshared file's record appended: counted in the header, which is written with the end
+    // marker at flush or close (see WriteHeader).
+    [[gnu::always_inline]] void countAppended() {
+        char* count = Header() + 4;
+        PutU32LE(count, GetU32LE(count) + 1);
+        headerModified = true;
+        eofPending = true;
+    }
     // InitRecord with the blank prepared first.
     void prepareBlank(char* buffer) const;
     void writeEofMarker();

@@ -46,7 +46,7 @@ public:
     }
     // Copies a record: a short one as two words that may overlap (no call), a long one by
     // memcpy.
-    void CopyRecord(char* d, const char* s) const {
+    [[gnu::always_inline]] void CopyRecord(char* d, const char* s) const {
         const size_t n = size_t(recordSize);
         if (n >= 8 && n <= 16) {
             uint64_t a, b;
@@ -62,6 +62,11 @@ public:
     // WriteRecord of a record past the last (n: the count plus one), with the copy onto the
     // end of the write cache inline while it has room there.
     void AppendRecord(int n, const void* buffer) {
+        if (!AppendToCache(n, buffer)) WriteRecord(n, buffer);
+    }
+    // AppendRecord's copy onto the end of the write cache, as WriteRecord would make it; false,
+    // with nothing done, when the record does not go there.
+    [[gnu::always_inline]] bool AppendToCache(int n, const void* buffer) {
         const int64_t pos = cachePos + cacheLen;
         if (buffering && cacheLen > 0 && cacheDirty && headerInOffset && n >= 1 && recordSize > 0 &&
             pageSize == recordSize && cacheLen <= cacheSize - recordSize && pos == cachedSize &&
@@ -71,9 +76,9 @@ public:
             cachedSize = pos + recordSize;
             needRecalc = false;
             recordCount = n;
-            return;
+            return true;
         }
-        WriteRecord(n, buffer);
+        return false;
     }
     virtual void WriteHeader();
     virtual void Flush();

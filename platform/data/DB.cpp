@@ -34,6 +34,7 @@ TDataSet::~TDataSet() {
     for (TField* f : fields->list)
         f->dataSet = nullptr;
     fields->list.clear();
+    fields->requiredCount = 0;
     fields->byNameValid = false;
 }
 
@@ -67,9 +68,12 @@ void TDataSet::CheckInactive() const {
     if (GetActive()) DatabaseError(QString::fromUtf8(SDataSetOpen), const_cast<TDataSet*>(this));
 }
 
-void TDataSet::CheckCanModify() const {
-    if (!CanModify())
-        DatabaseError(QString::fromUtf8(SDataSetReadOnly), const_cast<TDataSet*>(this));
+void TDataSet::cannotModify() const {
+    DatabaseError(QString::fromUtf8(SDataSetReadOnly), const_cast<TDataSet*>(this));
+}
+
+void TDataSet::notEditing() const {
+    DatabaseError(QString::fromUtf8(SNotEditing), const_cast<TDataSet*>(this));
 }
 
 // ---- open and close ---------------------------------------------------------------------------
@@ -371,22 +375,6 @@ void TDataSet::moveBuffer(int CurIndex, int NewIndex) {
         std::move_backward(buffers.begin() + NewIndex, buffers.begin() + CurIndex,
                            buffers.begin() + CurIndex + 1);
     buffers[NewIndex] = b;
-}
-
-void TDataSet::ClearBuffers() {
-    recordCount = 0;
-    activeRecord = 0;
-    currentRecord = -1;
-    bof = true;
-    eof = true;
-}
-
-void TDataSet::activateBuffers() {
-    recordCount = 1;
-    activeRecord = 0;
-    currentRecord = 0;
-    bof = false;
-    eof = false;
 }
 
 void TDataSet::moveCursorTo(int Index) {
@@ -743,11 +731,6 @@ void TDataSet::Resync(TResyncMode Mode) {
     changed.End();
 }
 
-void TDataSet::ResyncToActiveBuffer() {
-    activateBuffers();
-    DataEvent(deDataSetChange, 0);
-}
-
 void TDataSet::Refresh() {
     CheckBrowseMode();
     fire(BeforeRefresh);
@@ -899,6 +882,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::CheckRequiredFields() {
+    if (fields->requiredCount == 0) return;
     for (TField* f : fields->list) {
         if (f->required && !f->readOnly && f->fieldKind == fkData && f->IsNull()) {
             f->FocusControl();
@@ -963,12 +947,6 @@ void TDataSet::Delete() {
     Resync({});
     fire(AfterDelete);
     doAfterScroll();
-}
-
-void TDataSet::UpdateRecord() {
-    if (state != dsEdit && state != dsInsert && state != dsSetKey)
-        DatabaseError(QString::fromUtf8(SNotEditing), this);
-    DataEvent(deUpdateRecord, 0);
 }
 
 void TDataSet::ClearFields() {

@@ -368,7 +368,7 @@ protected:
     bool GetReadOnly() const { return readOnly; }
     void SetReadOnly(bool Value);
     bool GetRequired() const { return required; }
-    void SetRequired(bool Value) { required = Value; }
+    void SetRequired(bool Value);
     // String and memo fields pass their bytes through the dataset's Translate (default on).
     bool GetTransliterate() const { return transliterate; }
     void SetTransliterate(bool Value) { transliterate = Value; }
@@ -896,6 +896,8 @@ private:
         TField* Field = nullptr;
     };
     mutable std::array<TRecentName, 32> recent;
+    // The fields of the list that are required (see CheckRequiredFields).
+    int requiredCount = 0;
     // Set while the dataset makes its fields from its definitions into an empty list.
     bool fromDefinitions = false;
 };
@@ -1085,7 +1087,10 @@ class TDataSet : public TComponent {
     void InsertRecord(std::initializer_list<Variant> Values);
     void SetFields(std::initializer_list<Variant> Values);
     // Sends deUpdateRecord so the links write their pending values.
-    void UpdateRecord();
+    void UpdateRecord() {
+        if (state != dsEdit && state != dsInsert && state != dsSetKey) notEditing();
+        DataEvent(deUpdateRecord, 0);
+    }
     void ClearFields();
 
     // --- bookmarks
@@ -1189,13 +1194,15 @@ class TDataSet : public TComponent {
         return {};
     }
     virtual void SetFieldData(TField* Field, const void* Buffer) = 0;
-    // Stores Length characters of plain ASCII (each below 0x80, none zero, at most the field's
-    // Size) as the value of a text field of the current buffer: their bytes, as SetFieldData
-    // does with them and a zero behind them, notifying the change alike; the field has been
-    // checked for writing. The bytes are the field's before Translate: for a field that
+    // Stores the text of Length characters (at most the field's Size; the text ends at the
+    // first zero) as the value of a text field of the current buffer when every character of
+    // it is plain ASCII (below 0x80): their bytes, as SetFieldData does with them and a zero
+    // behind them, notifying the change alike, once the field has been checked for writing
+    // (CheckCanModify). The bytes are the field's before Translate: for a field that
     // transliterates, the dataset takes them only when its Translate gives plain ASCII back
-    // unchanged. False when the dataset takes no text this way (the default): the field then
-    // goes through SetFieldData. Only asked when TakesFieldText is set.
+    // unchanged. False, with nothing checked or written, when the dataset takes no text this
+    // way (the default) or the text is not plain ASCII: the field then goes through
+    // SetFieldData. Only asked when TakesFieldText is set.
     virtual bool SetFieldText(TField* Field, const char16_t* Chars, int Length) {
         (void)Field;
         (void)Chars;
@@ -1302,7 +1309,10 @@ protected:
     // Resync({}) of a window of one buffer that already holds the current record as
     // GetRecord(gmCurrent) would read it (flag, bookmark and calculated fields included), as
     // it does after a post: the window becomes that record without reading it again.
-    void ResyncToActiveBuffer();
+    void ResyncToActiveBuffer() {
+        activateBuffers();
+        DataEvent(deDataSetChange, 0);
+    }
     TRecordBuffer GetBuffer(int Index) const { return buffers[Index]; }
     TRecordBuffer TempBuffer() const { return buffers.empty() ? nullptr : buffers[recordCount]; }
     // Every record buffer the dataset holds (the window's and the spare one).
@@ -1351,12 +1361,20 @@ protected:
     // "Type mismatch for field '%s', expecting: %s actual: %s").
     void BindFields(bool Binding);
     int GetCalcFieldsSize() const { return calcFieldsSize; }
-    void ClearBuffers();
+    void ClearBuffers() {
+        recordCount = 0;
+        activeRecord = 0;
+        currentRecord = -1;
+        bof = true;
+        eof = true;
+    }
     // Puts the cursor on the record of buffer Index (nothing to do when it is there).
     void SetCurrentRecord(int Index) {
         if (currentRecord != Index) moveCursorTo(Index);
     }
-    void CheckCanModify() const;
+    void CheckCanModify() const {
+        if (!CanModify()) cannotModify();
+    }
     void CheckOperation(const std::function<void()>& Operation,
                         const TDataSetErrorEvent& ErrorEvent);
     // Positions the cursor for RecNo-style searches: records matching a key.
@@ -1385,7 +1403,15 @@ private:
     void endInsertAppend();
     void setBufListSize(int Value);
     void moveBuffer(int CurIndex, int NewIndex);
-    void activateBuffers();
+    [[noreturn]] void cannotModify() const;
+    [[noreturn]] void notEditing() const;
+    void activateBuffers() {
+        recordCount = 1;
+        activeRecord = 0;
+        currentRecord = 0;
+        bof = false;
+        eof = false;
+    }
     int moveBy(int Distance);
     bool getNextRecord();
     bool getPriorRecord();

@@ -235,6 +235,13 @@ const QString& TField::keepText(const char16_t* Chars, qsizetype Length) const {
     return lastText;
 }
 
+void TField::SetRequired(bool Value) {
+    if (Value == required) return;
+    required = Value;
+    // counted in the dataset's list while it is there
+    if (dataSet) dataSet->fields->requiredCount += Value ? 1 : -1;
+}
+
 void TField::SetData(const void* Buffer) {
     WriteData(Buffer);
 }
@@ -573,18 +580,12 @@ QString TStringField::GetAsString() const {
 
 void TStringField::SetAsString(const QString& Value) {
     // Plain ASCII text, stored as it is: the dataset may take its characters straight into the
-    // record (SetFieldText), without the zero-ended copy and the length taken again from it.
+    // record (SetFieldText), checking them as it copies them, without the zero-ended copy and
+    // the length taken again from it.
     if (dataSetTakesText() && !OnValidate) {
         const int count = int(std::min<qsizetype>(Value.size(), std::max(size, 0)));
         const char16_t* chars = reinterpret_cast<const char16_t*>(Value.constData());
-        // what the copy would give: the text up to its first zero (c - 1 wraps for a zero)
-        int n = 0;
-        while (n < count && char16_t(chars[n] - 1) < 0x7F)
-            ++n;
-        if (n == count || chars[n] == 0) {
-            CheckCanModify();
-            if (dataSet->SetFieldText(this, chars, n)) return;
-        }
+        if (dataSet->SetFieldText(this, chars, count)) return;
     }
     writeBytes(Value);
 }
@@ -1760,6 +1761,7 @@ QStringList TFields::FieldNames() const {
 
 void TFields::Add(TField* Field) {
     list.push_back(Field);
+    if (Field->required) ++requiredCount;
     if (byNameValid) byName.insert(AnsiUpperCase(Field->fieldName), Field);
     if (dataSet) dataSet->DataEvent(deFieldListChange, 0);
 }
@@ -1769,6 +1771,7 @@ void TFields::Remove(TField* Field) {
     auto it = std::find(list.rbegin(), list.rend(), Field);
     if (it == list.rend()) return;
     list.erase(std::next(it).base());
+    if (Field->required) --requiredCount;
     recent.fill({});
     if (byNameValid) {
         auto named = byName.find(AnsiUpperCase(Field->fieldName));

@@ -371,6 +371,90 @@ TEST(DbfTable, StoredTextIsTheConvertedValueCutToTheField) {
     EXPECT_EQ(b.mid(98 + 9 * cases.size(), 5), "777  ");
 }
 
+// Text of every length into fields of every width (the short ones written as a word of the
+// record, the last field one of them): each record is written twice, field by field from the
+// last, once as the fields hand plain text to the table and once the general way (a field with
+// a validation handler), and both must store the same bytes. Letters anywhere in the text (one
+// whose code has a plain ASCII low byte), zeros inside and a read-only field included.
+TEST(DbfTable, TextOfEveryLengthIsStoredAlikeInEveryWidth) {
+    QTemporaryDir dir;
+    const QList<int> widths = {1, 3, 4, 7, 8, 9, 20, 2};
+    TDbfTable t(nullptr);
+    t.SetFilePath(dir.path());
+    t.SetTableName("texts.dbf");
+    for (int i = 0; i < widths.size(); ++i)
+        t.GetFieldDefs()->Add(QStringLiteral("F%1").arg(i), ftString, widths[i], false);
+    t.CreateTable();
+    t.Open();
+    ASSERT_EQ(t.GetTranslationMode(), tmOem);
+    const QList<QString> texts = {
+        "",
+        "a",
+        "ab",
+        "abc",
+        "abcd",
+        "abcde",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefghi",
+        "0123456789abcdefghijk", // longer than every field
+        u"\u0407bcdefgh"_qs,     // U+0407: its low byte is 0x07
+        u"abc\u0407efgh"_qs,
+        u"abcd\u0407fgh"_qs,
+        u"abcdefg\u0407"_qs,
+        u"a\u0407"_qs,
+        u"\u0430\u0431"_qs, // low bytes '0' and '1'
+        QString::fromUtf16(u"\0abc", 4),
+        QString::fromUtf16(u"ab\0\u0407d", 5),
+        QString::fromUtf16(u"abcdef\0h", 8),
+        QString(QChar(0x7F)) + "x",
+        QString(QChar(0x80)) + "x",
+    };
+    const TFieldNotifyEvent general = [](TField*) {};
+    for (const QString& text : texts) {
+        for (bool plain : {true, false}) {
+            t.Append();
+            for (int i = int(widths.size()) - 1; i >= 0; --i) {
+                TField* f = t.GetFields()->GetField(i);
+                f->OnValidate = plain ? TFieldNotifyEvent() : general;
+                f->SetAsString(text);
+            }
+            t.Post();
+        }
+    }
+    for (int i = 0; i < widths.size(); ++i)
+        t.GetFields()->GetField(i)->OnValidate = nullptr;
+    // a read-only field refuses plain text as it refuses any other
+    QStringList refusals;
+    for (const QString& text : {QStringLiteral("ab"), u"a\u0407"_qs}) {
+        t.Append();
+        t.FieldByName("F2")->SetReadOnly(true);
+        try {
+            t.FieldByName("F2")->SetAsString(text);
+            refusals << QString();
+        } catch (const EDatabaseError& e) {
+            refusals << e.Message;
+        }
+        t.FieldByName("F2")->SetReadOnly(false);
+        t.Cancel();
+    }
+    EXPECT_FALSE(refusals[0].isEmpty());
+    EXPECT_EQ(refusals[0], refusals[1]);
+    t.Close();
+    const QByteArray b = ReadAll(dir.filePath("texts.dbf"));
+    const int size = 1 + 1 + 3 + 4 + 7 + 8 + 9 + 20 + 2;
+    const int start = GetU16LE(b.constData() + 8);
+    ASSERT_EQ(b.size(), start + size * 2 * texts.size() + 1);
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(b.mid(start + size * 2 * i, size), b.mid(start + size * (2 * i + 1), size)) << i;
+    // the text up to a zero, cut to the field, blanks after it
+    EXPECT_EQ(b.mid(start, size), " " + QByteArray(size - 1, ' '));
+    EXPECT_EQ(b.mid(start + size * 2 * 5, size),
+              " aabcabcdabcde  abcde   abcde    abcde               ab");
+    EXPECT_EQ(b.mid(start + size * 2 * 17, size),
+              " aab ab  ab     ab      ab       ab                  ab");
+}
+
 // A walk over stored bytes: short and long fields (each width is read its own way, a short
 // one last in the record too), blanks and zeros at the end, a zero inside, letters of the
 // table's code page, a deleted record; the table opened shared and exclusively. The texts read

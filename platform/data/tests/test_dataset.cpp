@@ -679,6 +679,83 @@ TEST(DataSetLocate, LookupReadsWithoutMoving) {
     EXPECT_EQ(Cur(ds.get()), "00005");
 }
 
+// The fields a post requires follow Required as it changes while the dataset is open, and
+// required fields as they leave and join the dataset: one made required before it joined, one
+// set twice, one taken out and put back, one moved to another dataset.
+TEST(DataSetEditing, RequiredFieldsFollowTheirFieldsAndTheDataSet) {
+    TComponent owner(nullptr);
+    TMemDataSet ds(&owner), other(&owner);
+    auto* tab = new TStringField(&owner);
+    tab->SetFieldName("TAB");
+    tab->SetSize(5);
+    tab->SetRequired(true); // before it joins
+    tab->SetDataSet(&ds);
+    auto* fam = new TStringField(&owner);
+    fam->SetFieldName("FAMILY");
+    fam->SetSize(30);
+    fam->SetDataSet(&ds);
+    // a record with the family name alone: whether the post is refused
+    auto refused = [&] {
+        ds.Append();
+        fam->SetAsString("Новенко");
+        try {
+            ds.Post();
+            return false;
+        } catch (const EDatabaseError&) {
+            ds.Cancel();
+            return true;
+        }
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool refused;
+    };
+    const std::vector<Step> steps = {
+        {"required before it joined", [] {}, true},
+        {"no longer required", [&] { tab->SetRequired(false); }, false},
+        {"required twice, then once not",
+         [&] {
+             tab->SetRequired(true);
+             tab->SetRequired(true);
+             tab->SetRequired(false);
+         },
+         false},
+        {"the other field required", [&] { fam->SetRequired(true); }, false}, // it has a value
+        {"both required", [&] { tab->SetRequired(true); }, true},
+        {"taken out and put back",
+         [&] {
+             ds.Close();
+             tab->SetDataSet(nullptr);
+             tab->SetDataSet(&ds);
+             ds.Open();
+         },
+         true},
+        {"moved to another dataset and back",
+         [&] {
+             ds.Close();
+             tab->SetDataSet(&other);
+             tab->SetRequired(false);
+             tab->SetRequired(true);
+             tab->SetDataSet(&ds);
+             ds.Open();
+         },
+         true},
+    };
+    ds.Open();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(refused(), s.refused);
+    }
+    // a required field leaving: the post no longer asks for it
+    ds.Close();
+    tab->SetDataSet(&other);
+    fam->SetRequired(false);
+    ds.Open();
+    EXPECT_FALSE(refused());
+}
+
 // ---- calculated and lookup fields
 // ----------------------------------------------------------------
 
