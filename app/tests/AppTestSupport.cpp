@@ -70,7 +70,10 @@ void AppDbTest::WriteCalendar(int Year, const QList<TDateTime>& Holidays) {
     SaveCalendar(Year, y);
 }
 
-QString ReadElsewhere(const QString& Database, const QString& Sql) {
+namespace {
+
+// Runs Sql through a query of a client of its own to Database: Run gets the query.
+template <class F> auto Elsewhere(const QString& Database, const QString& Sql, F Run) {
     TIBDatabase db(nullptr);
     TIBTransaction tr(nullptr);
     db.SetDatabaseName(Database);
@@ -81,8 +84,23 @@ QString ReadElsewhere(const QString& Database, const QString& Sql) {
     TIBQuery q(nullptr);
     q.SetDatabase(&db);
     q.GetSQL()->SetText(Sql);
-    q.Open();
-    return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->GetAsString();
+    return Run(q, tr);
+}
+
+} // namespace
+
+QString ReadElsewhere(const QString& Database, const QString& Sql) {
+    return Elsewhere(Database, Sql, [](TIBQuery& q, TIBTransaction&) {
+        q.Open();
+        return q.IsEmpty() ? QStringLiteral("<none>") : q.Fields(0)->GetAsString();
+    });
+}
+
+void ExecElsewhere(const QString& Database, const QString& Sql) {
+    Elsewhere(Database, Sql, [](TIBQuery& q, TIBTransaction& tr) {
+        q.ExecSQL();
+        tr.Commit();
+    });
 }
 
 std::unique_ptr<TDM> OtherUser(const QString& Database) {

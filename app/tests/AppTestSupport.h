@@ -14,6 +14,9 @@
 // own to Database (a file, or server:path); "<none>" when there is no row.
 QString ReadElsewhere(const QString& Database, const QString& Sql);
 
+// Sql run and committed by another client, over a connection of its own to Database.
+void ExecElsewhere(const QString& Database, const QString& Sql);
+
 // Another user's data module over a connection of its own to Database (the embedded engine
 // attaches to a file a second time; a server takes another client), and its end: the
 // connection closed (a failure of one gone already ignored) and the module freed.

@@ -2,19 +2,19 @@
 // menu by the keyboard, the list counted in its footer once shown, a Cyrillic surname typed into
 // the card, the tabs shown one by one, the window closed with the save question answered, the card
 // opened again with the new name, and the list selected whole and copied by its keys.
+#include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "Clipbrd.h"
 #include "Clock.h"
 #include "DMUnit.h"
 #include "Dates.h"
 #include "Dialogs.h"
-#include "IBQuery.h"
 #include "FillDb.h"
 #include "FirstRun.h"
+#include "IBQuery.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "Scenario.h"
-#include "Schema.h"
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
@@ -495,19 +495,7 @@ TEST_F(CardWindowX11, TheRefreshButtonShowsAnotherOfficersChangesAndKeepsTheEmpl
     ASSERT_TRUE(program.Started());
     // the other officer: a connection of its own, each change committed
     auto elsewhere = [](const QString& Sql) {
-        TIBDatabase db(nullptr);
-        TIBTransaction tr(nullptr);
-        db.SetDatabaseName(DM->Database->GetDatabaseName());
-        db.GetParams()->AddStrings(ConnectionLines());
-        db.SetDefaultTransaction(&tr);
-        tr.SetDefaultDatabase(&db);
-        db.Open();
-        TIBQuery q(nullptr);
-        q.SetDatabase(&db);
-        q.GetSQL()->SetText(Sql);
-        q.ExecSQL();
-        tr.Commit();
-        db.Close();
+        ExecElsewhere(DM->Database->GetDatabaseName(), Sql);
     };
     TDataSet* list = DM->IBQuery;
     auto tabs = [list] {
