@@ -243,8 +243,9 @@ bool isPersonnelDatabase(const QString& File, bool Drop) {
 }
 
 // The database Target on the server as it is before a restore: how many others are connected
-// to it, and the moment it was made (which a restore changes); Stamp stays empty when it cannot
-// be opened (then nobody can be connected either).
+// to it, and the moment it was made (which a restore changes), read to the engine's fraction of a
+// second, since a restore can come within the second the database was made; Stamp stays empty
+// when it cannot be opened (then nobody can be connected either).
 struct TServerLook {
     int Others = 0;
     QString Stamp;
@@ -252,7 +253,7 @@ struct TServerLook {
 
 const QString SLookSql = QStringLiteral(
     "select (select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-    "and MON$SYSTEM_FLAG = 0), MON$CREATION_DATE from MON$DATABASE");
+    "and MON$SYSTEM_FLAG = 0), cast(MON$CREATION_DATE as varchar(60)) from MON$DATABASE");
 
 TServerLook lookAt(const QString& Target) {
     TServerLook look;

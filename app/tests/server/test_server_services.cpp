@@ -77,8 +77,9 @@ protected:
     }
     // The moment the database on the server was made: a restore makes it anew.
     QString made() {
-        return ReadElsewhere(DbPath(),
-                             QStringLiteral("select MON$CREATION_DATE from MON$DATABASE"));
+        return ReadElsewhere(
+            DbPath(),
+            QStringLiteral("select cast(MON$CREATION_DATE as varchar(60)) from MON$DATABASE"));
     }
 
     static inline TPrivateServer* shared = nullptr;
