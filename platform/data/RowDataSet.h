@@ -20,6 +20,7 @@
 // a position is next asked for.
 #pragma once
 
+#include "BlockList.h"
 #include "DB.h"
 
 #include <QByteArray>
@@ -146,8 +147,7 @@ protected:
     // one made in the blocks (bit 0 set; rows are aligned wider) only destroyed.
     class RowPtr {
     public:
-        // (insertRow and eraseRow move row pointers as bytes: keep it one word, with no
-        // address of its own kept anywhere)
+        // (one word: the row list holds many and moves them as rows are inserted and erased)
         RowPtr() = default;
         RowPtr(Row* R, bool InBlock) : bits(reinterpret_cast<uintptr_t>(R) | (InBlock ? 1u : 0u)) {}
         RowPtr(RowPtr&& Other) noexcept : bits(Other.bits) { Other.bits = 0; }
@@ -468,8 +468,8 @@ protected:
     RowPtr newRowInBlock() {
         return RowPtr(new (inBlock(qsizetype(sizeof(Row)), qsizetype(alignof(Row)))) Row(), true);
     }
-    // Adds a row at the end with a new id. The row list grows by at least Chunk rows at a time,
-    // doubling when that is more (each growth moves the list into memory touched anew).
+    // Adds a row at the end with a new id. The row list grows a block at a time; Chunk, the rows
+    // a fetch is expected to bring at least, only sizes the list of blocks.
     void appendRow(std::unique_ptr<Row> R, int Chunk = 0) {
         appendRow(RowPtr(R.release(), false), Chunk);
     }
@@ -484,22 +484,15 @@ protected:
         } else if (positionsValid) {
             positions[R->id] = at;
         }
-        if (rows.size() == rows.capacity() && Chunk > 0)
-            rows.reserve(rows.size() + std::max(size_t(Chunk), rows.size()));
+        if (Chunk > 0) rows.reserve(rows.size() + size_t(Chunk));
         rows.push_back(std::move(R));
     }
     // Inserts a row at a position with a new id.
     void insertRow(int Position, std::unique_ptr<Row> R) {
         R->id = nextId++;
         const uint32_t id = R->id;
-        // the rows after it move up a place as the words they are (a row pointer is one word
-        // that owns its row, nothing refers to where it sits): one move of memory, not a move
-        // of each that empties it first
-        rows.emplace_back();
-        const size_t after = rows.size() - 1 - size_t(Position);
-        std::memmove(static_cast<void*>(rows.data() + Position + 1),
-                     static_cast<const void*>(rows.data() + Position), after * sizeof(RowPtr));
-        new (static_cast<void*>(rows.data() + Position)) RowPtr(R.release(), false);
+        // the rows after it move up a place (within its block, and one a block after it)
+        rows.insert(size_t(Position), RowPtr(R.release(), false));
         if (!runsValid) {
             positionsValid = false;
             return;
@@ -515,13 +508,8 @@ protected:
         checkRuns();
     }
     void eraseRow(int Position) {
-        // the row goes, the rows after it move down a place as words (as insertRow moves them)
-        RowPtr gone = std::move(rows[size_t(Position)]);
-        const size_t after = rows.size() - 1 - size_t(Position);
-        std::memmove(static_cast<void*>(rows.data() + Position),
-                     static_cast<const void*>(rows.data() + Position + 1), after * sizeof(RowPtr));
-        new (static_cast<void*>(rows.data() + rows.size() - 1)) RowPtr(); // the last word moved
-        rows.pop_back();
+        // the row goes, the rows after it move down a place (as insertRow moves them)
+        RowPtr gone = rows.erase(size_t(Position));
         if (!runsValid) {
             positionsValid = false;
             return;
@@ -589,7 +577,7 @@ protected:
         if (header(Buffer)->unpacked >= 0) unpackFields(Buffer, int(fieldOffsets.size()));
     }
 
-    std::vector<RowPtr> rows;
+    TBlockList<RowPtr> rows;
     int cursor = -1; // -1: before the first row; rows.size(): after the last
     int dataSize = 0;
     int bufferSize = 0;
