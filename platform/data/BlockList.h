@@ -8,6 +8,7 @@
 //
 // Elements are moved by move assignment into default-constructed slots: an empty slot is a
 // default-constructed value, and a value moved from is left empty.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,7 +92,10 @@ public:
     void pop_back() { erase(count - 1); }
 
     // Room for N elements without a new block list.
-    void reserve(size_t N) { blocks.reserve((N + Mask) >> Shift); }
+    void reserve(size_t N) {
+        const size_t want = (N + Mask) >> Shift;
+        if (want > blocks.capacity()) blocks.reserve(std::max(want, 2 * blocks.capacity()));
+    }
 
     void clear() {
         while (!blocks.empty()) {
