@@ -274,6 +274,9 @@ bool TQtUserInteraction::FileDialog(TFileDialogRequest& Request) {
         dlg.setFileMode(QFileDialog::ExistingFile);
     if (!Request.Options.Contains(ofOverwritePrompt))
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    // The names as a list: the detail columns' size units, folder and file kinds come from the
+    // toolkit and the system in English whatever the catalogue, and the columns cut them.
+    dlg.setViewMode(QFileDialog::List);
     if (dlg.exec() != QDialog::Accepted) return false;
     Request.Files = dlg.selectedFiles();
     Request.FileName = Request.Files.isEmpty() ? QString() : Request.Files.first();

@@ -19,9 +19,12 @@
 #include "X11Test.h"
 
 #include <QDir>
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -33,6 +36,13 @@ TEST_F(SeniorityX11, TheDateIsPickedInTheCalendarAndTheCountWritesTheTable) {
     ASSERT_TRUE(home.isValid());
     const QString documents = home.filePath(QStringLiteral("Документи"));
     ASSERT_TRUE(QDir().mkpath(documents));
+    // a folder and an earlier table in it, for the save dialog to show
+    ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/Накази")));
+    {
+        QFile f(documents + QStringLiteral("/стаж-2023.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x03", 1);
+    }
     const QString config = home.filePath(QStringLiteral("config"));
     ASSERT_TRUE(QDir().mkpath(config));
     {
@@ -57,6 +67,23 @@ TEST_F(SeniorityX11, TheDateIsPickedInTheCalendarAndTheCountWritesTheTable) {
     const auto fileDialog = [] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         return d && d->isVisible() ? d : nullptr;
+    };
+    // What the dialog's views show of the folder (not the places beside it): every text of
+    // every column on the screen.
+    const auto shownTexts = [](QFileDialog* d) {
+        QStringList texts;
+        for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || !v->model() || !v->model()->inherits("QFileSystemModel"))
+                continue;
+            const QModelIndex root = v->rootIndex();
+            auto* tree = qobject_cast<QTreeView*>(v);
+            auto* list = qobject_cast<QListView*>(v);
+            for (int r = 0; r < v->model()->rowCount(root); ++r)
+                for (int c = 0; c < v->model()->columnCount(root); ++c)
+                    if ((tree && !tree->isColumnHidden(c)) || (list && c == list->modelColumn()))
+                        texts << v->model()->index(r, c, root).data().toString();
+        }
+        return texts;
     };
 
     std::vector<TX11Step> steps = {
@@ -85,6 +112,15 @@ TEST_F(SeniorityX11, TheDateIsPickedInTheCalendarAndTheCountWritesTheTable) {
              auto* name = d ? d->findChild<QLineEdit*>() : nullptr;
              return d && d->directory().absolutePath() == documents && name &&
                     name->text() == QStringLiteral("staj.dbf") && name->hasFocus();
+         }},
+        {"the dialog shows the folder and the table by their names, no English kinds or sizes",
+         [] {},
+         [&] {
+             QFileDialog* d = fileDialog();
+             if (!d) return false;
+             QStringList texts = shownTexts(d);
+             texts.sort();
+             return texts == QStringList{QStringLiteral("Накази"), QStringLiteral("стаж-2023.dbf")};
          }},
         {"screenshot of the file dialog", [] { Shot("seniority-file"); }, [] { return true; }},
         {"return takes it: the count runs and tells the end, naming the file",
