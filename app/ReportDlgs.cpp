@@ -38,6 +38,14 @@ void checkDatesOnOk(TForm* F, const std::vector<TCustomDateEdit*>& Edits) {
     };
 }
 
+// Every showing starts in the first date with its text selected, as the first one does: the
+// keyboard would otherwise stay where it was when the dialog last closed (the second date, a
+// button), and a date typed would go after the shown one or nowhere.
+void startIn(TForm* F, TCustomDateEdit* First) {
+    F->SetActiveControl(First);
+    First->SelectAll();
+}
+
 } // namespace
 
 bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
@@ -85,6 +93,7 @@ TTimeForm::TTimeForm(TComponent* AOwner) : TForm(AOwner) {
 
 void TTimeForm::FormActivate(TObject*) {
     DateEdit1->SetText(today());
+    startIn(this, DateEdit1);
 }
 
 TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
@@ -106,6 +115,7 @@ TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
 void TPeriodForm::FormActivate(TObject*) {
     DateEdit1->SetText(today());
     DateEdit2->SetText(today());
+    startIn(this, DateEdit1);
 }
 
 TQuetForm::TQuetForm(TComponent* AOwner) : TForm(AOwner) {

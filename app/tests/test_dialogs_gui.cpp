@@ -73,6 +73,35 @@ TEST(ReportDialogsTest, EveryActivationShowsTodayWhateverWasChosenBefore) {
     }
 }
 
+// A dialog shown again starts where it started the first time: in the first date, wherever the
+// keyboard was when it closed.
+TEST(ReportDialogsTest, EveryShowingStartsInTheFirstDate) {
+    TFakeClock clock(EncodeDate(2024, 3, 14) + 0.25);
+    TClockSwap swap(&clock);
+    std::unique_ptr<TTimeForm> time(CreateNewForm<TTimeForm>(nullptr));
+    std::unique_ptr<TPeriodForm> period(CreateNewForm<TPeriodForm>(nullptr));
+    struct TCase {
+        TForm* Form;
+        TDateEdit* First;
+        TWinControl* LeftIn; // where the keyboard is when the dialog closes
+        TBitBtn* Close;
+    } cases[] = {{time.get(), time->DateEdit1, time->BitBtn2, time->BitBtn2},
+                 {period.get(), period->DateEdit1, period->DateEdit2, period->BitBtn1},
+                 {period.get(), period->DateEdit1, period->BitBtn2, period->BitBtn2}};
+    for (const TCase& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(c.Form->GetName().toStdString() + " " + c.LeftIn->GetName().toStdString() +
+                         " round " + std::to_string(round));
+            runModal(c.Form, [&] {
+                // (the selection the keyboard then finds is seen on the X server)
+                EXPECT_TRUE(c.First->Focused());
+                c.LeftIn->SetFocus();
+                c.Close->Click();
+            });
+        }
+    }
+}
+
 TEST(ReportDialogsTest, AYearAloneIsAskedWithTheMonthOffAndContinueTurnsItBackOn) {
     std::unique_ptr<TQuetForm> quet(CreateNewForm<TQuetForm>(nullptr));
     quet->Label1->SetEnabled(false);
