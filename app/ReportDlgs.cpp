@@ -48,6 +48,12 @@ void startIn(TForm* F, TCustomDateEdit* First) {
 
 } // namespace
 
+QString PeriodOrderError(const QString& From, const QString& To) {
+    return QStringLiteral("Кінець періоду (%1) раніше за його початок (%2). Введіть у полі «з» "
+                          "перший день періоду, у полі «до» — останній.")
+        .arg(To, From);
+}
+
 bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
     for (TCustomDateEdit* e : Edits) {
         TDateTime d = NullDate;
@@ -108,7 +114,20 @@ TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1 = button(this, this, "BitBtn1", 36, 86, bkOK, "Продовжити", mrOk);
     BitBtn2 = button(this, this, "BitBtn2", 156, 86, bkCancel, "Скасувати", mrCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
-    checkDatesOnOk(this, {DateEdit1, DateEdit2});
+    // a period that ends before it starts holds no day: told, and the dialog waits
+    OnCloseQuery = [this](TObject*, bool& CanClose) {
+        if (GetModalResult() != mrOk) return;
+        if (!DatesTyped({DateEdit1, DateEdit2})) {
+            CanClose = false;
+        } else if (DateEdit2->GetDate() < DateEdit1->GetDate()) {
+            CanClose = false;
+            GetUserInteraction()->MessageBox(
+                PeriodOrderError(DateEdit1->GetText(), DateEdit2->GetText()),
+                QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
+            DateEdit2->SetFocus();
+            DateEdit2->SelectAll();
+        }
+    };
     EndLoading();
 }
 

@@ -172,6 +172,33 @@ TEST(ReportDialogsTest, TypedDatesAreTakenAndADialogWithAnImpossibleDateStaysOpe
     EXPECT_EQ(ui.Asked[0].Text, TypedDateError(QStringLiteral("31.11.2026")));
     EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2026, 11, 1));
     EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2026, 11, 30));
+
+    // a period typed the wrong way round (its end first): told, and the dialog waits in the end
+    // date with both dates as typed; a period of one day is taken
+    ui.Asked.clear();
+    turns = 0;
+    EXPECT_EQ(runModal(period.get(),
+                       [&] {
+                           typeDate(period->DateEdit1, QStringLiteral("31122025"));
+                           typeDate(period->DateEdit2, QStringLiteral("01012024"));
+                           period->BitBtn1->Click();
+                           QTimer::singleShot(0, [&] {
+                               ++turns;
+                               EXPECT_TRUE(period->GetVisible());
+                               EXPECT_TRUE(period->DateEdit2->Focused());
+                               EXPECT_EQ(period->DateEdit1->GetText(), "31.12.2025");
+                               EXPECT_EQ(period->DateEdit2->GetText(), "01.01.2024");
+                               typeDate(period->DateEdit2, QStringLiteral("31122025"));
+                               period->BitBtn1->Click();
+                           });
+                       }),
+              mrOk);
+    EXPECT_EQ(turns, 1);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Asked[0].Text,
+              PeriodOrderError(QStringLiteral("31.12.2025"), QStringLiteral("01.01.2024")));
+    EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2025, 12, 31));
+    EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2025, 12, 31));
 }
 
 // The table of typed dates in the date dialog ("Введіть дату"): a date typed the ways people
