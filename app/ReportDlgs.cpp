@@ -38,7 +38,21 @@ void checkDatesOnOk(TForm* F, const std::vector<TCustomDateEdit*>& Edits) {
     };
 }
 
+// Every showing starts in the first date with its text selected, as the first one does: the
+// keyboard would otherwise stay where it was when the dialog last closed (the second date, a
+// button), and a date typed would go after the shown one or nowhere.
+void startIn(TForm* F, TCustomDateEdit* First) {
+    F->SetActiveControl(First);
+    First->SelectAll();
+}
+
 } // namespace
+
+QString PeriodOrderError(const QString& From, const QString& To) {
+    return QStringLiteral("Кінець періоду (%1) раніше за його початок (%2). Введіть у полі «з» "
+                          "перший день періоду, у полі «до» — останній.")
+        .arg(To, From);
+}
 
 bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
     for (TCustomDateEdit* e : Edits) {
@@ -85,6 +99,7 @@ TTimeForm::TTimeForm(TComponent* AOwner) : TForm(AOwner) {
 
 void TTimeForm::FormActivate(TObject*) {
     DateEdit1->SetText(today());
+    startIn(this, DateEdit1);
 }
 
 TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
@@ -99,13 +114,27 @@ TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1 = button(this, this, "BitBtn1", 36, 86, bkOK, "Продовжити", mrOk);
     BitBtn2 = button(this, this, "BitBtn2", 156, 86, bkCancel, "Скасувати", mrCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
-    checkDatesOnOk(this, {DateEdit1, DateEdit2});
+    // a period that ends before it starts holds no day: told, and the dialog waits
+    OnCloseQuery = [this](TObject*, bool& CanClose) {
+        if (GetModalResult() != mrOk) return;
+        if (!DatesTyped({DateEdit1, DateEdit2})) {
+            CanClose = false;
+        } else if (DateEdit2->GetDate() < DateEdit1->GetDate()) {
+            CanClose = false;
+            GetUserInteraction()->MessageBox(
+                PeriodOrderError(DateEdit1->GetText(), DateEdit2->GetText()),
+                QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
+            DateEdit2->SetFocus();
+            DateEdit2->SelectAll();
+        }
+    };
     EndLoading();
 }
 
 void TPeriodForm::FormActivate(TObject*) {
     DateEdit1->SetText(today());
     DateEdit2->SetText(today());
+    startIn(this, DateEdit1);
 }
 
 TQuetForm::TQuetForm(TComponent* AOwner) : TForm(AOwner) {

@@ -86,3 +86,5 @@ bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed = 
 
 // The month names of the month list, January first.
 extern const char16_t* const MonthNamesUa[12];
+// The message for a period whose end (To) comes before its start (From), both as typed.
+QString PeriodOrderError(const QString& From, const QString& To);

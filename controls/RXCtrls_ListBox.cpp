@@ -87,7 +87,9 @@ bool ListTakesPress(TControl* List, TMessage& Message) {
 void PressWithAutoDrag(TListBoxAccess* List, TShiftState Shift, const TPoint& Pos, bool Cancelling,
                        const std::function<void()>& Press) {
     TWinControl* c = List->GetListControl();
-    bool automatic = c->GetDragMode() == dmAutomatic && !Cancelling;
+    // a double click is the list's own (its second press falls on the item the first one
+    // selected): it starts no drag
+    bool automatic = c->GetDragMode() == dmAutomatic && !Cancelling && !Shift.Contains(ssDouble);
     if (automatic && DragAtOnce(List, Shift, Pos)) {
         c->BeginDrag(false);
         return;

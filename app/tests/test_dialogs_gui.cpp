@@ -73,6 +73,35 @@ TEST(ReportDialogsTest, EveryActivationShowsTodayWhateverWasChosenBefore) {
     }
 }
 
+// A dialog shown again starts where it started the first time: in the first date, wherever the
+// keyboard was when it closed.
+TEST(ReportDialogsTest, EveryShowingStartsInTheFirstDate) {
+    TFakeClock clock(EncodeDate(2024, 3, 14) + 0.25);
+    TClockSwap swap(&clock);
+    std::unique_ptr<TTimeForm> time(CreateNewForm<TTimeForm>(nullptr));
+    std::unique_ptr<TPeriodForm> period(CreateNewForm<TPeriodForm>(nullptr));
+    struct TCase {
+        TForm* Form;
+        TDateEdit* First;
+        TWinControl* LeftIn; // where the keyboard is when the dialog closes
+        TBitBtn* Close;
+    } cases[] = {{time.get(), time->DateEdit1, time->BitBtn2, time->BitBtn2},
+                 {period.get(), period->DateEdit1, period->DateEdit2, period->BitBtn1},
+                 {period.get(), period->DateEdit1, period->BitBtn2, period->BitBtn2}};
+    for (const TCase& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(c.Form->GetName().toStdString() + " " + c.LeftIn->GetName().toStdString() +
+                         " round " + std::to_string(round));
+            runModal(c.Form, [&] {
+                // (the selection the keyboard then finds is seen on the X server)
+                EXPECT_TRUE(c.First->Focused());
+                c.LeftIn->SetFocus();
+                c.Close->Click();
+            });
+        }
+    }
+}
+
 TEST(ReportDialogsTest, AYearAloneIsAskedWithTheMonthOffAndContinueTurnsItBackOn) {
     std::unique_ptr<TQuetForm> quet(CreateNewForm<TQuetForm>(nullptr));
     quet->Label1->SetEnabled(false);
@@ -143,6 +172,33 @@ TEST(ReportDialogsTest, TypedDatesAreTakenAndADialogWithAnImpossibleDateStaysOpe
     EXPECT_EQ(ui.Asked[0].Text, TypedDateError(QStringLiteral("31.11.2026")));
     EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2026, 11, 1));
     EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2026, 11, 30));
+
+    // a period typed the wrong way round (its end first): told, and the dialog waits in the end
+    // date with both dates as typed; a period of one day is taken
+    ui.Asked.clear();
+    turns = 0;
+    EXPECT_EQ(runModal(period.get(),
+                       [&] {
+                           typeDate(period->DateEdit1, QStringLiteral("31122025"));
+                           typeDate(period->DateEdit2, QStringLiteral("01012024"));
+                           period->BitBtn1->Click();
+                           QTimer::singleShot(0, [&] {
+                               ++turns;
+                               EXPECT_TRUE(period->GetVisible());
+                               EXPECT_TRUE(period->DateEdit2->Focused());
+                               EXPECT_EQ(period->DateEdit1->GetText(), "31.12.2025");
+                               EXPECT_EQ(period->DateEdit2->GetText(), "01.01.2024");
+                               typeDate(period->DateEdit2, QStringLiteral("31122025"));
+                               period->BitBtn1->Click();
+                           });
+                       }),
+              mrOk);
+    EXPECT_EQ(turns, 1);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Asked[0].Text,
+              PeriodOrderError(QStringLiteral("31.12.2025"), QStringLiteral("01.01.2024")));
+    EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2025, 12, 31));
+    EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2025, 12, 31));
 }
 
 // The table of typed dates in the date dialog ("Введіть дату"): a date typed the ways people

@@ -14,6 +14,7 @@
 #include "SelUnit.h"
 #include "SqlText.h"
 #include "StdTestSupport.h"
+#include "UiTestSupport.h"
 #include "Startup.h"
 #include "varer.h"
 
@@ -121,6 +122,29 @@ TEST_F(SelFormTest, ButtonsMoveSelectedAndAllItemsKeepingTheirOrder) {
     F->IncAllBtn->Click();
     EXPECT_EQ(F->DstList->GetItems()->Count(), 86);
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, true}));
+}
+
+// A double click as the mouse gives it (press, release, double press, release) on a caption
+// moves it to the other list, there and back, as ">" and "<" do.
+TEST_F(SelFormTest, ADoubleClickedCaptionGoesToTheOtherList) {
+    F->Show();
+    auto doubleClick = [](TTextListBox* L, const QString& Caption) {
+        const int i = L->GetItems()->IndexOf(Caption);
+        ASSERT_GE(i, 0);
+        L->SetTopIndex(i);
+        const TRect r = L->ItemRect(i);
+        const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        SendMouse(L, QEvent::MouseButtonPress, x, y);
+        SendMouse(L, QEvent::MouseButtonRelease, x, y);
+        SendMouse(L, QEvent::MouseButtonDblClick, x, y);
+        SendMouse(L, QEvent::MouseButtonRelease, x, y);
+    };
+    doubleClick(F->SrcList, QStringLiteral("Прізвище"));
+    doubleClick(F->SrcList, QStringLiteral("Посада"));
+    EXPECT_EQ(Items(F->DstList), QStringList({"Прізвище", "Посада"}));
+    doubleClick(F->DstList, QStringLiteral("Прізвище"));
+    EXPECT_EQ(Items(F->DstList), QStringList({"Посада"}));
+    EXPECT_GE(F->SrcList->GetItems()->IndexOf(QStringLiteral("Прізвище")), 0);
 }
 
 TEST_F(SelFormTest, CtrlArrowsAndDragReorderTheChosenColumnsOnly) {
