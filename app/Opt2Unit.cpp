@@ -82,6 +82,9 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     BitBtn2 = Place<TBitBtn>(this, this, "BitBtn2", 310, 580, 98, 27);
     BitBtn2->SetKind(bkCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
+    // Every showing starts in the first field, wherever the keyboard was when the dialog last
+    // closed (the OK button, as a rule): what is typed goes into the organisation's name.
+    OnShow = [this](TObject*) { SetActiveControl(Edit3); };
     EndLoading();
 }
 

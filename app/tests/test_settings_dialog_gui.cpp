@@ -1,5 +1,6 @@
-// The settings dialog as a person fills it: the staff table typed row by row with Tab, and
-// nothing typed there landing in the database's path below it.
+// The settings dialog as a person fills it: each showing starting in its first field, the
+// staff table typed row by row with Tab, and nothing typed there landing in the database's path
+// below it.
 #include "AppFormsFixture.h"
 #include "KeyboardFocus.h"
 #include "Opt2Unit.h"
@@ -75,6 +76,24 @@ TEST_F(SettingsDialogTest, TheStaffTableIsTypedRowByRowWithTabAndThePathStays) {
     EXPECT_EQ(OK_Pib2, QStringLiteral("Ольга О'Ніл"));
     // nothing typed went into the database's path
     EXPECT_EQ(PathFileSvr, path);
+}
+
+TEST_F(SettingsDialogTest, EveryShowingStartsInTheOrganisationsName) {
+    TOpt2Form* o = Opt2Form;
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QString startedIn;
+        modal.Push([&](TCustomForm*) {
+            TWinControl* k = KeyboardIn();
+            startedIn = k ? k->GetName() : QString();
+            // the dialog left from its OK button, as a person leaves it
+            o->BitBtn1->SetFocus();
+            QApplication::processEvents();
+            o->BitBtn1->Click();
+        });
+        EXPECT_EQ(o->ShowModal(), mrOk);
+        EXPECT_EQ(startedIn, QStringLiteral("Edit3"));
+    }
 }
 
 } // namespace
