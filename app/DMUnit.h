@@ -202,6 +202,9 @@ class TDM : public TDataModule, public TCalendarSource {
     void SaveAfterPost(TDataSet* DataSet);
     void SaveAfterDelete(TDataSet* DataSet);
     void ConfirmDelete(TDataSet* DataSet);
+    // A directory's row that cards, appointments, orders or groups still name is not deleted:
+    // the user is told where it is used, and the delete stops.
+    void RefuseDeletingWhatIsInUse(TDataSet* DataSet);
     void KeyViolation(TDataSet* DataSet, EDatabaseError& E, TUpdateKind UpdateKind,
                       TUpdateAction& UpdateAction);
     void IBQueryBeforeInsert(TDataSet* DataSet);

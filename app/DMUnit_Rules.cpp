@@ -190,7 +190,8 @@ bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
 TDM::TSaveAnswer TDM::AskToSave(bool Confirmation) {
     const QString text = QString::fromUtf16(SSaveChanges);
     if (Confirmation) {
-        switch (GetUserInteraction()->MessageDlg(text, QString(), mtConfirmation,
+        switch (GetUserInteraction()->MessageDlg(text, MsgDlgTypeCaption(mtConfirmation),
+                                                 mtConfirmation,
                                                  TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0)) {
         case mrYes:
             return saSave;
@@ -264,11 +265,69 @@ void TDM::SaveAfterDelete(TDataSet* DataSet) {
     Save(static_cast<TIBCustomDataSet*>(DataSet), true);
 }
 
-void TDM::ConfirmDelete(TDataSet*) {
+void TDM::ConfirmDelete(TDataSet* DataSet) {
+    RefuseDeletingWhatIsInUse(DataSet);
     if (GetUserInteraction()->MessageBox(QString::fromUtf16(SConfirmDelete),
                                          QString::fromUtf16(SConfirmDeleteCaption),
                                          MB_YESNO | MB_ICONQUESTION) != IDYES)
         Abort();
+}
+
+void TDM::RefuseDeletingWhatIsInUse(TDataSet* DataSet) {
+    // Where the cards, appointments and orders keep each directory's key.
+    struct TUse {
+        const char* Table;
+        const char* Column;
+        const char* Where; // told to the user
+    };
+    struct TDirectory {
+        TDataSet* Data;
+        const char* Key;
+        const char* Name;
+        std::vector<TUse> Uses;
+    };
+    const TDirectory directories[] = {
+        {IBpodr,
+         "KODP",
+         "NAIPODR",
+         {{"KADR", "KODP_2", "картки працівників"},
+          {"NAZN", "KODP_4", "призначення"},
+          {"ORDERP", "KODP_3", "накази про відпустку"},
+          {"PGROUP", "KODP_1", "групи підрозділу"}}},
+        {IBgroup,
+         "KODG",
+         "NAIGR",
+         {{"KADR", "KODG_2", "картки працівників"}, {"ORDERP", "KODG_3", "накази про відпустку"}}},
+        {IBprof,
+         "CODPROF",
+         "NAMPROF",
+         {{"KADR", "CPROF", "картки працівників"},
+          {"NAZN", "CPROF_3", "призначення"},
+          {"ORDERP", "CPROF_2", "накази про відпустку"}}},
+        {IBdepart, "NAMEDEP", "NAMEDEP", {{"KADR", "HDEP", "картки працівників"}}},
+    };
+    for (const TDirectory& d : directories) {
+        if (d.Data != DataSet) continue;
+        const Variant key = DataSet->FieldByName(QString::fromLatin1(d.Key))->GetAsVariant();
+        if (VarIsNull(key)) return;
+        QStringList uses;
+        for (const TUse& u : d.Uses) {
+            const int n =
+                scalar(this,
+                       QStringLiteral("select count(*) from %1 where %2 = :K")
+                           .arg(QString::fromLatin1(u.Table), QString::fromLatin1(u.Column)),
+                       {{"K", key}})
+                    .AsInt();
+            if (n > 0) uses << QStringLiteral("%1 — %2").arg(QString::fromUtf8(u.Where)).arg(n);
+        }
+        if (uses.isEmpty()) return;
+        QString name = DataSet->FieldByName(QString::fromLatin1(d.Name))->GetAsString();
+        if (name.isEmpty()) name = VarToStr(key);
+        showError(QStringLiteral("Запис «%1» не видалено: він ще використовується (%2). Спершу "
+                                 "замініть його там або перейменуйте запис.")
+                      .arg(name, uses.join(QStringLiteral(", "))));
+        Abort();
+    }
 }
 
 QString TDM::KeyFieldName(TDataSet* DataSet) const {

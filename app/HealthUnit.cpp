@@ -68,6 +68,7 @@ void THealthForm::makeFields() {
     RxDBLookupCombo1 =
         p.Lookup("RxDBLookupCombo1", "HEL_TAB", 380, DM->DataSource, "TAB", "TAB;FAMILY;NAME;PATR");
     RxDBLookupCombo1->OnChange = [this](TObject* S) { RxDBLookupCombo1Change(S); };
+    findBySurname(RxDBLookupCombo1);
     fieldControls["HEL_TAB"] = RxDBLookupCombo1;
     p.Skip(Left4 + 30 - p.X());
     p.Caption("№ лікарняного листа");

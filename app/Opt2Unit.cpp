@@ -45,6 +45,22 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     SGrid->SetScrollBars(ssNone);
     SGrid->SetOptions(
         TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing, goTabs});
+    // Tab walks the staff row by row, from a row's name to the next row's position (Shift+Tab
+    // back); only past the last row's name (or before the first row's position) does the
+    // keyboard leave the table, so typing on does not land in the fields below.
+    SGrid->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
+        if (Key != VK_TAB || Shift.Contains(ssAlt) || Shift.Contains(ssCtrl)) return;
+        const int row = SGrid->GetRow(), col = SGrid->GetCol();
+        const int last = SGrid->GetRowCount() - 1, lastCol = SGrid->GetColCount() - 1;
+        const int first = SGrid->GetFixedRows(), firstCol = SGrid->GetFixedCols();
+        if (!Shift.Contains(ssShift) && col == lastCol && row < last) {
+            SGrid->FocusCell(firstCol, row + 1, true);
+            Key = 0;
+        } else if (Shift.Contains(ssShift) && col == firstCol && row > first) {
+            SGrid->FocusCell(lastCol, row - 1, true);
+            Key = 0;
+        }
+    };
 
     Radio2 = Place<TRadioGroup>(this, this, "Radio2", 8, 352, 400, 66);
     Radio2->SetCaption(QStringLiteral(" Сервер бази даних "));
@@ -66,6 +82,9 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     BitBtn2 = Place<TBitBtn>(this, this, "BitBtn2", 310, 580, 98, 27);
     BitBtn2->SetKind(bkCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
+    // Every showing starts in the first field, wherever the keyboard was when the dialog last
+    // closed (the OK button, as a rule): what is typed goes into the organisation's name.
+    OnShow = [this](TObject*) { SetActiveControl(Edit3); };
     EndLoading();
 }
 

@@ -80,6 +80,7 @@ void TOtpForm::makeMainTab() {
     RxDBLookupCombo1 =
         p.Lookup("RxDBLookupCombo1", "TAB1", 380, DM->DataSource, "TAB", "TAB;FAMILY;NAME;PATR");
     RxDBLookupCombo1->OnChange = [this](TObject* S) { RxDBLookupCombo1Change(S); };
+    findBySurname(RxDBLookupCombo1);
     fieldControls["TAB1"] = RxDBLookupCombo1;
 
     p.NewLine(Left1);

@@ -1,7 +1,9 @@
 #include "RecordForm.h"
 
+#include "Clock.h"
 #include "DMUnit.h"
 #include "FormBuild.h"
+#include "RxLookup.h"
 
 TRecordForm::TRecordForm(TComponent* AOwner, const char* Name, const char* Caption,
                          TIBQuery* Records, TDataSource* Source, std::vector<TDataSet*> Others)
@@ -54,6 +56,48 @@ void TRecordForm::copyEmployee(const char* KeyField,
         else
             target->SetAsString(text);
     }
+}
+
+void TRecordForm::findBySurname(TRxDBLookupCombo* Combo) {
+    surnameCombo = Combo;
+    SetKeyPreview(true);
+    OnKeyPress = [this](TObject*, QChar& Key) { surnameKey(Key); };
+}
+
+void TRecordForm::surnameKey(QChar& Key) {
+    TRxDBLookupCombo* c = surnameCombo;
+    if (!c || GetActiveControl() != c || c->GetReadOnly()) return;
+    if (!DM->IBQuery->GetActive() || !DM->IBQuery->FindField(QStringLiteral("FAMILY"))) return;
+    // with the list dropped the choice is the list's, taken as Return or a click takes it
+    TRxLookupControl* chooser =
+        c->GetListVisible() ? static_cast<TRxLookupControl*>(c->GetDataList()) : c;
+    // another employee chosen since (by number, in the list), or a pause of more than two
+    // seconds as the number's own search takes it, starts a new surname
+    const uint32_t now = GetTickCount();
+    if (chooser->GetValue() != surnameFound || now - surnameTick > 2000) surname.clear();
+    surnameTick = now;
+    QString candidate;
+    if (Key == QChar(8) && !surname.isEmpty()) {
+        candidate = surname.chopped(1);
+    } else if (Key.isLetter() || (!surname.isEmpty() &&
+                                  (Key == u'\'' || Key == u'’' || Key == u'-' || Key == u' '))) {
+        candidate = surname + Key;
+    } else {
+        surname.clear(); // digits and the rest: the number's own search
+        return;
+    }
+    Key = QChar();
+    if (candidate.isEmpty()) {
+        surname.clear();
+        return;
+    }
+    // the first in the list's order, as the list shows them; nobody: the letter is refused
+    if (!DM->IBQuery->Locate(QStringLiteral("FAMILY"), Variant(candidate),
+                             TLocateOptions{loCaseInsensitive, loPartialKey}))
+        return;
+    surname = candidate;
+    surnameFound = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
+    chooser->SetValue(surnameFound);
 }
 
 bool TRecordForm::savedForPrinting() {

@@ -1,7 +1,10 @@
 // What the leave-order and sick-leave windows share: an MDI child over one dataset of the data
 // module with its list of other datasets to close, the question on close, the employee's name
-// in the header, the controls by their field, and the copy of the chosen employee.
+// in the header, the controls by their field, the copy of the chosen employee, and the employee
+// found by typing the beginning of a surname into the number's lookup.
 #pragma once
+
+class TRxDBLookupCombo;
 
 #include "DBCtrls.h"
 #include "ExtCtrls.h"
@@ -39,6 +42,11 @@ protected:
     // rule of the data module). False when the user kept it or its save failed: nothing is
     // printed, and the edit stays on the screen.
     bool savedForPrinting();
+    // Letters typed into the employee's number (Combo) find the first employee whose surname
+    // begins with them, as digits find a number: the employee is chosen at once, each letter
+    // narrows the search (a pause of two seconds starts a new one), Backspace widens it, and a
+    // letter that matches nobody is refused.
+    void findBySurname(TRxDBLookupCombo* Combo);
     // Called once the window has gone (its global reference is cleared there).
     virtual void Gone() {}
     std::map<QString, TWinControl*> fieldControls;
@@ -47,6 +55,11 @@ protected:
 
 private:
     void closeData();
+    void surnameKey(QChar& Key);
     std::vector<TDataSet*> others;
+    TRxDBLookupCombo* surnameCombo = nullptr;
+    QString surname;          // the letters typed so far
+    QString surnameFound;     // the number they chose: another choice starts a new surname
+    uint32_t surnameTick = 0; // when the last of them was typed
     bool closed = false;
 };

@@ -1,7 +1,7 @@
 // The directory windows over the embedded database, opened from the main menu and the tool
 // bar: subdivisions with their groups, positions and productions added, edited and deleted
-// with the question, taken codes told, names with apostrophes stored and found, and the
-// question on close.
+// with the question (a row that cards, appointments or orders still name refused, with where),
+// taken codes told, names with apostrophes stored and found, and the question on close.
 #include "AppFormsFixture.h"
 #include "DMUnit.h"
 #include "DepartUnit.h"
@@ -446,6 +446,80 @@ TEST_F(DirectoryTest, ANewRowWithItsKeyLeftEmptyIsRefusedWhenLeftInEveryDirector
         EXPECT_EQ(c.Data->GetState(), dsBrowse);
         EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 1);
     }
+}
+
+TEST_F(DirectoryTest, ADirectoryRowStillInUseIsNotDeletedAndTheUserIsToldWhere) {
+    // what the generated employees, their appointments and a leave order name
+    const int usedPodr = Scalar(QStringLiteral("select first 1 KODP_2 from KADR "
+                                               "where KODP_2 is not null order by TAB"));
+    ASSERT_GT(usedPodr, 0);
+    const int cards =
+        Scalar(QStringLiteral("select count(*) from KADR where KODP_2 = %1").arg(usedPodr));
+    ASSERT_GT(cards, 0);
+
+    Click(MainForm->N24);
+    ASSERT_NE(PodrForm, nullptr);
+    TIBQuery* podr = DM->IBpodr;
+    ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), usedPodr, {}));
+    const QString name = F(podr, "NAIPODR")->GetAsString();
+    EXPECT_THROW(podr->Delete(), EAbort);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    // refused before the question: the name and the cards that hold it told
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Запис «%1» не видалено").arg(name)))
+        << ui.Last().Text.toStdString();
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("картки працівників — %1").arg(cards)));
+    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from PODR where KODP = %1").arg(usedPodr)), 1);
+
+    // a subdivision no one names still goes after the question
+    podr->Append();
+    F(podr, "KODP")->SetAsInteger(88);
+    F(podr, "NAIPODR")->SetAsString(QStringLiteral("Прес-служба п'ятого цеху"));
+    podr->Post();
+    ui.Asked.clear();
+    ui.Answer(IDYES);
+    podr->Delete();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Ви дійсно бажаєте видалити запис?")});
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from PODR where KODP = 88")), 0);
+    PodrForm->Close();
+    QApplication::processEvents();
+
+    // a position named by a card
+    Click(MainForm->N25);
+    ASSERT_NE(ProfForm, nullptr);
+    TIBQuery* prof = DM->IBprof;
+    bool found = false;
+    for (prof->First(); !prof->GetEof() && !found;) {
+        found = Scalar(QStringLiteral("select count(*) from KADR where CPROF = ") +
+                       SqlStr(F(prof, "CODPROF")->GetAsString())) > 0;
+        if (!found) prof->Next();
+    }
+    ASSERT_TRUE(found);
+    const QString code = F(prof, "CODPROF")->GetAsString();
+    ui.Asked.clear();
+    EXPECT_THROW(prof->Delete(), EAbort);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("картки працівників")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from PROF where CODPROF = ") + SqlStr(code)),
+              1);
+    ProfForm->Close();
+    QApplication::processEvents();
+}
+
+TEST_F(DirectoryTest, TheCloseQuestionOfTheSubdivisionsHasAUkrainianCaption) {
+    Click(MainForm->N24);
+    ASSERT_NE(PodrForm, nullptr);
+    TIBQuery* podr = DM->IBpodr;
+    podr->First();
+    podr->Edit();
+    F(podr, "NAIPODR")->SetAsString(QStringLiteral("Відділ зв'язків"));
+    ui.Answer(mrNo);
+    PodrForm->Close();
+    QApplication::processEvents();
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Last().Text, QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
+    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Підтвердження"));
+    EXPECT_EQ(PodrForm, nullptr);
 }
 
 } // namespace

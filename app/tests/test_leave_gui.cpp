@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 
 namespace {
 
@@ -678,6 +679,69 @@ TEST_F(LeaveWindowsTest, TabInTheEmployeesNumberTakesTheHighlightedOne) {
     otp->Cancel();
     f->Close();
     QApplication::processEvents();
+}
+
+// The employee found by typing the beginning of a surname into the number, in the leave and
+// sick-leave windows alike, with the list closed or dropped: each letter narrows the choice,
+// Backspace widens it, a letter that matches nobody is refused, a pause starts a new surname.
+TEST_F(LeaveWindowsTest, TheEmployeeIsFoundByTypingTheBeginningOfTheSurname) {
+    Sql("insert into KADR (TAB, FAMILY, NAME, PATR, KAT, CPROF, OKLAD, KODP_2, SEX, BDATE) values "
+        "('00015', 'Ковальчук', 'Ганна', 'Петрівна', 'Фахівець', 'BUH', 8100, 7, 'Ж', "
+        "'02.02.1992')");
+    struct Case {
+        const char* Window;
+        TMenuItem* Item;
+        std::function<TRecordForm*()> Form;
+        std::function<TRxDBLookupCombo*()> Number;
+        TIBQuery* Records;
+        const char *Key, *Family;
+    };
+    const Case cases[] = {
+        {"leave order", MainForm->N32, [] { return static_cast<TRecordForm*>(OtpForm); },
+         [] { return OtpForm->RxDBLookupCombo1; }, DM->IBotp, "TAB1", "F"},
+        {"sick-leave sheet", MainForm->N42, [] { return static_cast<TRecordForm*>(HealthForm); },
+         [] { return HealthForm->RxDBLookupCombo1; }, DM->IBhel, "HEL_TAB", "HEL_F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Window);
+        c.Item->Click();
+        QApplication::processEvents();
+        ASSERT_NE(c.Form(), nullptr);
+        DM->AInsert->Execute();
+        TRxDBLookupCombo* number = c.Number();
+        number->SetFocus();
+        QApplication::processEvents();
+        auto type = [&](const QString& Text) {
+            for (QChar ch : Text)
+                SendKey(number, ch.unicode(), QString(ch));
+        };
+        auto chosen = [&] { return Field(c.Records, c.Key) + u' ' + Field(c.Records, c.Family); };
+        type(QStringLiteral("ков"));
+        EXPECT_FALSE(number->GetListVisible());
+        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+        type(QStringLiteral("альч"));
+        EXPECT_EQ(chosen(), QStringLiteral("00015 Ковальчук"));
+        type(QStringLiteral("я")); // nobody: refused, the choice stays
+        EXPECT_EQ(chosen(), QStringLiteral("00015 Ковальчук"));
+        PressKey(number, Qt::Key_Backspace); // back to "коваль"
+        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+        // after a pause a new surname begins
+        clock.Advance(3000);
+        type(QStringLiteral("Ш"));
+        EXPECT_EQ(chosen(), QStringLiteral("00007 Шевченко"));
+        // with the list dropped the list's row follows, and Return takes it
+        clock.Advance(3000);
+        SendKey(number, Qt::Key_Down, QString(), Qt::AltModifier);
+        ASSERT_TRUE(number->GetListVisible());
+        type(QStringLiteral("коваль"));
+        EXPECT_EQ(number->GetDataList()->GetValue(), QStringLiteral("00012"));
+        PressKey(number, Qt::Key_Return);
+        EXPECT_FALSE(number->GetListVisible());
+        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+        c.Records->Cancel();
+        c.Form()->Close();
+        QApplication::processEvents();
+    }
 }
 
 // Esc closes the business-trip dialog as "Закрити" does, from a field and from the employee's

@@ -231,8 +231,8 @@ TEST_F(KeysAndMenusX11, ANewSickLeaveSheetIsSavedBesideTheCurrentOne) {
     if (HealthForm) HealthForm->Close();
 }
 
-// Tab from the first field of the settings reaches every control once, the staff grid's two
-// columns included, then "OK" and "Скасувати", and comes back to the first field.
+// Tab from the first field of the settings reaches every control once, the staff grid's cells
+// row by row included, then "OK" and "Скасувати", and comes back to the first field.
 TEST_F(KeysAndMenusX11, TabWalksTheWholeSettingsDialog) {
     TProgramOnX11 program(0);
     ASSERT_TRUE(program.Started());
@@ -240,19 +240,20 @@ TEST_F(KeysAndMenusX11, TabWalksTheWholeSettingsDialog) {
     TStringGrid* g = f->SGrid;
     struct TStop {
         TWinControl* Control;
-        int Col; // the grid's column, 0 elsewhere
+        int Col, Row; // the grid's cell, 0 elsewhere
         const char* Shot;
     };
-    const std::vector<TStop> stops = {{f->Edit4, 0, nullptr},
-                                      {f->Edit1, 0, nullptr},
-                                      {f->Edit5, 0, nullptr},
-                                      {g, 1, nullptr},
-                                      {g, 2, "keys-settings-grid"},
-                                      {f->Radio2, 0, nullptr},
-                                      {f->Edit6, 0, nullptr},
-                                      {f->BitBtn1, 0, "keys-settings-ok"},
-                                      {f->BitBtn2, 0, "keys-settings-cancel"},
-                                      {f->Edit3, 0, nullptr}};
+    std::vector<TStop> stops = {
+        {f->Edit4, 0, 0, nullptr}, {f->Edit1, 0, 0, nullptr}, {f->Edit5, 0, 0, nullptr}};
+    for (int row = 1; row <= 5; ++row)
+        for (int col = 1; col <= 2; ++col)
+            stops.push_back({g, col, row, row == 1 && col == 2 ? "keys-settings-grid" : nullptr});
+    for (const TStop& s : std::initializer_list<TStop>{{f->Radio2, 0, 0, nullptr},
+                                                       {f->Edit6, 0, 0, nullptr},
+                                                       {f->BitBtn1, 0, 0, "keys-settings-ok"},
+                                                       {f->BitBtn2, 0, 0, "keys-settings-cancel"},
+                                                       {f->Edit3, 0, 0, nullptr}})
+        stops.push_back(s);
     std::vector<TX11Step> steps = {
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); }, MenuShown},
         {"the settings open in their first field",
@@ -264,7 +265,8 @@ TEST_F(KeysAndMenusX11, TabWalksTheWholeSettingsDialog) {
         steps.push_back({"Tab", [] { X11::Key(QStringLiteral("Tab")); },
                          [s, g] {
                              return KeyboardIn() == s.Control &&
-                                    (s.Control != g || g->GetCol() == s.Col);
+                                    (s.Control != g ||
+                                     (g->GetCol() == s.Col && g->GetRow() == s.Row));
                          }});
         if (s.Shot) steps.push_back({s.Shot, [s] { Shot(s.Shot); }, [] { return true; }});
     }

@@ -1,0 +1,99 @@
+// The settings dialog as a person fills it: each showing starting in its first field, the
+// staff table typed row by row with Tab, and nothing typed there landing in the database's path
+// below it.
+#include "AppFormsFixture.h"
+#include "KeyboardFocus.h"
+#include "Opt2Unit.h"
+#include "varer.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+// A key as the keyboard sends it: to the widget that has the focus.
+void key(int QtKey, const QString& Text = QString(), Qt::KeyboardModifiers M = {}) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QKeyEvent down(QEvent::KeyPress, QtKey, M, Text);
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, QtKey, M, Text);
+    QCoreApplication::sendEvent(w, &up);
+    QApplication::processEvents();
+}
+
+void type(const QString& Text) {
+    for (QChar c : Text)
+        key(c.unicode() < 128 && c.isLetterOrNumber() ? int(c.toUpper().unicode())
+                                                      : int(Qt::Key_unknown),
+            QString(c));
+}
+
+class SettingsDialogTest : public AppFormsTest {
+protected:
+    void SetUp() override {
+        AppFormsTest::SetUp();
+        PrepareSettings();
+        Start();
+    }
+};
+
+TEST_F(SettingsDialogTest, TheStaffTableIsTypedRowByRowWithTabAndThePathStays) {
+    const QString path = PathFileSvr;
+    ASSERT_FALSE(path.isEmpty());
+    TOpt2Form* o = Opt2Form;
+    TStringGrid* g = o->SGrid;
+    QString leftTo;
+    modal.Push([&](TCustomForm*) {
+        // a click into the first position, then each row's position and name as typed
+        g->SetFocus();
+        g->FocusCell(1, 1, true);
+        QApplication::processEvents();
+        type(QStringLiteral("Начальник відділу кадрів"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("Мар'яна Петрук"));
+        key(Qt::Key_Tab); // from the first row's name to the second row's position
+        type(QStringLiteral("Інспектор"));
+        key(Qt::Key_Backtab, QString(), Qt::ShiftModifier); // back to the first row's name
+        EXPECT_EQ(g->GetCol(), 2);
+        EXPECT_EQ(g->GetRow(), 1);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        type(QStringLiteral("Ольга О'Ніл"));
+        // past the last row's name the keyboard goes on to the server choice
+        g->FocusCell(2, 5, true);
+        key(Qt::Key_Tab);
+        TWinControl* k = KeyboardIn();
+        leftTo = k ? k->GetName() : QString();
+        o->BitBtn1->Click();
+    });
+    EXPECT_EQ(o->ShowModal(), mrOk);
+    EXPECT_EQ(leftTo, QStringLiteral("Radio2"));
+    EXPECT_EQ(OK_Pos1, QStringLiteral("Начальник відділу кадрів"));
+    EXPECT_EQ(OK_Pib1, QStringLiteral("Мар'яна Петрук"));
+    EXPECT_EQ(OK_Pos2, QStringLiteral("Інспектор"));
+    EXPECT_EQ(OK_Pib2, QStringLiteral("Ольга О'Ніл"));
+    // nothing typed went into the database's path
+    EXPECT_EQ(PathFileSvr, path);
+}
+
+TEST_F(SettingsDialogTest, EveryShowingStartsInTheOrganisationsName) {
+    TOpt2Form* o = Opt2Form;
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QString startedIn;
+        modal.Push([&](TCustomForm*) {
+            TWinControl* k = KeyboardIn();
+            startedIn = k ? k->GetName() : QString();
+            // the dialog left from its OK button, as a person leaves it
+            o->BitBtn1->SetFocus();
+            QApplication::processEvents();
+            o->BitBtn1->Click();
+        });
+        EXPECT_EQ(o->ShowModal(), mrOk);
+        EXPECT_EQ(startedIn, QStringLiteral("Edit3"));
+    }
+}
+
+} // namespace
