@@ -720,6 +720,17 @@ void TDM::IBotpBeforePost(TDataSet*) {
 // ---- sick-leave sheets -----------------------------------------------------------------------
 
 void TDM::IBhelBeforePost(TDataSet*) {
+    // A sheet that ends before it begins holds no day of illness: told, and the sheet stays in
+    // its edit as typed.
+    TField* begins = IBhel->FieldByName(QStringLiteral("HEL_BEG"));
+    TField* ends = IBhel->FieldByName(QStringLiteral("HEL_END"));
+    if (!begins->IsNull() && !ends->IsNull() && ends->GetAsDateTime() < begins->GetAsDateTime()) {
+        showError(QStringLiteral("Дата закінчення захворювання (%1) раніше за дату його початку "
+                                 "(%2). Виправте одну з них.")
+                      .arg(FormatDateTime(QStringLiteral("dd.mm.yyyy"), ends->GetAsDateTime()),
+                           FormatDateTime(QStringLiteral("dd.mm.yyyy"), begins->GetAsDateTime())));
+        Abort();
+    }
     TField* num = IBhel->FieldByName(QStringLiteral("HEL_NUM"));
     const QString number = num->GetAsString();
     if (number.isEmpty()) return;

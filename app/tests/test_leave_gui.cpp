@@ -591,6 +591,48 @@ TEST_F(LeaveWindowsTest, ANewSickLeaveSheetBegunInTheListIsSavedBesideTheCurrent
     QApplication::processEvents();
 }
 
+// A sheet typed with its end before its beginning is refused with both dates named, and stays
+// on the screen as typed; with the end mended it is saved.
+TEST_F(LeaveWindowsTest, ASheetThatEndsBeforeItBeginsIsRefusedAndKeptAsTyped) {
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    THealthForm* f = HealthForm;
+    ASSERT_NE(f, nullptr);
+    TIBQuery* hel = DM->IBhel;
+    DM->AInsert->Execute();
+    f->RxDBLookupCombo1->SetValue(QStringLiteral("00012"));
+    Type(f->FieldControl(QStringLiteral("HEL_NUM")), QStringLiteral("В-3"));
+    const auto typeDate = [&](const char* Name, const char* Keys) {
+        TWinControl* c = f->FieldControl(QString::fromLatin1(Name));
+        c->SetFocus();
+        SendKey(c, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        TypeText(c, QString::fromLatin1(Keys));
+        PressKey(c, Qt::Key_Tab);
+    };
+    typeDate("HEL_BEG", "15.10.2024");
+    typeDate("HEL_END", "10.10.2024");
+    ui.Asked.clear();
+    EXPECT_THROW(DM->APost->Execute(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral(
+                           "Дата закінчення захворювання (10.10.2024) раніше за дату його "
+                           "початку (15.10.2024). Виправте одну з них.")});
+    EXPECT_EQ(hel->GetState(), dsInsert);
+    EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-3"));
+    EXPECT_EQ(Field(hel, "HEL_BEG"), QStringLiteral("15.10.2024"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
+
+    ui.Asked.clear();
+    typeDate("HEL_END", "20.10.2024");
+    DM->APost->Execute();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(hel->GetState(), dsBrowse);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'В-3' and "
+                                   "HEL_BEG = '15.10.2024' and HEL_END = '20.10.2024'")),
+              1);
+    f->Close();
+    QApplication::processEvents();
+}
+
 // Every record begun in a window starts in its first field (its first column in a list edited
 // in place), whichever field the keyboard was in and whichever tab was in front.
 TEST_F(LeaveWindowsTest, EveryNewRecordStartsInItsFirstField) {
