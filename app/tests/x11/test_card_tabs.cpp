@@ -1,0 +1,309 @@
+// The card's tabs past the first on a real X server, filled in by the keyboard as an officer
+// fills them for one employee: a child added on «Родина» with its birth date typed with dots,
+// the dates of the hiring and of the passport typed on their tabs, an appointment's date typed
+// into its cell and left unconfirmed, a tab changed in the middle of each and come back to; the
+// card saved with ✓ or by closing it and answering its question, and what the database keeps
+// read back; a child's row half typed when "Усі працівники" is clicked asks first and keeps it.
+#include "AppTestSupport.h"
+#include "CardUnit.h"
+#include "DMUnit.h"
+#include "MainUnit.h"
+#include "MenuKeys.h"
+#include "Scenario.h"
+#include "X11Check.h"
+#include "X11Test.h"
+#include "varer.h"
+
+#include <QTimer>
+
+namespace {
+
+class CardTabsX11 : public X11Test {};
+
+// A date's keys as xdotool names them on the Ukrainian layout ("." is the key "period" gives).
+QString keysOf(const QString& Date) {
+    QStringList keys;
+    for (QChar c : Date)
+        keys << (c == u'.' ? QStringLiteral("period") : QString(c));
+    return keys.join(u' ');
+}
+
+// What another client reads from the database.
+QString Read(const QString& Sql) {
+    return ReadElsewhere(FullNameSvr, Sql);
+}
+
+void clickTab(int Index) {
+    const TRect r = CardForm->PageControl1->TabRect(Index);
+    X11ClickAt(CardForm->PageControl1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+TWinControl* control(const char* Field) {
+    return static_cast<TWinControl*>(CardForm->FieldControl(QString::fromLatin1(Field)));
+}
+
+// The steps that open the cards from the main menu by the keyboard.
+std::vector<TX11Step> OpenCards() {
+    return {{"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+            {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true}};
+}
+
+// The steps of the parts one after another.
+std::vector<TX11Step> Join(std::initializer_list<std::vector<TX11Step>> Parts) {
+    std::vector<TX11Step> out;
+    for (const std::vector<TX11Step>& p : Parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The steps that close the card and answer its question "Так" by Return.
+std::vector<TX11Step> CloseAnsweringYes() {
+    return {{"closing asks to save", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+             [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+            {"return says yes: saved and closed",
+             [] {
+                 X11::KeyClosing(QStringLiteral("Return"),
+                                 [] { return !QApplication::activeModalWidget(); });
+             },
+             [] { return !CardForm && !QApplication::activeModalWidget(); }}};
+}
+
+// A child typed into "Родина": the name, Tab, the birth date with dots; a click on "Освіта" and
+// back in the middle of the row; ✓; the card closed and opened again.
+TEST_F(CardTabsX11, AChildTypedWithDotsSurvivesATabChangeAndIsStored) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    QString tab;
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on «Родина»",
+              [&] {
+                  tab = FieldText(DM->IBQuery, "TAB");
+                  clickTab(5);
+              },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 5 && CardForm->DBGridEh2;
+              }},
+             {"a click into the children's grid", [] { ClickMiddle(CardForm->DBGridEh2); },
+              [] { return CardForm->DBGridEh2->Focused(); }},
+             {"+ begins a child", [] { ClickToolButton(5); },
+              [] { return DM->IBkids->GetState() == dsInsert; }},
+             {"the name typed, tab, the date with dots",
+              [] {
+                  X11::Type(QStringLiteral("Соломія"));
+                  X11::Key(QStringLiteral("Tab"));
+                  X11::Key(keysOf(QStringLiteral("05.03.2015")));
+              },
+              [] {
+                  return FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Соломія") &&
+                         CardForm->DBGridEh2->GetEditorMode();
+              }},
+             {"screenshot of the row typed", [] { Shot("tabs-kid-typed"); }, [] { return true; }},
+             {"a click on «Освіта»", [] { clickTab(4); },
+              [] { return CardForm->PageControl1->GetActivePageIndex() == 4; }},
+             {"screenshot of the other tab", [] { Shot("tabs-kid-away"); }, [] { return true; }},
+             {"a click back on «Родина»: the row as typed", [] { clickTab(5); },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 5 &&
+                         FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Соломія") &&
+                         FieldText(DM->IBkids, "KID_DAT") == QStringLiteral("05.03.2015");
+              }},
+             {"screenshot back", [] { Shot("tabs-kid-back"); }, [] { return true; }},
+             {"✓ saves the child", [] { ClickToolButton(9); },
+              [&] {
+                  return DM->IBkids->GetState() == dsBrowse &&
+                         Read(QStringLiteral("select KID_DAT from KIDS where KID_TAB='%1' and "
+                                             "KID_NAME='Соломія'")
+                                  .arg(tab)) == QStringLiteral("05.03.2015");
+              }},
+             {"closed: nothing left to save, nothing asked",
+              [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+              [] { return !CardForm && !QApplication::activeModalWidget(); }},
+         },
+         OpenCards(),
+         {
+             {"the employee's children show her",
+              [&] {
+                  DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {});
+                  clickTab(5);
+              },
+              [] {
+                  return DM->IBkids->Locate(QStringLiteral("KID_NAME"), QStringLiteral("Соломія"),
+                                            {}) &&
+                         FieldText(DM->IBkids, "KID_DAT") == QStringLiteral("05.03.2015");
+              }},
+             {"screenshot reopened", [] { Shot("tabs-kid-reopened"); }, [] { return true; }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("tabs-failure"); }), 0);
+    if (CardForm) CardForm->Close();
+}
+
+// The hiring's date and its order's date typed on «Прийом\Звільнення», the passport's date on
+// «Пасп.дані», the card closed with its question answered "Так".
+TEST_F(CardTabsX11, DatesTypedOnTwoTabsAreStoredWhenTheCardIsClosed) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    QString tab;
+    auto typeDate = [](const char* Field, const char* Date) {
+        FocusByClick(control(Field));
+        X11::Key(QStringLiteral("Home shift+End"));
+        X11::Key(keysOf(QString::fromLatin1(Date)));
+    };
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on «Прийом\\Звільнення»",
+              [&] {
+                  tab = FieldText(DM->IBQuery, "TAB");
+                  clickTab(2);
+              },
+              [] { return CardForm->PageControl1->GetActivePageIndex() == 2; }},
+             {"the hiring's date", [&] { typeDate("WWORK", "05.03.1986"); },
+              [] { return control("WWORK")->GetText() == QStringLiteral("05.03.1986"); }},
+             {"the order's date", [&] { typeDate("PRJ_DNAK", "04.03.1986"); },
+              [] { return control("PRJ_DNAK")->GetText() == QStringLiteral("04.03.1986"); }},
+             {"the order's number",
+              [&] {
+                  FocusByClick(control("PRJ_NOM"));
+                  X11::Key(QStringLiteral("Home shift+End"));
+                  X11::Type(QStringLiteral("17-к"));
+              },
+              [] { return control("PRJ_NOM")->GetText() == QStringLiteral("17-к"); }},
+             {"screenshot of the hiring", [] { Shot("tabs-hire-typed"); }, [] { return true; }},
+             {"a click on «Пасп.дані»", [] { clickTab(3); },
+              [] { return CardForm->PageControl1->GetActivePageIndex() == 3; }},
+             {"the passport's date", [&] { typeDate("OUTDATE", "12.06.2002"); },
+              [] { return control("OUTDATE")->GetText() == QStringLiteral("12.06.2002"); }},
+             {"back on «Прийом\\Звільнення»: the dates as typed", [] { clickTab(2); },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 2 &&
+                         control("WWORK")->GetText() == QStringLiteral("05.03.1986") &&
+                         control("PRJ_DNAK")->GetText() == QStringLiteral("04.03.1986");
+              }},
+         },
+         CloseAnsweringYes(),
+         {
+             {"stored as typed", [] {},
+              [&] {
+                  return Read(QStringLiteral("select WWORK from KADR where TAB='%1'").arg(tab)) ==
+                             QStringLiteral("05.03.1986") &&
+                         Read(
+                             QStringLiteral("select PRJ_DNAK from KADR where TAB='%1'").arg(tab)) ==
+                             QStringLiteral("04.03.1986") &&
+                         Read(QStringLiteral("select PRJ_NOM from KADR where TAB='%1'").arg(tab)) ==
+                             QStringLiteral("17-к") &&
+                         Read(QStringLiteral("select OUTDATE from KADR where TAB='%1'").arg(tab)) ==
+                             QStringLiteral("12.06.2002");
+              }},
+         },
+         OpenCards(),
+         {
+             {"the reopened card shows them",
+              [&] {
+                  DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {});
+                  clickTab(2);
+              },
+              [] { return control("WWORK")->GetText() == QStringLiteral("05.03.1986"); }},
+             {"screenshot reopened", [] { Shot("tabs-hire-reopened"); }, [] { return true; }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("tabs-failure"); }), 0);
+    if (CardForm) CardForm->Close();
+}
+
+// An appointment's date typed into its cell and not yet confirmed, then a click on another tab
+// and back: the typed date is kept.
+TEST_F(CardTabsX11, AnAppointmentsDateHalfTypedSurvivesATabChange) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    QString tab, before;
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on «Призначення»",
+              [&] {
+                  tab = FieldText(DM->IBQuery, "TAB");
+                  clickTab(6);
+              },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 6 && CardForm->DBGridEh3;
+              }},
+             {"a click into the date of the appointment shown",
+              [&] {
+                  before = FieldText(DM->IBnazn, "NAZ_DATE");
+                  TDBGridEh* g = CardForm->DBGridEh3;
+                  const TRect r = g->CellRect(1, g->GetRow());
+                  X11ClickAt(g, r.Left + 10, (r.Top + r.Bottom) / 2);
+              },
+              [] {
+                  TDBGridEh* g = CardForm->DBGridEh3;
+                  return (g->Focused() || g->GetEditorMode()) && g->GetSelectedIndex() == 0;
+              }},
+             {"a date typed with dots, not confirmed",
+              [] { X11::Key(keysOf(QStringLiteral("05.03.2020"))); },
+              [] { return CardForm->DBGridEh3->GetEditorMode(); }},
+             {"screenshot of the typed cell", [] { Shot("tabs-nazn-typed"); }, [] { return true; }},
+             {"a click on «Освіта»", [] { clickTab(4); },
+              [] { return CardForm->PageControl1->GetActivePageIndex() == 4; }},
+             {"a click back on «Призначення»: the date as typed", [] { clickTab(6); },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 6 &&
+                         FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("05.03.2020");
+              }},
+             {"screenshot back", [] { Shot("tabs-nazn-back"); }, [] { return true; }},
+         },
+         CloseAnsweringYes(),
+         {
+             {"stored as typed", [] {},
+              [&] {
+                  return Read(QStringLiteral("select count(*) from NAZN where TAB2='%1' and "
+                                             "NAZ_DATE='2020-03-05'")
+                                  .arg(tab)) == QStringLiteral("1");
+              }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("tabs-failure"); }), 0);
+    if (CardForm) CardForm->Close();
+}
+
+// A child's row half typed, then "Усі працівники": the question comes; "Скасувати" keeps the row.
+TEST_F(CardTabsX11, AChildHalfTypedThenAllEmployeesAsks) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on «Родина»", [] { clickTab(5); },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 5 && CardForm->DBGridEh2;
+              }},
+             {"a click into the children's grid", [] { ClickMiddle(CardForm->DBGridEh2); },
+              [] { return CardForm->DBGridEh2->Focused(); }},
+             {"+ begins a child, a name typed",
+              [] {
+                  ClickToolButton(5);
+                  X11::WaitFor([] { return DM->IBkids->GetState() == dsInsert; });
+                  X11::Type(QStringLiteral("Ярина"));
+              },
+              [] { return CardForm->DBGridEh2->GetEditorMode(); }},
+             {"a click on Усі працівники asks",
+              [] {
+                  X11ClickAt(CardForm->RadioButton3, 8, CardForm->RadioButton3->GetHeight() / 2);
+              },
+              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+             {"screenshot of the question", [] { Shot("tabs-kid-filter-question"); },
+              [] { return true; }},
+             {"Скасувати keeps the row", [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
+              [] {
+                  return !QApplication::activeModalWidget() &&
+                         CardForm->RadioButton4->GetChecked() &&
+                         DM->IBkids->GetState() == dsInsert &&
+                         FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Ярина");
+              }},
+             {"screenshot kept", [] { Shot("tabs-kid-filter-kept"); }, [] { return true; }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("tabs-failure"); }), 0);
+    if (DM->IBkids->GetState() != dsBrowse) DM->IBkids->Cancel();
+    if (CardForm) CardForm->Close();
+}
+
+} // namespace
