@@ -233,7 +233,9 @@ int TfrMemoView::CalcWidth() {
     TCanvas* c = Canvas ? Canvas : frMeasureCanvas();
     assignFont(c);
     c->GetFont()->SetOrientation(0);
-    const int extra = c->SetTextCharacterExtra(frRoundCoord(CharSpacing * ScaleX));
+    // the spacing bounded as when the memo is shown (a damaged file may hold any number)
+    const int extra =
+        c->SetTextCharacterExtra(std::clamp(frRoundCoord(CharSpacing * ScaleX), -1000, 1000));
     QString text = Memo1.GetText();
     text.remove(ParagraphMark);
     if (text.endsWith(u"\r\n"_s)) text.chop(2);

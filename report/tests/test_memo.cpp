@@ -279,6 +279,11 @@ TEST_F(MemoTest, CalcWidthIsTheWidthTheTextNeeds) {
     report->GetVariableValue(u"CALCWIDTH"_s, v);
     frGlobals().ActiveView = nullptr;
     EXPECT_EQ(v.AsInteger(), textWidth(m, u"Коваль"_s) + 1 + 2 * m->GapX + 1);
+
+    // A character spacing out of all measure (a damaged prepared file) counts as the greatest
+    // one a memo shows, 1,000 points a letter, as it is drawn: the width stays a true one.
+    m->CharSpacing = 100000000;
+    EXPECT_EQ(m->CalcWidth(), textWidth(m, u"Коваль"_s) + 6 * 1000 + 1 + 2 * m->GapX + 1);
 }
 
 } // namespace
