@@ -1,12 +1,15 @@
 // The report's value lookup, function dispatch, text expansion and display formats.
 #include "FR_Class.h"
 
+#include "DB.h"
 #include "Dates.h"
 #include "ScopeGuard.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <typeinfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -148,10 +151,25 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
             return;
         }
     }
-    if (Hint ? Dictionary.GetResolvedValue(s, v, *Hint) : Dictionary.GetResolvedValue(s, v)) return;
-    if (Dictionary.IsVariable(s, Hint)) {
-        v = Dictionary.GetValue(s);
-        return;
+    if (Hint) {
+        // (the band's dataset the same for the three)
+        TDataSet* band = frCurrentBandDataSet();
+        // A name that resolved to a field last time is read from the field while that holds.
+        if (TField* f = Dictionary.ResolvedField(*Hint, band)) {
+            frGetFieldValue(f, v);
+            return;
+        }
+        if (Dictionary.GetResolvedValue(s, v, *Hint, band)) return;
+        if (Dictionary.IsVariable(s, Hint, band)) {
+            v = Dictionary.GetValue(s);
+            return;
+        }
+    } else {
+        if (Dictionary.GetResolvedValue(s, v)) return;
+        if (Dictionary.IsVariable(s, Hint)) {
+            v = Dictionary.GetValue(s);
+            return;
+        }
     }
     // A hint keeps what the name is (it stays with the hint's name: an evaluation that looks
     // the same name up again finds it as it is); without one it is worked out for this lookup.
@@ -332,19 +350,77 @@ QString TfrReport::ExpandExpression(const QString& Expr) {
     return ExpandExpression(frParseTextExpression(Expr));
 }
 
+namespace {
+
+// The display format of an expression: the view's format as it is now, with what the expression
+// writes in place of its parts.
+struct TExpressionFormat {
+    int Format = 0;
+    QString FormatStr;
+    TfrView* View = nullptr;
+    explicit TExpressionFormat(const TfrTextExpression& Expr) : View(frGlobals().ActiveView) {
+        Format = View ? View->Format : 0;
+        FormatStr = Expr.OwnText ? Expr.FormatText : View ? View->FormatStr : QString();
+        if (Expr.Category == 1)
+            Format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
+                     (Expr.Separator >= 0 ? Expr.Separator : Format & 0xFF);
+        else if (Expr.Category != 0)
+            Format = (Expr.Category << 24) | (4 << 16) | (Format & 0xFFFF);
+    }
+    // The value as the view shows it.
+    QString Text(Variant& v) const {
+        if (View && (View->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
+            try {
+                if (v == Variant(0)) v = Variant(QString());
+            } catch (const Exception&) {
+            }
+        }
+        if (frGlobals().PreparingAggregates) return QString();
+        return frFormatValue(v, Format, FormatStr);
+    }
+};
+
+} // namespace
+
 QString TfrReport::ExpandExpression(const TfrTextExpression& Expr) {
+    const TExpressionFormat format(Expr);
+    Variant v;
+    GetVariableValue(Expr.Name, v, &Expr.Hint);
+    return format.Text(v);
+}
+
+TField* TfrReport::BoundField(const TfrTextExpression& Expr) const {
+    if (OnGetValue) return nullptr;
+    TField* f = Dictionary.ResolvedField(Expr.Hint);
+    return f && !f->OnGetText && f->GetDataType() != ftLargeint ? f : nullptr;
+}
+
+QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
+    // As ExpandExpression, the value read from the field; nothing else runs until the text is
+    // made, so that the view's format is read as it is.
     TfrGlobals& g = frGlobals();
     TfrView* view = g.ActiveView;
-    // The view's format as it is now, with what the expression writes in place of its parts.
     int format = view ? view->Format : 0;
-    const QString formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : QString();
+    static const QString none;
+    const QString& formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : none;
     if (Expr.Category == 1)
         format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
                  (Expr.Separator >= 0 ? Expr.Separator : format & 0xFF);
     else if (Expr.Category != 0)
         format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
-    Variant v;
-    GetVariableValue(Expr.Name, v, &Expr.Hint);
+    // A text field shown as text: its text, or none when it is blanks alone.
+    if ((format >> 24 & 0x0F) == 0 && typeid(*Field) == typeid(TStringField)) {
+        QString text;
+        static_cast<TStringField*>(Field)->GetValue(text);
+        const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = c + text.size();
+        while (c != end && *c <= u' ')
+            ++c;
+        if (c == end || g.PreparingAggregates) return QString();
+        return text;
+    }
+    Variant v = Field->GetValue();
+    if (v.IsNull()) frGetFieldValue(Field, v);
     if (view && (view->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
         try {
             if (v == Variant(0)) v = Variant(QString());
@@ -455,36 +531,232 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
     }
 }
 
-QString TfrMemoView::expandLine(int Index, const QString& Line, TfrReport* Report) {
-    if (size_t(Index) >= expandedLines.size()) expandedLines.resize(size_t(Index) + 1);
-    const ExpandedLine* kept = expandedLines[Index].get();
-    if (!kept || !frSameText(kept->Source, Line)) {
+namespace {
+
+bool hasBreak(const QString& s) {
+    const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* end = c + s.size();
+    for (; c != end; ++c)
+        if (*c <= u'\r' && (*c == u'\r' || *c == u'\n')) return true;
+    return false;
+}
+
+// An expanded line is added to Memo1 as a line for each of its parts: none when it expanded to
+// nothing, several when it holds line breaks.
+void addExpanded(TStringList& Memo1, const QString& Line, bool Breaks) {
+    if (Breaks)
+        Memo1.SetTextStr(Memo1.GetTextStr() + Line);
+    else if (!Line.isEmpty())
+        Memo1.Add(Line);
+}
+
+} // namespace
+
+const TfrMemoView::CompiledText* TfrMemoView::currentCompiled() const {
+    const CompiledText* c = compiled.get();
+    const int count = Memo.TStringList::GetCount();
+    if (!c || c->Lines.size() != size_t(count)) return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (!frSameText(Memo.At(i), c->Lines[size_t(i)]->Source)) return nullptr;
+    return c;
+}
+
+std::shared_ptr<const TfrMemoView::CompiledText> TfrMemoView::compiledText() {
+    if (currentCompiled()) return compiled;
+    const int count = Memo.Count();
+    // Lines that stayed the same keep their compiled form, with what their expressions found.
+    auto c = std::make_shared<CompiledText>();
+    c->Lines.reserve(size_t(count));
+    for (int k = 0; k < count; ++k) {
+        const QString line = Memo.Get(k);
+        if (compiled && size_t(k) < compiled->Lines.size() &&
+            frSameText(compiled->Lines[size_t(k)]->Source, line)) {
+            c->Lines.push_back(compiled->Lines[size_t(k)]);
+            continue;
+        }
         // Split as the text is expanded: an expression's value is not looked into again, and
         // an unclosed bracket leaves the rest of the line as it is written.
-        auto c = std::make_shared<ExpandedLine>();
-        c->Source = Line;
+        auto l = std::make_shared<CompiledLine>();
+        l->Source = line;
         int i = 0, start, end;
         QString expr;
-        while (nextExpression(Line, i, start, end, expr)) {
-            c->Literals.push_back(Line.mid(i, start - i));
-            c->Expressions.push_back(frParseTextExpression(expr));
+        while (nextExpression(line, i, start, end, expr)) {
+            l->Literals.push_back(line.mid(i, start - i));
+            l->Expressions.push_back(frParseTextExpression(expr));
             i = end;
         }
-        c->Literals.push_back(Line.mid(i));
-        expandedLines[Index] = std::move(c);
+        l->Literals.push_back(line.mid(i));
+        l->SourceBreaks = hasBreak(line);
+        l->LiteralBreaks = std::any_of(l->Literals.cbegin(), l->Literals.cend(), hasBreak);
+        c->Lines.push_back(std::move(l));
+    }
+    compiled = std::move(c);
+    return compiled;
+}
+
+void TfrMemoView::expandCompiled(TfrReport* Report) {
+    const CompiledText* c = currentCompiled();
+    if (!c) c = compiledText().get();
+    // A text of one line whose expressions read fields alone (while they are read nothing runs
+    // that could look at Memo1 or change the memo): the line is made first and put in place of
+    // Memo1's.
+    if (c->Lines.size() == 1 && !(Flags & flTextOnly)) {
+        const CompiledLine& l = *c->Lines[0];
+        const size_t n = l.Expressions.size();
+        TField* fields[4];
+        size_t bound = 0;
+        while (bound < n && bound < 4 && (fields[bound] = Report->BoundField(l.Expressions[bound])))
+            ++bound;
+        if (bound == n) {
+            QString line;
+            bool breaks = l.LiteralBreaks;
+            if (n == 0) {
+                line = l.Source;
+                breaks = l.SourceBreaks;
+            } else {
+                Report->MakeCurrent();
+                if (n == 1 && l.Literals[0].isEmpty() && l.Literals[1].isEmpty()) {
+                    line = Report->ExpandField(l.Expressions[0], fields[0]);
+                    breaks = breaks || hasBreak(line);
+                } else {
+                    line = l.Literals[0];
+                    for (size_t e = 0; e < n; ++e) {
+                        const QString value = Report->ExpandField(l.Expressions[e], fields[e]);
+                        breaks = breaks || hasBreak(value);
+                        line += value;
+                        line += l.Literals[e + 1];
+                    }
+                }
+            }
+            // An empty template line is a line of Memo1 as it is; an expanded one as many lines
+            // as it has, none when it came to nothing.
+            const bool keep = l.Source.isEmpty();
+            if (!breaks && (keep || !line.isEmpty()) && Memo1.TStringList::GetCount() == 1) {
+                // Nobody listens to Memo1 (else it would be told): its line takes the text
+                // into the memory it has, and a field's text stays the field's own, to be read
+                // into the same memory next time.
+                if (!Memo1.OnChange && !Memo1.OnChanging) {
+                    QString& to = Memo1.Ref(0);
+                    const qsizetype size = line.size();
+                    if (to.isDetached() && !to.isNull()) {
+                        to.resize(size);
+                        std::memcpy(to.data(), line.constData(), size_t(size) * sizeof(QChar));
+                    } else {
+                        to = QString(line.constData(), size);
+                    }
+                } else {
+                    Memo1.Put(0, line);
+                }
+            } else {
+                Memo1.Clear();
+                if (keep)
+                    Memo1.Add(QString());
+                else
+                    addExpanded(Memo1, line, breaks);
+            }
+            return;
+        }
     }
     // Held while the expressions are evaluated, which may expand this memo again.
-    const std::shared_ptr<const ExpandedLine> c = expandedLines[Index];
-    const size_t n = c->Expressions.size();
-    if (n == 0) return Line;
-    if (n == 1 && c->Literals[0].isEmpty() && c->Literals[1].isEmpty())
-        return Report->ExpandExpression(c->Expressions[0]);
-    QString out = c->Literals[0];
-    for (size_t k = 0; k < n; ++k) {
-        out += Report->ExpandExpression(c->Expressions[k]);
-        out += c->Literals[k + 1];
+    const std::shared_ptr<const CompiledText> hold = compiled;
+    const int count = int(c->Lines.size());
+    Memo1.Clear();
+    // The template is read line by line, as written: an expression may change it (through a
+    // method of the memo), and the lines after it are then read as they are now.
+    bool checked = true;
+    for (int k = 0; k < Memo.Count(); ++k) {
+        if (!checked && (k >= count || !frSameText(Memo.At(k), c->Lines[size_t(k)]->Source))) {
+            expandWrittenLine(Report, Memo.Get(k));
+            continue;
+        }
+        const CompiledLine& l = *c->Lines[size_t(k)];
+        if (l.Source.isEmpty()) {
+            Memo1.Add(QString());
+            continue;
+        }
+        const size_t n = l.Expressions.size();
+        if (n == 0 || (Flags & flTextOnly)) {
+            addExpanded(Memo1, l.Source, l.SourceBreaks);
+            continue;
+        }
+        checked = false;
+        QString line;
+        bool breaks = l.LiteralBreaks;
+        if (n == 1 && l.Literals[0].isEmpty() && l.Literals[1].isEmpty()) {
+            line = Report->ExpandExpression(l.Expressions[0]);
+            breaks = breaks || hasBreak(line);
+        } else {
+            line = l.Literals[0];
+            for (size_t e = 0; e < n; ++e) {
+                const QString value = Report->ExpandExpression(l.Expressions[e]);
+                breaks = breaks || hasBreak(value);
+                line += value;
+                line += l.Literals[e + 1];
+            }
+        }
+        addExpanded(Memo1, line, breaks);
     }
-    return out;
+}
+
+bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
+    // A memo of one template line that is one bracketed expression reading a field, whose one
+    // line of Memo1 nobody listens to, printed into a prepared page: while its field is read,
+    // nothing runs that could change the memo or look at it.
+    const CompiledText* c = compiled.get();
+    if (!c || c->Lines.size() != 1 || Memo.TStringList::GetCount() != 1 ||
+        Memo1.TStringList::GetCount() != 1 || Memo1.OnChange || Memo1.OnChanging ||
+        (Flags & flTextOnly) || typeid(*Stream) != typeid(TfrPageStream) ||
+        typeid(*this) != typeid(TfrMemoView))
+        return false;
+    const CompiledLine& l = *c->Lines[0];
+    if (l.Expressions.size() != 1 || !l.Literals[0].isEmpty() || !l.Literals[1].isEmpty() ||
+        !frSameText(Memo.At(0), l.Source))
+        return false;
+    const TfrTextExpression& e = l.Expressions[0];
+    TField* f = Report->BoundField(e);
+    if (!f || !(imageHolds() || makeImage())) return false;
+    TfrGlobals& g = frGlobals();
+    TfrView* previous = g.ActiveView;
+    g.ActiveView = this;
+    TScopeGuard restore([&g, previous] { g.ActiveView = previous; });
+    Canvas = frMeasureCanvas();
+    ClipLines = true;
+    Report->MakeCurrent();
+    const QString text = Report->ExpandField(e, f);
+    if (text.isEmpty() || hasBreak(text)) {
+        // none, or several lines: Memo1 made as the expansion makes it
+        Memo1.Clear();
+        addExpanded(Memo1, text, !text.isEmpty());
+        writePrinted(Stream);
+    } else {
+        // The line takes the text into the memory it has, and a field's text stays the
+        // field's own, to be read into the same memory next time.
+        QString& to = Memo1.Ref(0);
+        const qsizetype size = text.size();
+        if (to.isDetached() && !to.isNull()) {
+            to.resize(size);
+            std::memcpy(to.data(), text.constData(), size_t(size) * sizeof(QChar));
+        } else {
+            to = QString(text.constData(), size);
+        }
+        char fields[34];
+        recordFields(fields);
+        if (size > 0xFFFF ||
+            !static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, &to))
+            writePrinted(Stream);
+    }
+    DrawMode = 0;
+    restore.End();
+    return true;
+}
+
+void TfrMemoView::expandWrittenLine(TfrReport* Report, QString Line) {
+    if (Line.isEmpty()) {
+        Memo1.Add(QString());
+        return;
+    }
+    if (!(Flags & flTextOnly) && Report) Report->ExpandTag(Line);
+    addExpanded(Memo1, Line, hasBreak(Line));
 }
 
 void TfrMemoView::ExpandMemo() {
@@ -492,22 +764,13 @@ void TfrMemoView::ExpandMemo() {
     TfrReport* report = g.ActiveReport;
     TfrView* saved = g.ActiveView;
     g.ActiveView = this;
-    Memo1.Clear();
     TScopeGuard restore([&g, saved] { g.ActiveView = saved; });
-    for (int i = 0; i < Memo.Count(); ++i) {
-        QString line = Memo.Get(i);
-        if (line.isEmpty()) {
-            Memo1.Add(QString());
-            continue;
-        }
-        if (!(Flags & flTextOnly) && report) line = expandLine(i, line, report);
-        // An expanded line adds a line for each of its parts: none when it expands to nothing,
-        // several when it holds line breaks.
-        if (std::any_of(line.cbegin(), line.cend(),
-                        [](QChar c) { return c == u'\r' || c == u'\n'; }))
-            Memo1.SetTextStr(Memo1.GetTextStr() + line);
-        else if (!line.isEmpty())
-            Memo1.Add(line);
+    if (g.CompileTexts && report) {
+        expandCompiled(report);
+    } else {
+        Memo1.Clear();
+        for (int i = 0; i < Memo.Count(); ++i)
+            expandWrittenLine(report, Memo.Get(i));
     }
     restore.End();
 }

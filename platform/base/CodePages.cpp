@@ -425,6 +425,26 @@ void AppendToCodePage(QByteArray& bytes, const QString& text, int codePage) {
         EncodeSingleByte(page, text, bytes);
 }
 
+bool EncodeEachCharacter(const QString& text, char* out, int codePage) {
+    static const TCodePageInfo& win1251 = *FindPage(1251);
+    const TCodePageInfo& page = codePage == 1251 ? win1251 : PageOrDefault(codePage);
+    if (page.DoubleByte) return false;
+    const qsizetype n = text.size();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const unsigned char* direct = page.Direct.data();
+    const size_t directSize = page.Direct.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80)
+            out[i] = char(c);
+        else if (c < directSize && direct[c] != 0)
+            out[i] = char(direct[c]);
+        else
+            return false;
+    }
+    return true;
+}
+
 QString FromCodePage(const char* bytes, qsizetype length, int codePage) {
     // the database's code page comes with every text value
     static const TCodePageInfo& win1251 = *FindPage(1251);
