@@ -583,34 +583,12 @@ void TfrMemoView::writePrinted(TStream* Stream) {
     if (typeid(*Stream) == typeid(TfrPageStream) &&
         static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, line))
         return;
-    const int codePage = DefaultCodePage();
     const TfrTextImage& i = *image;
-    const qsizetype size = i.Head.size() + 34 + 3 + (line ? 2 + line->size() : 0) + i.Tail.size();
+    const qsizetype size = i.Fixed + (line ? 2 + line->size() : 0);
     QByteArray& buffer = recordBuffer();
     if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
     char* start = buffer.data();
-    char* d = start;
-    std::memcpy(d, i.Head.constData(), size_t(i.Head.size()));
-    d += i.Head.size();
-    std::memcpy(d, fields, 34);
-    d += 34;
-    // The text: a count word, then the line as a length word, its bytes and a byte 0; or no
-    // line and a byte 0.
-    qToLittleEndian<uint16_t>(line ? 1 : 0, d);
-    d += 2;
-    if (line) {
-        qsizetype length = line->size();
-        if (!EncodeEachCharacter(*line, d + 2, codePage)) {
-            const QByteArray bytes = ToCodePage(*line, codePage);
-            length = bytes.size();
-            std::memcpy(d + 2, bytes.constData(), size_t(length));
-        }
-        qToLittleEndian<uint16_t>(uint16_t(length), d);
-        d += 2 + length;
-    }
-    *d++ = 0;
-    std::memcpy(d, i.Tail.constData(), size_t(i.Tail.size()));
-    d += i.Tail.size();
+    char* d = TfrPageStream::WriteText(start, i, fields, line);
     Stream->Write(start, d - start);
 }
 
@@ -622,17 +600,7 @@ bool TfrMemoView::writeRecord(TfrRecordWriter& w) {
         const qsizetype head = h.size() - image->TypeBytes;
         char* d = w.Room(head + 34);
         std::memcpy(d, h.constData() + image->TypeBytes, size_t(head));
-        d += head;
-        qToLittleEndian<int32_t>(Left, d);
-        qToLittleEndian<int32_t>(Top, d + 4);
-        qToLittleEndian<int32_t>(Width, d + 8);
-        qToLittleEndian<int32_t>(Height, d + 12);
-        qToLittleEndian<uint16_t>(uint16_t(Flags), d + 16);
-        qToLittleEndian<uint16_t>(uint16_t(FrameTyp), d + 18);
-        qToLittleEndian<int32_t>(frameWidthStream(), d + 20);
-        qToLittleEndian<int32_t>(FrameColor, d + 24);
-        qToLittleEndian<uint16_t>(uint16_t(FrameStyle), d + 28);
-        qToLittleEndian<int32_t>(FillColor, d + 30);
+        recordFields(d + head);
         w.Memo(Memo1).Bytes(image->Tail);
         return true;
     }
@@ -934,11 +902,6 @@ void TfrPage::ChangePaper(int ASize, int AWidth, int AHeight, TPrinterOrientatio
     pgHeight = printer->PaperHeight;
     pgOr = printer->Orientation;
     pgBin = (ABin & 0xFFFF) == 0xFFFF ? frDefaultBin : printer->Bin;
-}
-
-int TfrPage::LeftLimit() const {
-    if (!UseMargins) return 0;
-    return frClampCoord(pgMargins[0] != 0 ? pgMargins[0] : PrintableArea.OffsetX);
 }
 
 int TfrPage::RightLimit() const {

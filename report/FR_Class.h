@@ -348,6 +348,12 @@ class TfrPageStream final : public TMemoryStream {
     // be kept here.
     bool AddText(const std::shared_ptr<const TfrTextImage>& Image, ImageHint& Hint,
                  const char* Fields, const QString* Line);
+    // Writes a text record as the view writes it itself (the image's head, the 34 bytes, the
+    // text: a count word, then the line as a length word, its bytes and a byte 0, or no line and
+    // a byte 0; the image's tail) into Out, which has room for Image.Fixed and a byte a
+    // character of the line; the end of what it wrote.
+    static char* WriteText(char* Out, const TfrTextImage& Image, const char* Fields,
+                           const QString* Line);
     // Empties the stream, keeping its memory for the page that uses it next.
     void Recycle();
     // The stream's memory of a page like it, its bytes and records, spares growing step by step.
@@ -593,7 +599,10 @@ class TfrPage : public TfrObject {
                      int ABin);
     // The left and right edges of the usable area in page units: the margin when it is set,
     // else the printable area's edge; without UseMargins the whole page.
-    int LeftLimit() const;
+    int LeftLimit() const {
+        if (!UseMargins) return 0;
+        return frClampCoord(pgMargins[0] != 0 ? pgMargins[0] : PrintableArea.OffsetX);
+    }
     int RightLimit() const;
     void Clear();
     void Delete(int Index);
@@ -901,7 +910,9 @@ class TfrEMFPages : public TObject {
     ~TfrEMFPages() override { Clear(); }
 
     int Count() const { return int(pages.size()); }
-    TfrPageInfo* GetPage(int Index) const;
+    TfrPageInfo* GetPage(int Index) const {
+        return Index >= 0 && Index < Count() ? pages[size_t(Index)].get() : nullptr;
+    }
     TfrPageInfo* operator[](int Index) const { return GetPage(Index); }
     // Appends a page with the paper of a report page, then tells the report (and the root
     // report when another) that a page ended.
@@ -1062,7 +1073,7 @@ class TfrReport : public TComponent {
     void SetPrinterTo(const QString& PrnName);
     // Makes this the current report and points the engine's parser at its value lookup and
     // function handler.
-    void MakeCurrent();
+    inline void MakeCurrent();
 
     // The value lookup and the function handler that expressions of this report use.
     void GetVariableValue(const QString& s, Variant& v);
@@ -1190,6 +1201,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // Points the engine's parser at this report's value lookup and function handler.
+    void connectParser();
     bool exporting = false; // the progress counts the pages of an export
     TfrPreview* preview = nullptr;
     // Runs Work (passes of a build, an export, a print) in the progress window while ShowProgress
@@ -1437,6 +1450,12 @@ TfrGlobals& frStartedEngine();
 inline TfrGlobals& frGlobals() {
     return frRunningEngine ? *frRunningEngine : frStartedEngine();
 }
+inline void TfrReport::MakeCurrent() {
+    TfrGlobals& g = frGlobals();
+    g.ActiveReport = this;
+    if (g.ConnectedReport != this) connectParser();
+}
+
 // The engine's printer, attached to the platform printer when an application object exists
 // (else only the virtual printer is there).
 TfrPrinter* frGlobalPrinter();

@@ -247,39 +247,46 @@ bool TfrPageStream::AddText(const std::shared_ptr<const TfrTextImage>& Image, Im
     return true;
 }
 
+char* TfrPageStream::WriteText(char* Out, const TfrTextImage& Image, const char* Fields,
+                               const QString* Line) {
+    std::memcpy(Out, Image.Head.constData(), size_t(Image.Head.size()));
+    Out += Image.Head.size();
+    std::memcpy(Out, Fields, 34);
+    Out += 34;
+    qToLittleEndian<uint16_t>(Line ? 1 : 0, Out);
+    Out += 2;
+    if (Line) {
+        const int codePage = DefaultCodePage();
+        qsizetype bytes = Line->size();
+        if (!EncodeEachCharacter(*Line, Out + 2, codePage)) {
+            // Characters the code page lacks are written as their substitutes, one byte at
+            // most each.
+            const QByteArray b = ToCodePage(*Line, codePage);
+            bytes = b.size();
+            std::memcpy(Out + 2, b.constData(), size_t(bytes));
+        }
+        qToLittleEndian<uint16_t>(uint16_t(bytes), Out);
+        Out += 2 + bytes;
+    }
+    *Out++ = 0;
+    std::memcpy(Out, Image.Tail.constData(), size_t(Image.Tail.size()));
+    return Out + Image.Tail.size();
+}
+
 qsizetype TfrPageStream::expandInto(char* Out) const {
-    // Each record as the view writes it itself: the image's head, the geometry and frame, the
-    // text (a count word, then the line as a length word, its bytes and a byte 0; or no line
-    // and a byte 0), the image's tail.
     char* const start = Out;
-    const int codePage = DefaultCodePage();
     const char* r = records.constData();
     const char* end = r + used;
     while (r < end) {
         const TfrTextImage& i = *images[qFromLittleEndian<uint16_t>(r)];
         const qsizetype length = qFromLittleEndian<int32_t>(r + 36);
-        std::memcpy(Out, i.Head.constData(), size_t(i.Head.size()));
-        Out += i.Head.size();
-        std::memcpy(Out, r + 2, 34);
-        Out += 34;
-        qToLittleEndian<uint16_t>(length >= 0 ? 1 : 0, Out);
-        Out += 2;
         if (length >= 0) {
-            QString line(reinterpret_cast<const QChar*>(r + RecordHead), length);
-            qsizetype bytes = length;
-            if (!EncodeEachCharacter(line, Out + 2, codePage)) {
-                // Characters the code page lacks are written as their substitutes, one byte at
-                // most each.
-                const QByteArray b = ToCodePage(line, codePage);
-                bytes = b.size();
-                std::memcpy(Out + 2, b.constData(), size_t(bytes));
-            }
-            qToLittleEndian<uint16_t>(uint16_t(bytes), Out);
-            Out += 2 + bytes;
+            const QString line =
+                QString::fromRawData(reinterpret_cast<const QChar*>(r + RecordHead), length);
+            Out = WriteText(Out, i, r + 2, &line);
+        } else {
+            Out = WriteText(Out, i, r + 2, nullptr);
         }
-        *Out++ = 0;
-        std::memcpy(Out, i.Tail.constData(), size_t(i.Tail.size()));
-        Out += i.Tail.size();
         r += RecordHead + std::max<qsizetype>(length, 0) * qsizetype(sizeof(QChar));
     }
     return Out - start;
@@ -300,10 +307,6 @@ QByteArray TfrPageStream::Expanded() const {
     if (bytes > 0) std::memcpy(out.data(), self.TMemoryStream::GetMemory(), size_t(bytes));
     out.truncate(bytes + expandInto(out.data() + bytes));
     return out;
-}
-
-TfrPageInfo* TfrEMFPages::GetPage(int Index) const {
-    return Index >= 0 && Index < Count() ? pages[size_t(Index)].get() : nullptr;
 }
 
 std::unique_ptr<TfrPageInfo> TfrEMFPages::newPage(TfrPage* APage) {

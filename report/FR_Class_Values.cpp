@@ -13,10 +13,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void TfrReport::MakeCurrent() {
+void TfrReport::connectParser() {
     TfrGlobals& g = frGlobals();
-    g.ActiveReport = this;
-    if (g.ConnectedReport == this) return;
     g.ConnectedReport = this;
     g.frParser.OnGetValue = [this](const QString& name, Variant& v) { GetVariableValue(name, v); };
     g.frParser.OnFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
@@ -346,6 +344,50 @@ TfrTextExpression frParseTextExpression(const QString& Expr) {
     return r;
 }
 
+namespace {
+
+// A number and a date as display formats of categories 1 and 2 show them.
+QString formatNumber(double d, int Format, const QString& FormatStr) {
+    const int variant = (Format >> 16) & 0xFF;
+    const int decimals = (Format >> 8) & 0xFF;
+    const QChar sep = QChar(char16_t(Format & 0xFF));
+    QString s;
+    switch (variant) {
+    case 0:
+        s = FormatFloat(u"##0."_s + QString(decimals, u'#'), d);
+        break;
+    case 1:
+        s = FloatToStrF(d, ffFixed, 15, decimals);
+        break;
+    case 2:
+        s = FormatFloat(u"#,##0."_s + QString(decimals, u'#'), d);
+        break;
+    case 3:
+        s = FloatToStrF(d, ffNumber, 15, decimals);
+        break;
+    default:
+        s = FormatFloat(FormatStr, d);
+        break;
+    }
+    // The platform formats with the process-wide separator; the view's own separator replaces
+    // it here, so the shared settings are never changed.
+    const QChar global = FormatSettings.DecimalSeparator;
+    if (sep != QChar(0) && sep != global && global != FormatSettings.ThousandSeparator)
+        s.replace(global, sep);
+    return s;
+}
+
+QString formatDate(TDateTime d, int Format, const QString& FormatStr) {
+    const int variant = (Format >> 16) & 0xFF;
+    const QString pattern = variant == 3   ? FormatSettings.LongDateFormat
+                            : variant == 4 ? FormatStr
+                            : variant < 3  ? frGlobals().FormatNames[1][variant]
+                                           : QString();
+    return FormatDateTime(pattern, d);
+}
+
+} // namespace
+
 QString TfrReport::ExpandExpression(const QString& Expr) {
     return ExpandExpression(frParseTextExpression(Expr));
 }
@@ -419,6 +461,29 @@ QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
         if (c == end || g.PreparingAggregates) return QString();
         return text;
     }
+    // A number or a date shown as one (zeros not hidden): formatted from the field's value.
+    const int category = format >> 24 & 0x0F;
+    const int variant = format >> 16 & 0xFF;
+    if (!(view && (view->Flags & flHideZeros)) && (category == 1 || category == 2)) {
+        double d;
+        const std::type_info& type = typeid(*Field);
+        if (category == 1 && variant <= 4 && type == typeid(TFloatField) &&
+            static_cast<TFloatField*>(Field)->GetValue(d)) {
+            if (g.PreparingAggregates) return QString();
+            try {
+                return formatNumber(d, format, formatStr);
+            } catch (const Exception&) {
+            }
+        } else if (category == 2 &&
+                   (type == typeid(TDateTimeField) || type == typeid(TDateField))) {
+            if (!static_cast<TDateTimeField*>(Field)->GetValue(d) || g.PreparingAggregates)
+                return QString();
+            try {
+                return formatDate(d, format, formatStr);
+            } catch (const Exception&) {
+            }
+        }
+    }
     Variant v = Field->GetValue();
     if (v.IsNull()) frGetFieldValue(Field, v);
     if (view && (view->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
@@ -466,47 +531,14 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
         if (category == 0) return s;
     }
     const int variant = (Format >> 16) & 0xFF;
-    const int decimals = (Format >> 8) & 0xFF;
-    const QChar sep = QChar(char16_t(Format & 0xFF));
     TfrGlobals& g = frGlobals();
     try {
         switch (category) {
-        case 1: {
-            const double d = v.AsDouble();
-            QString s;
-            switch (variant) {
-            case 0:
-                s = FormatFloat(u"##0."_s + QString(decimals, u'#'), d);
-                break;
-            case 1:
-                s = FloatToStrF(d, ffFixed, 15, decimals);
-                break;
-            case 2:
-                s = FormatFloat(u"#,##0."_s + QString(decimals, u'#'), d);
-                break;
-            case 3:
-                s = FloatToStrF(d, ffNumber, 15, decimals);
-                break;
-            case 4:
-                s = FormatFloat(FormatStr, d);
-                break;
-            default:
-                return VarToStr(v);
-            }
-            // The platform formats with the process-wide separator; the view's own separator
-            // replaces it here, so the shared settings are never changed.
-            const QChar global = FormatSettings.DecimalSeparator;
-            if (sep != QChar(0) && sep != global && global != FormatSettings.ThousandSeparator)
-                s.replace(global, sep);
-            return s;
-        }
-        case 2: {
-            QString pattern = variant == 3   ? FormatSettings.LongDateFormat
-                              : variant == 4 ? FormatStr
-                              : variant < 3  ? g.FormatNames[1][variant]
-                                             : QString();
-            return FormatDateTime(pattern, v.AsDate());
-        }
+        case 1:
+            if (variant > 4) return VarToStr(v);
+            return formatNumber(v.AsDouble(), Format, FormatStr);
+        case 2:
+            return formatDate(v.AsDate(), Format, FormatStr);
         case 3: {
             QString pattern = variant == 4  ? FormatStr
                               : variant < 4 ? g.FormatNames[2][variant]
@@ -539,6 +571,19 @@ bool hasBreak(const QString& s) {
     for (; c != end; ++c)
         if (*c <= u'\r' && (*c == u'\r' || *c == u'\n')) return true;
     return false;
+}
+
+// Writes a text into a line of a list nobody listens to, into the memory the line has when it is
+// the line's own (a field's text it came from then stays the field's own, to be read into the
+// same memory next time).
+void writeInto(QString& Line, const QString& Text) {
+    const qsizetype size = Text.size();
+    if (Line.isDetached() && !Line.isNull()) {
+        Line.resize(size);
+        std::memcpy(Line.data(), Text.constData(), size_t(size) * sizeof(QChar));
+    } else {
+        Line = QString(Text.constData(), size);
+    }
 }
 
 // An expanded line is added to Memo1 as a line for each of its parts: none when it expanded to
@@ -632,21 +677,11 @@ void TfrMemoView::expandCompiled(TfrReport* Report) {
             // as it has, none when it came to nothing.
             const bool keep = l.Source.isEmpty();
             if (!breaks && (keep || !line.isEmpty()) && Memo1.TStringList::GetCount() == 1) {
-                // Nobody listens to Memo1 (else it would be told): its line takes the text
-                // into the memory it has, and a field's text stays the field's own, to be read
-                // into the same memory next time.
-                if (!Memo1.OnChange && !Memo1.OnChanging) {
-                    QString& to = Memo1.Ref(0);
-                    const qsizetype size = line.size();
-                    if (to.isDetached() && !to.isNull()) {
-                        to.resize(size);
-                        std::memcpy(to.data(), line.constData(), size_t(size) * sizeof(QChar));
-                    } else {
-                        to = QString(line.constData(), size);
-                    }
-                } else {
+                // (nobody listening to Memo1, else it is told)
+                if (!Memo1.OnChange && !Memo1.OnChanging)
+                    writeInto(Memo1.Ref(0), line);
+                else
                     Memo1.Put(0, line);
-                }
             } else {
                 Memo1.Clear();
                 if (keep)
@@ -729,19 +764,11 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
         addExpanded(Memo1, text, !text.isEmpty());
         writePrinted(Stream);
     } else {
-        // The line takes the text into the memory it has, and a field's text stays the
-        // field's own, to be read into the same memory next time.
         QString& to = Memo1.Ref(0);
-        const qsizetype size = text.size();
-        if (to.isDetached() && !to.isNull()) {
-            to.resize(size);
-            std::memcpy(to.data(), text.constData(), size_t(size) * sizeof(QChar));
-        } else {
-            to = QString(text.constData(), size);
-        }
+        writeInto(to, text);
         char fields[34];
         recordFields(fields);
-        if (size > 0xFFFF ||
+        if (to.size() > 0xFFFF ||
             !static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, &to))
             writePrinted(Stream);
     }
