@@ -409,6 +409,11 @@ QString restoreOnServer(const QString& Target, const QString& Backup, const QStr
     try {
         runBackup(Target, previous);
     } catch (Exception& E) {
+        // a user the server does not let do it could not restore over the database either
+        const TRestoreFault fault = RestoreFault(E.Message, Backup);
+        if (fault == rfLoginRefused || fault == rfSignInRights)
+            return jobFailure(restoreFaultText(fault, Backup, Target, Target) + u' ' + SUnchanged,
+                              E.Message);
         if (Wait) Wait(false);
         const bool anyway =
             GetUserInteraction()->MessageBox(

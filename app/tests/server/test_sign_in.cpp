@@ -5,6 +5,7 @@
 // as before. Whatever is said, the password never is.
 #include "AppTestSupport.h"
 #include "Connection.h"
+#include "ErrorTexts.h"
 #include "IniFiles.h"
 #include "PrivateServer.h"
 #include "Schema.h"
@@ -264,6 +265,55 @@ TEST_F(SignInTest, SettingsWithoutAUserSignInWithTheDefaultsAsBefore) {
                                                "вказано (користувач «SYSDBA»). Впишіть у "
                                                "«Сервіс» → «Настройки» ім'я користувача і пароль")))
         << shown(said);
+}
+
+// A database the administrator made (owned by SYSDBA) lets the program's user in, but not at
+// its tables, its backup or its restore: each is told with the right that is missing, and the
+// database stays as it was.
+TEST_F(SignInTest, AUserThatDoesNotOwnTheDatabaseIsToldWhichRightItLacks) {
+    secrets << password;
+    UserNameSvr.clear();
+    PasswordSvr.clear();
+    FullNameSvr = shared->Name() + u':' + path("admin");
+    ASSERT_TRUE(NewDatabase()) << shown(texts());
+    ASSERT_EQ(owner(), QStringLiteral("SYSDBA"));
+    Exec("insert into PODR (KODP, NAIPODR) values (1, 'Бухгалтерія')");
+    PathFileSvr = path("admin");
+    ASSERT_TRUE(BackupDatabase()) << shown(texts());
+    const QString stamp = made();
+
+    UserNameSvr = TPrivateServer::Officer();
+    PasswordSvr = password;
+    FullNameSvr = FormConnectionString();
+    ASSERT_TRUE(ConnectDatabase()) << shown(texts());
+    EXPECT_EQ(user(), TPrivateServer::Officer());
+    QString refused;
+    try {
+        Count("PODR");
+    } catch (Exception& E) {
+        refused = ExplainErrorMessage(E.Message);
+    }
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Користувач, з яким програма входить на сервер "
+                                                  "бази, не має права на таблицю PODR")))
+        << shown(refused);
+
+    ui.Asked.clear();
+    EXPECT_FALSE(BackupDatabase());
+    EXPECT_TRUE(ui.Last().Text.contains(SignInRightsText(shared->Name()))) << shown(texts());
+    ui.Asked.clear();
+    EXPECT_FALSE(RestoreDatabase());
+    // asked once, told once: no question about going on without a copy
+    ASSERT_EQ(ui.Asked.size(), 2u) << shown(texts());
+    EXPECT_TRUE(ui.Last().Text.startsWith(SignInRightsText(shared->Name())))
+        << shown(ui.Last().Text);
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral(" Базу даних не змінено.")))
+        << shown(ui.Last().Text);
+    ASSERT_TRUE(dm->Database->GetConnected());
+    EXPECT_EQ(ReadElsewhere(DbPath().replace(path(), path("admin")),
+                            "select cast(MON$CREATION_DATE as varchar(60)) from MON$DATABASE"),
+              stamp);
+    EXPECT_FALSE(QFile::exists(
+        path("admin").replace(QStringLiteral(".fdb"), QStringLiteral(".restoring.fdb"))));
 }
 
 // A password of any characters (an apostrophe, Cyrillic letters, blanks, quotes) for a user made

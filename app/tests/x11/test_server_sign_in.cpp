@@ -1,9 +1,10 @@
 // A database on a server, signed into with the site's own user as a user meets it on a real X
 // server: in "Сервіс" → "Настройки" the server is chosen by a click, its name, the user name and
 // the password (masked) typed by the keyboard in the English layout, Tab going from each to the
-// next, the path on the server typed over the local one; OK connects, and the cards show the
-// server's employees. A Firebird server of the test's own (cmake/firebird.sh) with its second user,
-// OFFICER, who owns the database.
+// next, the path on the server typed over the local one; OK with a slip in the password is
+// refused and told, the password is typed again in the settings; OK connects, and the cards show
+// the server's employees. A Firebird server of the test's own (cmake/firebird.sh) with its second
+// user, OFFICER, who owns the database.
 #include "CardUnit.h"
 #include "DMUnit.h"
 #include "IBDatabase.h"
@@ -24,6 +25,11 @@
 namespace {
 
 class ServerSignInX11 : public X11Test {};
+
+QString shownMessage() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box->text() : QString();
+}
 
 // The database Name made by User on the server with the whole schema and two employees.
 void makeDatabase(const QString& Name, const QString& User, const QString& Password) {
@@ -67,6 +73,7 @@ TEST_F(ServerSignInX11, TheSettingsGiveTheServerItsUserAndPasswordAndConnect) {
     ASSERT_TRUE(program.Started());
     const QString local = PathFileSvr;
     TOpt2Form* o = Opt2Form;
+    QString said;
 
     std::vector<TX11Step> steps = {
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
@@ -91,9 +98,9 @@ TEST_F(ServerSignInX11, TheSettingsGiveTheServerItsUserAndPasswordAndConnect) {
          [o] { return o->Edit7->GetText() == QStringLiteral("officer"); }},
         {"tab goes to the password", [] { X11::Key(QStringLiteral("Tab")); },
          [o] { return o->Edit8->Focused(); }},
-        {"the password typed, masked", [&] { X11::Type(password); },
+        {"the password typed with a slip, masked", [&] { X11::Type(password + u'x'); },
          [&] {
-             return o->Edit8->GetText() == password &&
+             return o->Edit8->GetText() == password + u'x' &&
                     o->Edit8->LineEdit()->echoMode() == QLineEdit::Password;
          }},
         {"tab goes to the database's file, its text selected",
@@ -104,6 +111,36 @@ TEST_F(ServerSignInX11, TheSettingsGiveTheServerItsUserAndPasswordAndConnect) {
         {"screenshot of the settings", [] { Shot("server-sign-in-settings"); },
          [] { return true; }},
         {"the Ukrainian layout again", [] { X11::SetLayout(QStringLiteral("ua")); },
+         [] { return true; }},
+        {"return presses OK: the server refuses, and says what to check",
+         [] { MenuKeys("Return"); },
+         [&] {
+             said = shownMessage();
+             return said.contains(QStringLiteral("сервер не прийняв ім'я або пароль"));
+         }},
+        {"screenshot of the message", [] { Shot("server-sign-in-refused"); }, [] { return true; }},
+        {"return closes the message", [] { MenuKeys("Return"); },
+         [] {
+             return !QApplication::activeModalWidget() && MainForm->GetHandle()->isActiveWindow();
+         }},
+        {"alt+С drops the service menu again", [] { MenuKeys("alt+Cyrillic_es"); },
+         [] { return MenuWith(QStringLiteral("Настройки")); }},
+        {"up and return open the settings again, as they were", [] { MenuKeys("Up Return"); },
+         [&] {
+             return ModalShown(o) && o->Edit7->GetText() == QStringLiteral("officer") &&
+                    o->Edit6->GetText() == path;
+         }},
+        {"a click into the password", [o] { FocusByClick(o->Edit8); },
+         [o] { return o->Edit8->Focused(); }},
+        {"the English layout again", [] { X11::SetLayout(QStringLiteral("us")); },
+         [] { return true; }},
+        {"the password typed over, right this time",
+         [&] {
+             X11::Key(QStringLiteral("ctrl+a"));
+             X11::Type(password);
+         },
+         [&] { return o->Edit8->GetText() == password; }},
+        {"and the Ukrainian layout", [] { X11::SetLayout(QStringLiteral("ua")); },
          [] { return true; }},
         {"return presses OK: connected to the server", [] { MenuKeys("Return"); },
          [&] {
@@ -117,6 +154,10 @@ TEST_F(ServerSignInX11, TheSettingsGiveTheServerItsUserAndPasswordAndConnect) {
         {"screenshot of the cards", [] { Shot("server-sign-in-cards"); }, [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
+    // the refusal named the user and where to look, and not the password
+    EXPECT_TRUE(said.contains(QStringLiteral("користувача «officer»")));
+    EXPECT_TRUE(said.contains(QStringLiteral("«Сервіс» → «Настройки»")));
+    EXPECT_FALSE(said.contains(password)) << "the message holds the password";
 
     // signed in as the site's user, the settings holding what was typed
     EXPECT_EQ(TypeSvr, 1);
