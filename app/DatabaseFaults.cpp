@@ -1,5 +1,6 @@
 #include "DatabaseFaults.h"
 
+#include "Connection.h"
 #include "IBDatabase.h"
 #include "varer.h"
 
@@ -23,6 +24,9 @@ TDatabaseFault commonFault(const QString& Text) {
         says(Text, "Error reading data from the connection"))
         return dfServerDown;
     if (says(Text, "user name and password are not defined")) return dfLoginRefused;
+    if (says(Text, "must be SYSDBA or owner") || says(Text, "must be either SYSDBA or owner") ||
+        says(Text, "no permission for CREATE access to DATABASE"))
+        return dfSignInRights;
     if (says(Text, "might be in use") || says(Text, "lock time-out") || says(Text, "is in use") ||
         says(Text, "object in use"))
         return dfInUse;
@@ -98,8 +102,9 @@ QString FaultText(TDatabaseFault Fault, const TFaultPlace& Place) {
     case dfNoHost:
         return QStringLiteral("Комп'ютера «%1» у мережі не знайдено.").arg(Place.Server);
     case dfLoginRefused:
-        return QStringLiteral("Сервер «%1» не прийняв ім'я користувача і пароль програми.")
-            .arg(Place.Server);
+        return LoginRefusedText(Place.Server);
+    case dfSignInRights:
+        return SignInRightsText(Place.Server);
     case dfCopyMissing:
         return QStringLiteral("Резервну копію бази %1%2 не знайдено.").arg(file, on);
     case dfCopyDamaged:
@@ -136,7 +141,9 @@ TDatabaseFault RestoreFault(const QString& EngineText, const QString& Copy) {
     // never came to it.
     if (sameFile(io, Copy)) {
         const TDatabaseFault common = commonFault(EngineText);
-        if (common == dfServerDown || common == dfNoHost || common == dfLoginRefused) return common;
+        if (common == dfServerDown || common == dfNoHost || common == dfLoginRefused ||
+            common == dfSignInRights)
+            return common;
         return says(EngineText, "No such file") ? dfCopyMissing : dfCopyDamaged;
     }
     const TDatabaseFault common = commonFault(EngineText);
@@ -151,7 +158,7 @@ TDatabaseFault BackupFault(const QString& EngineText, const QString& Copy, bool 
     const bool onCopy =
         says(EngineText, "cannot open backup file") || sameFile(ioFile(EngineText), Copy);
     if (!onCopy || common == dfNoRoom || common == dfServerDown || common == dfNoHost ||
-        common == dfLoginRefused)
+        common == dfLoginRefused || common == dfSignInRights)
         return common;
     if (!Local) return common == dfNoRights ? dfNoRights : dfCopyNotWritten;
     // The engine does not say why it could not open the copy; the folder does.

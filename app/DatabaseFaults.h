@@ -18,7 +18,8 @@ enum TDatabaseFault {
     dfInUse,          // another program or user holds the database
     dfServerDown,     // the server does not answer
     dfNoHost,         // no computer of that name
-    dfLoginRefused,   // the server refused the program's user and password
+    dfLoginRefused,   // the server refused the user and password the program signs in with
+    dfSignInRights,   // that user may not do the work (not the owner, may not create databases)
     dfCopyMissing,    // the backup copy to be read is not there
     dfCopyDamaged,    // the backup copy is damaged or cut short
     dfCopyNotWritten, // the backup copy on a server could not be opened for writing (no more told)

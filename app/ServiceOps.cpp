@@ -37,8 +37,9 @@ void wait(const TWaitHook& Wait, bool Show) {
     if (Wait) Wait(Show);
 }
 
-// Protocol and server of a service: TCP to NameSvr in server mode, else the local engine.
-void setUp(TIBCustomService& S, const QString& User) {
+// Protocol and server of a service: TCP to NameSvr in server mode, else the local engine; the
+// same sign-in as the database's.
+void setUp(TIBCustomService& S) {
     if (ServerMode()) {
         S.SetProtocol(TCP);
         S.SetServerName(NameSvr);
@@ -48,8 +49,8 @@ void setUp(TIBCustomService& S, const QString& User) {
     }
     S.SetLoginPrompt(false);
     S.GetParams()->Clear();
-    S.GetParams()->Add(QStringLiteral("user_name=") + User);
-    S.GetParams()->Add(QStringLiteral("password=quartzfen"));
+    S.GetParams()->Add(QStringLiteral("user_name=") + SignInUser());
+    S.GetParams()->Add(QStringLiteral("password=") + SignInPassword());
 }
 
 } // namespace
@@ -93,15 +94,17 @@ QString serverAdvice(TDatabaseFault Fault) {
         return QStringLiteral(" Переконайтеся, що сервер працює і мережа до нього є, і повторіть.");
     case dfNoHost:
         return QStringLiteral(" Перевірте назву або IP-адресу сервера в «Сервіс» → «Настройки».");
-    case dfLoginRefused:
-        return QStringLiteral(" Попросіть адміністратора сервера перевірити користувача SYSDBA.");
     default:
+        // the sentences of a refused sign-in say themselves what to check
         return QString();
     }
 }
 
+// The server did not answer or did not let the program in (or not for this work): the job never
+// came to a file.
 bool isServerFault(TDatabaseFault Fault) {
-    return Fault == dfServerDown || Fault == dfNoHost || Fault == dfLoginRefused;
+    return Fault == dfServerDown || Fault == dfNoHost || Fault == dfLoginRefused ||
+           Fault == dfSignInRights;
 }
 
 // What a restore of Backup into Database (the database Target, or its trial) ran into, in our
@@ -140,6 +143,7 @@ QString restoreFaultText(TDatabaseFault Fault, const QString& Backup, const QStr
     case dfServerDown:
     case dfNoHost:
     case dfLoginRefused:
+    case dfSignInRights:
         return FaultText(Fault, {NameSvr, QString()}) + serverAdvice(Fault) + innocent;
     default:
         break;
@@ -160,6 +164,7 @@ QString backupFailureText(const QString& EngineText, const QString& Copy, const 
     case dfServerDown:
     case dfNoHost:
     case dfLoginRefused:
+    case dfSignInRights:
         why = FaultText(fault, {NameSvr, QString()}) + serverAdvice(fault);
         break;
     case dfNoRoom:
@@ -209,7 +214,7 @@ QString backupFailureText(const QString& EngineText, const QString& Copy, const 
 // Runs a backup of Database into File through the service manager and waits for its end.
 void runBackup(const QString& Database, const QString& File) {
     TIBBackupService backup(nullptr);
-    setUp(backup, QStringLiteral("SYSDBA"));
+    setUp(backup);
     backup.Attach();
     TScopeGuard detach([&] { backup.Detach(); });
     backup.SetVerbose(true);
@@ -226,7 +231,7 @@ void runBackup(const QString& Database, const QString& File) {
 // (the service says so, also of a backup cut short).
 void runRestore(const QString& Backup, const QString& Database, TRestoreOptions Options) {
     TIBRestoreService restore(nullptr);
-    setUp(restore, QStringLiteral("sysdba"));
+    setUp(restore);
     restore.Attach();
     TScopeGuard detach([&] { restore.Detach(); });
     restore.SetVerbose(true);
@@ -302,6 +307,7 @@ bool isPersonnelDatabase(const QString& File, bool Drop) {
 struct TServerLook {
     int Others = 0;
     QString Stamp;
+    bool LoginRefused = false; // the server did not let the program's user in
 };
 
 const QString SLookSql = QStringLiteral(
@@ -335,7 +341,8 @@ TServerLook lookAt(const QString& Target) {
             look.Others = row[0].toInt();
             look.Stamp = row[1];
         }
-    } catch (Exception&) {
+    } catch (Exception& E) {
+        look.LoginRefused = RestoreFault(E.Message, QString()) == dfLoginRefused;
     }
     return look;
 }
@@ -355,7 +362,7 @@ QString stampOf(const QString& Target) {
 
 // Drops what a failed restore left at File on the server; false when a file is known to stay
 // there (the server cannot open it to drop it: a database cut short by a full disk, say). A
-// server that cannot be reached tells nothing of it.
+// server that cannot be reached, or does not let the program in, tells nothing of it.
 bool dropOnServer(const QString& File) {
     try {
         TOwnConnection c(connectionOf(File));
@@ -449,6 +456,11 @@ QString restoreOnServer(const QString& Target, const QString& Backup, const QStr
     try {
         runBackup(Target, previous);
     } catch (Exception& E) {
+        // a user the server does not let do it could not restore over the database either
+        const TDatabaseFault fault = RestoreFault(E.Message, Backup);
+        if (fault == dfLoginRefused || fault == dfSignInRights)
+            return jobFailure(restoreFaultText(fault, Backup, Target, Target) + u' ' + SUnchanged,
+                              E.Message);
         if (Wait) Wait(false);
         QString why = FaultText(BackupFault(E.Message, previous, false), {NameSvr, previous});
         if (!why.isEmpty()) why.prepend(u' ');
@@ -571,6 +583,9 @@ bool RestoreDatabase(const TWaitHook& Wait, const std::function<bool()>& CloseWi
         failure = FaultText(dfCopyMissing, {QString(), backup}) + u' ' + SUnchanged;
     } else if (!ServerMode() && !wasConnected && DatabaseFileInUse(target)) {
         failure = HeldElsewhereText(target) + u' ' + SUnchanged;
+    } else if (look.LoginRefused) {
+        // nothing more is tried with a sign-in the server refused
+        failure = FaultText(dfLoginRefused, {NameSvr, QString()}) + u' ' + SUnchanged;
     } else if (look.Others > 0) {
         // Nobody may lose the database under them: the others go first, nothing is done.
         failure = OthersConnectedText(look.Others);

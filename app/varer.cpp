@@ -17,6 +17,8 @@ int TypeSvr = 0;
 QString NameSvr;
 QString PathFileSvr;
 QString FullNameSvr;
+QString UserNameSvr;
+QString PasswordSvr;
 QString OK_Pos1, OK_Pos2, OK_Pos3, OK_Pos4, OK_Pos5;
 QString OK_Pib1, OK_Pib2, OK_Pib3, OK_Pib4, OK_Pib5;
 QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, ComndPunkt, ComndMeta,
@@ -26,6 +28,9 @@ namespace {
 
 const char* const FilesSection = "Files";
 const char* const LastFolderKey = "LastFolder";
+const char* const ServerSection = "Server";
+const char* const UserNameKey = "UserName";
+const char* const PasswordKey = "Password";
 
 struct TextKey {
     const char* section;
@@ -92,10 +97,13 @@ void LoadSettings() {
         *k.value = ini.ReadString(k.section, k.key, QString());
     // the folder of the file last chosen in a file dialog, where the next run's dialogs start
     SetFileDialogLastDir(ini.ReadString(FilesSection, LastFolderKey, QString()));
+    UserNameSvr = ini.ReadString(ServerSection, UserNameKey, QString());
+    PasswordSvr = ini.ReadString(ServerSection, PasswordKey, QString());
 }
 
 void SaveSettings() {
     TMemIniFile ini(SettingsFileName);
+    ini.SetOwnerOnly(true);
     for (const auto& k : DataKeysBeforeType())
         ini.WriteString(k.section, k.key, *k.value);
     ini.WriteString("Data", "TypeSvr", ServerMode() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -103,6 +111,12 @@ void SaveSettings() {
         ini.WriteString(k.section, k.key, *k.value);
     if (const QString folder = FileDialogLastDir(); !folder.isEmpty())
         ini.WriteString(FilesSection, LastFolderKey, folder);
+    // Given, they are kept as typed (quoted: blanks at the ends and quotes are the password's);
+    // taken away, nothing of them stays in the file.
+    ini.EraseSection(ServerSection);
+    if (!UserNameSvr.isEmpty()) ini.WriteString(ServerSection, UserNameKey, UserNameSvr);
+    if (!PasswordSvr.isEmpty())
+        ini.WriteString(ServerSection, PasswordKey, u'"' + PasswordSvr + u'"');
     ini.UpdateFile();
 }
 
@@ -146,5 +160,7 @@ void ClearSettings() {
     for (const auto& k : KeysAfterType())
         k.value->clear();
     TypeSvr = 0;
+    UserNameSvr.clear();
+    PasswordSvr.clear();
     SetFileDialogLastDir(QString());
 }

@@ -154,6 +154,14 @@ TEST(DatabaseFaults, OnlyAFailureToReadTheBackupIsTheBackupsFault) {
          "a Firebird login.",
          dfLoginRefused},
         {"Failed to locate host machine.", dfNoHost},
+        // the user the server let in may not do this (not the owner, no right to create)
+        {"Cannot restore over current database, must be SYSDBA or owner of the existing database.",
+         dfSignInRights},
+        {"Unable to perform operation.  You must be either SYSDBA or owner of the database",
+         dfSignInRights},
+        {"no permission for CREATE access to DATABASE /data/kadr.restoring.fdb\n"
+         "-failed to create database /data/kadr.restoring.fdb",
+         dfSignInRights},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RestoreFault(QString::fromUtf8(c.Said), gbk), c.Fault) << c.Said;
