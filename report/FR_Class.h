@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -588,6 +589,9 @@ class TfrPages : public TObject {
     void SaveToStream(TStream* Stream);
 
     TfrReport* Parent;
+    // What the last LoadFromStream could not give the components of dialog objects: the names
+    // they refused, one message each.
+    QStringList RefusedNames;
 
 private:
     std::vector<std::unique_ptr<TfrPage>> pages;
@@ -1310,6 +1314,10 @@ void frAddWarning(const QString& Text);
 // Whether the running build was asked to stop: its report's or the outermost report's
 // Terminated flag.
 bool frBuildStopped();
+// What a failure raised during a build says to the user, whatever its kind: the message of
+// one of the platform's exceptions, else a Ukrainian description of it. A null text for the
+// silent cancel (EAbort), which is not told.
+QString frBuildFailureText(const std::exception_ptr& Failure);
 
 // Makes a view current for the expressions it evaluates, and puts the previous one back.
 class TfrActiveViewScope {

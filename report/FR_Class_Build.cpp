@@ -567,7 +567,10 @@ void TfrBand::finishSubReports() {
     g.ActivePage = p;
     g.ActiveBand = this;
     p->CurY = SubReportBottom;
-    if (g.PageNo == subStartPage) p->CurY = std::max(p->CurY, y + dy);
+    // On the page where the band started, what follows goes below the band too: as high as it
+    // was measured when it stretched or may split, else as designed.
+    const int height = Stretched || PageBreak ? std::max(dy, MaxDy) : dy;
+    if (g.PageNo == subStartPage) p->CurY = std::max(p->CurY, y + height);
     SubReportsDone = true;
 }
 
@@ -575,8 +578,8 @@ void TfrBand::PrintSplit() {
     TfrPage* p = Parent;
     TfrGlobals& g = frGlobals();
     if (int64_t(y) + MaxDy <= p->BottomY) {
-        PrintObjects();
-        p->CurY += MaxDy;
+        // Sub-reports have set the position already (below the lower of them and the band).
+        if (!PrintObjects()) p->CurY += MaxDy;
         return;
     }
     // Each view prints what of it lies above the page's bottom. A view that can stretch (a text,
