@@ -1069,6 +1069,9 @@ private:
     // that is up already, directly. The window's Cancel sets Terminated. An exception of Work
     // reaches the caller once the window is gone.
     void runWithProgress(const std::function<void()>& Work);
+    // Whether a page of the template has a page footer printed only on documents of several
+    // pages.
+    bool hasFootersOnlyIfSeveralPages() const;
 };
 
 // A report that builds several reports, one after the other, into one set of prepared pages.
@@ -1232,6 +1235,9 @@ public:
     int PageNo = 0;
     TDateTime CurDate = 0, CurTime = 0;
     int TotalPages = 0;
+    // The document being built takes one page: its page footers printed only on documents of
+    // several pages (flBandOnlyIfSeveralPages) are left out.
+    bool OnePageDocument = false;
     Variant CurValue;
     QString CurVariable; // the name being evaluated by the value lookup
     QStringList EvaluatingNames;

@@ -92,6 +92,8 @@ void TfrBand::ReleaseDataSources() {
 }
 
 bool TfrBand::IsShown() const {
+    if (Typ == btPageFooter && (Flags & flBandOnlyIfSeveralPages) && frGlobals().OnePageDocument)
+        return false;
     return View != nullptr || (Typ == btNone && Objects.Count() > 0);
 }
 

@@ -147,6 +147,15 @@ void TfrReport::SetPreview(TfrPreview* Value) {
     if (preview) preview->FreeNotification(this);
 }
 
+bool TfrReport::hasFootersOnlyIfSeveralPages() const {
+    for (int i = 0; i < Pages.Count(); ++i)
+        for (int k = 0; k < Pages[i]->Objects.Count(); ++k)
+            if (auto* b = dynamic_cast<TfrBandView*>(Pages[i]->GetObject(k));
+                b && b->GetBandType() == btPageFooter && (b->Flags & flBandOnlyIfSeveralPages))
+                return true;
+    return false;
+}
+
 void TfrReport::BuildPages() {
     TfrGlobals& g = frGlobals();
     CanRebuild = true;
@@ -253,8 +262,21 @@ bool TfrReport::PrepareReport() {
             ProgressText = frLoadStr(55204);
             Progress(1);
             BuildPages();
-            g.FirstPassRunning = false;
             if (Terminated) return;
+            // Page footers printed only on documents of several pages leave their room to a
+            // document of one page. Of two pages with them, it may fit one without them: that
+            // is tried, and kept when it does.
+            g.OnePageDocument = EMFPages.Count() <= 1;
+            if (EMFPages.Count() == 2 && hasFootersOnlyIfSeveralPages()) {
+                EMFPages.Clear();
+                g.OnePageDocument = true;
+                g.TotalPages = 1;
+                Progress(1);
+                BuildPages();
+                if (Terminated) return;
+                g.OnePageDocument = EMFPages.Count() == 1;
+            }
+            g.FirstPassRunning = false;
             g.TotalPages = EMFPages.Count();
             EMFPages.Clear();
             TwoPass = 0xFFFF;
@@ -300,6 +322,7 @@ bool TfrReport::PrepareReport() {
         failed();
     }
     g.FirstPassRunning = false;
+    g.OnePageDocument = false;
     try {
         if (OnEndDoc) OnEndDoc(this);
     } catch (...) {

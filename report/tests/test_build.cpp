@@ -479,6 +479,51 @@ TEST_F(BuildTest, TwoPassTotalPages) {
     EXPECT_EQ(report->TwoPass, 1) << "the template keeps its flag";
 }
 
+// A page footer printed only on documents of several pages (page numbers) takes no room on a
+// document of one page: rows that fit one page with its room print on one page without it;
+// rows that need two print on two, the footer on each; with the footer printed always, the
+// rows that fit only in its room go on to a second page.
+TEST_F(BuildTest, AFooterOnlyOfSeveralPagesLeavesItsRoomToADocumentOfOnePage) {
+    const struct {
+        const char* name;
+        int rows;
+        bool onlyIfSeveral;
+        std::vector<QStringList> pages;
+    } cases[] = {
+        {"fits with the footer's room", 10, true, {{u"10 рядків"_s}}},
+        {"fits without it", 8, true, {{u"8 рядків"_s}}},
+        {"needs two pages", 12, true, {{u"9 рядків"_s, u"1 з 2"_s}, {u"3 рядки"_s, u"2 з 2"_s}}},
+        {"the footer printed always",
+         10,
+         false,
+         {{u"9 рядків"_s, u"1 з 2"_s}, {u"1 рядок"_s, u"2 з 2"_s}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->Clear();
+        report->TwoPass = 1;
+        // ten rows of 19 from 10 reach 200, under the bottom at 206 and over the footer's top
+        band(btMasterData, 0, 19, QString::number(c.rows));
+        memo(0, 0, 100, 19, u"р"_s);
+        band(btPageFooter, 100, 10, {},
+             flBandOnFirstPage | flBandOnLastPage |
+                 (c.onlyIfSeveral ? flBandOnlyIfSeveralPages : 0));
+        memo(0, 100, 100, 10, u"[PAGE#] з [TOTALPAGES]"_s);
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        std::vector<QStringList> got;
+        for (const QStringList& l : texts()) {
+            const int rows = int(l.count(u"р"_s));
+            QStringList p{rows == 1
+                              ? u"1 рядок"_s
+                              : u"%1 %2"_s.arg(rows).arg(rows < 5 ? u"рядки"_s : u"рядків"_s)};
+            for (const QString& t : l)
+                if (t != u"р"_s) p << t;
+            got.push_back(p);
+        }
+        EXPECT_EQ(got, c.pages);
+    }
+}
+
 // A page of two columns: the rows fill the first column, then the second, then a new page.
 TEST_F(BuildTest, PageColumns) {
     page->ColCount = 2;
