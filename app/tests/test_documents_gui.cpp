@@ -560,6 +560,8 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
         TMenuItem* Item;  // none: the sick-leave window's report over a period
         bool Date;        // the command asks for the date
         const char* Rows; // the statement that keeps the first n employed as the list's rows
+        const char* Kind = "'інше'"; // of the sheets of a sick-leave list
+        bool ByKind = false;         // the sick-leave list by kind of illness
     } lists[] = {
         {"graf_pfg", MainForm->N50, false,
          "update KADR set OTPDATE=case when TAB<=:last then '01.06.2024' end"},
@@ -568,6 +570,11 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
         {"staj", MainForm->N36, true,
          "update KADR set WWORK=case when TAB<=:last then '01.02.2010' else '01.02.2030' end"},
         {"health", nullptr, false, nullptr},
+        // three kinds, so that a kind's end falls on every height of a page too
+        {"vidhel", nullptr, false, nullptr,
+         "case mod(cast(TAB as integer), 3) when 0 then 'інше' when 1 then 'шлункове' else "
+         "'опорно-рухове' end",
+         true},
     };
     for (const auto& l : lists) {
         SCOPED_TRACE(l.Name);
@@ -588,13 +595,14 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
                 Exec("delete from HEALTH");
                 Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, "
                                     "HEL_VID, HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, "
-                                    "NAME, PATR, 'Л-' || TAB, 'інше', 5, 1500, '01.06.2024' from "
+                                    "NAME, PATR, 'Л-' || TAB, %2, 5, 1500, '01.06.2024' from "
                                     "KADR where ENDEND is null and TAB<='%1'")
-                         .arg(last));
+                         .arg(last, QString::fromUtf8(l.Kind)));
             }
             if (!l.Item) {
                 AnswerPeriod();
-                ASSERT_TRUE(Build([] { HealthForm->BitBtn1->Click(); }));
+                TBitBtn* button = l.ByKind ? HealthForm->BitBtn3 : HealthForm->BitBtn1;
+                ASSERT_TRUE(Build([button] { button->Click(); }));
             } else {
                 if (l.Date) AnswerDate();
                 TMenuItem* item = l.Item;
