@@ -579,7 +579,19 @@ void TfrBand::finishSubReports() {
 void TfrBand::PrintSplit() {
     TfrPage* p = Parent;
     TfrGlobals& g = frGlobals();
-    if (int64_t(y) + MaxDy <= p->BottomY) {
+    // A band that holds sub-reports is not cut apart, as the rows of its sub-reports would be
+    // lost: when it does not fit where it stands it starts the next page, and its sub-reports go
+    // on over pages by themselves.
+    bool subReports = false;
+    for (int i = 0; i < Objects.Count() && !subReports; ++i) {
+        auto* v = Objects.Get<TfrView>(i);
+        subReports = v->Typ == gtSubReport && v->Parent == this && v->Visible;
+    }
+    if (subReports && int64_t(y) + MaxDy > p->BottomY) {
+        EnsureSpace(y, MaxDy);
+        y = p->CurY;
+    }
+    if (subReports || int64_t(y) + MaxDy <= p->BottomY) {
         // Sub-reports have set the position already (below the lower of them and the band).
         if (!PrintObjects()) p->CurY += MaxDy;
         return;

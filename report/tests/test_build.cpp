@@ -823,6 +823,31 @@ TEST_F(BuildTest, TheNextBandGoesBelowAllThatABandPrinted) {
     }
 }
 
+// A Breaked band that holds a sub-report and does not fit where it stands is not cut apart
+// (the sub-report's rows would be lost): it starts the next page whole, its sub-report there
+// beside its text, and what follows goes below both.
+TEST_F(BuildTest, ABreakedBandWithASubReportGoesWholeToTheNextPage) {
+    band(btReportTitle, 0, 170);
+    memo(0, 0, 100, 20, u"Заголовок"_s);
+    band(btMasterData, 180, 40, u"1"_s, flBandBreaked);
+    memo(0, 180, 100, 20, u"Смуга"_s);
+    auto* sr = static_cast<TfrSubReportView*>(frCreateObject(gtSubReport, QString()));
+    sr->ParentPage = page;
+    page->Objects.Add(sr);
+    sr->SetBounds(150, 180, 100, 20);
+    sr->SubPage = 1;
+    band(btReportSummary, 230, 20);
+    memo(0, 230, 100, 20, u"Кінець"_s);
+    report->Pages.Add();
+    onPage = 1;
+    band(btMasterData, 0, 20, u"3"_s);
+    memo(0, 0, 100, 20, u"Б[LINE#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(places(), (std::vector<QStringList>{{u"0,10 Заголовок"_s},
+                                                  {u"0,10 Смуга"_s, u"150,10 Б1"_s, u"150,30 Б2"_s,
+                                                   u"150,50 Б3"_s, u"0,70 Кінець"_s}}));
+}
+
 // A split band whose view cannot fit even an empty page: the view prints once, cut at the
 // bottom of a fresh page, and the build says so; no run of blank pages.
 TEST_F(BuildTest, ASplitBandCutsWhatNoPageHolds) {
