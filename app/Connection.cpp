@@ -145,10 +145,7 @@ QString ConnectFailureText(const QString& Name, const QString& EngineText) {
                           .arg(host, settings);
         break;
     case ccLoginRefused:
-        text = head + QStringLiteral("\n\nСервер «%1» не прийняв ім'я користувача і пароль "
-                                     "програми. Попросіть адміністратора сервера перевірити "
-                                     "користувача SYSDBA.")
-                          .arg(host);
+        text = head + QStringLiteral("\n\n") + LoginRefusedText(host);
         break;
     case ccUnknown:
         text = ConnectErrorText(Name);
@@ -156,6 +153,33 @@ QString ConnectFailureText(const QString& Name, const QString& EngineText) {
     }
     if (engine && !EngineText.trimmed().isEmpty()) text += QStringLiteral("\n\n") + EngineText;
     return text;
+}
+
+QString LoginRefusedText(const QString& Host) {
+    const QString settings = QStringLiteral("«Сервіс» → «Настройки»");
+    if (UserNameSvr.trimmed().isEmpty())
+        return QStringLiteral("Зв'язок із сервером «%1» є, але сервер не прийняв ім'я або "
+                              "пароль, з якими програма входить, коли в настройках їх не "
+                              "вказано (користувач «%2»). Впишіть у %3 ім'я користувача і "
+                              "пароль для програми, які дає адміністратор сервера.")
+            .arg(Host, SignInUser(), settings);
+    return QStringLiteral("Зв'язок із сервером «%1» є, але сервер не прийняв ім'я або пароль: "
+                          "користувача «%2» з таким паролем на ньому немає. Перевірте ім'я "
+                          "користувача і пароль у %3: у паролі великі й малі літери різні, і "
+                          "набирати його треба на тій самій розкладці клавіатури, що й тоді, "
+                          "коли його задавали. Ім'я і пароль для програми дає адміністратор "
+                          "сервера.")
+        .arg(Host, SignInUser(), settings);
+}
+
+QString SignInRightsText(const QString& Host) {
+    return QStringLiteral("Користувач «%1», з яким програма входить на сервер «%2», не має на "
+                          "це права: резервувати й відновлювати базу може лише її власник, а "
+                          "відновлення і нова база потребують ще й права створювати бази на "
+                          "сервері. Попросіть адміністратора сервера перевірити, що база "
+                          "належить цьому користувачеві і що він має право створювати бази, або "
+                          "вкажіть у «Сервіс» → «Настройки» ім'я і пароль власника бази.")
+        .arg(SignInUser(), Host);
 }
 
 QString LostConnectionText() {

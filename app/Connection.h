@@ -63,10 +63,19 @@ enum TConnectCause {
     ccInUse,        // another program has the local file open
     ccServerDown,   // the server does not answer
     ccNoHost,       // no computer of that name
-    ccLoginRefused, // the server refused the program's user and password
+    ccLoginRefused, // the server refused the user name and password the program signs in with
 };
 TConnectCause ConnectCause(const QString& Name, const QString& EngineText);
 // The message of a failed connection: "Помилка підключення до бази <Name>." and then the cause
 // with advice that fits it ("Перевірте настройки або створіть нову базу." only where a new
 // database may be the answer), the engine's own text below when it says more.
 QString ConnectFailureText(const QString& Name, const QString& EngineText = QString());
+
+// The server Host refused the sign-in (a wrong password, an unknown user): "сервер не прийняв
+// ім'я або пароль", the user tried (the site's own, or the default when the settings give none)
+// and what to check where; never the password.
+QString LoginRefusedText(const QString& Host);
+// The user the program signs in with on the server Host lacks a right the work needs: backup
+// and restore are the database owner's, and a restore or a new database also needs the right
+// to create databases on the server.
+QString SignInRightsText(const QString& Host);

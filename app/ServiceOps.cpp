@@ -36,8 +36,9 @@ void wait(const TWaitHook& Wait, bool Show) {
     if (Wait) Wait(Show);
 }
 
-// Protocol and server of a service: TCP to NameSvr in server mode, else the local engine.
-void setUp(TIBCustomService& S, const QString& User) {
+// Protocol and server of a service: TCP to NameSvr in server mode, else the local engine; the
+// same sign-in as the database's.
+void setUp(TIBCustomService& S) {
     if (TypeSvr == 1) {
         S.SetProtocol(TCP);
         S.SetServerName(NameSvr);
@@ -47,8 +48,8 @@ void setUp(TIBCustomService& S, const QString& User) {
     }
     S.SetLoginPrompt(false);
     S.GetParams()->Clear();
-    S.GetParams()->Add(QStringLiteral("user_name=") + User);
-    S.GetParams()->Add(QStringLiteral("password=quartzfen"));
+    S.GetParams()->Add(QStringLiteral("user_name=") + SignInUser());
+    S.GetParams()->Add(QStringLiteral("password=") + SignInPassword());
 }
 
 } // namespace
@@ -73,10 +74,13 @@ TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup) {
     const auto says = [&](const char* Words) {
         return EngineText.contains(QLatin1String(Words), Qt::CaseInsensitive);
     };
+    if (says("user name and password are not defined")) return rfLoginRefused;
     if (says("Unable to complete network request") || says("connection rejected") ||
-        says("Error reading data from the connection") ||
-        says("user name and password are not defined"))
+        says("Error reading data from the connection"))
         return rfServer;
+    if (says("must be SYSDBA or owner") || says("must be either SYSDBA or owner") ||
+        says("no permission for CREATE access to DATABASE"))
+        return rfSignInRights;
     if (says("might be in use") || says("lock time-out") || says("is in use") ||
         says("object in use"))
         return rfInUse;
@@ -147,6 +151,12 @@ QString restoreFaultText(TRestoreFault Fault, const QString& Backup, const QStri
                               "запущений? Перевірте сервер і мережу до нього і повторіть. "
                               "Резервна копія %2 тут ні до чого.")
             .arg(NameSvr, Backup);
+    case rfLoginRefused:
+        return LoginRefusedText(NameSvr) +
+               QStringLiteral(" Резервна копія %1 тут ні до чого.").arg(Backup);
+    case rfSignInRights:
+        return SignInRightsText(NameSvr) +
+               QStringLiteral(" Резервна копія %1 тут ні до чого.").arg(Backup);
     case rfTarget:
         break;
     }
@@ -156,7 +166,7 @@ QString restoreFaultText(TRestoreFault Fault, const QString& Backup, const QStri
 // Runs a backup of Database into File through the service manager and waits for its end.
 void runBackup(const QString& Database, const QString& File) {
     TIBBackupService backup(nullptr);
-    setUp(backup, QStringLiteral("SYSDBA"));
+    setUp(backup);
     backup.Attach();
     TScopeGuard detach([&] { backup.Detach(); });
     backup.SetVerbose(true);
@@ -173,7 +183,7 @@ void runBackup(const QString& Database, const QString& File) {
 // (the service says so, also of a backup cut short).
 void runRestore(const QString& Backup, const QString& Database, TRestoreOptions Options) {
     TIBRestoreService restore(nullptr);
-    setUp(restore, QStringLiteral("sysdba"));
+    setUp(restore);
     restore.Attach();
     TScopeGuard detach([&] { restore.Detach(); });
     restore.SetVerbose(true);
@@ -249,6 +259,7 @@ bool isPersonnelDatabase(const QString& File, bool Drop) {
 struct TServerLook {
     int Others = 0;
     QString Stamp;
+    bool LoginRefused = false; // the server did not let the program's user in
 };
 
 const QString SLookSql = QStringLiteral(
@@ -282,7 +293,8 @@ TServerLook lookAt(const QString& Target) {
             look.Others = row[0].toInt();
             look.Stamp = row[1];
         }
-    } catch (Exception&) {
+    } catch (Exception& E) {
+        look.LoginRefused = RestoreFault(E.Message, QString()) == rfLoginRefused;
     }
     return look;
 }
@@ -302,7 +314,7 @@ QString stampOf(const QString& Target) {
 
 // Drops what a failed restore left at File on the server; false when a file is known to stay
 // there (the server cannot open it to drop it: a database cut short by a full disk, say). A
-// server that cannot be reached tells nothing of it.
+// server that cannot be reached, or does not let the program in, tells nothing of it.
 bool dropOnServer(const QString& File) {
     try {
         TOwnConnection c(connectionOf(File));
@@ -310,8 +322,9 @@ bool dropOnServer(const QString& File) {
         c.Db.DropDatabase();
         return true;
     } catch (Exception& E) {
+        const TRestoreFault fault = RestoreFault(E.Message, QString());
         return E.Message.contains(QLatin1String("No such file or directory")) ||
-               RestoreFault(E.Message, QString()) == rfServer;
+               fault == rfServer || fault == rfLoginRefused;
     }
 }
 
@@ -396,6 +409,11 @@ QString restoreOnServer(const QString& Target, const QString& Backup, const QStr
     try {
         runBackup(Target, previous);
     } catch (Exception& E) {
+        // a user the server does not let do it could not restore over the database either
+        const TRestoreFault fault = RestoreFault(E.Message, Backup);
+        if (fault == rfLoginRefused || fault == rfSignInRights)
+            return jobFailure(restoreFaultText(fault, Backup, Target, Target) + u' ' + SUnchanged,
+                              E.Message);
         if (Wait) Wait(false);
         const bool anyway =
             GetUserInteraction()->MessageBox(
@@ -477,11 +495,15 @@ bool BackupDatabase(const TWaitHook& Wait) {
             dropPartial.End();
         }
     } catch (Exception& E) {
-        failure = jobFailure(QStringLiteral("Резервування бази ") + PathFileSvr +
-                                 QStringLiteral(" у файл ") + file +
-                                 QStringLiteral(" не вдалося. Попередня резервна копія, якщо "
-                                                "вона була, залишилася без змін."),
-                             E.Message);
+        failure = QStringLiteral("Резервування бази ") + PathFileSvr + QStringLiteral(" у файл ") +
+                  file +
+                  QStringLiteral(" не вдалося. Попередня резервна копія, якщо вона була, "
+                                 "залишилася без змін.");
+        // the server did not let the program in, or not for this work
+        const TRestoreFault fault = RestoreFault(E.Message, file);
+        if (fault == rfLoginRefused) failure += u' ' + LoginRefusedText(NameSvr);
+        if (fault == rfSignInRights) failure += u' ' + SignInRightsText(NameSvr);
+        failure = jobFailure(failure, E.Message);
     }
     wait(Wait, false);
     if (!failure.isEmpty()) {
@@ -516,6 +538,9 @@ bool RestoreDatabase(const TWaitHook& Wait) {
                   QStringLiteral(" не знайдено. ") + SUnchanged;
     } else if (TypeSvr != 1 && !wasConnected && DatabaseFileInUse(target)) {
         failure = HeldElsewhereText(target) + u' ' + SUnchanged;
+    } else if (look.LoginRefused) {
+        // nothing more is tried with a sign-in the server refused
+        failure = LoginRefusedText(NameSvr) + u' ' + SUnchanged;
     } else if (look.Others > 0) {
         // Nobody may lose the database under them: the others go first, nothing is done.
         failure = OthersConnectedText(look.Others);
@@ -596,9 +621,11 @@ QString newDatabaseRefusal(const QString& Name, bool Ours) {
         return QStringLiteral("комп'ютера «%1» у мережі не знайдено. Перевірте назву або IP-адресу "
                               "сервера в %2.")
             .arg(host, settings);
-    case ccLoginRefused:
-        return QStringLiteral("сервер «%1» не прийняв ім'я користувача і пароль програми.")
-            .arg(host);
+    case ccLoginRefused: {
+        QString text = LoginRefusedText(host);
+        text[0] = text[0].toLower();
+        return text;
+    }
     case ccFolder:
         return taken(QStringLiteral("на сервері за цією адресою вже є папка"), "неї");
     default:

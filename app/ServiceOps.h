@@ -38,7 +38,9 @@ QString OthersConnectedText(int Others);
 // (missing, or damaged or cut short), or writing the database (no room, no rights, the database
 // in use by others, something else of the target). Only a failure to read the backup is the
 // backup's fault.
-// A server that does not answer, or does not let the program in, is neither.
+// A server that does not answer, or does not let the program in, is neither; nor is a user
+// the server let in without the rights the work needs (rfSignInRights: not the database's
+// owner, or not allowed to create databases).
 enum TRestoreFault {
     rfBackupMissing,
     rfBackupDamaged,
@@ -46,7 +48,9 @@ enum TRestoreFault {
     rfNoRights,
     rfInUse,
     rfTarget,
-    rfServer
+    rfServer,
+    rfLoginRefused,
+    rfSignInRights
 };
 TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup);
 

@@ -15,6 +15,8 @@ int TypeSvr = 0;
 QString NameSvr;
 QString PathFileSvr;
 QString FullNameSvr;
+QString UserNameSvr;
+QString PasswordSvr;
 QString OK_Pos1, OK_Pos2, OK_Pos3, OK_Pos4, OK_Pos5;
 QString OK_Pib1, OK_Pib2, OK_Pib3, OK_Pib4, OK_Pib5;
 QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, ComndPunkt, ComndMeta,
@@ -24,6 +26,9 @@ namespace {
 
 const char* const FilesSection = "Files";
 const char* const LastFolderKey = "LastFolder";
+const char* const ServerSection = "Server";
+const char* const UserNameKey = "UserName";
+const char* const PasswordKey = "Password";
 
 struct TextKey {
     const char* section;
@@ -89,10 +94,13 @@ void LoadSettings() {
         *k.value = ini.ReadString(k.section, k.key, QString());
     // the folder of the file last chosen in a file dialog, where the next run's dialogs start
     SetFileDialogLastDir(ini.ReadString(FilesSection, LastFolderKey, QString()));
+    UserNameSvr = ini.ReadString(ServerSection, UserNameKey, QString());
+    PasswordSvr = ini.ReadString(ServerSection, PasswordKey, QString());
 }
 
 void SaveSettings() {
     TMemIniFile ini(SettingsFileName);
+    ini.SetOwnerOnly(true);
     for (const auto& k : DataKeysBeforeType())
         ini.WriteString(k.section, k.key, *k.value);
     ini.WriteString("Data", "TypeSvr", IntToStr(TypeSvr));
@@ -100,6 +108,12 @@ void SaveSettings() {
         ini.WriteString(k.section, k.key, *k.value);
     if (const QString folder = FileDialogLastDir(); !folder.isEmpty())
         ini.WriteString(FilesSection, LastFolderKey, folder);
+    // Given, they are kept as typed (quoted: blanks at the ends and quotes are the password's);
+    // taken away, nothing of them stays in the file.
+    ini.EraseSection(ServerSection);
+    if (!UserNameSvr.isEmpty()) ini.WriteString(ServerSection, UserNameKey, UserNameSvr);
+    if (!PasswordSvr.isEmpty())
+        ini.WriteString(ServerSection, PasswordKey, u'"' + PasswordSvr + u'"');
     ini.UpdateFile();
 }
 
@@ -109,5 +123,7 @@ void ClearSettings() {
     for (const auto& k : KeysAfterType())
         k.value->clear();
     TypeSvr = 0;
+    UserNameSvr.clear();
+    PasswordSvr.clear();
     SetFileDialogLastDir(QString());
 }

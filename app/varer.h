@@ -11,6 +11,11 @@ extern int TypeSvr; // 0 local database file, 1 database on a server
 extern QString NameSvr;
 extern QString PathFileSvr;
 extern QString FullNameSvr;
+// The site's own user name and password on the database server (section Server of the settings
+// file, written only when given, and the file then readable by its owner alone); empty means
+// the program's default sign-in (SignInUser, SignInPassword). A local database ignores them.
+extern QString UserNameSvr;
+extern QString PasswordSvr;
 extern QString OK_Pos1, OK_Pos2, OK_Pos3, OK_Pos4, OK_Pos5;
 extern QString OK_Pib1, OK_Pib2, OK_Pib3, OK_Pib4, OK_Pib5;
 extern QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, ComndPunkt, ComndMeta,
@@ -24,6 +29,9 @@ extern QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, Comnd
 inline constexpr int FullNameOrgMaxLength = 250, NameOrgMaxLength = 150, BossMaxLength = 62,
                      BossPosMaxLength = 100;
 
+// The longest user name a Firebird server knows.
+inline constexpr int UserNameMaxLength = 31;
+
 // The settings file, opened by bare name in the system directory.
 inline const char* const SettingsFileName = "kadrion.ini";
 
@@ -35,8 +43,9 @@ QString* OkPib(int i);
 // TypeSvr 0 (also when its text is not a whole number). Section Files keeps the folder where
 // the file dialogs start (the one last chosen).
 void LoadSettings();
-// Writes every key of both sections in order, changed or not, and the file dialogs' folder once
-// a file has been chosen.
+// Writes every key of both sections in order, changed or not, the file dialogs' folder once a
+// file has been chosen, and the user name and password on the server when given. The file is
+// written for its owner alone (mode 0600): it may hold the password.
 void SaveSettings();
 // True once LoadSettings has run (a run ended before that has nothing of its own to write).
 bool SettingsLoaded();

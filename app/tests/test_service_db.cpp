@@ -147,7 +147,15 @@ TEST(RestoreFaults, OnlyAFailureToReadTheBackupIsTheBackupsFault) {
          rfServer},
         {"Your user name and password are not defined. Ask your database administrator to set up "
          "a Firebird login.",
-         rfServer},
+         rfLoginRefused},
+        // the user the server let in may not do this (not the owner, no right to create)
+        {"Cannot restore over current database, must be SYSDBA or owner of the existing database.",
+         rfSignInRights},
+        {"Unable to perform operation.  You must be either SYSDBA or owner of the database",
+         rfSignInRights},
+        {"no permission for CREATE access to DATABASE /data/kadr.restoring.fdb\n"
+         "-failed to create database /data/kadr.restoring.fdb",
+         rfSignInRights},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RestoreFault(QString::fromUtf8(c.Said), gbk), c.Fault) << c.Said;

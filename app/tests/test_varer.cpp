@@ -2,6 +2,7 @@
 
 #include "Classes.h"
 #include "IniFiles.h"
+#include "Schema.h"
 #include "ToolkitDialogs.h"
 
 #include <QDir>
@@ -108,6 +109,90 @@ TEST_F(SettingsTest, WindowsCodePageFileIsRead) {
     f.close();
     LoadSettings();
     EXPECT_EQ(ComndCity, "Київ");
+}
+
+// The user and password on the server are kept only when given, quoted so that blanks at the
+// ends and quotes stay the password's, in a file its owner alone may read, whatever mode the
+// file had; taken away, nothing of them stays in the file.
+TEST_F(SettingsTest, TheSignInOnTheServerIsKeptForTheOwnerAlone) {
+    const auto mode = [&] {
+        return QFile::permissions(IniPath()) &
+               (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                QFile::ExeOther);
+    };
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    // a file of an older version: readable by all, no user, no password
+    {
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Data]\nTypeSvr=1\nNameSvr=srv\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(IniPath(), ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    LoadSettings();
+    EXPECT_TRUE(UserNameSvr.isEmpty());
+    EXPECT_TRUE(PasswordSvr.isEmpty());
+    SaveSettings();
+    EXPECT_EQ(mode(), ownerOnly);
+    EXPECT_FALSE(TMemIniFile(IniPath()).SectionExists("Server"));
+
+    const QString typed = QStringLiteral(" О'Ніл \"Кадри\" = 2024; ");
+    UserNameSvr = QStringLiteral("officer");
+    PasswordSvr = typed;
+    SaveSettings();
+    EXPECT_EQ(mode(), ownerOnly);
+    ClearSettings();
+    LoadSettings();
+    EXPECT_EQ(UserNameSvr, QStringLiteral("officer"));
+    EXPECT_TRUE(PasswordSvr == typed) << "the password read back differs";
+    EXPECT_EQ(NameSvr, QStringLiteral("srv"));
+
+    UserNameSvr.clear();
+    PasswordSvr.clear();
+    SaveSettings();
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.contains("officer"));
+    EXPECT_FALSE(bytes.contains(QStringLiteral("Кадри").toUtf8()));
+    EXPECT_FALSE(bytes.contains("[Server]"));
+}
+
+// Who the program signs in as: a local database always with the defaults (the engine inside
+// the program checks no password); a server with the site's user and password, each one not
+// given taking its default. The statement that makes a database quotes both.
+TEST_F(SettingsTest, TheSignInIsTheSitesOnAServerAndTheDefaultElsewhere) {
+    const struct {
+        const char* Name;
+        int Type;
+        const char* User;
+        const char* Password;
+        const char* SignsInAs;
+        bool DefaultPassword;
+    } cases[] = {
+        {"local, nothing given", 0, "", "", "SYSDBA", true},
+        {"local, a user given", 0, "officer", "s3cret", "SYSDBA", true},
+        {"server, nothing given", 1, "", "", "SYSDBA", true},
+        {"server, both given", 1, " officer ", "s3cret", "officer", false},
+        {"server, only the user", 1, "officer", "", "officer", true},
+        {"server, only the password", 1, "", "s3cret", "SYSDBA", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TypeSvr = c.Type;
+        UserNameSvr = QString::fromUtf8(c.User);
+        PasswordSvr = QString::fromUtf8(c.Password);
+        EXPECT_EQ(SignInUser(), QString::fromUtf8(c.SignsInAs));
+        EXPECT_EQ(SignInPassword() == QStringLiteral("s3cret"), !c.DefaultPassword);
+        EXPECT_EQ(ConnectionLines(), (QStringList{QStringLiteral("user_name=") + SignInUser(),
+                                                  QStringLiteral("password=") + SignInPassword(),
+                                                  QStringLiteral("lc_ctype=WIN1251")}));
+    }
+    TypeSvr = 1;
+    UserNameSvr = QStringLiteral("officer");
+    PasswordSvr = QStringLiteral("it's");
+    EXPECT_EQ(CreateDatabaseLines().mid(0, 2),
+              (QStringList{QStringLiteral("USER 'officer'"), QStringLiteral("PASSWORD 'it''s'")}));
 }
 
 } // namespace
