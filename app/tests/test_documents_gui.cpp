@@ -748,10 +748,11 @@ TEST_F(GeneratedDocumentsTest, ThePersonalCardKeepsItsLastSectionWithItsSignatur
     }
 }
 
-// The personal card of an employee with one, three and eight appointments (the home address
-// in two lines): the last section and the signatures stay on the first page while it holds them
-// as they print, also in the room the page numbers take on a card of two pages (a card of one
-// page has none), and go on to a second page together only when they do not fit there.
+// The personal card of an employee with one, three and eight appointments (a long home address
+// that takes three lines): the last section and the signatures stay on the first page while it
+// holds them as they print, also in the room the page numbers take on a card of two pages (a
+// card of one page has none), and go on to a second page together only when they do not fit
+// there.
 TEST_F(GeneratedDocumentsTest, ThePersonalCardTakesASecondPageOnlyWhenItsEndDoesNotFit) {
     const QString tab = Employed(0);
     Exec(QStringLiteral("update KADR set ADRHOME='вул. Героїв Південно-Західного фронту, буд. "
