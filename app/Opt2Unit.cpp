@@ -115,7 +115,7 @@ void TOpt2Form::FormActivate(TObject*) {
         SGrid->SetCells(1, i, *OkPos(i));
         SGrid->SetCells(2, i, *OkPib(i));
     }
-    Radio2->SetItemIndex(TypeSvr == 0 ? 0 : 1);
+    Radio2->SetItemIndex(ServerMode() ? 1 : 0);
     Edit2->SetText(NameSvr);
     Edit7->SetText(UserNameSvr);
     Edit8->SetText(PasswordSvr);

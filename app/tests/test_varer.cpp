@@ -1,6 +1,7 @@
 #include "varer.h"
 
 #include "Classes.h"
+#include "Connection.h"
 #include "IniFiles.h"
 #include "Schema.h"
 #include "ToolkitDialogs.h"
@@ -89,16 +90,56 @@ TEST_F(SettingsTest, EveryValueRoundTrips) {
     EXPECT_EQ(ComndDozv, "так");
 }
 
-TEST_F(SettingsTest, NonNumericServerTypeReadsAsLocalAndTheRestStillLoads) {
-    QFile f(IniPath());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Data]\nTypeSvr=abc\nNameOrg=Org\n[Comnd]\nComndCity=Lviv\n");
-    f.close();
-    TypeSvr = 7;
-    LoadSettings();
-    EXPECT_EQ(TypeSvr, 0);
-    EXPECT_EQ(NameOrg, "Org");
-    EXPECT_EQ(ComndCity, "Lviv");
+// A hand-edited server type has one reading for the connection, the settings dialog, the backup
+// and the restore: 0 (or no number at all) is a local file, any other number a server; it is
+// written back as "0" or "1", and the rest of the keys load in any case.
+TEST_F(SettingsTest, EveryServerTypeTextHasOneReading) {
+    const struct {
+        const char* Text; // nullptr: no key
+        bool Server;
+    } cases[] = {{nullptr, false}, {"0", false}, {"1", true},   {"2", true},   {"-1", true},
+                 {"abc", false},   {"", false},  {"007", true}, {"1.5", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text ? c.Text : "(none)");
+        QFile f(IniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[Data]\n") +
+                (c.Text ? QByteArray("TypeSvr=") + c.Text + "\n" : QByteArray()) +
+                "NameOrg=Org\nNameSvr=srv\nPathFileSvr=/d/kadr.fdb\n[Comnd]\nComndCity=Lviv\n");
+        f.close();
+        TypeSvr = 7;
+        LoadSettings();
+        EXPECT_EQ(ServerMode(), c.Server);
+        EXPECT_EQ(TypeSvr, c.Server ? 1 : 0);
+        EXPECT_EQ(FormConnectionString(),
+                  c.Server ? QStringLiteral("srv:/d/kadr.fdb") : QStringLiteral("/d/kadr.fdb"));
+        EXPECT_EQ(NameOrg, "Org");
+        EXPECT_EQ(ComndCity, "Lviv");
+        SaveSettings();
+        TMemIniFile ini(IniPath());
+        EXPECT_EQ(ini.ReadString("Data", "TypeSvr", "x"), c.Server ? "1" : "0");
+    }
+}
+
+// A settings file that cannot be written is told, not raised, with why in the user's words.
+TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsToldWithWhy) {
+    QString failure;
+    ASSERT_TRUE(TrySaveSettings(failure));
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("kadrion.ini/x"));
+    EXPECT_FALSE(TrySaveSettings(failure));
+    EXPECT_EQ(failure, QStringLiteral("Не вдалося записати файл настройок «%1»: на його місці "
+                                      "стоїть папка.")
+                           .arg(IniPath()));
+    // a folder that cannot be made: a plain file stands where it would go
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    qputenv("KADRION_CONFIG_DIR", dir.filePath("plain/kadrion").toUtf8());
+    EXPECT_FALSE(TrySaveSettings(failure));
+    EXPECT_EQ(failure,
+              QStringLiteral("Не вдалося записати файл настройок «%1»: папки «%2» немає.")
+                  .arg(dir.filePath("plain/kadrion/kadrion.ini"), dir.filePath("plain/kadrion")));
 }
 
 TEST_F(SettingsTest, WindowsCodePageFileIsRead) {
