@@ -573,14 +573,14 @@ void TfrMemoView::writePrinted(TStream* Stream) {
     // a memo does: it writes its record itself.)
     const int lines = Memo1.TStringList::GetCount();
     if (!frGlobals().CompileTexts || lines > 1 || (lines == 1 && Memo1.At(0).size() > 0xFFFF) ||
-        typeid(*this) != typeid(TfrMemoView) || !(imageHolds() || makeImage())) {
+        !frIsExactly<TfrMemoView>(*this) || !(imageHolds() || makeImage())) {
         WritePrepared(Stream);
         return;
     }
     const QString* line = lines == 1 ? &Memo1.At(0) : nullptr;
     char fields[34];
     recordFields(fields);
-    if (typeid(*Stream) == typeid(TfrPageStream) &&
+    if (frIsExactly<TfrPageStream>(*Stream) &&
         static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, line))
         return;
     const TfrTextImage& i = *image;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class TfrBand;
@@ -457,6 +458,12 @@ private:
         std::vector<std::shared_ptr<const CompiledLine>> Lines;
     };
     std::shared_ptr<const CompiledText> compiled;
+    // When the compiled text is one line that is one bracketed expression alone: that
+    // expression, and the characters of the line it was compiled from (kept alive by it), to
+    // know the text unchanged without a look into the compiled form.
+    const TfrTextExpression* onlyExpression = nullptr;
+    const QChar* onlyLine = nullptr;
+    qsizetype onlyLineSize = 0;
     // The compiled form of the template text as it is now (made again when it changed);
     // currentCompiled gives it when it is that of the text as it is now, else null.
     std::shared_ptr<const CompiledText> compiledText();
@@ -870,6 +877,13 @@ struct TfrPageInfo {
     std::unique_ptr<TfrPageStream> Stream;
     std::unique_ptr<TfrPage> Page;
 };
+
+// Whether an object is of exactly a class: its type's description is that class's own (one
+// program holds one of each; told without comparing names, so a description from elsewhere
+// only takes the longer way).
+template <typename T, typename U> inline bool frIsExactly(const U& Object) {
+    return &typeid(Object) == &typeid(T);
+}
 
 // Raised when a build cannot go on (a missing dataset ...); the build stops with its message.
 KADRION_EXCEPTION(EfrBuildError, Exception)

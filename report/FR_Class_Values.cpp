@@ -451,7 +451,7 @@ QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
     else if (Expr.Category != 0)
         format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
     // A text field shown as text: its text, or none when it is blanks alone.
-    if ((format >> 24 & 0x0F) == 0 && typeid(*Field) == typeid(TStringField)) {
+    if ((format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*Field)) {
         QString text;
         static_cast<TStringField*>(Field)->GetValue(text);
         const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
@@ -466,8 +466,7 @@ QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
     const int variant = format >> 16 & 0xFF;
     if (!(view && (view->Flags & flHideZeros)) && (category == 1 || category == 2)) {
         double d;
-        const std::type_info& type = typeid(*Field);
-        if (category == 1 && variant <= 4 && type == typeid(TFloatField) &&
+        if (category == 1 && variant <= 4 && frIsExactly<TFloatField>(*Field) &&
             static_cast<TFloatField*>(Field)->GetValue(d)) {
             if (g.PreparingAggregates) return QString();
             try {
@@ -475,7 +474,7 @@ QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
             } catch (const Exception&) {
             }
         } else if (category == 2 &&
-                   (type == typeid(TDateTimeField) || type == typeid(TDateField))) {
+                   (frIsExactly<TDateTimeField>(*Field) || frIsExactly<TDateField>(*Field))) {
             if (!static_cast<TDateTimeField*>(Field)->GetValue(d) || g.PreparingAggregates)
                 return QString();
             try {
@@ -636,6 +635,15 @@ std::shared_ptr<const TfrMemoView::CompiledText> TfrMemoView::compiledText() {
         c->Lines.push_back(std::move(l));
     }
     compiled = std::move(c);
+    onlyExpression = nullptr;
+    if (count == 1) {
+        const CompiledLine& l = *compiled->Lines[0];
+        if (l.Expressions.size() == 1 && l.Literals[0].isEmpty() && l.Literals[1].isEmpty()) {
+            onlyExpression = &l.Expressions[0];
+            onlyLine = l.Source.constData();
+            onlyLineSize = l.Source.size();
+        }
+    }
     return compiled;
 }
 
@@ -737,17 +745,15 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
     // A memo of one template line that is one bracketed expression reading a field, whose one
     // line of Memo1 nobody listens to, printed into a prepared page: while its field is read,
     // nothing runs that could change the memo or look at it.
-    const CompiledText* c = compiled.get();
-    if (!c || c->Lines.size() != 1 || Memo.TStringList::GetCount() != 1 ||
+    if (!onlyExpression || Memo.TStringList::GetCount() != 1 ||
         Memo1.TStringList::GetCount() != 1 || Memo1.OnChange || Memo1.OnChanging ||
-        (Flags & flTextOnly) || typeid(*Stream) != typeid(TfrPageStream) ||
-        typeid(*this) != typeid(TfrMemoView))
+        (Flags & flTextOnly) || !frIsExactly<TfrPageStream>(*Stream) ||
+        !frIsExactly<TfrMemoView>(*this))
         return false;
-    const CompiledLine& l = *c->Lines[0];
-    if (l.Expressions.size() != 1 || !l.Literals[0].isEmpty() || !l.Literals[1].isEmpty() ||
-        !frSameText(Memo.At(0), l.Source))
-        return false;
-    const TfrTextExpression& e = l.Expressions[0];
+    // (the line the expression was compiled from, while the compiled form holds its characters)
+    const QString& line = Memo.At(0);
+    if (line.constData() != onlyLine || line.size() != onlyLineSize) return false;
+    const TfrTextExpression& e = *onlyExpression;
     TField* f = Report->BoundField(e);
     if (!f || !(imageHolds() || makeImage())) return false;
     TfrGlobals& g = frGlobals();
