@@ -1002,6 +1002,12 @@ class TfrDataDictionary : public TObject {
     // the band being printed and the field stands where it was found in an open dataset; null
     // when the name is to be looked up in full.
     TField* ResolvedField(const TfrResolveHint& Hint) const;
+    // Whether the lookups through Hint (GetResolvedValue, IsVariable) are known to find the
+    // name neither a field nor a variable for the band being printed, without looking.
+    bool KnownAbsent(const TfrResolveHint& Hint, TDataSet* Band) const {
+        return Hint.Generation == generation && Hint.DataSet == Band && !Hint.Found &&
+               Hint.MissGeneration == missesGeneration && missesVariables == Variables.Count();
+    }
 
     TfrVariables Variables;
     TfrVariables FieldAliases;

@@ -137,6 +137,72 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v) {
     GetVariableValue(s, v, nullptr);
 }
 
+namespace {
+
+// The field a name's lookup through Hint reads, when the name is none of the dictionary's, the
+// report's own names, variables, object properties or constants, and as an expression is one
+// bracketed name resolved to a field ("[FIELD]" as a group's condition or a total's
+// expression): the lookup got that far last time, and nothing it passed by has changed. Null
+// when the name is to be looked up in full.
+TField* aliasedField(const TfrReport& Report, const QString& s, const TfrResolveHint& Hint,
+                     TDataSet* Band) {
+    const TfrNameInfo* n = Hint.Name.get();
+    if (!n || n->Kind != TNameKind::Other || n->Dotted || !n->PostfixMade) return nullptr;
+    const TfrPostfixHint& p = n->PostfixHint;
+    TfrGlobals& g = frGlobals();
+    if (!p.Made || !p.Bracketed || !g.EvaluatingNames.isEmpty() || g.ConnectedReport != &Report ||
+        !g.frParser.OnGetValue || n->VariablesAbsent != g.frVariables.NamesVersion() ||
+        n->ConstsAbsent != g.frConsts.NamesVersion() || !frSameText(n->Source, s) ||
+        !frSameText(p.Postfix, n->Postfix) || !Report.Dictionary.KnownAbsent(Hint, Band))
+        return nullptr;
+    // (what the field's value is read by runs nothing)
+    TField* f = Report.Dictionary.ResolvedField(p.Hint, Band);
+    return f && !f->OnGetText ? f : nullptr;
+}
+
+// The value of one of the report's own names whose lookup runs nothing (the value being
+// printed, the page number, the date and time, the line, column and record numbers); false for
+// any other name, and for CALCWIDTH, which measures the view.
+bool ownValue(const TfrNameInfo& n, Variant& v) {
+    TfrGlobals& g = frGlobals();
+    switch (n.Kind) {
+    case TNameKind::Value:
+        v = g.CurValue;
+        return true;
+    case TNameKind::PageNo:
+        v = Variant(g.PageNo + 1);
+        return true;
+    case TNameKind::Date:
+        v = Variant::FromDate(g.CurDate);
+        return true;
+    case TNameKind::Time:
+        v = Variant::FromDate(g.CurTime);
+        return true;
+    case TNameKind::TotalPages:
+        v = Variant(g.TotalPages);
+        return true;
+    case TNameKind::BuildValue:
+        if (g.BuildValue && g.BuildValue(n.Upper, v)) return true;
+        if (n.Upper == "CALCWIDTH"_L1) return false;
+        v = Variant(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value of one of the report's own names whose lookup runs nothing, when the lookup
+// through Hint is known to get to it as it did last time; false when the name is to be looked
+// up in full.
+bool ownNameValue(const TfrReport& Report, const QString& s, const TfrResolveHint& Hint,
+                  TDataSet* Band, Variant& v) {
+    const TfrNameInfo* n = Hint.Name.get();
+    return n && !Report.OnGetValue && frSameText(n->Source, s) &&
+           Report.Dictionary.KnownAbsent(Hint, Band) && ownValue(*n, v);
+}
+
+} // namespace
+
 void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint) {
     TfrGlobals& g = frGlobals();
     MakeCurrent();
@@ -156,6 +222,12 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
         if (TField* f = Dictionary.ResolvedField(*Hint, band)) {
             frGetFieldValue(f, v);
             return;
+        }
+        if (!OnGetValue) {
+            if (TField* f = aliasedField(*this, s, *Hint, band)) {
+                frGetFieldValue(f, v);
+                return;
+            }
         }
         if (Dictionary.GetResolvedValue(s, v, *Hint, band)) return;
         if (Dictionary.IsVariable(s, Hint, band)) {
@@ -182,33 +254,16 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
     }
     TfrNameInfo& n = *info;
     const QString& u = n.Upper;
-    switch (n.Kind) {
-    case TNameKind::Value:
-        v = g.CurValue;
-        return;
-    case TNameKind::PageNo:
-        v = Variant(g.PageNo + 1);
-        return;
-    case TNameKind::Date:
-        v = Variant::FromDate(g.CurDate);
-        return;
-    case TNameKind::Time:
-        v = Variant::FromDate(g.CurTime);
-        return;
-    case TNameKind::TotalPages:
-        v = Variant(g.TotalPages);
-        return;
-    case TNameKind::BuildValue:
-        if (g.BuildValue && g.BuildValue(u, v)) return;
-        if (u == "CALCWIDTH"_L1 && g.ActiveView) {
+    if (ownValue(n, v)) return;
+    if (n.Kind == TNameKind::BuildValue) {
+        // CALCWIDTH, which the build did not answer: the view's measured width
+        if (g.ActiveView) {
             auto* memo = dynamic_cast<TfrMemoView*>(g.ActiveView);
             v = Variant(memo ? memo->CalcWidth() : g.ActiveView->Width);
         } else {
             v = Variant(0);
         }
         return;
-    default:
-        break;
     }
     if (findIn(g.frVariables, s, n.VariablesAbsent, v)) return;
     if (n.Kind == TNameKind::FinalPass) {
@@ -400,7 +455,10 @@ struct TExpressionFormat {
     int Format = 0;
     QString FormatStr;
     TfrView* View = nullptr;
-    explicit TExpressionFormat(const TfrTextExpression& Expr) : View(frGlobals().ActiveView) {
+    explicit TExpressionFormat(const TfrTextExpression& Expr)
+        : TExpressionFormat(Expr, frGlobals().ActiveView) {}
+    // (for the view about to be made current)
+    TExpressionFormat(const TfrTextExpression& Expr, TfrView* Current) : View(Current) {
         Format = View ? View->Format : 0;
         FormatStr = Expr.OwnText ? Expr.FormatText : View ? View->FormatStr : QString();
         if (Expr.Category == 1)
@@ -565,11 +623,13 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
 namespace {
 
 bool hasBreak(const QString& s) {
+    // (every character looked at, without a branch each: a loop the compiler makes wide)
     const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
-    const char16_t* end = c + s.size();
-    for (; c != end; ++c)
-        if (*c <= u'\r' && (*c == u'\r' || *c == u'\n')) return true;
-    return false;
+    const qsizetype n = s.size();
+    unsigned found = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        found |= unsigned(c[i] == u'\r') | unsigned(c[i] == u'\n');
+    return found != 0;
 }
 
 // Writes a text into a line of a list nobody listens to, into the memory the line has when it is
@@ -742,9 +802,10 @@ void TfrMemoView::expandCompiled(TfrReport* Report) {
 }
 
 bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
-    // A memo of one template line that is one bracketed expression reading a field, whose one
-    // line of Memo1 nobody listens to, printed into a prepared page: while its field is read,
-    // nothing runs that could change the memo or look at it.
+    // A memo of one template line that is one bracketed expression reading a field or one of
+    // the report's own names, whose one line of Memo1 nobody listens to, printed into a
+    // prepared page: while the value is read, nothing runs that could change the memo or look
+    // at it.
     if (!onlyExpression || Memo.TStringList::GetCount() != 1 ||
         Memo1.TStringList::GetCount() != 1 || Memo1.OnChange || Memo1.OnChanging ||
         (Flags & flTextOnly) || !frIsExactly<TfrPageStream>(*Stream) ||
@@ -755,7 +816,13 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
     if (line.constData() != onlyLine || line.size() != onlyLineSize) return false;
     const TfrTextExpression& e = *onlyExpression;
     TField* f = Report->BoundField(e);
-    if (!f || !(imageHolds() || makeImage())) return false;
+    QString own;
+    if (!f) {
+        Variant v;
+        if (!ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v)) return false;
+        own = TExpressionFormat(e, this).Text(v);
+    }
+    if (!(imageHolds() || makeImage())) return false;
     TfrGlobals& g = frGlobals();
     TfrView* previous = g.ActiveView;
     g.ActiveView = this;
@@ -763,7 +830,7 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
     Canvas = frMeasureCanvas();
     ClipLines = true;
     Report->MakeCurrent();
-    const QString text = Report->ExpandField(e, f);
+    const QString text = f ? Report->ExpandField(e, f) : std::move(own);
     if (text.isEmpty() || hasBreak(text)) {
         // none, or several lines: Memo1 made as the expansion makes it
         Memo1.Clear();
