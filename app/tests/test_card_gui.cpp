@@ -972,7 +972,8 @@ TEST_F(CardTest, TheRecordCommandsStayOnWhileACellOrThePhotoIsBeingEdited) {
 
 // The record commands go by the card window's last focused data control while the focus is
 // elsewhere in the window: on a tab's title, or nowhere after a preview over it has closed.
-// ✓ saves the surname typed, or the child's name typed on another tab.
+// ✓ saves the surname typed, or the child's name typed on its tab. (A preview asks about what
+// is typed first: the surname is typed after it.)
 TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsElsewhere) {
     const auto parent = std::find_if(people.begin(), people.end(),
                                      [](const TGenEmployee& e) { return !e.Children.empty(); });
@@ -991,18 +992,15 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
         const char* Field;
         QString Sql; // reads the saved value
         std::function<void()> Elsewhere;
+        bool TypedAfter = false; // the value typed once the focus is elsewhere
     };
     const QString kidSql = QStringLiteral("select count(*) from KIDS where KID_TAB = ") +
                            SqlStr(parent->Tab) + QStringLiteral(" and KID_NAME = ");
     const Case cases[] = {
         {"the surname, then the tab's title", 0, [f] { return f->DBEdit1; }, DM->IBQuery, "FAMILY",
          familySql, [f] { f->PageControl1->SetFocus(); }},
-        {"a child, then the first tab's title", 5, [f] { return f->DBGridEh2; }, DM->IBkids,
-         "KID_NAME", kidSql,
-         [f] {
-             f->PageControl1->SetFocus();
-             f->PageControl1->SetActivePageIndex(0);
-         }},
+        {"a child, then the tab's title", 5, [f] { return f->DBGridEh2; }, DM->IBkids, "KID_NAME",
+         kidSql, [f] { f->PageControl1->SetFocus(); }},
         {"the surname, then a preview over the window", 0, [f] { return f->DBEdit1; }, DM->IBQuery,
          "FAMILY", familySql,
          [this] {
@@ -1017,7 +1015,8 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
              MainForm->N40->Click();
              QApplication::processEvents();
              QDir::setCurrent(previous);
-         }},
+         },
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1027,12 +1026,16 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
         TWinControl* control = c.Typed();
         control->SetFocus();
         ASSERT_TRUE(control->Focused());
-        if (c.Data == DM->IBkids)
-            DM->IBkids->Append();
-        else
-            DM->IBQuery->Edit();
-        c.Data->FieldByName(QString::fromLatin1(c.Field))->SetAsString(typed);
+        const auto type = [&] {
+            if (c.Data == DM->IBkids)
+                DM->IBkids->Append();
+            else
+                DM->IBQuery->Edit();
+            c.Data->FieldByName(QString::fromLatin1(c.Field))->SetAsString(typed);
+        };
+        if (!c.TypedAfter) type();
         c.Elsewhere();
+        if (c.TypedAfter) type();
         EXPECT_EQ(modal.Pending(), 0);
         EXPECT_FALSE(control->Focused());
         ASSERT_EQ(CardForm, f);

@@ -14,6 +14,7 @@
 #include "PodrUnit.h"
 #include "ReportDlgs.h"
 #include "SqlText.h"
+#include "Startup.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -394,6 +395,52 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
                                         "%1)")
                              .arg(SqlStr(tab)));
             }
+        }
+    }
+}
+
+// "Вийти з програми" with the employee and a child pending: one question; "Так" stores both and
+// ends the program, "Ні" drops both and ends it at once, "Скасувати" keeps both and the program.
+TEST_F(UnitTest, LeavingTheProgramAsksOnceAndEndsAtOnceUnlessKept) {
+    const TGenEmployee& who = people.at(5);
+    const QString where = QStringLiteral(" where TAB = ") + SqlStr(who.Tab);
+    const QString placeBefore = Db(QStringLiteral("select BPLACE from KADR") + where);
+    const QString children =
+        QStringLiteral("select count(*) from KIDS where KID_NAME = 'Устина' and KID_TAB = ") +
+        SqlStr(who.Tab);
+    for (const int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        TCardForm* f = OpenCard();
+        ASSERT_NE(f, nullptr);
+        f->RadioButton3->SetChecked(true);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+        auto* edit = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")));
+        edit->SetFocus();
+        DM->IBQuery->Edit();
+        edit->SetText(QStringLiteral("Ужгород"));
+        f->PageControl1->SetActivePageIndex(5);
+        f->DBGridEh2->SetFocus();
+        DM->IBkids->Append();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Устина"));
+        ui.Asked.clear();
+        ui.Answer(answer);
+        DM->ACloseProg->Execute();
+        EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(int(ui.Asked.size()), 1) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(Application->GetTerminated(), answer != IDCANCEL);
+        EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
+                  answer == IDYES ? QStringLiteral("Ужгород") : placeBefore);
+        EXPECT_EQ(Db(children), answer == IDYES ? QStringLiteral("1") : QStringLiteral("0"));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Устина"));
+            EXPECT_EQ(edit->GetText(), QStringLiteral("Ужгород"));
+            CloseAll();
+        } else {
+            // the program made again, as it starts the next time
+            FreeApplicationForms();
+            Start();
+            MainForm->Show();
+            ASSERT_FALSE(Application->GetTerminated());
         }
     }
 }

@@ -170,7 +170,9 @@ TEST_F(OneUnitX11, AChildHalfTypedIsAskedForBeforeTypeToSearchMovesTheList) {
                   return CardForm->DBGridEh1->Focused() && !QApplication::activeModalWidget() &&
                          FieldText(DM->IBQuery, "TAB") == tab && DM->IBkids->GetState() == dsInsert;
               }},
-             {"a surname's letter typed: the question first", [&] { X11::Type(letters); },
+             {"a surname's letter typed: the question first",
+              // (the question comes up inside the key's handling: typed from the event loop)
+              [&] { QTimer::singleShot(0, [&] { X11::Type(letters); }); },
               [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
              {"screenshot of the question", [] { Shot("unit-search-question"); },
               [] { return true; }},
@@ -183,21 +185,23 @@ TEST_F(OneUnitX11, AChildHalfTypedIsAskedForBeforeTypeToSearchMovesTheList) {
                          FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Ярина");
               }},
              {"screenshot kept", [] { Shot("unit-search-kept"); }, [] { return true; }},
-             {"the letter again: «Так» stores the child and the list moves",
+             {"the letter again: asked again",
               [&] {
                   FocusByClick(CardForm->DBGridEh1);
                   QTimer::singleShot(0, [&] { X11::Type(letters); });
-                  X11::WaitFor(
-                      [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); });
-                  ClickMessageBoxButton(QStringLiteral("Так"));
               },
+              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+             {"«Так» stores the child and the list moves",
+              [] { ClickMessageBoxButton(QStringLiteral("Так")); },
               [&] {
                   return !QApplication::activeModalWidget() &&
                          Read(QStringLiteral("select count(*) from KIDS where KID_TAB='%1' and "
                                              "KID_NAME='Ярина'")
                                   .arg(tab)) == QStringLiteral("1") &&
-                         FieldText(DM->IBQuery, "TAB") != tab;
+                         FieldText(DM->IBQuery, "TAB") != tab &&
+                         FieldText(DM->IBQuery, "FAMILY").startsWith(letters);
               }},
+             {"screenshot moved", [] { Shot("unit-search-moved"); }, [] { return true; }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("unit-failure"); }), 0);
     if (DM->IBkids->GetActive() && DM->IBkids->GetState() != dsBrowse) DM->IBkids->Cancel();
