@@ -8,6 +8,7 @@
 #include "DMUnit.h"
 #include "Dates.h"
 #include "FillDb.h"
+#include "GridInput.h"
 #include "MainUnit.h"
 #include "ReportDlgs.h"
 #include "SqlText.h"
@@ -497,20 +498,6 @@ TEST_F(CardTest, AnEmployeeWithEveryTabFilledIsSavedOnCloseAndReadBackAfterRecon
             << field.toStdString();
     EXPECT_FALSE(DM->IBQuery->FieldByName(QStringLiteral("FOTO"))->IsNull());
     EXPECT_EQ(f->DBText1->GetCaption(), QStringLiteral("О'Нейл-Коваль"));
-}
-
-// A click of the left button in the middle of a cell of a grid, as the mouse sends it.
-void ClickCell(TDBGridEh* G, int Col, int Row) {
-    const TRect r = G->CellRect(Col, Row);
-    QWidget* w = G->GetHandle();
-    const QPoint p = w->mapFromGlobal(QPoint(G->GetClientOrigin().X, G->GetClientOrigin().Y)) +
-                     QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton,
-                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
-    }
 }
 
 // What the list's filter controls and sort markers show.
@@ -1157,28 +1144,6 @@ TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
         EXPECT_EQ(CardForm, nullptr);
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     }
-}
-
-// Keys typed into a grid as the keyboard sends them: to the grid, or to its cell's editor once
-// one is open.
-QWidget* GridKeys(TDBGridEh* Grid) {
-    return Grid->GetEditorMode() && Grid->GetInplaceEditor() ? Grid->GetInplaceEditor()->GetHandle()
-                                                             : Grid->GetHandle();
-}
-void TypeKeys(TDBGridEh* Grid, const QString& Text) {
-    for (const QChar ch : Text) {
-        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(GridKeys(Grid), &down);
-        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(GridKeys(Grid), &up);
-    }
-}
-void PressInGrid(TDBGridEh* Grid, int QtKey) {
-    QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier);
-    QCoreApplication::sendEvent(GridKeys(Grid), &down);
-    QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier);
-    QCoreApplication::sendEvent(GridKeys(Grid), &up);
-    QApplication::processEvents();
 }
 
 // The first hire as an officer types it: a new card with its main data, on "Призначення" an

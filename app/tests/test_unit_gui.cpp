@@ -10,6 +10,7 @@
 #include "Clipbrd.h"
 #include "DMUnit.h"
 #include "FillDb.h"
+#include "GridInput.h"
 #include "MainUnit.h"
 #include "PodrUnit.h"
 #include "ReportDlgs.h"
@@ -26,32 +27,6 @@ namespace {
 const QString Question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
 const QString Conflict =
     QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
-
-// A click of the left button in the middle of a cell of a grid, as the mouse sends it.
-void ClickCell(TDBGridEh* G, int Col, int Row) {
-    const TRect r = G->CellRect(Col, Row);
-    QWidget* w = G->GetHandle();
-    const QPoint p = w->mapFromGlobal(QPoint(G->GetClientOrigin().X, G->GetClientOrigin().Y)) +
-                     QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton,
-                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
-    }
-    QApplication::processEvents();
-}
-
-// Letters typed into a grid as the keyboard sends them.
-void TypeKeys(TDBGridEh* Grid, const QString& Text) {
-    for (const QChar ch : Text) {
-        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(Grid->GetHandle(), &down);
-        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(Grid->GetHandle(), &up);
-    }
-    QApplication::processEvents();
-}
 
 QString Str(TDataSet* D, const char* Field) {
     return D->FieldByName(QString::fromLatin1(Field))->GetAsString();
@@ -185,6 +160,7 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
          [](TCardForm* f) {
              const int row = f->DBGridEh1->GetRow() == 1 ? 2 : 1;
              ClickCell(f->DBGridEh1, 1, row);
+             QApplication::processEvents();
          },
          moved, false},
         {"type-to-search",
@@ -192,6 +168,7 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
              f->DBGridEh1->SetFocus();
              f->DBGridEh1->SetSelectedIndex(0);
              TypeKeys(f->DBGridEh1, searched);
+             QApplication::processEvents();
          },
          [&searched] { return Str(DM->IBQuery, "FAMILY").startsWith(searched); }, false},
         {"the filter", [](TCardForm* f) { f->RadioButton3->SetChecked(true); },
