@@ -364,7 +364,10 @@ void TDM::bindRules() {
         IBQueryUpdateRecord(D, K, A);
     };
     IBnazn->BeforeInsert = [this](TDataSet* D) { IBnaznBeforeInsert(D); };
-    IBnazn->AfterInsert = [this](TDataSet* D) { IBnaznAfterInsert(D); };
+    // What a new appointment or child row takes from its employee and the latest appointment
+    // is filled as the row is made, so it counts as no typing: a row given up untouched is
+    // dropped, never stored.
+    IBnazn->OnNewRecord = [this](TDataSet* D) { IBnaznAfterInsert(D); };
     IBnazn->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
@@ -379,7 +382,13 @@ void TDM::bindRules() {
             CarryChangedKey(D, K, A);
         };
     IBkids->BeforeInsert = [this](TDataSet*) { StoreNewEmployee(); };
-    IBkids->AfterInsert = [this](TDataSet* D) { IBkidsAfterInsert(D); };
+    IBkids->OnNewRecord = [this](TDataSet* D) { IBkidsAfterInsert(D); };
+    // One edit of a window: a detail's edit is neither posted nor dropped by its master's
+    // steps, and a master leaves its record only once the unit's changes are answered for.
+    for (TDataSet* d : std::initializer_list<TDataSet*>{IBnazn, IBkids, IBgroup})
+        d->KeepsEditFromMaster = true;
+    IBQuery->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBQuery); };
+    IBpodr->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBpodr); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
     IBotp->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
@@ -408,7 +417,7 @@ void TDM::bindRules() {
 }
 
 void TDM::SetQueryLine(int FromEnd, const QString& Line) {
-    if (!SaveOnClose({IBQuery, IBnazn, IBkids})) Abort();
+    if (!SaveOnClose(UnitOf(IBQuery))) Abort();
     IBQuery->Close();
     TStrings* sql = IBQuery->GetSQL();
     sql->SetStrings(sql->Count() - FromEnd, Line);

@@ -8,6 +8,7 @@
 #include "DMUnit.h"
 #include "Dates.h"
 #include "FillDb.h"
+#include "GridInput.h"
 #include "MainUnit.h"
 #include "ReportDlgs.h"
 #include "SqlText.h"
@@ -499,20 +500,6 @@ TEST_F(CardTest, AnEmployeeWithEveryTabFilledIsSavedOnCloseAndReadBackAfterRecon
     EXPECT_EQ(f->DBText1->GetCaption(), QStringLiteral("О'Нейл-Коваль"));
 }
 
-// A click of the left button in the middle of a cell of a grid, as the mouse sends it.
-void ClickCell(TDBGridEh* G, int Col, int Row) {
-    const TRect r = G->CellRect(Col, Row);
-    QWidget* w = G->GetHandle();
-    const QPoint p = w->mapFromGlobal(QPoint(G->GetClientOrigin().X, G->GetClientOrigin().Y)) +
-                     QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(t, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::LeftButton,
-                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
-    }
-}
-
 // What the list's filter controls and sort markers show.
 QStringList FilterLook(TCardForm* F) {
     QStringList out;
@@ -972,7 +959,8 @@ TEST_F(CardTest, TheRecordCommandsStayOnWhileACellOrThePhotoIsBeingEdited) {
 
 // The record commands go by the card window's last focused data control while the focus is
 // elsewhere in the window: on a tab's title, or nowhere after a preview over it has closed.
-// ✓ saves the surname typed, or the child's name typed on another tab.
+// ✓ saves the surname typed, or the child's name typed on its tab. (A preview asks about what
+// is typed first: the surname is typed after it.)
 TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsElsewhere) {
     const auto parent = std::find_if(people.begin(), people.end(),
                                      [](const TGenEmployee& e) { return !e.Children.empty(); });
@@ -991,18 +979,15 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
         const char* Field;
         QString Sql; // reads the saved value
         std::function<void()> Elsewhere;
+        bool TypedAfter = false; // the value typed once the focus is elsewhere
     };
     const QString kidSql = QStringLiteral("select count(*) from KIDS where KID_TAB = ") +
                            SqlStr(parent->Tab) + QStringLiteral(" and KID_NAME = ");
     const Case cases[] = {
         {"the surname, then the tab's title", 0, [f] { return f->DBEdit1; }, DM->IBQuery, "FAMILY",
          familySql, [f] { f->PageControl1->SetFocus(); }},
-        {"a child, then the first tab's title", 5, [f] { return f->DBGridEh2; }, DM->IBkids,
-         "KID_NAME", kidSql,
-         [f] {
-             f->PageControl1->SetFocus();
-             f->PageControl1->SetActivePageIndex(0);
-         }},
+        {"a child, then the tab's title", 5, [f] { return f->DBGridEh2; }, DM->IBkids, "KID_NAME",
+         kidSql, [f] { f->PageControl1->SetFocus(); }},
         {"the surname, then a preview over the window", 0, [f] { return f->DBEdit1; }, DM->IBQuery,
          "FAMILY", familySql,
          [this] {
@@ -1017,7 +1002,8 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
              MainForm->N40->Click();
              QApplication::processEvents();
              QDir::setCurrent(previous);
-         }},
+         },
+         true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1027,12 +1013,16 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
         TWinControl* control = c.Typed();
         control->SetFocus();
         ASSERT_TRUE(control->Focused());
-        if (c.Data == DM->IBkids)
-            DM->IBkids->Append();
-        else
-            DM->IBQuery->Edit();
-        c.Data->FieldByName(QString::fromLatin1(c.Field))->SetAsString(typed);
+        const auto type = [&] {
+            if (c.Data == DM->IBkids)
+                DM->IBkids->Append();
+            else
+                DM->IBQuery->Edit();
+            c.Data->FieldByName(QString::fromLatin1(c.Field))->SetAsString(typed);
+        };
+        if (!c.TypedAfter) type();
         c.Elsewhere();
+        if (c.TypedAfter) type();
         EXPECT_EQ(modal.Pending(), 0);
         EXPECT_FALSE(control->Focused());
         ASSERT_EQ(CardForm, f);
@@ -1154,28 +1144,6 @@ TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
         EXPECT_EQ(CardForm, nullptr);
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     }
-}
-
-// Keys typed into a grid as the keyboard sends them: to the grid, or to its cell's editor once
-// one is open.
-QWidget* GridKeys(TDBGridEh* Grid) {
-    return Grid->GetEditorMode() && Grid->GetInplaceEditor() ? Grid->GetInplaceEditor()->GetHandle()
-                                                             : Grid->GetHandle();
-}
-void TypeKeys(TDBGridEh* Grid, const QString& Text) {
-    for (const QChar ch : Text) {
-        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(GridKeys(Grid), &down);
-        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(GridKeys(Grid), &up);
-    }
-}
-void PressInGrid(TDBGridEh* Grid, int QtKey) {
-    QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier);
-    QCoreApplication::sendEvent(GridKeys(Grid), &down);
-    QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier);
-    QCoreApplication::sendEvent(GridKeys(Grid), &up);
-    QApplication::processEvents();
 }
 
 // The first hire as an officer types it: a new card with its main data, on "Призначення" an

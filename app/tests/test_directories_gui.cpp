@@ -178,7 +178,9 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     EXPECT_EQ(Seen("PGROUP", "KODG = 771"), 1);
 }
 
-TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
+// The subdivision and its group are one change of the window: one question for both, naming
+// them, and one answer for both.
+TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksOnceForTheSubdivisionAndTheGroup) {
     struct Case {
         const char* Name;
         std::vector<int> Answers;
@@ -188,8 +190,8 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
         bool Clash; // the subdivision given another's code
     };
     const Case cases[] = {
-        {"yes to both", {mrYes, mrYes}, 2, true, 2, false},
-        {"no to both", {mrNo, mrNo}, 2, true, 0, false},
+        {"yes to both", {mrYes}, 1, true, 2, false},
+        {"no to both", {mrNo}, 1, true, 0, false},
         {"yes to a taken code keeps the window and the edit", {mrYes}, 2, false, 0, true},
         {"Скасувати keeps the window and both edits", {mrCancel}, 1, false, 0, false},
     };
@@ -227,8 +229,12 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
             ui.Answer(a);
         f->Close();
         QApplication::processEvents();
-        ASSERT_GE(int(ui.Asked.size()), c.Questions);
-        EXPECT_EQ(ui.Asked[0].Text, QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
+        ASSERT_EQ(int(ui.Asked.size()), c.Questions);
+        // (the group begun anew where the subdivision had none)
+        const QString text = ui.Asked[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("В базах проводились зміни. Зберегти зміни?")));
+        EXPECT_EQ(text.contains(QStringLiteral("Не збережено: підрозділ;")), !clash);
+        EXPECT_EQ(text.contains(QStringLiteral("група.")), !clash);
         EXPECT_EQ(ui.Asked[0].Kind, TScriptedInteraction::kMessageDlg);
         EXPECT_EQ(ui.Asked[0].Type, mtConfirmation);
         if (!c.Closed) {
@@ -240,17 +246,12 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
             ASSERT_NE(PodrForm, nullptr);
             // nothing typed is lost; No then lets the window go and keeps the old row
             EXPECT_EQ(F(podr, "NAIPODR")->GetAsString(), newPodr);
-            // (the group asked for too when it is being edited)
-            ui.Answer(mrNo);
             if (!clash) {
                 EXPECT_EQ(F(group, "NAIGR")->GetAsString(), newGroup);
-                ui.Answer(mrNo);
             }
+            ui.Answer(mrNo);
             PodrForm->Close();
             QApplication::processEvents();
-        } else {
-            EXPECT_EQ(ui.Asked[1].Text, ui.Asked[0].Text);
-            EXPECT_EQ(int(ui.Asked.size()), 2);
         }
         EXPECT_EQ(PodrForm, nullptr);
         EXPECT_FALSE(podr->GetActive());

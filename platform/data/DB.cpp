@@ -554,7 +554,8 @@ void TDataSet::dataEvent(TDataEvent Event, intptr_t Info) {
     default:
         break;
     }
-    if (disableCount == 0) {
+    // (what the controls hold is taken into the record also while they are not shown anew)
+    if (disableCount == 0 || Event == deUpdateRecord) {
         if (!dataSources.empty()) notifySources(Event, Info);
     } else if ((Event == deUpdateState && state == dsInactive) || Event == deLayoutChange) {
         enableEvent = deLayoutChange;
@@ -602,6 +603,7 @@ bool TDataSet::IsLinkedTo(TDataSource* DataSource) const {
 // ---- navigation -------------------------------------------------------------------------------
 
 void TDataSet::First() {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     ClearBuffers();
@@ -617,6 +619,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     checkBiDirectional();
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     ClearBuffers();
@@ -632,6 +635,7 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int Distance) {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     // One step forwards in a window of one record (no link shows more): the walk of a batch
@@ -732,6 +736,7 @@ void TDataSet::Resync(TResyncMode Mode) {
 }
 
 void TDataSet::Refresh() {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     fire(BeforeRefresh);
     UpdateCursorPos();
@@ -773,6 +778,7 @@ TBookmark TDataSet::GetBookmark() const {
 
 void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
     if (Bookmark.isEmpty()) return;
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     InternalGotoBookmark(Bookmark);
@@ -814,6 +820,7 @@ void TDataSet::CheckOperation(const std::function<void()>& Operation,
 }
 
 void TDataSet::beginInsertAppend() {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     CheckCanModify();
     fire(BeforeInsert);
@@ -1172,6 +1179,7 @@ bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyVal
 }
 
 bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     QList<TField*> keys;
     GetFieldList(keys, KeyFields);
