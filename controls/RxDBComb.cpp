@@ -106,7 +106,8 @@ void TCustomDBComboBox::Click() {
 }
 
 void TCustomDBComboBox::DropDown() {
-    dataLink->Edit();
+    // Opening the list changes nothing: the record's edit begins with a choice made in it
+    // (an abandoned one leaves the record as it was, not in edit).
     TCustomComboBox::DropDown();
 }
 
@@ -118,8 +119,11 @@ void TCustomDBComboBox::CloseUp() {
 
 void TCustomDBComboBox::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomComboBox::KeyDown(Key, Shift);
-    if (Key == VK_BACK || (Key >= 32 && Key <= 255))
-        if (!dataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
+    // only the keys that change the value begin the record's edit: the caret keys, F4 and
+    // Alt+Down (which open the list) leave the record as it is
+    const bool arrow = (Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt);
+    if (arrow || Key == VK_BACK || Key == VK_DELETE)
+        if (!dataLink->Edit() && arrow) Key = 0;
 }
 
 void TCustomDBComboBox::KeyPress(QChar& Key) {

@@ -1060,6 +1060,9 @@ class TCustomDBGridEh : public TCustomGrid {
     // --- editing questions
     bool CanEditModifyField();
     bool ColumnEditable(int DataCol);
+    // A grid that edits its cells is entered by Tab on the first (Shift+Tab: the last) column
+    // that can be edited.
+    TGridCoord TabEntryCell(bool Forward) override;
     // Editing existing records needs alopUpdateEh; a record being inserted may always be.
     bool CanEditByAllowedOperations();
     bool AcquireFocus();
@@ -1320,6 +1323,8 @@ protected:
     std::unique_ptr<TDBGridEhSelection> selection;
     // Writes the edit text into a date or date-time field, read as a typed date.
     void setTypedDate(TField* F);
+    // The column's title as a message names the field: the levels of a title joined.
+    static QString columnCaption(TColumnEh* Column);
     TCustomImageList* titleImages = nullptr;
     TDBGridEhAllowedOperations allowedOperations = AllDBGridEhOperations;
     std::unique_ptr<TFont> footerFont;

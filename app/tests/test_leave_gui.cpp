@@ -695,6 +695,73 @@ TEST_F(LeaveWindowsTest, EveryNewRecordStartsInItsFirstField) {
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
 }
 
+// Keys typed into the employee's number of an empty list of orders begin no order (nor throw
+// the keyboard elsewhere): they are refused with a message saying how an order is begun. An
+// order begun with "+" takes what is typed into its first field, wherever the keyboard was.
+TEST_F(LeaveWindowsTest, TheNumberOfAnEmptyListBeginsNoOrderAndPlusTakesTheTypedDate) {
+    MainForm->N32->Click();
+    QApplication::processEvents();
+    TOtpForm* f = OtpForm;
+    TIBQuery* otp = DM->IBotp;
+    ASSERT_TRUE(otp->IsEmpty());
+    TWinControl* date = f->FieldControl(QStringLiteral("DATAORD"));
+    TRxDBLookupCombo* number = f->RxDBLookupCombo1;
+    ASSERT_TRUE(date->Focused());
+    auto keyboard = [] { return static_cast<TWinControl*>(FindControl(GetFocus())); };
+    // Tab, Tab: the number
+    PressKey(keyboard(), Qt::Key_Tab);
+    PressKey(keyboard(), Qt::Key_Tab);
+    ASSERT_TRUE(number->Focused());
+    const QString told = QStringLiteral(
+        "У списку ще немає жодного запису. Щоб почати новий, натисніть «+» на панелі "
+        "інструментів (або Insert у списку), а тоді виберіть працівника.");
+    for (const QString& keys : {QStringLiteral("Дя"), QStringLiteral("00")}) {
+        SCOPED_TRACE(keys.toStdString());
+        ui.Asked.clear();
+        for (QChar ch : keys)
+            SendKey(number, ch.unicode(), QString(ch));
+        EXPECT_EQ(Texts(), QStringList(keys.size(), told));
+        EXPECT_EQ(otp->GetState(), dsBrowse);
+        EXPECT_TRUE(otp->IsEmpty());
+        EXPECT_TRUE(number->Focused());
+        EXPECT_FALSE(number->GetListVisible());
+    }
+    // nor does the list or an arrow choose one
+    ui.Asked.clear();
+    SendKey(number, Qt::Key_Down, QString(), Qt::AltModifier);
+    SendKey(number, Qt::Key_Down, QString());
+    EXPECT_EQ(Texts(), QStringList(2, told));
+    EXPECT_FALSE(number->GetListVisible());
+    EXPECT_EQ(otp->GetState(), dsBrowse);
+
+    // "+" with the keyboard in the number: the order starts in its date, and the date typed
+    // there is the order's
+    ui.Asked.clear();
+    for (TWinControl* from : {static_cast<TWinControl*>(number), date}) {
+        SCOPED_TRACE(from == date ? "from the date" : "from the number");
+        from->SetFocus();
+        // (the caret where the menu's or the tool bar's "+" may leave it: after the blanks)
+        if (from == date) static_cast<TCustomEdit*>(date)->SetSelStart(10);
+        Application->DoIdle();
+        DM->AInsert->Execute();
+        QApplication::processEvents();
+        ASSERT_TRUE(date->Focused());
+        TypeText(keyboard(), QStringLiteral("09.03.26"));
+        PressKey(keyboard(), Qt::Key_Tab);
+        EXPECT_EQ(Field(otp, "DATAORD"), QStringLiteral("09.03.2026"));
+        // and the surname typed into the number chooses the employee
+        number->SetFocus();
+        for (QChar ch : QStringLiteral("Ше"))
+            SendKey(number, ch.unicode(), QString(ch));
+        EXPECT_EQ(Field(otp, "TAB1"), QStringLiteral("00007"));
+        EXPECT_EQ(otp->GetState(), dsInsert);
+        otp->Cancel();
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    f->Close();
+    QApplication::processEvents();
+}
+
 // Tab in the number's list of a leave order takes the highlighted employee, as Return does, and
 // the next value typed goes into the next field.
 TEST_F(LeaveWindowsTest, TabInTheEmployeesNumberTakesTheHighlightedOne) {
@@ -898,7 +965,8 @@ TEST_F(LeaveWindowsTest, DatesAreTypedIntoTheLeaveSickLeaveAndTripWindowsAsPeopl
     EXPECT_EQ(Field(otp, "PERIODB"), QStringLiteral("01.03.2024"));
     EXPECT_EQ(Field(otp, "PERIODE"), QStringLiteral("28.02.2025"));
     typeOver(periodB, "0103224");
-    EXPECT_EQ(Texts(), QStringList{TypedDateError(QStringLiteral("01.03.224"))});
+    EXPECT_EQ(Texts(), QStringList{TypedDateError(QStringLiteral("01.03.224"),
+                                                  QStringLiteral("Надається щоріч. відп. з"))});
     EXPECT_EQ(OtpForm->GetActiveControl(), periodB);
     EXPECT_EQ(Field(otp, "PERIODB"), QStringLiteral("01.03.2024"));
     otp->Cancel();
