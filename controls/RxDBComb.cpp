@@ -85,6 +85,9 @@ bool TCustomDBComboBox::beginChange() {
     // field again, which must not undo what the user chose or typed.
     const int chosen = GetItemIndex();
     const QString text = GetText();
+    // the value the field holds chosen again changes nothing: no edit begins for it
+    if (!dataLink->GetEditing())
+        if (TField* f = dataLink->GetField(); f && GetComboText() == f->GetText()) return true;
     if (!dataLink->Edit()) return false;
     ++showing;
     if (GetItemIndex() != chosen) SetItemIndex(chosen);

@@ -290,7 +290,10 @@ void TCustomDateEdit::checkValidDate() {
         throw EConvertError(TypedDateError(GetText(), ControlCaption(this)));
     formatting = true;
     TScopeGuard reset([this] { formatting = false; });
+    // shown in full, and still typed by the user (Esc puts back what was there before)
+    const bool typed = modified;
     SetDate(d);
+    modified = modified || typed;
     reset.End();
 }
 

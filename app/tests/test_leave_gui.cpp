@@ -10,6 +10,7 @@
 #include "DMUnit.h"
 #include "HealthUnit.h"
 #include "IBSQL.h"
+#include "KeyboardFocus.h"
 #include "MainUnit.h"
 #include "OtpUnit.h"
 #include "PdfTools.h"
@@ -631,6 +632,120 @@ TEST_F(LeaveWindowsTest, ASheetThatEndsBeforeItBeginsIsRefusedAndKeptAsTyped) {
               1);
     f->Close();
     QApplication::processEvents();
+}
+
+// The numbers of a sheet as typed, in its fields and in its list alike: a negative number of
+// days or sum is refused, named by its field, and the sheet stays; a comma in the days and a
+// number too large are refused as the field is left.
+TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarge) {
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    THealthForm* f = HealthForm;
+    TIBQuery* hel = DM->IBhel;
+    DM->AInsert->Execute();
+    f->RxDBLookupCombo1->SetValue(QStringLiteral("00012"));
+    Type(f->FieldControl(QStringLiteral("HEL_NUM")), QStringLiteral("В-4"));
+    const auto type = [&](const char* Name, const char* Keys) {
+        auto* c = static_cast<TCustomEdit*>(f->FieldControl(QString::fromLatin1(Name)));
+        c->SetFocus();
+        c->SelectAll();
+        TypeText(c, QString::fromUtf8(Keys));
+        PressKey(c, Qt::Key_Tab);
+        return c;
+    };
+    struct {
+        const char* Field;
+        const char* Typed;
+        const char* Message;
+    } refusedOnExit[] = {
+        {"HEL_DAYS", "1,5",
+         "Поле «Кількість днів» приймає лише цілі числа, а «1,5» — дробове. Введіть ціле "
+         "число."},
+        {"HEL_SUM", "123456789",
+         "Число 123456789 завелике для поля «Сума виплати»: найбільше — 9999999,99."},
+    };
+    for (const auto& r : refusedOnExit) {
+        SCOPED_TRACE(r.Typed);
+        ui.Asked.clear();
+        TCustomEdit* c = type(r.Field, r.Typed);
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(r.Message)});
+        EXPECT_TRUE(c->Focused());
+        EXPECT_EQ(c->GetText(), QString::fromUtf8(r.Typed));
+        PressKey(c, Qt::Key_Escape);
+    }
+    struct {
+        const char* Field;
+        const char* Typed;
+        const char* Message;
+    } refusedOnPost[] = {
+        {"HEL_DAYS", "-1",
+         "Поле «Кількість днів» не приймає від'ємних чисел, а в ньому -1. Виправте число."},
+        {"HEL_SUM", "-250,5",
+         "Поле «Сума виплати» не приймає від'ємних чисел, а в ньому -250,50. Виправте число."},
+    };
+    for (const auto& r : refusedOnPost) {
+        SCOPED_TRACE(r.Typed);
+        type(r.Field, r.Typed);
+        ui.Asked.clear();
+        EXPECT_THROW(DM->APost->Execute(), EAbort);
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(r.Message)});
+        EXPECT_EQ(hel->GetState(), dsInsert);
+        EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-4"));
+        // the keyboard on the field: in its edit, or in its column of the list
+        EXPECT_TRUE(f->FieldControl(QString::fromLatin1(r.Field))->Focused() ||
+                    (KeyboardIn() == f->DBGridEh1 &&
+                     f->DBGridEh1->GetSelectedField()->GetFieldName() == r.Field));
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
+        type(r.Field, "5");
+    }
+    ui.Asked.clear();
+    DM->APost->Execute();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'В-4' and "
+                                   "HEL_DAYS = 5 and HEL_SUM = 5")),
+              1);
+    // in the list, too
+    f->DBGridEh1->SetFocus();
+    f->DBGridEh1->SetSelectedIndex(8); // "Кільк.днів"
+    QApplication::processEvents();
+    SendKey(f->DBGridEh1, Qt::Key_Minus, QStringLiteral("-"));
+    TypeText(f->DBGridEh1->GetInplaceEditor(), QStringLiteral("3"));
+    PressKey(f->DBGridEh1->GetInplaceEditor(), Qt::Key_Return);
+    ui.Asked.clear();
+    EXPECT_THROW(DM->APost->Execute(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Кількість днів» не приймає від'ємних "
+                                                  "чисел, а в ньому -3. Виправте число.")});
+    EXPECT_EQ(Count(QStringLiteral("select HEL_DAYS from HEALTH")), 5);
+    hel->Cancel();
+    f->Close();
+    QApplication::processEvents();
+}
+
+// A trip that ends before it begins prints nothing: told, with both dates, the keyboard in its
+// end date.
+TEST_F(LeaveWindowsTest, ATripThatEndsBeforeItBeginsIsToldAndNotPrinted) {
+    bool endFocused = false;
+    modal.Push([&endFocused](TCustomForm* F) {
+        auto* c = static_cast<TCmdrForm*>(F);
+        for (auto [edit, keys] :
+             {std::pair{c->DateEdit2, "15012025"}, {c->DateEdit3, "10012025"}}) {
+            edit->SetFocus();
+            edit->SelectAll();
+            TypeText(edit, QString::fromLatin1(keys));
+        }
+        c->BitBtn2->Click();
+        c->BitBtn3->Click();
+        endFocused = c->DateEdit3->Focused();
+        c->BitBtn1->Click();
+    });
+    MainForm->N55->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    const QString told = QStringLiteral("Відрядження не може закінчитися раніше, ніж почалося: "
+                                        "дата «по» (10.01.2025) раніше за дату «з» (15.01.2025). "
+                                        "Виправте дати.");
+    EXPECT_EQ(Texts(), (QStringList{told, told}));
+    EXPECT_TRUE(endFocused);
+    EXPECT_EQ(PreviewForm, nullptr);
 }
 
 // Every record begun in a window starts in its first field (its first column in a list edited
