@@ -739,6 +739,13 @@ void TCardForm::FormCreate(TObject*) {
         d->Open();
     rememberList();
     DateEd->OnChange = [this](TObject* S) { DateEdChange(S); };
+    // Esc puts back the date the list shows (one typed and refused, or half typed)
+    DateEd->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
+        if (Key != VK_ESCAPE || !Shift.Empty() || DateEd->GetText() == shown.Date) return;
+        DateEd->SetText(shown.Date);
+        DateEd->SelectAll();
+        Key = 0;
+    };
     DateEd->OnExit = [this](TObject* S) {
         // a whole date of no year a record may hold is refused, the keyboard stays, and Esc
         // puts back the date the list shows

@@ -81,7 +81,9 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
          },
          [&] { return born->GetText() == QStringLiteral("05.03.226 "); }},
         {"tab is refused at once, with the message", [] { MenuKeys("Tab"); },
-         [] { return MessageBoxShown(QStringLiteral("«05.03.226» — не дата.")); }},
+         [] {
+             return MessageBoxShown(QStringLiteral("Поле «Дата народж.»: «05.03.226» — не дата."));
+         }},
         {"screenshot of the message", [] { Shot("dates-card-refused"); }, [] { return true; }},
         {"return closes the message: the keyboard stays in the birth date",
          [] {
@@ -145,8 +147,8 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
 
 // A user clicks into a date and types: entering by the click selects the date, so the typing
 // replaces it (it landed where the click put the caret: "05.03.1986" over 02.08.1975 gave
-// "02.08.0503"); a click past the blanks of an empty date puts the caret where typing goes
-// on, not at the end where nothing can be typed.
+// "02.08.0503"); a click into the date that has the keyboard, past the blanks of an empty one
+// too, selects it as the first click does, and typing lands from its start.
 TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
@@ -173,7 +175,7 @@ TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
              X11ClickAt(ended, ended->GetWidth() - 30, ended->GetHeight() / 2);
          },
          [&] {
-             return ended->Focused() && ended->GetSelLength() == 0 && ended->GetSelStart() == 0 &&
+             return ended->Focused() && ended->GetSelLength() == 10 &&
                     ended->GetText() == QStringLiteral("  .  .    ");
          }},
         {"the digits typed land from its start", [] { X11::Type(QStringLiteral("0102")); },
