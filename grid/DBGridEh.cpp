@@ -602,13 +602,13 @@ void TCustomDBGridEh::UpdateData() {
         setTypedDate(f);
     } else {
         // a number the field cannot take as typed is refused whole, naming the column
-        if (const QString error = NumberTextError(f, editText, columnCaption(c)); !error.isEmpty())
+        if (const QString error = NumberTextError(f, editText, ColumnCaption(c)); !error.isEmpty())
             throw EConvertError(error);
         f->SetText(editText);
     }
 }
 
-QString TCustomDBGridEh::columnCaption(TColumnEh* Column) {
+QString TCustomDBGridEh::ColumnCaption(TColumnEh* Column) {
     if (!Column) return QString();
     // a title of several levels reads from the top: "Підстава|№" is "Підстава №"
     QString caption = Column->GetTitle()->GetCaption();
@@ -635,7 +635,7 @@ void TCustomDBGridEh::setTypedDate(TField* F) {
             F->SetAsDateTime(d);
             return;
         }
-        throw EConvertError(TypedDateError(editText, columnCaption(ColumnAt(GetSelectedIndex()))));
+        throw EConvertError(TypedDateError(editText, ColumnCaption(ColumnAt(GetSelectedIndex()))));
     }
 }
 

@@ -1060,6 +1060,8 @@ class TCustomDBGridEh : public TCustomGrid {
     // --- editing questions
     bool CanEditModifyField();
     bool ColumnEditable(int DataCol);
+    // The column's title as a message names its cells: the levels of a title joined.
+    static QString ColumnCaption(TColumnEh* Column);
     // A grid that edits its cells is entered by Tab on the first (Shift+Tab: the last) column
     // that can be edited.
     TGridCoord TabEntryCell(bool Forward) override;
@@ -1323,8 +1325,6 @@ protected:
     std::unique_ptr<TDBGridEhSelection> selection;
     // Writes the edit text into a date or date-time field, read as a typed date.
     void setTypedDate(TField* F);
-    // The column's title as a message names the field: the levels of a title joined.
-    static QString columnCaption(TColumnEh* Column);
     TCustomImageList* titleImages = nullptr;
     TDBGridEhAllowedOperations allowedOperations = AllDBGridEhOperations;
     std::unique_ptr<TFont> footerFont;

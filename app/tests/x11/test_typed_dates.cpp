@@ -29,17 +29,6 @@ void selectDate(TWinControl* E) {
     X11::Key(QStringLiteral("Home shift+End"));
 }
 
-// A date's keys as xdotool names them on the Ukrainian layout: "01.12.2026" becomes
-// "0 1 period 1 2 period 2 0 2 6" (the key that gives "." there).
-QString keysOf(const QString& Date) {
-    QStringList keys;
-    for (QChar c : Date)
-        keys << (c == u'.'   ? QStringLiteral("period")
-                 : c == u',' ? QStringLiteral("comma")
-                             : QString(c));
-    return keys.join(u' ');
-}
-
 class TypedDatesX11 : public X11Test {};
 
 TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedShort) {
@@ -62,7 +51,7 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
          },
          [&] { return born && born->Focused() && born->GetSelLength() == 10; }},
         {"05.03.1986 typed with the dot key",
-         [] { X11::Key(keysOf(QStringLiteral("05.03.1986"))); },
+         [] { X11::Key(DateKeys(QStringLiteral("05.03.1986"))); },
          [&] {
              return born->GetText() == QStringLiteral("05.03.1986") &&
                     DM->IBQuery->GetState() == dsEdit;
@@ -130,7 +119,7 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
         {"\"станом на\" typed short with commas, then tab",
          [] {
              selectDate(CardForm->DateEd);
-             X11::Key(keysOf(QStringLiteral("1,3,24")) + QStringLiteral(" Tab"));
+             X11::Key(DateKeys(QStringLiteral("1,3,24")) + QStringLiteral(" Tab"));
          },
          [] {
              return CardForm->DateEd->GetText() == QStringLiteral("01.03.2024") &&
@@ -165,7 +154,7 @@ TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
          },
          [&] { return born && ended && born->Focused() && born->GetSelLength() == 10; }},
         {"the date typed with its dots replaces it",
-         [] { X11::Key(keysOf(QStringLiteral("05.03.1986"))); },
+         [] { X11::Key(DateKeys(QStringLiteral("05.03.1986"))); },
          [&] { return born->GetText() == QStringLiteral("05.03.1986"); }},
         {"the tool bar's ✗ drops it", [] { ClickToolButton(10); },
          [] { return DM->IBQuery->GetState() == dsBrowse; }},
@@ -199,9 +188,9 @@ TEST_F(TypedDatesX11, APeriodAndADateTypedWithDotsReachTheReports) {
         {"both ends typed with the dot key",
          [] {
              selectDate(PeriodForm->DateEdit1);
-             X11::Key(keysOf(QStringLiteral("01.12.2025")));
+             X11::Key(DateKeys(QStringLiteral("01.12.2025")));
              selectDate(PeriodForm->DateEdit2);
-             X11::Key(keysOf(QStringLiteral("01.12.2026")));
+             X11::Key(DateKeys(QStringLiteral("01.12.2026")));
          },
          [] {
              return PeriodForm->DateEdit1->GetText() == QStringLiteral("01.12.2025") &&

@@ -29,14 +29,6 @@
 
 namespace {
 
-// A date's keys as xdotool names them on the Ukrainian layout ("." is the key right of "ю").
-QString keysOf(const QString& Date) {
-    QStringList keys;
-    for (QChar c : Date)
-        keys << (c == u'.' ? QStringLiteral("period") : QString(c));
-    return keys.join(u' ');
-}
-
 // A click on the entry of the shown pop-up menu whose text begins with Text, not waited for:
 // the entry may bring up a message box, whose loop would hold a step that waited.
 void ClickMenuEntry(const QString& Text) {
@@ -204,7 +196,7 @@ TEST_F(TypedValuesX11, AClickIntoTheFocusedDateAndTheDigitsTypedTakeTheWholeDate
              tab = FieldText(DM->IBQuery, "TAB");
              born = dynamic_cast<TDBDateEdit*>(CardForm->FieldControl(QStringLiteral("BDATE")));
              FocusByClick(born);
-             X11::Key(keysOf(QStringLiteral("05.03.1986")));
+             X11::Key(DateKeys(QStringLiteral("05.03.1986")));
              ClickToolButton(9);
          },
          [&] { return bornInDatabase() == QStringLiteral("05.03.1986"); }},
@@ -365,7 +357,7 @@ TEST_F(TypedValuesX11, TheLeaveNumberBeginsNoOrderAndPlusTakesTheDateTyped) {
         {"the tool bar's + begins an order in its date", [] { ClickToolButton(5); },
          [&] { return otp->GetState() == dsInsert && date->Focused(); }},
         {"09.03.26 typed with the dot key, then Tab",
-         [] { X11::Key(keysOf(QStringLiteral("09.03.26")) + QStringLiteral(" Tab")); },
+         [] { X11::Key(DateKeys(QStringLiteral("09.03.26")) + QStringLiteral(" Tab")); },
          [&] { return FieldText(otp, "DATAORD") == QStringLiteral("09.03.2026"); }},
         {"Tab to the number, the beginning of a surname typed: the employee chosen",
          [&] {
@@ -391,7 +383,7 @@ TEST_F(TypedValuesX11, TheLeaveNumberBeginsNoOrderAndPlusTakesTheDateTyped) {
          [] { MenuKeys("Down Down Down Down Down Return"); },
          [&] { return otp->GetState() == dsInsert && date->Focused(); }},
         {"09.03.26 typed, then Tab",
-         [] { X11::Key(keysOf(QStringLiteral("09.03.26")) + QStringLiteral(" Tab")); },
+         [] { X11::Key(DateKeys(QStringLiteral("09.03.26")) + QStringLiteral(" Tab")); },
          [&] { return FieldText(otp, "DATAORD") == QStringLiteral("09.03.2026"); }},
         {"the tool bar's ✗ drops it", [] { ClickToolButton(10); },
          [&] { return otp->GetState() == dsBrowse && otp->IsEmpty(); }},
