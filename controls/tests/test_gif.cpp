@@ -517,6 +517,95 @@ TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
     }
 }
 
+// An animation shown frame after frame, over and over, holds at most GIFDecodedBytesLimit of
+// decoded frames: those shown longest ago go, and come back with the same pixels when shown
+// again. An ordinary animation stays decoded whole, each frame decoded once however often it
+// plays; a long one of screen-sized frames played through holds its ceiling, not a gigabyte.
+TEST(GIFImage, AnAnimationPlayedHoldsItsDecodedFramesWithinTheCeiling) {
+    struct Restore {
+        int64_t limit = GIFDecodedBytesLimit;
+        ~Restore() { GIFDecodedBytesLimit = limit; }
+    } restore;
+    constexpr int W = 320, H = 240, Frames = 40;
+    constexpr int64_t FrameBytes = int64_t(W) * H * 4;
+    TGIFImage made;
+    for (int i = 0; i < Frames; ++i) {
+        TBitmap b;
+        b.SetImage(pattern(W, H, 200, uint32_t(i + 1)));
+        made.AddFrame(&b);
+    }
+    made.SetLooping(true);
+    const QByteArray file = save(made);
+    struct Case {
+        const char* Name;
+        int64_t Limit;
+        bool AllKept;
+    };
+    const Case cases[] = {
+        {"an ordinary animation, the ceiling as it is", GIFDecodedBytesLimit, true},
+        {"a ceiling of six frames", 6 * FrameBytes, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GIFDecodedBytesLimit = c.Limit;
+        TGIFImage g;
+        load(g, file);
+        ASSERT_EQ(g.GetCount(), Frames);
+        TBitmap screen(W, H);
+        std::vector<QImage> shown;
+        std::vector<TBitmap*> decoded;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < Frames; ++i) {
+                g.SetFrameIndex(i);
+                screen.GetCanvas()->Draw(0, 0, &g);
+                EXPECT_LE(g.GetDecodedBytes(), c.Limit);
+                TBitmap* b = g.GetFrames(i)->GetBitmap();
+                if (pass == 0) {
+                    shown.push_back(screen.GetImage().copy());
+                    decoded.push_back(b);
+                    continue;
+                }
+                ASSERT_TRUE(samePixels(screen.GetImage(), shown[size_t(i)])) << "frame " << i;
+                if (c.AllKept) {
+                    EXPECT_EQ(b, decoded[size_t(i)]) << "frame " << i << " decoded again";
+                }
+            }
+        EXPECT_EQ(g.GetDecodedBytes(), c.AllKept ? Frames * FrameBytes : 6 * FrameBytes);
+        // every frame as an independent reader decodes it
+        const std::vector<QImage> qt = qtFrames(file);
+        ASSERT_EQ(int(qt.size()), Frames);
+        for (int i = 0; i < Frames; i += 13)
+            EXPECT_TRUE(samePixels(shown[size_t(i)], qt[size_t(i)])) << "frame " << i;
+    }
+
+    // 160 frames of 640 × 480 played through: what the process gains stays near the ceiling
+    // (all of them decoded would take 197 MB)
+    GIFDecodedBytesLimit = restore.limit;
+    QImage stripes(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            stripes.setPixel(x, y, (y / 8) % 2 ? qRgb(200, 30, 30) : qRgb(250, 250, 240));
+    TBitmap b;
+    b.SetImage(stripes);
+    TGIFImage one;
+    one.Assign(&b);
+    const HeadAndFrame p = splitFrame(save(one));
+    QByteArray longFile = p.Head;
+    for (int i = 0; i < 160; ++i)
+        longFile += p.Frame;
+    longFile += ';';
+    TGIFImage g;
+    const int64_t grown = peakGrowth([&] {
+        load(g, longFile);
+        for (int i = 0; i < g.GetCount(); ++i)
+            (void)g.GetFrames(i)->GetBitmap();
+    });
+    ASSERT_EQ(g.GetCount(), 160);
+    EXPECT_LE(g.GetDecodedBytes(), GIFDecodedBytesLimit);
+    if (grown >= 0) {
+        EXPECT_LT(grown, GIFDecodedBytesLimit + longFile.size() * 3 + (16 << 20));
+    }
+}
+
 // A frame past 8 megapixels, or frames together past 256, are refused with the message that says
 // so, before their pixels take any memory; frames of no size are refused as damaged (they would
 // be written back as frames no reader takes). In either mode of damage tolerance.
