@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DMUnit.h"
+#include "DatabaseFaults.h"
 #include "Dialogs.h"
 #include "ErrorTexts.h"
 #include "Forms.h"
@@ -8,10 +9,10 @@
 #include "Schema.h"
 #include "varer.h"
 
-#include <QFileInfo>
+#include <cstdio>
 
 QString FormConnectionString() {
-    return TypeSvr == 0 ? PathFileSvr : NameSvr + u':' + PathFileSvr;
+    return ServerMode() ? NameSvr + u':' + PathFileSvr : PathFileSvr;
 }
 
 QString ConnectErrorText(const QString& Name) {
@@ -26,7 +27,7 @@ namespace {
 void splitName(const QString& Name, QString& Host, QString& Path) {
     const qsizetype colon = Name.indexOf(u':');
     // a drive letter ("C:\...") is no server
-    if (TypeSvr != 0 && colon > 1) {
+    if (ServerMode() && colon > 1) {
         Host = Name.left(colon);
         Path = Name.mid(colon + 1);
     } else {
@@ -35,127 +36,106 @@ void splitName(const QString& Name, QString& Host, QString& Path) {
     }
 }
 
-bool says(const QString& Text, const char* Words) {
-    return Text.contains(QLatin1String(Words), Qt::CaseInsensitive);
-}
-
 } // namespace
-
-TConnectCause ConnectCause(const QString& Name, const QString& EngineText) {
-    if (Name.trimmed().isEmpty()) return ccNoPath;
-    QString host, path;
-    splitName(Name, host, path);
-    if (!host.isEmpty()) {
-        if (says(EngineText, "Failed to locate host machine")) return ccNoHost;
-        // (a server that hangs lets the connection's time run out: the client then says the
-        // connection was rejected)
-        if (says(EngineText, "Unable to complete network request") ||
-            says(EngineText, "Connection refused") || says(EngineText, "timed out") ||
-            says(EngineText, "connection rejected by remote interface"))
-            return ccServerDown;
-        if (says(EngineText, "user name and password are not defined")) return ccLoginRefused;
-    } else {
-        // the file itself says more than the engine's words
-        const QFileInfo file(path);
-        if (!file.exists()) return ccNoFile;
-        if (file.isDir()) return ccFolder;
-        if (DatabaseFileInUse(path)) return ccInUse;
-    }
-    if (says(EngineText, "Is a directory")) return ccFolder;
-    if (says(EngineText, "not a valid database") ||
-        says(EngineText, "File size is less than expected"))
-        return ccNotDatabase;
-    if (says(EngineText, "no permission for read-write access") ||
-        says(EngineText, "Permission denied") || says(EngineText, "Operation not permitted") ||
-        says(EngineText, "Read-only file system"))
-        return ccNoRights;
-    if (says(EngineText, "No such file or directory")) return ccNoFile;
-    return ccUnknown;
-}
 
 QString ConnectFailureText(const QString& Name, const QString& EngineText) {
     QString host, path;
     splitName(Name, host, path);
-    const QString head = QStringLiteral("Помилка підключення до бази ") + Name + u'.';
     const QString settings = QStringLiteral("«Сервіс» → «Настройки»");
-    QString text;
+    const TDatabaseFault fault = ConnectFault(Name, EngineText);
+    // The cause under the head, and what to do about it; a new database is offered only where
+    // there is none.
+    QString head = QStringLiteral("Помилка підключення до бази ") + Name + u'.';
+    QString advice;
     bool engine = true; // the engine's text goes below
-    switch (ConnectCause(Name, EngineText)) {
-    case ccNoPath:
-        // Nothing was tried: say what the settings lack instead of naming no database.
-        engine = false;
-        text = ConnectErrorText(Name) +
-               (PathFileSvr.trimmed().isEmpty()
-                    ? QStringLiteral("\n\nШлях до бази не задано: виберіть %1 і вкажіть файл бази.")
-                          .arg(settings)
-                    : QStringLiteral("\n\nУ настройках вказано файл бази «%1», але рядок "
-                                     "підключення до нього не складено: виберіть %2 і натисніть "
-                                     "OK.")
-                          .arg(PathFileSvr, settings));
+    switch (fault) {
+    case dfNoPath:
+        // Nothing was tried: no name to cite, only what the settings lack.
+        return PathFileSvr.trimmed().isEmpty()
+                   ? QStringLiteral("Помилка підключення до бази: шлях до бази не задано. "
+                                    "Виберіть %1 і вкажіть файл бази.")
+                         .arg(settings)
+                   : QStringLiteral("Помилка підключення до бази «%1»: рядок підключення до неї не "
+                                    "складено. Виберіть %2 і натисніть OK.")
+                         .arg(PathFileSvr, settings);
+    case dfNoFile:
+        engine = !host.isEmpty();
+        head = ConnectErrorText(Name);
         break;
-    case ccNoFile:
-        if (host.isEmpty()) {
-            engine = false;
-            text = ConnectErrorText(Name) + QStringLiteral("\n\nФайлу «%1» немає.").arg(path);
-        } else {
-            text = ConnectErrorText(Name) +
-                   QStringLiteral("\n\nНа сервері «%1» немає файлу «%2».").arg(host, path);
-        }
+    case dfFolder:
+        advice = QStringLiteral("Виберіть %1 і вкажіть шлях до самого файлу бази.").arg(settings);
         break;
-    case ccFolder:
-        text = head + QStringLiteral("\n\n«%1» — це папка, а не файл бази. Виберіть %2 і вкажіть "
-                                     "шлях до самого файлу бази.")
-                          .arg(path, settings);
+    case dfNotDatabase:
+        advice = QStringLiteral("Перевірте в %1, чи вказано саме файл бази. Не створюйте нову базу "
+                                "на його місці, поки не з'ясуєте, що це за файл.")
+                     .arg(settings);
         break;
-    case ccNotDatabase:
-        text = head +
-               QStringLiteral("\n\nФайл «%1» не є базою даних програми (або пошкоджений так, що "
-                              "його не відкрити). Перевірте в %2, чи вказано саме файл бази. Не "
-                              "створюйте нову базу на його місці, поки не з'ясуєте, що це за "
-                              "файл.")
-                   .arg(path, settings);
+    case dfNoRights:
+        advice = QStringLiteral("Програма працює з базою тільки із записом: попросіть "
+                                "адміністратора дати доступ, потім виберіть %1 і натисніть OK. "
+                                "Дані у файлі цілі: не відновлюйте і не створюйте базу заново.")
+                     .arg(settings);
         break;
-    case ccNoRights:
-        text = head + QStringLiteral("\n\nНемає права записувати у файл бази «%1»: до нього немає "
-                                     "доступу, його захищено від змін або диск лише для "
-                                     "читання, а програма працює з базою тільки із записом. "
-                                     "Попросіть адміністратора дати доступ, потім виберіть %2 і "
-                                     "натисніть OK. Дані у файлі цілі: не відновлюйте і не "
-                                     "створюйте базу заново.")
-                          .arg(path, settings);
+    case dfInUse:
+        engine = !host.isEmpty();
+        advice = QStringLiteral("Поки вона працює з базою, підключитися до неї не можна. Закрийте "
+                                "ту програму і виберіть %1 → OK. Не відновлюйте і не створюйте "
+                                "базу заново: її дані цілі.")
+                     .arg(settings);
         break;
-    case ccInUse:
-        engine = false;
-        text = ConnectErrorText(Name) +
-               QStringLiteral("\n\nБазу відкрила інша програма (можливо, ще одна копія цієї "
-                              "програми): поки вона працює з базою, підключитися до неї не можна. "
-                              "Закрийте ту програму і виберіть «Настройки» → OK. Не відновлюйте і "
-                              "не створюйте базу заново: її дані цілі.");
+    case dfNoRoom:
+        advice = QStringLiteral("Звільніть місце, потім виберіть %1 і натисніть OK.").arg(settings);
         break;
-    case ccServerDown:
-        text = head + QStringLiteral("\n\nСервер бази даних «%1» не відповідає: чи він "
-                                     "запущений? Переконайтеся, що сервер працює і мережа до "
-                                     "нього є, потім виберіть %2 і натисніть OK. Не створюйте "
-                                     "нову базу: дані на сервері цілі.")
-                          .arg(host, settings);
+    case dfServerDown:
+        advice = QStringLiteral("Переконайтеся, що сервер працює і мережа до нього є, потім "
+                                "виберіть %1 і натисніть OK. Не створюйте нову базу: дані на "
+                                "сервері цілі.")
+                     .arg(settings);
         break;
-    case ccNoHost:
-        text = head + QStringLiteral("\n\nКомп'ютера «%1» у мережі не знайдено. Перевірте назву "
-                                     "або IP-адресу сервера в %2.")
-                          .arg(host, settings);
+    case dfNoHost:
+        advice = QStringLiteral("Перевірте назву або IP-адресу сервера в %1.").arg(settings);
         break;
-    case ccLoginRefused:
-        text = head + QStringLiteral("\n\nСервер «%1» не прийняв ім'я користувача і пароль "
-                                     "програми. Попросіть адміністратора сервера перевірити "
-                                     "користувача SYSDBA.")
-                          .arg(host);
+    case dfLoginRefused:
+    case dfSignInRights:
+        // the sentence of the cause says what to check
         break;
-    case ccUnknown:
-        text = ConnectErrorText(Name);
+    default:
+        head = ConnectErrorText(Name);
         break;
     }
+    QString text = head;
+    if (const QString cause = FaultText(fault, {host, path}); !cause.isEmpty())
+        text += QStringLiteral("\n\n") + cause;
+    if (!advice.isEmpty()) text += u' ' + advice;
     if (engine && !EngineText.trimmed().isEmpty()) text += QStringLiteral("\n\n") + EngineText;
     return text;
+}
+
+QString LoginRefusedText(const QString& Host) {
+    const QString settings = QStringLiteral("«Сервіс» → «Настройки»");
+    if (UserNameSvr.trimmed().isEmpty())
+        return QStringLiteral("Зв'язок із сервером «%1» є, але сервер не прийняв ім'я або "
+                              "пароль, з якими програма входить, коли в настройках їх не "
+                              "вказано (користувач «%2»). Впишіть у %3 ім'я користувача і "
+                              "пароль для програми, які дає адміністратор сервера.")
+            .arg(Host, SignInUser(), settings);
+    return QStringLiteral("Зв'язок із сервером «%1» є, але сервер не прийняв ім'я або пароль: "
+                          "користувача «%2» з таким паролем на ньому немає. Перевірте ім'я "
+                          "користувача і пароль у %3: у паролі великі й малі літери різні, і "
+                          "набирати його треба на тій самій розкладці клавіатури, що й тоді, "
+                          "коли його задавали. Ім'я і пароль для програми дає адміністратор "
+                          "сервера.")
+        .arg(Host, SignInUser(), settings);
+}
+
+QString SignInRightsText(const QString& Host) {
+    return QStringLiteral("Користувач «%1», з яким програма входить на сервер «%2», не має на "
+                          "це права: резервувати й відновлювати базу може лише її власник, а "
+                          "відновлення і нова база потребують ще й права створювати бази на "
+                          "сервері. Попросіть адміністратора сервера перевірити, що база "
+                          "належить цьому користувачеві і що він має право створювати бази, або "
+                          "вкажіть у «Сервіс» → «Настройки» ім'я і пароль власника бази.")
+        .arg(SignInUser(), Host);
 }
 
 QString LostConnectionText() {
@@ -244,7 +224,14 @@ void EndWithoutAsking() {
             }
         }
     }
-    if (SettingsLoaded()) SaveSettings();
+    // A file that cannot be written is told where a program ended so is heard of: the
+    // database is let go all the same.
+    QString failure;
+    if (SettingsLoaded() && !TrySaveSettings(failure))
+        std::fprintf(stderr, "%s\n",
+                     (failure + QStringLiteral(" Настройки цього сеансу не збережено."))
+                         .toUtf8()
+                         .constData());
     if (DM) DisconnectDatabase();
 }
 
@@ -273,13 +260,17 @@ bool ConnectDatabase(const TWaitHook& Wait) {
 }
 
 bool ConnectAtStart(const std::function<bool()>& AskSettings) {
+    QString notKept;
     if (PathFileSvr.isEmpty() || FullNameSvr.isEmpty()) {
         if (AskSettings && AskSettings()) {
             FullNameSvr = FormConnectionString();
+            notKept = KeepChangedSettings();
             DisconnectDatabase();
             DM->Database->GetParams()->Clear();
             DM->Database->GetParams()->AddStrings(ConnectionLines());
         }
     }
-    return ConnectDatabase();
+    const bool connected = ConnectDatabase();
+    TellSettingsNotKept(notKept);
+    return connected;
 }

@@ -43,30 +43,28 @@ bool ConnectDatabase(const TWaitHook& Wait = {});
 void DisconnectDatabase();
 // The end of a run the system asked for (a logout or a shutdown): nothing is asked; an edit in
 // progress and the changes not yet written are dropped, never written in part; the settings are
-// written as at a normal exit (when they were read) and the connection is closed.
+// written as at a normal exit (when they were read; a file that cannot be written is told on
+// standard error) and the connection is closed, whatever failed before.
 void EndWithoutAsking();
 // At start: when no database is configured yet, AskSettings (the settings dialog) is shown;
 // on its OK the connection string is formed. Then connects in any case.
 bool ConnectAtStart(const std::function<bool()>& AskSettings);
 
+// "Помилка підключення до бази <Name>. Перевірте настройки або створіть нову базу.": the
+// message of a failure that a new database may answer.
 QString ConnectErrorText(const QString& Name);
 
-// Why connecting to the database Name failed, as far as the engine's text (EngineText) and, for
-// a local file, the file itself tell.
-enum TConnectCause {
-    ccUnknown,
-    ccNoPath,       // the settings name no database
-    ccNoFile,       // no such file (here or on the server)
-    ccFolder,       // the name is a folder
-    ccNotDatabase,  // the file is not a database (or damaged past opening)
-    ccNoRights,     // the file cannot be written (rights, an immutable file, a read-only disk)
-    ccInUse,        // another program has the local file open
-    ccServerDown,   // the server does not answer
-    ccNoHost,       // no computer of that name
-    ccLoginRefused, // the server refused the program's user and password
-};
-TConnectCause ConnectCause(const QString& Name, const QString& EngineText);
 // The message of a failed connection: "Помилка підключення до бази <Name>." and then the cause
-// with advice that fits it ("Перевірте настройки або створіть нову базу." only where a new
-// database may be the answer), the engine's own text below when it says more.
+// (ConnectFault, worded by FaultText) with advice that fits it ("Перевірте настройки або
+// створіть нову базу." only where a new database may be the answer), the engine's own text
+// below when it says more.
 QString ConnectFailureText(const QString& Name, const QString& EngineText = QString());
+
+// The server Host refused the sign-in (a wrong password, an unknown user): "сервер не прийняв
+// ім'я або пароль", the user tried (the site's own, or the default when the settings give none)
+// and what to check where; never the password.
+QString LoginRefusedText(const QString& Host);
+// The user the program signs in with on the server Host lacks a right the work needs: backup
+// and restore are the database owner's, and a restore or a new database also needs the right
+// to create databases on the server.
+QString SignInRightsText(const QString& Host);

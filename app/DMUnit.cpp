@@ -373,6 +373,11 @@ void TDM::bindRules() {
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
     IBnazn->AfterCancel = [this](TDataSet* D) { IBnaznAfterCancel(D); };
     IBgroup->AfterInsert = [this](TDataSet* D) { IBgroupAfterInsert(D); };
+    for (TIBCustomDataSet* d :
+         std::initializer_list<TIBCustomDataSet*>{IBpodr, IBgroup, IBprof, IBdepart})
+        d->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
+            CarryChangedKey(D, K, A);
+        };
     IBkids->BeforeInsert = [this](TDataSet*) { StoreNewEmployee(); };
     IBkids->AfterInsert = [this](TDataSet* D) { IBkidsAfterInsert(D); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };

@@ -205,6 +205,26 @@ class TDM : public TDataModule, public TCalendarSource {
     // A directory's row that cards, appointments, orders or groups still name is not deleted:
     // the user is told where it is used, and the delete stops.
     void RefuseDeletingWhatIsInUse(TDataSet* DataSet);
+    // A directory row whose key (a code, a production's name) changes takes every record that
+    // names it along, in the same transaction: the cards, appointments, orders and groups name
+    // the new key, and the lists that show them read them again after the save. Bound to the
+    // directories' OnUpdateRecord; a change that keeps the key is left to the row's statement.
+    void CarryChangedKey(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& Action);
+    // Where the records name a directory's key: the table and column, and what the user calls
+    // those records.
+    struct TDirectoryUse {
+        const char* Table;
+        const char* Column;
+        const char* Where;
+    };
+    struct TDirectory {
+        const char* Table;
+        const char* Key;
+        const char* Name; // the column that names a row to the user
+        const std::vector<TDirectoryUse>* Uses;
+    };
+    // The directory a dataset edits (subdivisions, groups, positions, productions), else nullptr.
+    const TDirectory* DirectoryOf(TDataSet* DataSet) const;
     void KeyViolation(TDataSet* DataSet, EDatabaseError& E, TUpdateKind UpdateKind,
                       TUpdateAction& UpdateAction);
     void IBQueryBeforeInsert(TDataSet* DataSet);
@@ -242,6 +262,10 @@ private:
     // Set while a post changes an employee's number: the details are read again after the
     // save has moved their rows.
     bool renumbering = false;
+    // The directory whose changed key the save under way carried to its records; they are read
+    // again once it is committed.
+    const TDirectory* keyCarried = nullptr;
+    void ReadAgainWhatNamesCarriedKey();
     // Batches open (TBatch): saves leave their changes to the outermost one to commit.
     int batches = 0;
     QHash<QString, TIBQuery*> scalarQueries; // owned as components

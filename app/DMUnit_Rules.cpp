@@ -74,6 +74,7 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
         }
         if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
         conflicted.erase(DataSet);
+        ReadAgainWhatNamesCarriedKey();
         return true;
     } catch (EIBUpdateConflict& E) {
         // Another user changed the row first: nothing is overwritten; the change stays to be
@@ -273,60 +274,100 @@ void TDM::ConfirmDelete(TDataSet* DataSet) {
         Abort();
 }
 
+const TDM::TDirectory* TDM::DirectoryOf(TDataSet* DataSet) const {
+    // Where the cards, appointments, orders and groups keep each directory's key.
+    static const std::vector<TDirectoryUse> subdivisions = {
+        {"KADR", "KODP_2", "картки працівників"},
+        {"NAZN", "KODP_4", "призначення"},
+        {"ORDERP", "KODP_3", "накази про відпустку"},
+        {"PGROUP", "KODP_1", "групи підрозділу"}};
+    static const std::vector<TDirectoryUse> groups = {{"KADR", "KODG_2", "картки працівників"},
+                                                      {"ORDERP", "KODG_3", "накази про відпустку"}};
+    static const std::vector<TDirectoryUse> positions = {
+        {"KADR", "CPROF", "картки працівників"},
+        {"NAZN", "CPROF_3", "призначення"},
+        {"ORDERP", "CPROF_2", "накази про відпустку"}};
+    static const std::vector<TDirectoryUse> productions = {{"KADR", "HDEP", "картки працівників"}};
+    static const TDirectory directories[] = {{"PODR", "KODP", "NAIPODR", &subdivisions},
+                                             {"PGROUP", "KODG", "NAIGR", &groups},
+                                             {"PROF", "CODPROF", "NAMPROF", &positions},
+                                             {"DEPART", "NAMEDEP", "NAMEDEP", &productions}};
+    const QString table = TableName(DataSet);
+    if (DataSet != IBpodr && DataSet != IBgroup && DataSet != IBprof && DataSet != IBdepart)
+        return nullptr;
+    for (const TDirectory& d : directories)
+        if (table == QLatin1String(d.Table)) return &d;
+    return nullptr;
+}
+
 void TDM::RefuseDeletingWhatIsInUse(TDataSet* DataSet) {
-    // Where the cards, appointments and orders keep each directory's key.
-    struct TUse {
-        const char* Table;
-        const char* Column;
-        const char* Where; // told to the user
-    };
-    struct TDirectory {
-        TDataSet* Data;
-        const char* Key;
-        const char* Name;
-        std::vector<TUse> Uses;
-    };
-    const TDirectory directories[] = {
-        {IBpodr,
-         "KODP",
-         "NAIPODR",
-         {{"KADR", "KODP_2", "картки працівників"},
-          {"NAZN", "KODP_4", "призначення"},
-          {"ORDERP", "KODP_3", "накази про відпустку"},
-          {"PGROUP", "KODP_1", "групи підрозділу"}}},
-        {IBgroup,
-         "KODG",
-         "NAIGR",
-         {{"KADR", "KODG_2", "картки працівників"}, {"ORDERP", "KODG_3", "накази про відпустку"}}},
-        {IBprof,
-         "CODPROF",
-         "NAMPROF",
-         {{"KADR", "CPROF", "картки працівників"},
-          {"NAZN", "CPROF_3", "призначення"},
-          {"ORDERP", "CPROF_2", "накази про відпустку"}}},
-        {IBdepart, "NAMEDEP", "NAMEDEP", {{"KADR", "HDEP", "картки працівників"}}},
-    };
-    for (const TDirectory& d : directories) {
-        if (d.Data != DataSet) continue;
-        const Variant key = DataSet->FieldByName(QString::fromLatin1(d.Key))->GetAsVariant();
-        if (VarIsNull(key)) return;
-        QStringList uses;
-        for (const TUse& u : d.Uses) {
-            const int n =
-                scalar(this,
-                       QStringLiteral("select count(*) from %1 where %2 = :K")
-                           .arg(QString::fromLatin1(u.Table), QString::fromLatin1(u.Column)),
-                       {{"K", key}})
-                    .AsInt();
-            if (n > 0) uses << QStringLiteral("%1 — %2").arg(QString::fromUtf8(u.Where)).arg(n);
+    const TDirectory* d = DirectoryOf(DataSet);
+    if (!d) return;
+    const Variant key = DataSet->FieldByName(QString::fromLatin1(d->Key))->GetAsVariant();
+    if (VarIsNull(key)) return;
+    QStringList uses;
+    for (const TDirectoryUse& u : *d->Uses) {
+        const int n = scalar(this,
+                             QStringLiteral("select count(*) from %1 where %2 = :K")
+                                 .arg(QString::fromLatin1(u.Table), QString::fromLatin1(u.Column)),
+                             {{"K", key}})
+                          .AsInt();
+        if (n > 0) uses << QStringLiteral("%1 — %2").arg(QString::fromUtf8(u.Where)).arg(n);
+    }
+    if (uses.isEmpty()) return;
+    QString name = DataSet->FieldByName(QString::fromLatin1(d->Name))->GetAsString();
+    if (name.isEmpty()) name = VarToStr(key);
+    showError(QStringLiteral("Запис «%1» не видалено: він ще використовується (%2). Спершу "
+                             "замініть його там або перейменуйте запис.")
+                  .arg(name, uses.join(QStringLiteral(", "))));
+    Abort();
+}
+
+void TDM::CarryChangedKey(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& Action) {
+    const TDirectory* d = DirectoryOf(DataSet);
+    auto* data = static_cast<TIBCustomDataSet*>(DataSet);
+    const QString key = QString::fromLatin1(d ? d->Key : "");
+    // A change that keeps the key is the dataset's own statement's alone.
+    if (!d || UpdateKind != ukModify || !data->ApplyingChanged(key)) return;
+    // The row and every record naming it change together in the one transaction: either all
+    // of it is done or none (a key taken already fails the row's statement and undoes the rest).
+    InSavepoint(QStringLiteral("KEY_CARRY"), [&] {
+        if (TIBDataSetUpdateObject* u = data->GetUpdateObject())
+            u->Apply(ukModify);
+        else
+            data->ExecUpdateSQL(QStringLiteral("update %1 set %2 = :%2 where %2 = :OLD_%2")
+                                    .arg(QString::fromLatin1(d->Table), key),
+                                true);
+        for (const TDirectoryUse& u : *d->Uses)
+            data->ExecUpdateSQL(
+                QStringLiteral("update %1 set %2 = :%3 where %2 = :OLD_%3")
+                    .arg(QString::fromLatin1(u.Table), QString::fromLatin1(u.Column), key),
+                false);
+    });
+    keyCarried = d;
+    Action = uaApplied;
+}
+
+void TDM::ReadAgainWhatNamesCarriedKey() {
+    const TDirectory* d = keyCarried;
+    keyCarried = nullptr;
+    if (!d) return;
+    // The lists that show the records moved to the new key read them again, unless a change of
+    // their own waits (it is refused then as another's change, and read again on refresh).
+    for (const TDirectoryUse& u : *d->Uses) {
+        const QString table = QString::fromLatin1(u.Table);
+        for (TIBQuery* q : {IBQuery, IBnazn, IBotp, IBgroup}) {
+            if (TableName(q) != table || !q->GetActive() || q->GetState() != dsBrowse ||
+                q->UpdatesPending())
+                continue;
+            // a detail of the subdivision reads the groups of its new code
+            if (q == IBgroup) {
+                q->Close();
+                q->Open();
+            } else {
+                q->Refresh();
+            }
         }
-        if (uses.isEmpty()) return;
-        QString name = DataSet->FieldByName(QString::fromLatin1(d.Name))->GetAsString();
-        if (name.isEmpty()) name = VarToStr(key);
-        showError(QStringLiteral("Запис «%1» не видалено: він ще використовується (%2). Спершу "
-                                 "замініть його там або перейменуйте запис.")
-                      .arg(name, uses.join(QStringLiteral(", "))));
-        Abort();
     }
 }
 

@@ -173,7 +173,24 @@ const std::vector<TRule>& rules() {
          }},
         {re(R"re(Your user name and password are not defined)re"),
          [](const M&) {
-             return QStringLiteral("Сервер бази не прийняв ім'я користувача і пароль програми.");
+             return QStringLiteral("Підключитися до сервера бази не вдалося: сервер не прийняв "
+                                   "ім'я або пароль. Перевірте ім'я користувача і пароль у "
+                                   "«Сервіс» → «Настройки».");
+         }},
+        {re(R"re(no permission for CREATE access to DATABASE)re"),
+         [](const M&) {
+             return QStringLiteral("Користувач, з яким програма входить на сервер бази, не має "
+                                   "права створювати бази даних. Попросіть адміністратора "
+                                   "сервера дати йому це право.");
+         }},
+        {re(R"re(no permission for \w+ access to (TABLE|VIEW) (\S+))re"),
+         [](const M& m) {
+             return QStringLiteral("Користувач, з яким програма входить на сервер бази, не має "
+                                   "права на таблицю %1: база належить іншому користувачеві. "
+                                   "Попросіть адміністратора сервера зробити базу власністю "
+                                   "користувача програми або вкажіть у «Сервіс» → «Настройки» "
+                                   "ім'я і пароль власника бази.")
+                 .arg(unquoted(m.captured(2)));
          }},
         {re(R"re(Table unknown\s+(\S+))re"),
          [](const M& m) {

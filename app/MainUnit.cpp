@@ -377,10 +377,10 @@ void TMainForm::N44Click(TObject*) {
 }
 
 void TMainForm::N45Click(TObject*) {
-    // The database goes away under the windows: none may stay open.
-    if (!ChildrenClosed()) return;
+    // The database goes away under the windows: none may stay open. They are closed only once
+    // nothing refuses the restore, so that a refusal leaves them as they were.
     TWaitGone gone;
-    RestoreDatabase(waitWindow);
+    RestoreDatabase(waitWindow, [this] { return ChildrenClosed(); });
 }
 
 void TMainForm::N51Click(TObject*) {
@@ -394,9 +394,13 @@ void TMainForm::mnuOptionClick(TObject*) {
     if (!ChildrenClosed()) return;
     if (Opt2Form->ShowModal() != mrOk) return;
     FullNameSvr = FormConnectionString();
-    TWaitGone gone;
-    ShowWaitWindow();
-    ConnectDatabase(waitWindow);
+    const QString notKept = KeepChangedSettings();
+    {
+        TWaitGone gone;
+        ShowWaitWindow();
+        ConnectDatabase(waitWindow);
+    }
+    TellSettingsNotKept(notKept);
 }
 
 void TMainForm::N8Click(TObject*) {

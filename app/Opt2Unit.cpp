@@ -4,6 +4,7 @@
 #include "varer.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 TOpt2Form* Opt2Form = nullptr;
 
@@ -20,7 +21,7 @@ TGroupBox* frame(TComponent* Owner, TWinControl* Parent, const char* Name, int T
 
 TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     BeginLoading();
-    SetUpDialog(this, "Opt2Form", "Настройки", 416, 616);
+    SetUpDialog(this, "Opt2Form", "Настройки", 416, 692);
 
     Label3 = PlaceLabel(this, this, "Label3", 8, 8, "Повна назва підприємства:");
     Edit3 = Place<TEdit>(this, this, "Edit3", 8, 26, 400, 21);
@@ -72,14 +73,22 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     GroupBox2 = frame(this, this, "GroupBox2", 426, 68, " Ім'я або IP-адреса сервера ");
     Label2 = PlaceLabel(this, GroupBox2, "Label2", 12, 20, "Введіть ім'я або IP-адресу сервера");
     Edit2 = Place<TEdit>(this, GroupBox2, "Edit2", 12, 38, 376, 21);
-    GroupBox3 = frame(this, this, "GroupBox3", 502, 68, " Файл бази даних ");
+    // The site's own user and password on the server, side by side; the password never shows.
+    GroupBox4 = frame(this, this, "GroupBox4", 502, 68, " Вхід на сервер ");
+    Label7 = PlaceLabel(this, GroupBox4, "Label7", 12, 20, "Ім'я користувача:");
+    Edit7 = Place<TEdit>(this, GroupBox4, "Edit7", 12, 38, 180, 21);
+    Edit7->SetMaxLength(UserNameMaxLength);
+    Label8 = PlaceLabel(this, GroupBox4, "Label8", 208, 20, "Пароль:");
+    Edit8 = Place<TEdit>(this, GroupBox4, "Edit8", 208, 38, 180, 21);
+    Edit8->SetPasswordChar(u'*');
+    GroupBox3 = frame(this, this, "GroupBox3", 578, 68, " Файл бази даних ");
     Label6 = PlaceLabel(this, GroupBox3, "Label6", 12, 20, "Введіть повний путь до бази даних");
     Edit6 = Place<TEdit>(this, GroupBox3, "Edit6", 12, 38, 376, 21);
 
-    BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", 206, 580, 98, 27);
+    BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", 206, 656, 98, 27);
     BitBtn1->SetKind(bkOK);
     BitBtn1->OnClick = [this](TObject* S) { BitBtn1Click(S); };
-    BitBtn2 = Place<TBitBtn>(this, this, "BitBtn2", 310, 580, 98, 27);
+    BitBtn2 = Place<TBitBtn>(this, this, "BitBtn2", 310, 656, 98, 27);
     BitBtn2->SetKind(bkCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };
     // Every showing starts in the first field, wherever the keyboard was when the dialog last
@@ -106,17 +115,19 @@ void TOpt2Form::FormActivate(TObject*) {
         SGrid->SetCells(1, i, *OkPos(i));
         SGrid->SetCells(2, i, *OkPib(i));
     }
-    Radio2->SetItemIndex(TypeSvr == 0 ? 0 : 1);
+    Radio2->SetItemIndex(ServerMode() ? 1 : 0);
     Edit2->SetText(NameSvr);
+    Edit7->SetText(UserNameSvr);
+    Edit8->SetText(PasswordSvr);
     Edit6->SetText(PathFileSvr);
     Radio2Click(Radio2);
 }
 
 void TOpt2Form::Radio2Click(TObject*) {
     const bool server = Radio2->GetItemIndex() != 0;
-    GroupBox2->SetEnabled(server);
-    Label2->SetEnabled(server);
-    Edit2->SetEnabled(server);
+    for (TControl* c : std::initializer_list<TControl*>{GroupBox2, Label2, Edit2, GroupBox4, Label7,
+                                                        Edit7, Label8, Edit8})
+        c->SetEnabled(server);
 }
 
 void TOpt2Form::BitBtn1Click(TObject*) {
@@ -130,6 +141,8 @@ void TOpt2Form::BitBtn1Click(TObject*) {
     }
     TypeSvr = Radio2->GetItemIndex();
     NameSvr = Edit2->GetText();
+    UserNameSvr = Edit7->GetText().trimmed();
+    PasswordSvr = Edit8->GetText();
     PathFileSvr = Edit6->GetText();
     SetModalResult(mrOk);
 }

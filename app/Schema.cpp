@@ -3,6 +3,7 @@
 #include "DMUnit.h"
 #include "IBDatabase.h"
 #include "IBQuery.h"
+#include "varer.h"
 
 #include <tuple>
 
@@ -270,15 +271,41 @@ QList<QStringList> SchemaStatements() {
     return out;
 }
 
+namespace {
+
+const char* const DefaultPassword = "quartzfen";
+
+bool onServer() {
+    return TypeSvr != 0;
+}
+
+// A text as an SQL string literal: in apostrophes, an apostrophe in it doubled.
+QString literal(QString Text) {
+    return u'\'' + Text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+} // namespace
+
+QString SignInUser() {
+    return onServer() && !UserNameSvr.trimmed().isEmpty() ? UserNameSvr.trimmed()
+                                                          : QString::fromLatin1(DefaultUserName);
+}
+
+QString SignInPassword() {
+    return onServer() && !PasswordSvr.isEmpty() ? PasswordSvr
+                                                : QString::fromLatin1(DefaultPassword);
+}
+
 QStringList CreateDatabaseLines() {
     // Firebird refuses the character-set name in double quotes, so it goes without them.
-    return {QStringLiteral("USER 'SYSDBA'"), QStringLiteral("PASSWORD 'quartzfen'"),
+    return {QStringLiteral("USER ") + literal(SignInUser()),
+            QStringLiteral("PASSWORD ") + literal(SignInPassword()),
             QStringLiteral("PAGE_SIZE 4096"), QStringLiteral("DEFAULT CHARACTER SET WIN1251")};
 }
 
 QStringList ConnectionLines() {
-    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=quartzfen"),
-            QStringLiteral("lc_ctype=WIN1251")};
+    return {QStringLiteral("user_name=") + SignInUser(),
+            QStringLiteral("password=") + SignInPassword(), QStringLiteral("lc_ctype=WIN1251")};
 }
 
 void CreateNewBase(const QList<QStringList>& Statements) {

@@ -37,7 +37,16 @@ QString ResolvedColumnType(const TSchemaColumn& Column);
 // The 13 creation statements, each as the lines sent to the server.
 QList<QStringList> SchemaStatements();
 
-// The clauses of CREATE DATABASE and the three connection lines.
+// Who the program signs in as. A local database: the program's default user and password (the
+// engine inside the program checks no password). A database on a server: the site's own from
+// the settings (UserNameSvr, PasswordSvr), each one not given taking the default, so that a
+// site without them goes on as before.
+inline constexpr const char* DefaultUserName = "SYSDBA";
+QString SignInUser();
+QString SignInPassword();
+
+// The clauses of CREATE DATABASE (the database made owned by SignInUser) and the three
+// connection lines, both with the sign-in above.
 QStringList CreateDatabaseLines();
 QStringList ConnectionLines();
 

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DMUnit.h"
+#include "DatabaseFaults.h"
 #include "Dialogs.h"
 #include "ErrorTexts.h"
 #include "IBServices.h"
@@ -36,9 +37,10 @@ void wait(const TWaitHook& Wait, bool Show) {
     if (Wait) Wait(Show);
 }
 
-// Protocol and server of a service: TCP to NameSvr in server mode, else the local engine.
-void setUp(TIBCustomService& S, const QString& User) {
-    if (TypeSvr == 1) {
+// Protocol and server of a service: TCP to NameSvr in server mode, else the local engine; the
+// same sign-in as the database's.
+void setUp(TIBCustomService& S) {
+    if (ServerMode()) {
         S.SetProtocol(TCP);
         S.SetServerName(NameSvr);
     } else {
@@ -47,8 +49,8 @@ void setUp(TIBCustomService& S, const QString& User) {
     }
     S.SetLoginPrompt(false);
     S.GetParams()->Clear();
-    S.GetParams()->Add(QStringLiteral("user_name=") + User);
-    S.GetParams()->Add(QStringLiteral("password=quartzfen"));
+    S.GetParams()->Add(QStringLiteral("user_name=") + SignInUser());
+    S.GetParams()->Add(QStringLiteral("password=") + SignInPassword());
 }
 
 } // namespace
@@ -69,33 +71,6 @@ QString SiblingFileName(const QString& File, const QString& Suffix) {
     return File.left(dot) + Suffix + File.mid(dot);
 }
 
-TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup) {
-    const auto says = [&](const char* Words) {
-        return EngineText.contains(QLatin1String(Words), Qt::CaseInsensitive);
-    };
-    if (says("Unable to complete network request") || says("connection rejected") ||
-        says("Error reading data from the connection") ||
-        says("user name and password are not defined"))
-        return rfServer;
-    if (says("might be in use") || says("lock time-out") || says("is in use") ||
-        says("object in use"))
-        return rfInUse;
-    // The file an input or output error names: the backup (reading it failed) or the database
-    // being written.
-    static const QRegularExpression io(
-        QStringLiteral(R"re(I/O error during "[^"]*" operation for file "([^"]*)")re"));
-    const QRegularExpressionMatch m = io.match(EngineText);
-    const bool onBackup =
-        m.hasMatch() && QFileInfo(m.captured(1)).fileName() == QFileInfo(Backup).fileName();
-    if (onBackup) return says("No such file") ? rfBackupMissing : rfBackupDamaged;
-    if (says("No space left on device") || says("File too large") || says("Disk quota exceeded"))
-        return rfNoRoom;
-    if (says("Permission denied") || says("Operation not permitted") ||
-        says("Read-only file system") || says("no permission for"))
-        return rfNoRights;
-    return m.hasMatch() ? rfTarget : rfBackupDamaged;
-}
-
 namespace {
 
 const QString SUnchanged = QStringLiteral("Базу даних не змінено.");
@@ -107,56 +82,139 @@ QString jobFailure(const QString& What, const QString& EngineText) {
     return text;
 }
 
-// The folder of a file (paths split on both '\' and '/').
-QString folderOf(const QString& File) {
-    const int slash = std::max(File.lastIndexOf(u'\\'), File.lastIndexOf(u'/'));
-    return slash > 0 ? File.left(slash) : File;
+// The server a service's files are on, in the settings' server mode; none for this computer.
+QString serverName() {
+    return ServerMode() ? NameSvr : QString();
+}
+
+// What the backup and the restore add to a fault of the server: what to do about it.
+QString serverAdvice(TDatabaseFault Fault) {
+    switch (Fault) {
+    case dfServerDown:
+        return QStringLiteral(" Переконайтеся, що сервер працює і мережа до нього є, і повторіть.");
+    case dfNoHost:
+        return QStringLiteral(" Перевірте назву або IP-адресу сервера в «Сервіс» → «Настройки».");
+    default:
+        // the sentences of a refused sign-in say themselves what to check
+        return QString();
+    }
+}
+
+// The server did not answer or did not let the program in (or not for this work): the job never
+// came to a file.
+bool isServerFault(TDatabaseFault Fault) {
+    return Fault == dfServerDown || Fault == dfNoHost || Fault == dfLoginRefused ||
+           Fault == dfSignInRights;
 }
 
 // What a restore of Backup into Database (the database Target, or its trial) ran into, in our
 // words, without saying whether the database changed: the caller adds that. On a server the
 // folder is the server's.
-QString restoreFaultText(TRestoreFault Fault, const QString& Backup, const QString& Target,
+QString restoreFaultText(TDatabaseFault Fault, const QString& Backup, const QString& Target,
                          const QString& Database) {
-    const QString where =
-        TypeSvr == 1 ? QStringLiteral(" на сервері «%1»").arg(NameSvr) : QString();
+    const QString innocent = QStringLiteral(" Резервна копія %1 тут ні до чого.").arg(Backup);
     switch (Fault) {
-    case rfBackupMissing:
-        return QStringLiteral("Резервну копію бази %1%2 не знайдено.").arg(Backup, where);
-    case rfBackupDamaged:
-        return QStringLiteral("Резервна копія ") + Backup +
-               QStringLiteral(" пошкоджена або неповна: відновити з неї базу неможливо.");
-    case rfNoRoom:
-        return QStringLiteral("Не вистачило місця на диску%1 у папці %2, щоб відновити базу: на "
-                              "час відновлення поруч із базою потрібне місце ще на одну її "
-                              "копію. Звільніть місце і повторіть. Резервна копія %3 тут ні до "
+    case dfCopyMissing:
+        return FaultText(Fault, {serverName(), Backup});
+    case dfCopyDamaged:
+        return FaultText(Fault, {serverName(), Backup}) +
+               QStringLiteral(" Відновити з неї базу неможливо.");
+    case dfNoRoom:
+        return FaultText(Fault, {serverName(), Target}) +
+               QStringLiteral(" На час відновлення поруч із базою потрібне місце ще на одну її "
+                              "копію: звільніть місце і повторіть. Резервна копія %1 тут ні до "
                               "чого: не викидайте її.")
-            .arg(where, folderOf(Target), Backup);
-    case rfNoRights:
-        return QStringLiteral("Немає права записувати в папку %1%2 (або файл %3 захищено від "
-                              "змін), тому базу не відновлено. Попросіть адміністратора дати "
-                              "доступ і повторіть. Резервна копія %4 тут ні до чого.")
-            .arg(folderOf(Target), where, Database, Backup);
-    case rfInUse:
-        return QStringLiteral("Базою %1 зараз користується інша програма або інший користувач, "
-                              "тому замінити її не можна. Попросіть усіх вийти з програми і "
-                              "повторіть.")
-            .arg(Target);
-    case rfServer:
-        return QStringLiteral("Сервер бази даних «%1» не відповідає або не пускає програму: чи він "
-                              "запущений? Перевірте сервер і мережу до нього і повторіть. "
-                              "Резервна копія %2 тут ні до чого.")
-            .arg(NameSvr, Backup);
-    case rfTarget:
+                   .arg(Backup);
+    case dfNoRights:
+        return FaultText(Fault, {serverName(), Database}) +
+               QStringLiteral(" Тому базу не відновлено: попросіть адміністратора дати доступ і "
+                              "повторіть.") +
+               innocent;
+    case dfNoFolder:
+    case dfFolder:
+        return FaultText(Fault, {serverName(), Database}) +
+               QStringLiteral(" Тому базу не відновлено: перевірте шлях до бази в «Сервіс» → "
+                              "«Настройки».") +
+               innocent;
+    case dfInUse:
+        return FaultText(Fault, {serverName(), Target}) +
+               QStringLiteral(" Замінити її зараз не можна: попросіть усіх вийти з програми і "
+                              "повторіть.");
+    case dfServerDown:
+    case dfNoHost:
+    case dfLoginRefused:
+    case dfSignInRights:
+        return FaultText(Fault, {NameSvr, QString()}) + serverAdvice(Fault) + innocent;
+    default:
         break;
     }
-    return QStringLiteral("Не вдалося записати відновлену базу у файл %1%2.").arg(Database, where);
+    return QStringLiteral("Не вдалося записати відновлену базу у файл %1%2.")
+        .arg(Database, ServerMode() ? QStringLiteral(" на сервері «%1»").arg(NameSvr) : QString());
+}
+
+// The message of a backup of the settings' database into Copy that failed with EngineText
+// while the job wrote Written (on this computer a file beside the copy, which takes the copy's
+// name once whole; on a server the copy itself): what failed, why, and what became of the
+// previous copy.
+QString backupFailureText(const QString& EngineText, const QString& Copy, const QString& Written) {
+    const bool server = ServerMode();
+    const TDatabaseFault fault = BackupFault(EngineText, Written, !server);
+    QString why;
+    switch (fault) {
+    case dfServerDown:
+    case dfNoHost:
+    case dfLoginRefused:
+    case dfSignInRights:
+        why = FaultText(fault, {NameSvr, QString()}) + serverAdvice(fault);
+        break;
+    case dfNoRoom:
+        why = FaultText(fault, {serverName(), Copy}) +
+              QStringLiteral(" Звільніть місце і повторіть резервування.");
+        break;
+    case dfFolder:
+        why = FaultText(fault, {serverName(), Written}) +
+              QStringLiteral(" Приберіть цю папку або попросіть адміністратора і повторіть.");
+        break;
+    case dfNoRights:
+    case dfNoFolder:
+    case dfCopyNotWritten:
+        why = FaultText(fault, {serverName(), Copy}) +
+              QStringLiteral(" Попросіть адміністратора дати доступ до папки і повторіть.");
+        break;
+    case dfNotDatabase:
+    case dfInUse:
+        why = FaultText(fault, {serverName(), PathFileSvr});
+        break;
+    default:
+        break;
+    }
+    // On this computer the copy is written beside the last one; on a server straight into it,
+    // which a job that never came to the file leaves as it was.
+    const bool untouched = !server || isServerFault(fault) || fault == dfCopyNotWritten ||
+                           fault == dfNoRights || fault == dfNoFolder || fault == dfFolder;
+    QString previous;
+    if (untouched)
+        previous = QStringLiteral("Попередня резервна копія, якщо вона була, залишилася без змін.");
+    else if (fault == dfNoRoom)
+        previous = QStringLiteral("На сервері копія пишеться просто у файл %1, тому попередньої "
+                                  "копії в ньому вже немає: файл неповний або його немає зовсім. "
+                                  "Не відновлюйте з нього базу, поки резервування не вдасться.")
+                       .arg(Copy);
+    else
+        previous = QStringLiteral("На сервері копія пишеться просто у файл %1, тому попередню "
+                                  "копію в ньому могло бути вже замінено неповною. Не відновлюйте "
+                                  "з нього базу, поки резервування не вдасться.")
+                       .arg(Copy);
+    QString text =
+        QStringLiteral("Резервування бази %1 у файл %2 не вдалося.").arg(PathFileSvr, Copy);
+    if (!why.isEmpty()) text += u' ' + why;
+    return jobFailure(text + u' ' + previous, EngineText);
 }
 
 // Runs a backup of Database into File through the service manager and waits for its end.
 void runBackup(const QString& Database, const QString& File) {
     TIBBackupService backup(nullptr);
-    setUp(backup, QStringLiteral("SYSDBA"));
+    setUp(backup);
     backup.Attach();
     TScopeGuard detach([&] { backup.Detach(); });
     backup.SetVerbose(true);
@@ -173,7 +231,7 @@ void runBackup(const QString& Database, const QString& File) {
 // (the service says so, also of a backup cut short).
 void runRestore(const QString& Backup, const QString& Database, TRestoreOptions Options) {
     TIBRestoreService restore(nullptr);
-    setUp(restore, QStringLiteral("sysdba"));
+    setUp(restore);
     restore.Attach();
     TScopeGuard detach([&] { restore.Detach(); });
     restore.SetVerbose(true);
@@ -193,7 +251,7 @@ void runRestore(const QString& Backup, const QString& Database, TRestoreOptions 
 // The connection string of a database file as the settings reach it (a path on the server in
 // server mode).
 QString connectionOf(const QString& File) {
-    return TypeSvr == 1 ? NameSvr + u':' + File : File;
+    return ServerMode() ? NameSvr + u':' + File : File;
 }
 
 // A connection of its own to the database File, apart from the data module's.
@@ -249,6 +307,7 @@ bool isPersonnelDatabase(const QString& File, bool Drop) {
 struct TServerLook {
     int Others = 0;
     QString Stamp;
+    bool LoginRefused = false; // the server did not let the program's user in
 };
 
 const QString SLookSql = QStringLiteral(
@@ -282,7 +341,8 @@ TServerLook lookAt(const QString& Target) {
             look.Others = row[0].toInt();
             look.Stamp = row[1];
         }
-    } catch (Exception&) {
+    } catch (Exception& E) {
+        look.LoginRefused = RestoreFault(E.Message, QString()) == dfLoginRefused;
     }
     return look;
 }
@@ -302,7 +362,7 @@ QString stampOf(const QString& Target) {
 
 // Drops what a failed restore left at File on the server; false when a file is known to stay
 // there (the server cannot open it to drop it: a database cut short by a full disk, say). A
-// server that cannot be reached tells nothing of it.
+// server that cannot be reached, or does not let the program in, tells nothing of it.
 bool dropOnServer(const QString& File) {
     try {
         TOwnConnection c(connectionOf(File));
@@ -311,13 +371,13 @@ bool dropOnServer(const QString& File) {
         return true;
     } catch (Exception& E) {
         return E.Message.contains(QLatin1String("No such file or directory")) ||
-               RestoreFault(E.Message, QString()) == rfServer;
+               isServerFault(RestoreFault(E.Message, QString()));
     }
 }
 
 // Removes a file of ours left by an earlier, interrupted restore.
 void removeLeftover(const QString& File) {
-    if (TypeSvr != 1 && QFileInfo::exists(File)) QFile::remove(File);
+    if (!ServerMode() && QFileInfo::exists(File)) QFile::remove(File);
 }
 
 QString systemError() {
@@ -328,7 +388,7 @@ QString systemError() {
 // personnel database, else the message for the user. On a server the trial is dropped again,
 // also after a failure.
 QString trialRestore(const QString& Backup, const QString& Trial, const QString& Target) {
-    const bool server = TypeSvr == 1;
+    const bool server = ServerMode();
     QString failure;
     try {
         runRestore(Backup, Trial,
@@ -396,12 +456,19 @@ QString restoreOnServer(const QString& Target, const QString& Backup, const QStr
     try {
         runBackup(Target, previous);
     } catch (Exception& E) {
+        // a user the server does not let do it could not restore over the database either
+        const TDatabaseFault fault = RestoreFault(E.Message, Backup);
+        if (fault == dfLoginRefused || fault == dfSignInRights)
+            return jobFailure(restoreFaultText(fault, Backup, Target, Target) + u' ' + SUnchanged,
+                              E.Message);
         if (Wait) Wait(false);
+        QString why = FaultText(BackupFault(E.Message, previous, false), {NameSvr, previous});
+        if (!why.isEmpty()) why.prepend(u' ');
         const bool anyway =
             GetUserInteraction()->MessageBox(
                 jobFailure(QStringLiteral("Не вдалося зберегти копію поточної бази ") + Target +
-                               QStringLiteral(" у файл ") + previous +
-                               QStringLiteral(". Відновити базу без копії поточної?"),
+                               QStringLiteral(" у файл ") + previous + u'.' + why +
+                               QStringLiteral(" Відновити базу без копії поточної?"),
                            E.Message),
                 QStringLiteral("Відновлення бази"), MB_YESNO | MB_ICONWARNING) == IDYES;
         if (!anyway) return QStringLiteral("Відновлення скасовано. ") + SUnchanged;
@@ -450,9 +517,8 @@ QString PreviousDatabaseFileName(const QString& DatabaseFile) {
 }
 
 QString HeldElsewhereText(const QString& DatabaseFile) {
-    return QStringLiteral("Базу даних ") + DatabaseFile +
-           QStringLiteral(" відкрила інша програма (можливо, ще одна копія цієї програми). "
-                          "Закрийте її і повторіть.");
+    return FaultText(dfInUse, {QString(), DatabaseFile}) +
+           QStringLiteral(" Закрийте її і повторіть.");
 }
 
 bool BackupDatabase(const TWaitHook& Wait) {
@@ -462,26 +528,27 @@ bool BackupDatabase(const TWaitHook& Wait) {
     wait(Wait, true);
     const QString file = BackupFileName(PathFileSvr);
     QString failure;
-    try {
-        if (TypeSvr == 1) {
+    if (ServerMode()) {
+        try {
             runBackup(PathFileSvr, file);
-        } else {
-            // The new copy replaces the last one only once it is whole.
-            const QString partial = SiblingFileName(file, QStringLiteral(".partial"));
-            removeLeftover(partial);
-            TScopeGuard dropPartial([&] { QFile::remove(partial); });
+        } catch (Exception& E) {
+            failure = backupFailureText(E.Message, file, file);
+        }
+    } else {
+        // The new copy replaces the last one only once it is whole.
+        const QString partial = SiblingFileName(file, QStringLiteral(".partial"));
+        removeLeftover(partial);
+        TScopeGuard dropPartial([&] { QFile::remove(partial); });
+        try {
             runBackup(PathFileSvr, partial);
             if (::rename(QFile::encodeName(partial).constData(),
                          QFile::encodeName(file).constData()) != 0)
-                throw EIBError(systemError());
-            dropPartial.End();
+                failure = backupFailureText(systemError(), file, file);
+            else
+                dropPartial.End();
+        } catch (Exception& E) {
+            failure = backupFailureText(E.Message, file, partial);
         }
-    } catch (Exception& E) {
-        failure = jobFailure(QStringLiteral("Резервування бази ") + PathFileSvr +
-                                 QStringLiteral(" у файл ") + file +
-                                 QStringLiteral(" не вдалося. Попередня резервна копія, якщо "
-                                                "вона була, залишилася без змін."),
-                             E.Message);
     }
     wait(Wait, false);
     if (!failure.isEmpty()) {
@@ -498,41 +565,49 @@ QString OthersConnectedText(int Others) {
         .arg(Others);
 }
 
-bool RestoreDatabase(const TWaitHook& Wait) {
+bool RestoreDatabase(const TWaitHook& Wait, const std::function<bool()>& CloseWindows) {
     if (!ask(QStringLiteral("Ви дійсно бажаєте відновити базу?"),
              QStringLiteral("Відновлення бази")))
         return false;
-    if (!MayDropPendingChanges()) return false;
     const QString target = PathFileSvr;
     const QString backup = BackupFileName(target);
     const bool wasConnected = DM->Database->GetConnected();
+    // What refuses the restore is found out first, while the windows are still as they were:
+    // a refusal leaves the officer's work on the screen.
     QString failure;
     TServerLook look;
-    if (!target.isEmpty() && TypeSvr == 1) look = lookAt(target);
+    if (!target.isEmpty() && ServerMode()) look = lookAt(target);
     if (target.isEmpty()) {
         failure = QStringLiteral("У настройках не вказано файл бази даних.");
-    } else if (TypeSvr != 1 && !QFileInfo::exists(backup)) {
-        failure = QStringLiteral("Резервну копію бази ") + backup +
-                  QStringLiteral(" не знайдено. ") + SUnchanged;
-    } else if (TypeSvr != 1 && !wasConnected && DatabaseFileInUse(target)) {
+    } else if (!ServerMode() && !QFileInfo::exists(backup)) {
+        failure = FaultText(dfCopyMissing, {QString(), backup}) + u' ' + SUnchanged;
+    } else if (!ServerMode() && !wasConnected && DatabaseFileInUse(target)) {
         failure = HeldElsewhereText(target) + u' ' + SUnchanged;
+    } else if (look.LoginRefused) {
+        // nothing more is tried with a sign-in the server refused
+        failure = FaultText(dfLoginRefused, {NameSvr, QString()}) + u' ' + SUnchanged;
     } else if (look.Others > 0) {
         // Nobody may lose the database under them: the others go first, nothing is done.
         failure = OthersConnectedText(look.Others);
-    } else {
-        wait(Wait, true);
-        try {
-            failure = TypeSvr == 1 ? restoreOnServer(target, backup, look.Stamp, Wait)
-                                   : restoreLocal(target, backup);
-        } catch (Exception& E) {
-            failure =
-                jobFailure(QStringLiteral("Відновлення бази не вдалося. ") + SUnchanged, E.Message);
-        }
-        // Connected as before a failure, and to the restored database after a success; a
-        // failure to connect says so itself.
-        if (failure.isEmpty() || wasConnected) ConnectDatabase(Wait);
-        wait(Wait, false);
     }
+    if (!failure.isEmpty()) {
+        error(failure);
+        return false;
+    }
+    if (CloseWindows && !CloseWindows()) return false;
+    if (!MayDropPendingChanges()) return false;
+    wait(Wait, true);
+    try {
+        failure = ServerMode() ? restoreOnServer(target, backup, look.Stamp, Wait)
+                               : restoreLocal(target, backup);
+    } catch (Exception& E) {
+        failure =
+            jobFailure(QStringLiteral("Відновлення бази не вдалося. ") + SUnchanged, E.Message);
+    }
+    // Connected as before a failure, and to the restored database after a success; a failure
+    // to connect says so itself.
+    if (failure.isEmpty() || wasConnected) ConnectDatabase(Wait);
+    wait(Wait, false);
     if (!failure.isEmpty()) {
         error(failure);
         return false;
@@ -542,6 +617,12 @@ bool RestoreDatabase(const TWaitHook& Wait) {
 }
 
 namespace {
+
+// A sentence to follow a colon.
+QString lowerFirst(QString Text) {
+    if (!Text.isEmpty()) Text[0] = Text[0].toLower();
+    return Text;
+}
 
 // Why a new database cannot be made as Name, told before anything is touched: a database (or
 // any file) there already, the database in use, a server that does not answer. Empty when the
@@ -559,8 +640,8 @@ QString newDatabaseRefusal(const QString& Name, bool Ours) {
         return QStringLiteral("це база, з якою ви зараз працюєте, і програма не записує нову "
                               "базу поверх неї. Щоб створити нову, вкажіть у %1 інший файл.")
             .arg(settings);
-    if (TypeSvr != 1) {
-        if (DatabaseFileInUse(Name)) return HeldElsewhereText(Name);
+    if (!ServerMode()) {
+        if (DatabaseFileInUse(Name)) return lowerFirst(HeldElsewhereText(Name));
         if (QFileInfo(Name).isDir())
             return taken(QStringLiteral("за цим шляхом уже є папка"), "неї");
         if (QFileInfo::exists(Name))
@@ -585,21 +666,14 @@ QString newDatabaseRefusal(const QString& Name, bool Ours) {
         said = E.Message;
     }
     const QString host = Name.left(Name.indexOf(u':'));
-    switch (ConnectCause(Name, said)) {
-    case ccNoFile:
+    switch (const TDatabaseFault fault = ConnectFault(Name, said)) {
+    case dfNoFile:
         return QString();
-    case ccServerDown:
-        return QStringLiteral("сервер бази даних «%1» не відповідає: чи він запущений? "
-                              "Переконайтеся, що сервер працює і мережа до нього є, і повторіть.")
-            .arg(host);
-    case ccNoHost:
-        return QStringLiteral("комп'ютера «%1» у мережі не знайдено. Перевірте назву або IP-адресу "
-                              "сервера в %2.")
-            .arg(host, settings);
-    case ccLoginRefused:
-        return QStringLiteral("сервер «%1» не прийняв ім'я користувача і пароль програми.")
-            .arg(host);
-    case ccFolder:
+    case dfServerDown:
+    case dfNoHost:
+    case dfLoginRefused:
+        return lowerFirst(FaultText(fault, {host, QString()}) + serverAdvice(fault));
+    case dfFolder:
         return taken(QStringLiteral("на сервері за цією адресою вже є папка"), "неї");
     default:
         return taken(QStringLiteral("на сервері за цією адресою вже є файл"), "нього") +

@@ -8,15 +8,19 @@
 // after a failure), checks that the job ended without an error and that the result holds a
 // personnel database, and only then puts it in the old one's place; the old one is kept
 // (PreviousDatabaseFileName) until the next restore. On a server it is refused up front while
-// other users are connected. A failure names its cause (the backup only when reading it failed)
-// and says whether the database changed; the program stays connected as before. Neither the
-// restore nor a new database touches a local file another program has open, and a new database
-// is never made over an existing one: refused, the program stays with the database it had.
+// other users are connected. A failure names its cause (DatabaseFaults.h: the backup only when
+// reading it failed) and says whether the database changed; the program stays connected as
+// before. A failed backup says what became of the previous copy: on this computer it stays
+// whole; on a server, where the job writes straight into it, it stays only when the job never
+// came to the file. Neither the restore nor a new database touches a local file another program
+// has open, and a new database is never made over an existing one: refused, the program stays
+// with the database it had.
 #pragma once
 
 #include "Connection.h"
 
 #include <QString>
+#include <functional>
 
 // The backup file of a database file: its directory, its name without the extension, ".gbk"
 // (paths split on both '\' and '/').
@@ -34,23 +38,10 @@ QString HeldElsewhereText(const QString& DatabaseFile);
 // to the database on the server (nothing is done).
 QString OthersConnectedText(int Others);
 
-// What a restore job that failed ran into, from the engine's text: reading the backup Backup
-// (missing, or damaged or cut short), or writing the database (no room, no rights, the database
-// in use by others, something else of the target). Only a failure to read the backup is the
-// backup's fault.
-// A server that does not answer, or does not let the program in, is neither.
-enum TRestoreFault {
-    rfBackupMissing,
-    rfBackupDamaged,
-    rfNoRoom,
-    rfNoRights,
-    rfInUse,
-    rfTarget,
-    rfServer
-};
-TRestoreFault RestoreFault(const QString& EngineText, const QString& Backup);
-
 // Each returns true when the work was done and succeeded.
 bool BackupDatabase(const TWaitHook& Wait = {});
-bool RestoreDatabase(const TWaitHook& Wait = {});
+// The restore finds out first what refuses it (no database named, no copy, the database held
+// by another program, other users connected), and only then calls CloseWindows (when given),
+// which closes what works on the database: false stops the restore there.
+bool RestoreDatabase(const TWaitHook& Wait = {}, const std::function<bool()>& CloseWindows = {});
 bool NewDatabase(const TWaitHook& Wait = {});

@@ -1,9 +1,11 @@
 #include "varer.h"
 
+#include "Dialogs.h"
 #include "IniFiles.h"
 #include "SysUtils.h"
 #include "ToolkitDialogs.h"
 
+#include <QFileInfo>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,8 @@ int TypeSvr = 0;
 QString NameSvr;
 QString PathFileSvr;
 QString FullNameSvr;
+QString UserNameSvr;
+QString PasswordSvr;
 QString OK_Pos1, OK_Pos2, OK_Pos3, OK_Pos4, OK_Pos5;
 QString OK_Pib1, OK_Pib2, OK_Pib3, OK_Pib4, OK_Pib5;
 QString ComndNomUd, ComndNomRoz, ComndDatUd, ComndDatZ, ComndDatPo, ComndPunkt, ComndMeta,
@@ -24,6 +28,9 @@ namespace {
 
 const char* const FilesSection = "Files";
 const char* const LastFolderKey = "LastFolder";
+const char* const ServerSection = "Server";
+const char* const UserNameKey = "UserName";
+const char* const PasswordKey = "Password";
 
 struct TextKey {
     const char* section;
@@ -83,24 +90,68 @@ void LoadSettings() {
     TMemIniFile ini(SettingsFileName);
     for (const auto& k : DataKeysBeforeType())
         *k.value = ini.ReadString(k.section, k.key, QString());
-    // Only "0" and "1" are ever written; anything else reads as a local database.
-    TypeSvr = StrToIntDef(ini.ReadString("Data", "TypeSvr", "0"), 0);
+    // Only "0" and "1" are ever written. A hand-edited number other than 0 names a server, as
+    // the connection string takes it; a text that is no number, a local database.
+    TypeSvr = StrToIntDef(ini.ReadString("Data", "TypeSvr", "0"), 0) != 0 ? 1 : 0;
     for (const auto& k : KeysAfterType())
         *k.value = ini.ReadString(k.section, k.key, QString());
     // the folder of the file last chosen in a file dialog, where the next run's dialogs start
     SetFileDialogLastDir(ini.ReadString(FilesSection, LastFolderKey, QString()));
+    UserNameSvr = ini.ReadString(ServerSection, UserNameKey, QString());
+    PasswordSvr = ini.ReadString(ServerSection, PasswordKey, QString());
 }
 
 void SaveSettings() {
     TMemIniFile ini(SettingsFileName);
+    ini.SetOwnerOnly(true);
     for (const auto& k : DataKeysBeforeType())
         ini.WriteString(k.section, k.key, *k.value);
-    ini.WriteString("Data", "TypeSvr", IntToStr(TypeSvr));
+    ini.WriteString("Data", "TypeSvr", ServerMode() ? QStringLiteral("1") : QStringLiteral("0"));
     for (const auto& k : KeysAfterType())
         ini.WriteString(k.section, k.key, *k.value);
     if (const QString folder = FileDialogLastDir(); !folder.isEmpty())
         ini.WriteString(FilesSection, LastFolderKey, folder);
+    // Given, they are kept as typed (quoted: blanks at the ends and quotes are the password's);
+    // taken away, nothing of them stays in the file.
+    ini.EraseSection(ServerSection);
+    if (!UserNameSvr.isEmpty()) ini.WriteString(ServerSection, UserNameKey, UserNameSvr);
+    if (!PasswordSvr.isEmpty())
+        ini.WriteString(ServerSection, PasswordKey, u'"' + PasswordSvr + u'"');
     ini.UpdateFile();
+}
+
+bool TrySaveSettings(QString& Failure) {
+    try {
+        SaveSettings();
+        return true;
+    } catch (EIniFileException&) {
+        const QString file = ResolveIniFileName(QString::fromLatin1(SettingsFileName));
+        const QFileInfo info(file);
+        QString why;
+        if (info.isDir())
+            why = QStringLiteral("на його місці стоїть папка");
+        else if (!QFileInfo(info.absolutePath()).isDir())
+            why = QStringLiteral("папки «%1» немає").arg(info.absolutePath());
+        else
+            why = QStringLiteral("немає права записувати у файл або в його папку (їх могли "
+                                 "захистити від змін), або диск заповнено");
+        Failure = QStringLiteral("Не вдалося записати файл настройок «%1»: %2.").arg(file, why);
+        return false;
+    }
+}
+
+QString KeepChangedSettings() {
+    QString failure;
+    if (TrySaveSettings(failure)) return QString();
+    return failure + QStringLiteral(" Нові настройки діють, доки програма працює, але після виходу "
+                                    "з неї їх буде втрачено. Звільніть місце на диску або "
+                                    "попросіть адміністратора дати доступ до файлу, потім знову "
+                                    "відкрийте «Настройки» і натисніть OK.");
+}
+
+void TellSettingsNotKept(const QString& Text) {
+    if (!Text.isEmpty())
+        GetUserInteraction()->MessageBox(Text, QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
 }
 
 void ClearSettings() {
@@ -109,5 +160,7 @@ void ClearSettings() {
     for (const auto& k : KeysAfterType())
         k.value->clear();
     TypeSvr = 0;
+    UserNameSvr.clear();
+    PasswordSvr.clear();
     SetFileDialogLastDir(QString());
 }

@@ -6,8 +6,12 @@
 #   cmake/firebird.sh start <folder>   prepares <folder> on first use, starts the server there
 #                                      and prints "<port> <pid>" once it answers
 #   cmake/firebird.sh stop <folder>    stops the server started there
-# The folder's server knows SYSDBA with the application's fixed password. ./test.sh starts one
-# for the server tests; a test that kills or pauses a server starts one of its own.
+# The folder's server knows SYSDBA with the application's default password, and a second user,
+# OFFICER, set up as the README's server steps set up the program's user (allowed to create
+# databases); its password, made anew for each folder, is in <folder>/officer.password (mode
+# 0600). The security database is reached as "security.db", as on a Debian server.
+# ./test.sh starts one for the server tests; a test that kills or pauses a server starts one of
+# its own.
 # Exit status 3: no Firebird server package here (the tests skip).
 set -eu
 action=${1:-}
@@ -73,11 +77,16 @@ UserManager = Srp
 WireCrypt = Enabled
 DatabaseAccess = Full
 CONF
-    : >"$root/databases.conf"
-    # The security database, made with the embedded engine, and SYSDBA in it.
-    printf "create database '%s';\ncreate user SYSDBA password 'quartzfen' using plugin Srp;\ncommit;\n" \
-        "$root/security3.fdb" >"$root/make.sql"
+    echo "security.db = $root/security3.fdb" >"$root/databases.conf"
+    # The security database, made with the embedded engine, SYSDBA and OFFICER in it.
+    (umask 077 && /usr/bin/python3 -c 'import secrets; print(secrets.token_urlsafe(12))' \
+        >"$root/officer.password")
+    printf "create database '%s';\ncreate user SYSDBA password 'quartzfen' using plugin Srp;\n%s\ncommit;\n" \
+        "$root/security3.fdb" \
+        "create user OFFICER password '$(cat "$root/officer.password")'; grant create database to user OFFICER;" \
+        >"$root/make.sql"
     isql-fb -q -user SYSDBA -i "$root/make.sql" >"$root/make.log" 2>&1
+    rm -f "$root/make.sql"
 fi
 port=$(sed -n 's/^RemoteServicePort = //p' "$root/firebird.conf")
 if answers "$port"; then

@@ -612,6 +612,7 @@ int bandFlagBit(const QString& n) {
     if (n == "REPEATHEADER"_L1) return flBandRepeatHeader;
     if (n == "PRINTCHILDIFINVISIBLE"_L1) return flBandPrintChildIfInvisible;
     if (n == "KEEPCHILD"_L1) return flBandKeepChild;
+    if (n == "ONLYIFSEVERALPAGES"_L1) return flBandOnlyIfSeveralPages;
     return 0;
 }
 
@@ -648,6 +649,7 @@ void TfrBandView::DefineProperties() {
         AddProperty(u"Breaked"_s, frdtBoolean);
     if (kindIn(k, {2, 3})) AddProperty(u"OnFirstPage"_s, frdtBoolean);
     if (k == 3) AddProperty(u"OnLastPage"_s, frdtBoolean);
+    if (k == 3) AddProperty(u"OnlyIfSeveralPages"_s, frdtBoolean);
     if (kindIn(k, {4, 7, 10, 16, 18})) AddProperty(u"RepeatHeader"_s, frdtBoolean);
     if (kindIn(k, {5, 8, 11, 19})) AddProperty(u"DataSource"_s, frdtHasEditor);
     if (kindIn(k, {5, 8, 11})) {

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -588,6 +589,9 @@ class TfrPages : public TObject {
     void SaveToStream(TStream* Stream);
 
     TfrReport* Parent;
+    // What the last LoadFromStream could not give the components of dialog objects: the names
+    // they refused, one message each.
+    QStringList RefusedNames;
 
 private:
     std::vector<std::unique_ptr<TfrPage>> pages;
@@ -1065,6 +1069,9 @@ private:
     // that is up already, directly. The window's Cancel sets Terminated. An exception of Work
     // reaches the caller once the window is gone.
     void runWithProgress(const std::function<void()>& Work);
+    // Whether a page of the template has a page footer printed only on documents of several
+    // pages.
+    bool hasFootersOnlyIfSeveralPages() const;
 };
 
 // A report that builds several reports, one after the other, into one set of prepared pages.
@@ -1228,6 +1235,9 @@ public:
     int PageNo = 0;
     TDateTime CurDate = 0, CurTime = 0;
     int TotalPages = 0;
+    // The document being built takes one page: its page footers printed only on documents of
+    // several pages (flBandOnlyIfSeveralPages) are left out.
+    bool OnePageDocument = false;
     Variant CurValue;
     QString CurVariable; // the name being evaluated by the value lookup
     QStringList EvaluatingNames;
@@ -1310,6 +1320,10 @@ void frAddWarning(const QString& Text);
 // Whether the running build was asked to stop: its report's or the outermost report's
 // Terminated flag.
 bool frBuildStopped();
+// What a failure raised during a build says to the user, whatever its kind: the message of
+// one of the platform's exceptions, else a Ukrainian description of it. A null text for the
+// silent cancel (EAbort), which is not told.
+QString frBuildFailureText(const std::exception_ptr& Failure);
 
 // Makes a view current for the expressions it evaluates, and puts the previous one back.
 class TfrActiveViewScope {

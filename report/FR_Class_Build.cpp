@@ -92,6 +92,8 @@ void TfrBand::ReleaseDataSources() {
 }
 
 bool TfrBand::IsShown() const {
+    if (Typ == btPageFooter && (Flags & flBandOnlyIfSeveralPages) && frGlobals().OnePageDocument)
+        return false;
     return View != nullptr || (Typ == btNone && Objects.Count() > 0);
 }
 
@@ -567,16 +569,31 @@ void TfrBand::finishSubReports() {
     g.ActivePage = p;
     g.ActiveBand = this;
     p->CurY = SubReportBottom;
-    if (g.PageNo == subStartPage) p->CurY = std::max(p->CurY, y + dy);
+    // On the page where the band started, what follows goes below the band too: as high as it
+    // was measured when it stretched or may split, else as designed.
+    const int height = Stretched || PageBreak ? std::max(dy, MaxDy) : dy;
+    if (g.PageNo == subStartPage) p->CurY = std::max(p->CurY, y + height);
     SubReportsDone = true;
 }
 
 void TfrBand::PrintSplit() {
     TfrPage* p = Parent;
     TfrGlobals& g = frGlobals();
-    if (int64_t(y) + MaxDy <= p->BottomY) {
-        PrintObjects();
-        p->CurY += MaxDy;
+    // A band that holds sub-reports is not cut apart, as the rows of its sub-reports would be
+    // lost: when it does not fit where it stands it starts the next page, and its sub-reports go
+    // on over pages by themselves.
+    bool subReports = false;
+    for (int i = 0; i < Objects.Count() && !subReports; ++i) {
+        auto* v = Objects.Get<TfrView>(i);
+        subReports = v->Typ == gtSubReport && v->Parent == this && v->Visible;
+    }
+    if (subReports && int64_t(y) + MaxDy > p->BottomY) {
+        EnsureSpace(y, MaxDy);
+        y = p->CurY;
+    }
+    if (subReports || int64_t(y) + MaxDy <= p->BottomY) {
+        // Sub-reports have set the position already (below the lower of them and the band).
+        if (!PrintObjects()) p->CurY += MaxDy;
         return;
     }
     // Each view prints what of it lies above the page's bottom. A view that can stretch (a text,

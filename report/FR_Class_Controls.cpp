@@ -152,14 +152,26 @@ void TfrNonVisualControl::DefineProperties() {
 }
 
 void TfrNonVisualControl::SetPropValue(const QString& Index, const Variant& Value) {
-    TfrView::SetPropValue(Index, Value);
     if (AnsiUpperCase(Index) == "NAME"_L1 && FComponent) {
+        // Other objects find the component by the view's name: a name the platform refuses
+        // (not a name of Latin letters, digits and "_", or another object's) is told, and the
+        // view keeps the name it had.
+        const QString name = VarToStr(Value);
         try {
-            FComponent->SetName(Name);
-        } catch (const Exception&) {
-            // A name the platform refuses (a duplicate on the hidden form) keeps the old one.
+            FComponent->SetName(name);
+        } catch (const EComponentError&) {
+            TComponent* owner = FComponent->GetOwner();
+            TComponent* other = owner ? owner->FindComponent(name) : nullptr;
+            throw EfrBuildError(
+                other && other != FComponent
+                    ? u"Об'єкт діалогу не можна назвати \"%1\": це ім'я вже має інший об'єкт."_s
+                          .arg(name)
+                    : u"Об'єкт діалогу не можна назвати \"%1\": ім'я має починатися з латинської "
+                      u"літери або \"_\" і складатися з латинських літер, цифр і \"_\"."_s.arg(
+                          name));
         }
     }
+    TfrView::SetPropValue(Index, Value);
 }
 
 void TfrNonVisualControl::Draw(TCanvas* ACanvas) {

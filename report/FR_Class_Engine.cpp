@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <cmath>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +60,23 @@ TCanvas* frMeasureCanvas() {
     TfrGlobals& g = frGlobals();
     if (!g.MeasureBitmap) g.MeasureBitmap = std::make_unique<TBitmap>(10, 10);
     return g.MeasureBitmap->GetCanvas();
+}
+
+QString frBuildFailureText(const std::exception_ptr& Failure) {
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const EAbort&) {
+        return QString();
+    } catch (const Exception& e) {
+        return e.Message.isEmpty() ? u"Помилка без опису"_s : e.Message;
+    } catch (const std::bad_alloc&) {
+        return u"Не вистачило пам'яті, щоб сформувати звіт"_s;
+    } catch (const std::exception& e) {
+        // The standard library's own words, which are English, follow ours.
+        return u"Внутрішня помилка програми (%1)"_s.arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return u"Невідома помилка програми"_s;
+    }
 }
 
 void frAddWarning(const QString& Text) {

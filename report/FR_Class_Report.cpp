@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -132,8 +133,11 @@ void TfrReport::runWithProgress(const std::function<void()>& Work) {
         Work();
         return;
     }
-    frRunWithProgress(this, ProgressCaption, ProgressText,
-                      [&Work](const std::function<void(int)>&) { Work(); });
+    // However the window closed before the work was done (Cancel, the title bar), the work
+    // counts as cancelled.
+    if (!frRunWithProgress(this, ProgressCaption, ProgressText,
+                           [&Work](const std::function<void(int)>&) { Work(); }))
+        Terminated = true;
 }
 
 void TfrReport::SetPreview(TfrPreview* Value) {
@@ -141,6 +145,15 @@ void TfrReport::SetPreview(TfrPreview* Value) {
     if (preview) preview->RemoveFreeNotification(this);
     preview = Value;
     if (preview) preview->FreeNotification(this);
+}
+
+bool TfrReport::hasFootersOnlyIfSeveralPages() const {
+    for (int i = 0; i < Pages.Count(); ++i)
+        for (int k = 0; k < Pages[i]->Objects.Count(); ++k)
+            if (auto* b = dynamic_cast<TfrBandView*>(Pages[i]->GetObject(k));
+                b && b->GetBandType() == btPageFooter && (b->Flags & flBandOnlyIfSeveralPages))
+                return true;
+    return false;
 }
 
 void TfrReport::BuildPages() {
@@ -237,7 +250,6 @@ bool TfrReport::PrepareReport() {
     SaveToStream(&saved);
     BuildHooks hooks;
     g.BuildWarnings.clear();
-    if (OnBeginDoc) OnBeginDoc(this);
 
     QString error;
     bool cancelled = false;
@@ -250,8 +262,21 @@ bool TfrReport::PrepareReport() {
             ProgressText = frLoadStr(55204);
             Progress(1);
             BuildPages();
-            g.FirstPassRunning = false;
             if (Terminated) return;
+            // Page footers printed only on documents of several pages leave their room to a
+            // document of one page. Of two pages with them, it may fit one without them: that
+            // is tried, and kept when it does.
+            g.OnePageDocument = EMFPages.Count() <= 1;
+            if (EMFPages.Count() == 2 && hasFootersOnlyIfSeveralPages()) {
+                EMFPages.Clear();
+                g.OnePageDocument = true;
+                g.TotalPages = 1;
+                Progress(1);
+                BuildPages();
+                if (Terminated) return;
+                g.OnePageDocument = EMFPages.Count() == 1;
+            }
+            g.FirstPassRunning = false;
             g.TotalPages = EMFPages.Count();
             EMFPages.Clear();
             TwoPass = 0xFFFF;
@@ -266,16 +291,16 @@ bool TfrReport::PrepareReport() {
             BuildPages();
         }
     };
-    try {
-        Terminated = false;
-        FinalPass = true;
-        EMFPages.Clear();
-        ProgressText = frLoadStr(twoPass ? 55204 : 55205);
-        runWithProgress(passes);
-        g.FirstPassRunning = false;
-        cancelled = Terminated;
-    } catch (const Exception& e) {
-        g.FirstPassRunning = false;
+    // Whatever a script, a function, an event or a dataset raises stops the build here, of
+    // the platform's kind or not: the message names the view and says what happened, and the
+    // report and the engine come back below as if no build had run.
+    auto failed = [&] {
+        if (!error.isEmpty()) return; // the first failure is the one to tell
+        const QString what = frBuildFailureText(std::current_exception());
+        if (what.isNull()) {
+            cancelled = true; // a silent cancel on the way: nothing is built, nothing said
+            return;
+        }
         error = frLoadStr(55200) + u"\r\n"_s;
         if (TfrView* v = g.ActiveView) {
             for (int i = 0; i < v->Memo.Count(); ++i)
@@ -283,11 +308,34 @@ bool TfrReport::PrepareReport() {
         }
         error += u"\r\n"_s + frLoadStr(55201) + u' ' + GetName() + u"\r\n"_s;
         if (TfrView* v = g.ActiveView) error += frLoadStr(55202) + u' ' + v->Name + u"\r\n"_s;
-        error += u"\r\n"_s + e.Message;
+        error += u"\r\n"_s + what;
+    };
+    try {
+        if (OnBeginDoc) OnBeginDoc(this);
+        Terminated = false;
+        FinalPass = true;
+        EMFPages.Clear();
+        ProgressText = frLoadStr(twoPass ? 55204 : 55205);
+        runWithProgress(passes);
+        cancelled = Terminated;
+    } catch (...) {
+        failed();
     }
-    if (OnEndDoc) OnEndDoc(this);
-    saved.SetPosition(0);
-    LoadFromStream(&saved);
+    g.FirstPassRunning = false;
+    g.OnePageDocument = false;
+    try {
+        if (OnEndDoc) OnEndDoc(this);
+    } catch (...) {
+        failed();
+    }
+    {
+        // The template read back is the one read before the build: what reading it has to say
+        // was told then.
+        auto show = std::exchange(g.ShowMessage, nullptr);
+        TScopeGuard back([&g, &show] { g.ShowMessage = std::move(show); });
+        saved.SetPosition(0);
+        LoadFromStream(&saved);
+    }
     TwoPass = twoPassFlag;
     FinalPass = false;
     g.ReportRunning = true;

@@ -101,6 +101,7 @@ void TfrPages::LoadFromStream(TStream* Stream) {
         }
     } loading(Parent);
     Parent->Clear();
+    RefusedNames.clear();
     g.ReadPastEnd = false;
     Parent->UseDefaultPrinter = frReadWord(Stream);
     Parent->TwoPass = frReadWord(Stream);
@@ -173,7 +174,13 @@ void TfrPages::LoadFromStream(TStream* Stream) {
             } catch (const std::exception&) {
                 bodyFailed = true;
             }
-            view->SetPropValue(u"Name"_s, Variant(view->Name));
+            // A name the view's component refuses is told after the template is read; the view
+            // keeps it.
+            try {
+                view->SetPropValue(u"Name"_s, Variant(view->Name));
+            } catch (const EfrBuildError& e) {
+                RefusedNames << e.Message;
+            }
             if (framedMemo)
                 for (int i = 0; i < 8; ++i)
                     frReadByte(Stream);
@@ -321,6 +328,7 @@ bool TfrReport::LoadFromStream(TStream* Stream) {
     try {
         Pages.LoadFromStream(Stream);
         ok = true;
+        if (!Pages.RefusedNames.isEmpty()) show(Pages.RefusedNames.join(u"\n"_s));
     } catch (const EClassNotFound&) {
         show(u"Report contains the following non-plugged components:\r"_s + g.ErrorStr +
              u"You must include these components into your project."_s);

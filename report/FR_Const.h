@@ -66,6 +66,9 @@ constexpr int flBandRepeatHeader = 64;
 constexpr int flBandPrintChildIfInvisible = 128;
 // The band starts a new page rather than part from the chain of its child bands.
 constexpr int flBandKeepChild = 256;
+// A page footer printed only on a document of several pages (the page numbers): in a two-pass
+// build of a document that fits one page without it, it takes no room and prints nothing.
+constexpr int flBandOnlyIfSeveralPages = 512;
 // Flag bits of a picture view.
 constexpr int flPictCenter = 2;
 constexpr int flPictRatio = 4;

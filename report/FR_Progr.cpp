@@ -13,16 +13,17 @@ TfrProgressForm::TfrProgressForm(TComponent* AOwner) : TForm(AOwner) {
     SetName(QStringLiteral("frProgressForm"));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    SetClientSize(300, 96);
+    SetClientSize(300, 78);
     Label1 = new TLabel(this);
     Label1->SetParent(this);
-    Label1->SetBounds(12, 10, 276, 17);
+    Label1->SetBounds(12, 12, 276, 17);
     Label2 = new TLabel(this);
     Label2->SetParent(this);
-    Label2->SetBounds(12, 32, 276, 17);
+    Label2->SetBounds(12, 12, 276, 17);
+    Label2->SetVisible(false);
     Button1 = new TButton(this);
     Button1->SetParent(this);
-    Button1->SetBounds(112, 60, 76, 25);
+    Button1->SetBounds(112, 42, 76, 25);
     Button1->SetCancel(true);
     Button1->OnClick = [this](TObject* S) { Button1Click(S); };
     EndLoading();
@@ -31,7 +32,7 @@ TfrProgressForm::TfrProgressForm(TComponent* AOwner) : TForm(AOwner) {
 TModalResult TfrProgressForm::Show(TfrReport* Report) {
     Button1->SetCaption(frLoadStr(55001));
     FReport = Report;
-    Label2->SetCaption(QString());
+    ShowLine(QString());
     PostMessage(GetHandle(), frStartWorkMessage, 0, 0);
     return ShowModal();
 }
@@ -63,16 +64,30 @@ void TfrProgressForm::ShowProgress(const QString& Caption, const QString& First,
                                    const QString& Second) {
     SetProgressCaption(Caption);
     Label1->SetCaption(First);
-    Label2->SetCaption(Second);
+    ShowLine(Second);
     Application->ProcessMessages();
 }
 
+void TfrProgressForm::ShowLine(const QString& Second) {
+    Label2->SetCaption(Second);
+    const bool counted = !Second.isEmpty();
+    Label2->SetVisible(counted);
+    Label1->SetVisible(!counted);
+}
+
 void TfrProgressForm::Dispatch(TMessage& Message) {
-    if (Message.Msg == frStartWorkMessage) {
+    switch (Message.Msg) {
+    case frStartWorkMessage:
         if (OnWork) OnWork(this);
         return;
+    case WM_CLOSE:
+        // the title bar's close button, or the window manager's key: the work stops as at
+        // Cancel
+        Button1Click(this);
+        return;
+    default:
+        TForm::Dispatch(Message);
     }
-    TForm::Dispatch(Message);
 }
 
 bool frProgressWindowsShown() {
@@ -96,7 +111,7 @@ bool frRunWithProgress(TfrReport* Report, const QString& Caption, const QString&
         TScopeGuard shown([&g, outer] { g.ProgressForm = outer; });
         try {
             Work([f, Line](int N) {
-                f->Label2->SetCaption(Line + QStringLiteral("  ") + QString::number(N));
+                f->ShowLine(Line + QStringLiteral("  ") + QString::number(N));
                 Application->ProcessMessages();
             });
         } catch (...) {

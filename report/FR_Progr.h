@@ -16,16 +16,22 @@ class TfrProgressForm : public TForm {
     // Remembers the report, clears the second line, posts the start message and shows the
     // window modally; the result is the window's modal result.
     TModalResult Show(TfrReport* Report);
-    // Cancel: the report's build or print stops at its next check; the window closes.
+    // Cancel: the report's build or print stops at its next check; the window closes. Closing
+    // the window any other way (its title bar, the window manager's keys) does the same.
     void Button1Click(TObject* Sender);
     // The caption, the first line and the second one (the page count), shown at once, and the
     // window's events let through (Cancel among them).
     void ShowProgress(const QString& Caption, const QString& First, const QString& Second);
+    // The second line alone: what is being done and the number it has reached.
+    void ShowLine(const QString& Second);
     void Dispatch(TMessage& Message) override;
     // Sets the caption and widens the window so that the title bar shows all of it (the
     // report's title follows the words of the caption); the lines and the button follow.
     void SetProgressCaption(const QString& Caption);
 
+    // The first line names the work ("Формується сторінка:"); the second repeats it with the
+    // number reached. The window shows one line: the first until a number arrives, then the
+    // second in its place, so that the work is never named twice, once without its number.
     TLabel* Label1;
     TLabel* Label2;
     TButton* Button1;

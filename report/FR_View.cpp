@@ -429,7 +429,7 @@ void TfrPreviewForm::Layout() {
                 ++run;
             } else {
                 best = std::max(best, run);
-                run = x + w + 10 <= bw + w + 10 && x == 10 ? 0 : 0;
+                run = 0;
                 x = 10;
                 if (x + w + 10 <= bw) {
                     x += w + 10;
@@ -481,7 +481,6 @@ void TfrPreviewForm::scrollToPage() {
 
 TRect TfrPreviewForm::PageContentRect(int Index, double AZoom) const {
     const TfrPageInfo* p = (*Pages)[Index];
-    const TRect pr = p->pgRect;
     if (p->UseMargins)
         return TRect{0, 0, int(std::lround(p->PrnInfo.PageWidth * AZoom)),
                      int(std::lround(p->PrnInfo.PageHeight * AZoom))};
@@ -490,7 +489,6 @@ TRect TfrPreviewForm::PageContentRect(int Index, double AZoom) const {
     const int t = int(std::lround((m.OffsetY + p->pgMargins[1]) * AZoom));
     const int w = int(std::lround((m.PrintableWidth - p->pgMargins[0] - p->pgMargins[2]) * AZoom));
     const int h = int(std::lround((m.PrintableHeight - p->pgMargins[1] - p->pgMargins[3]) * AZoom));
-    (void)pr;
     return TRect{l, t, l + w, t + h};
 }
 
@@ -836,7 +834,6 @@ void TfrPreviewForm::FindBtnClick(TObject*) {
     if (dlg->ShowModal() != mrOk) return;
     FindStr = dlg->Edit1->GetText();
     FindCase = dlg->CB1->GetChecked();
-    if (!FindCase) FindStr = FindStr.toUpper();
     LastFoundPage = dlg->RB1->GetChecked() ? 0 : CurPage - 1;
     LastFoundObject = 0;
     FindText();

@@ -14,6 +14,7 @@ struct TColumn {
     double Width;     // mm
     const char* Expr; // the cell's text
     int Align = frtaLeft;
+    const char* Total = nullptr; // the cell's text in a row of totals; none: empty
 };
 
 // The organisation (in as many lines as its name takes) and the title (several lines),
@@ -24,9 +25,14 @@ inline void Heading(TTemplate& T, const QString& Org, const QString& Title) {
     T.Text(0, 2, T.Width(), 16, Title, TStyle().Pt(12).Bold().Center());
 }
 
-// The titles of the columns, repeated on every page of the list.
-inline void TitleRow(TTemplate& T, const std::vector<TColumn>& Columns) {
-    TitlesBand(T, 10, ListRowMax);
+// The titles of the columns, repeated on every page of the list: over the list's rows, or, for
+// a list whose rows stand under headings of their groups, at the top of every page (above the
+// groups' headings).
+inline void TitleRow(TTemplate& T, const std::vector<TColumn>& Columns, bool AboveGroups = false) {
+    if (AboveGroups)
+        HeaderBand(T, 10);
+    else
+        TitlesBand(T, 10, ListRowMax);
     double x = 0;
     for (const TColumn& c : Columns) {
         T.Cell(x, 0, c.Width, 10, QString::fromUtf8(c.Title),
@@ -35,18 +41,41 @@ inline void TitleRow(TTemplate& T, const std::vector<TColumn>& Columns) {
     }
 }
 
-// A master data band over frDBDataSet1 with one ruled cell per column; the list's end stays
-// with its last row.
-inline void DataRows(TTemplate& T, const std::vector<TColumn>& Columns) {
+// A master data band over frDBDataSet1 with one ruled cell per column; the list's end (EndMm
+// high) stays with its last row. Returns the band. With AfterMm every row keeps that much room
+// below it (KeepEndWithLastRow).
+inline TfrBandView* DataRows(TTemplate& T, const std::vector<TColumn>& Columns,
+                             double EndMm = ListEndMax, double AfterMm = 0) {
     TfrBandView* band = T.Band(btMasterData, 6, QStringLiteral("frDBDataSet1"));
     band->Flags |= flStretched;
-    KeepEndWithLastRow(band);
+    KeepEndWithLastRow(band, ListRowMax, EndMm, AfterMm);
     double x = 0;
     for (const TColumn& c : Columns) {
         TStyle s = TStyle().Sans().Pt(8).Middle().Ruled().Stretched();
         s.Align = (s.Align & ~3) | c.Align;
         T.Cell(x, 0, c.Width, 6, QString::fromUtf8(c.Expr), s);
         x += c.Width;
+    }
+    return band;
+}
+
+// A ruled row of totals in the current band, Y mm from its top: Label across the columns
+// before the first that has a total, then each column's total (bold, as the column aligns).
+inline void TotalsRow(TTemplate& T, const std::vector<TColumn>& Columns, double Y,
+                      const QString& Label) {
+    const TStyle bold = TStyle().Sans().Pt(8).Bold().Middle().Ruled();
+    size_t i = 0;
+    double x = 0;
+    while (i < Columns.size() && !Columns[i].Total)
+        x += Columns[i++].Width;
+    T.Cell(0, Y, x, 6, Label, TStyle(bold).Right());
+    for (; i < Columns.size(); ++i) {
+        TStyle s = bold;
+        s.Align = (s.Align & ~3) | Columns[i].Align;
+        const char* total = Columns[i].Total;
+        T.Cell(x, Y, Columns[i].Width, 6, total ? QString::fromUtf8(total) : QString(), s)->Flags |=
+            flHideZeros;
+        x += Columns[i].Width;
     }
 }
 
@@ -56,22 +85,40 @@ inline void ListFoot(TTemplate& T) {
     T.Signature(10);
 }
 
-// The list of sick-leave sheets of a period: heading, titles, rows, and the signature. The
-// sums align right, as every amount of the documents does.
-inline void SheetList(TTemplate& T, const QString& Title) {
-    const std::vector<TColumn> columns = {
+// The columns of a list of sick-leave sheets, with the totals of the number of sheets, their
+// days and their sums (the sums align right, as every amount of the documents does); the kind
+// of illness only when the list is not grouped by it.
+inline std::vector<TColumn> SheetColumns(bool Kind) {
+    std::vector<TColumn> c = {
         {"№ листа", 22, "[Select.\"HEL_NUM\"]", frtaCenter},
-        {"Прізвище, ім'я, по батькові", 50,
+        {"Прізвище, ім'я, по батькові", Kind ? 50.0 : 80.0,
          "[Select.\"HEL_F\"] [Select.\"HEL_N\"] [Select.\"HEL_P\"]"},
         {"Вид захворювання", 30, "[Select.\"HEL_VID\"]"},
         {"Початок", 18, "[Select.\"HEL_BEG\"]", frtaCenter},
         {"Закінчення", 18, "[Select.\"HEL_END\"]", frtaCenter},
-        {"Днів", 10, "[Select.\"HEL_DAYS\"]", frtaCenter},
-        {"Сума, грн", 17, "[MONEY(Select.\"HEL_SUM\")]", frtaRight},
+        {"Днів", 10, "[Select.\"HEL_DAYS\"]", frtaCenter, "[SUM([Select.\"HEL_DAYS\"])]"},
+        {"Сума, грн", 17, "[MONEY(Select.\"HEL_SUM\")]", frtaRight,
+         "[MONEY(SUM([Select.\"HEL_SUM\"]))]"},
         {"Місяць", 15, "[FormatDateTime('mm.yyyy', Select.\"HEL_MES\")]", frtaCenter}};
+    if (!Kind) c.erase(c.begin() + 2);
+    return c;
+}
+
+// The label of a row of totals: the words and the number of sheets the data band Rows
+// printed since the footer's last showing.
+inline QString SheetCount(const QString& Words, const QString& Rows) {
+    return Words + QStringLiteral(" [COUNTED(COUNT(%1), 'лист,листи,листів')]").arg(Rows);
+}
+
+// The list of sick-leave sheets of a period: heading, titles, rows, the totals of the period
+// (sheets, days, sums) and the signature.
+inline void SheetList(TTemplate& T, const QString& Title) {
+    const std::vector<TColumn> columns = SheetColumns(true);
     Heading(T, QStringLiteral("[Org]"), Title);
     TitleRow(T, columns);
-    DataRows(T, columns);
+    TfrBandView* rows = DataRows(T, columns);
+    T.Band(btMasterFooter, 8);
+    TotalsRow(T, columns, 0, SheetCount(QStringLiteral("Всього:"), rows->Name));
     ListFoot(T);
 }
 

@@ -83,10 +83,19 @@ constexpr double ListRowMax = 14, ListEndMax = 34;
 // high) and the end would not both fit on the page, that row starts the next one, so that no
 // page holds the end alone or the column titles without a row. LASTROW() is the
 // application's report function that tells the last record.
+// With AfterMm, every row also keeps that much room below it (for a group's subtotal that may
+// follow it), else it starts the next page. One page break at most (and OR adds its operands:
+// two true conditions would make a false one, so the two tests are nested).
 inline void KeepEndWithLastRow(TfrBandView* Rows, double RowMm = ListRowMax,
-                               double EndMm = ListEndMax) {
-    Rows->Script.Add(QStringLiteral("if LASTROW() and (FREESPACE < %1) then NewPage;")
-                         .arg(TemplateUnits(RowMm + EndMm)));
+                               double EndMm = ListEndMax, double AfterMm = 0) {
+    if (AfterMm > 0)
+        Rows->Script.Add(QStringLiteral("if FREESPACE < %1 then NewPage else if LASTROW() and "
+                                        "(FREESPACE < %2) then NewPage;")
+                             .arg(TemplateUnits(RowMm + AfterMm))
+                             .arg(TemplateUnits(RowMm + EndMm)));
+    else
+        Rows->Script.Add(QStringLiteral("if LASTROW() and (FREESPACE < %1) then NewPage;")
+                             .arg(TemplateUnits(RowMm + EndMm)));
 }
 
 // A page header band that prints on the first page too.

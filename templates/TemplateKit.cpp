@@ -135,7 +135,8 @@ TfrBandView* TTemplate::Signature(double Y, const QString& PositionExpr, const Q
 }
 
 void TTemplate::PageNumbers() {
-    Band(btPageFooter, 7)->Flags |= flBandOnFirstPage | flBandOnLastPage;
+    // on a document of one page they print nothing and take no room
+    Band(btPageFooter, 7)->Flags |= flBandOnFirstPage | flBandOnLastPage | flBandOnlyIfSeveralPages;
     Text(0, 2, Width(), 5,
          QStringLiteral("[IF(TOTALPAGES > 1, 'Сторінка ' + STR(PAGE#) + ' з ' + STR(TOTALPAGES), "
                         "'')]"),
@@ -147,14 +148,40 @@ QString TTemplate::Arr(int Number) {
     return QStringLiteral("[MyArr_Arr_%1]").arg(Number);
 }
 
+namespace {
+
+QString quoted(QString Text) {
+    return u'\'' + Text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// An expression of the text Stop, or of nothing when the value (an expression) already ends
+// with it as typed.
+QString stopUnlessTyped(const QString& Value, const QString& Stop) {
+    const QString v = QStringLiteral("TRIM(%1)").arg(Value);
+    return QStringLiteral("IF(COPY(%1, LENGTH(%1) - %2, %3) = %4, '', %4)")
+        .arg(v)
+        .arg(Stop.size() - 1)
+        .arg(Stop.size())
+        .arg(quoted(Stop));
+}
+
+} // namespace
+
 QString Clause(const QString& Value, const QString& Before, const QString& After) {
-    const auto quoted = [](QString Text) {
-        return u'\'' + Text.replace(u'\'', QStringLiteral("''")) + u'\'';
-    };
     QString text = Value;
     if (!Before.isEmpty()) text = quoted(Before) + QStringLiteral(" + ") + text;
-    if (!After.isEmpty()) text += QStringLiteral(" + ") + quoted(After);
+    if (!After.isEmpty()) text += QStringLiteral(" + ") + stopUnlessTyped(Value, After);
     return QStringLiteral("[IF(LENGTH(%1) > 0, %2, '')]").arg(Value, text);
+}
+
+QString Marked(const QString& Value, const QString& Mark) {
+    const QString v = QStringLiteral("TRIM(%1)").arg(Value);
+    return QStringLiteral("IF(LENGTH(%2) = 0, '', IF(POS(%1, LOWERCASE(%2)) = 1, %2, %3 + %2))")
+        .arg(quoted(Mark.toLower()), v, quoted(Mark + u' '));
+}
+
+QString Stop(const QString& Value, const QString& Text) {
+    return stopUnlessTyped(Value, Text);
 }
 
 QString DateText(const QString& Value) {

@@ -129,7 +129,8 @@ public:
                           const TStyle& Style);
 
     // The page numbers at the foot of every page, "Сторінка 2 з 5", when the document takes
-    // more than one page (the report is built twice, the first time to count its pages).
+    // more than one page (the report is built twice, the first time to count its pages); a
+    // document that fits one page without them gives their room to its content.
     // Every template gets them after its builder has run.
     void PageNumbers();
 
@@ -152,7 +153,16 @@ private:
 // nothing at all, so that an empty value leaves no label or punctuation of its own. Value is
 // an expression of text (a date through FORMATDATETIME): Clause("IBotp.\"KAT_2\"",
 // ", категорія: ").
+// After is left out when the value ends with it as typed ("автобусом." and After ".").
 QString Clause(const QString& Value, const QString& Before, const QString& After = QString());
+// A typed value with the mark that goes before it ("м." before a city, "№" before a number):
+// as typed when the clerk typed the mark (in either case), else the mark and a space before
+// it, so that the mark never prints twice; empty for an empty value. An expression of text,
+// for Clause: Clause(Marked("City", "м."), ", ").
+QString Marked(const QString& Value, const QString& Mark);
+// The text that ends a sentence after a value, left out when the value ends with it as typed.
+// An expression of text: "з метою: [Meta][" + Stop("Meta", ".") + "]".
+QString Stop(const QString& Value, const QString& Text);
 // A date expression as a text, empty for an empty date.
 QString DateText(const QString& Value);
 

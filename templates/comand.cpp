@@ -7,7 +7,8 @@ KADRION_TEMPLATE(comand) {
     // the full name of the organisation takes as many lines as it needs
     T.TextBand(btReportTitle, 0, w, 6, QStringLiteral("[FullOrg]"), TStyle().Bold().Center());
     TfrBandView* title = T.Child(12);
-    T.Text(0, 3, w, 8, "ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ" + Clause("NomUd", " № "),
+    // a number as typed, "№" put before it only when the clerk did not type it
+    T.Text(0, 3, w, 8, "ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ" + Clause(Marked("NomUd", "№"), " "),
            TStyle().Pt(14).Bold().Center());
     TFormRows rows(T, title);
     rows.Field("Видане", CardField("FAMILY") + " " + CardField("NAME") + " " + CardField("PATR"),
@@ -21,7 +22,9 @@ KADRION_TEMPLATE(comand) {
                    Clause(DateText("DatZ"), "з ") + Clause(DateText("DatPo"), " по "),
                45);
     rows.Field("Підстава",
-               "розпорядження" + Clause("NomRoz", " № ") + Clause(DateText("DatUd"), " від "), 45);
+               "розпорядження" + Clause(Marked("NomRoz", "№"), " ") +
+                   Clause(DateText("DatUd"), " від "),
+               45);
     rows.Field("Вибув з", "[Vib]", 45);
     rows.Paragraph("[Org]", TStyle().Italic(), 6);
     rows.Signature("[Pos]", "[Boss]", 10);

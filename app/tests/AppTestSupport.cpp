@@ -10,6 +10,7 @@ void AppDbTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
     qputenv("KADRION_CONFIG_DIR", dir.path().toUtf8());
     ClearSettings();
+    SetUpSettings();
     PathFileSvr = DbPath();
     FullNameSvr = DbPath();
     swap = std::make_unique<TUserInteractionSwap>(&ui);

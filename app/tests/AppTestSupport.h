@@ -30,6 +30,9 @@ protected:
 
     // The database's connection string: a file of the test's folder (the embedded engine).
     virtual QString DbPath() const { return dir.filePath(QStringLiteral("kadr.fdb")); }
+    // Settings the database is made and reached with (a server, its user), set after the
+    // settings are cleared and before the database is made.
+    virtual void SetUpSettings() {}
     // Runs a statement in the data module's transaction and commits.
     void Exec(const QString& Sql);
     // The first column of the first row.

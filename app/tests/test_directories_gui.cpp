@@ -514,6 +514,186 @@ TEST_F(DirectoryTest, ADirectoryRowStillInUseIsNotDeletedAndTheUserIsToldWhere) 
     QApplication::processEvents();
 }
 
+// A directory's key changed while cards, appointments, orders and groups name it: they all name
+// the new key, committed with it; a record naming another key stays; the lists the window shows
+// go on without a word. A key taken already is refused with the directory's message and
+// nothing moves.
+TEST_F(DirectoryTest, AChangedKeyIsCarriedToEveryRecordThatNamesIt) {
+    // two of each directory, and an employee with an appointment and a leave order naming the
+    // first ones; another employee names the second ones
+    Exec("insert into PODR (KODP, NAIPODR) values (901, 'Цех дев''ятсот один')");
+    Exec("insert into PODR (KODP, NAIPODR) values (902, 'Цех дев''ятсот два')");
+    Exec("insert into PGROUP (KODP_1, KODG, NAIGR) values (901, 9011, 'Зміна А')");
+    Exec("insert into PGROUP (KODP_1, KODG, NAIGR) values (902, 9021, 'Зміна Б')");
+    Exec("insert into PROF (CODPROF, NAMPROF) values ('P901', 'Фрезерувальник')");
+    Exec("insert into PROF (CODPROF, NAMPROF) values ('P902', 'Токар')");
+    Exec("insert into DEPART (NAMEDEP) values ('Ливарне')");
+    Exec("insert into DEPART (NAMEDEP) values ('Ковальське')");
+    Exec("insert into KADR (TAB, FAMILY, KODP_2, KODG_2, CPROF, HDEP) values "
+         "('K0001', 'Гончар', 901, 9011, 'P901', 'Ливарне')");
+    Exec("insert into KADR (TAB, FAMILY, KODP_2, KODG_2, CPROF, HDEP) values "
+         "('K0002', 'Бондар', 902, 9021, 'P902', 'Ковальське')");
+    Exec("insert into NAZN (TAB2, KODP_4, CPROF_3, OKLAD) values ('K0001', 901, 'P901', 9000)");
+    Exec("insert into NAZN (TAB2, KODP_4, CPROF_3, OKLAD) values ('K0002', 902, 'P902', 9000)");
+    Exec("insert into ORDERP (TAB1, KODP_3, KODG_3, CPROF_2) values ('K0001', 901, 9011, 'P901')");
+    Exec("insert into ORDERP (TAB1, KODP_3, KODG_3, CPROF_2) values ('K0002', 902, 9021, 'P902')");
+
+    struct Use {
+        const char* Table;
+        const char* Column;
+    };
+    const struct Case {
+        const char* Name;
+        TMenuItem* Opens;
+        std::function<TIBCustomDataSet*()> Row; // the window open, stands on the row
+        const char* Key;
+        QString From, To, Taken;
+        std::vector<Use> Uses;
+        const char* TakenText;
+    } cases[] = {
+        {"a subdivision's code",
+         MainForm->N24,
+         [] {
+             DM->IBpodr->Locate(QStringLiteral("KODP"), 901, {});
+             return DM->IBpodr;
+         },
+         "KODP",
+         "901",
+         "907",
+         "902",
+         {{"KADR", "KODP_2"}, {"NAZN", "KODP_4"}, {"ORDERP", "KODP_3"}, {"PGROUP", "KODP_1"}},
+         "Такий код підрозділу вже існує."},
+        {"a group's code",
+         MainForm->N24,
+         [] {
+             DM->IBpodr->Locate(QStringLiteral("KODP"), 902, {});
+             DM->IBgroup->Locate(QStringLiteral("KODG"), 9021, {});
+             return DM->IBgroup;
+         },
+         "KODG",
+         "9021",
+         "9029",
+         "9011",
+         {{"KADR", "KODG_2"}, {"ORDERP", "KODG_3"}},
+         "Такий код групи вже існує."},
+        {"a position's code",
+         MainForm->N25,
+         [] {
+             DM->IBprof->Locate(QStringLiteral("CODPROF"), QStringLiteral("P901"), {});
+             return DM->IBprof;
+         },
+         "CODPROF",
+         "P901",
+         "P907",
+         "P902",
+         {{"KADR", "CPROF"}, {"NAZN", "CPROF_3"}, {"ORDERP", "CPROF_2"}},
+         "Такий код посади вже існує."},
+        {"a production's name, its key",
+         MainForm->N46,
+         [] {
+             DM->IBdepart->Locate(QStringLiteral("NAMEDEP"), QStringLiteral("Ливарне"), {});
+             return DM->IBdepart;
+         },
+         "NAMEDEP",
+         "Ливарне",
+         "Ливарне №1",
+         "Ковальське",
+         {{"KADR", "HDEP"}},
+         "Таке найменування виробництва вже існує."},
+    };
+    const auto naming = [this](const Use& U, const QString& Key) {
+        return Seen(QString::fromLatin1(U.Table),
+                    QString::fromLatin1(U.Column) + QStringLiteral(" = ") + SqlStr(Key));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Click(c.Opens);
+        TIBCustomDataSet* d = c.Row();
+        ASSERT_EQ(F(d, c.Key)->GetAsString(), c.From);
+        std::vector<int> others;
+        for (const Use& u : c.Uses) {
+            ASSERT_EQ(naming(u, c.From), 1) << u.Table;
+            others.push_back(naming(u, c.Taken));
+        }
+
+        // to a key taken already: refused as a new row would be, and nothing moves
+        ui.Asked.clear();
+        d->Edit();
+        F(d, c.Key)->SetAsString(c.Taken);
+        try {
+            d->Post();
+        } catch (EAbort&) {
+            // the productions' statement runs at once: its refusal keeps the edit
+        }
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(c.TakenText)});
+        for (size_t i = 0; i < c.Uses.size(); ++i) {
+            EXPECT_EQ(naming(c.Uses[i], c.From), 1) << c.Uses[i].Table;
+            EXPECT_EQ(naming(c.Uses[i], c.Taken), others[i]) << c.Uses[i].Table;
+        }
+        if (d->GetState() != dsBrowse) d->Cancel();
+        d->CancelUpdates();
+        c.Row();
+        ASSERT_EQ(F(d, c.Key)->GetAsString(), c.From);
+
+        // to a new key: every record that named the old one names the new one
+        ui.Asked.clear();
+        d->Edit();
+        F(d, c.Key)->SetAsString(c.To);
+        d->Post();
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        EXPECT_FALSE(d->UpdatesPending());
+        EXPECT_EQ(Seen(DM->TableName(d),
+                       QString::fromLatin1(c.Key) + QStringLiteral(" = ") + SqlStr(c.To)),
+                  1);
+        for (size_t i = 0; i < c.Uses.size(); ++i) {
+            EXPECT_EQ(naming(c.Uses[i], c.From), 0) << c.Uses[i].Table;
+            EXPECT_EQ(naming(c.Uses[i], c.To), 1) << c.Uses[i].Table;
+            EXPECT_EQ(naming(c.Uses[i], c.Taken), others[i]) << c.Uses[i].Table;
+        }
+        ASSERT_NE(MainForm->GetActiveMDIChild(), nullptr);
+        CloseChild(static_cast<TForm*>(MainForm->GetActiveMDIChild()));
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    }
+
+    // The subdivision's window, opened again, shows its group under the new code, and the group
+    // edited there saves without a word.
+    Click(MainForm->N24);
+    ASSERT_TRUE(DM->IBpodr->Locate(QStringLiteral("KODP"), 907, {}));
+    ASSERT_EQ(DM->IBgroup->RecordCount(), 1);
+    EXPECT_EQ(F(DM->IBgroup, "KODG")->GetAsInteger(), 9011);
+    ui.Asked.clear();
+    DM->IBgroup->Edit();
+    F(DM->IBgroup, "NAIGR")->SetAsString(QStringLiteral("Зміна А, нічна"));
+    DM->IBgroup->Post();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Seen("PGROUP", "KODP_1 = 907 and NAIGR = " + SqlStr("Зміна А, нічна")), 1);
+}
+
+// The subdivisions' window open, its code changed, the groups below follow it at once.
+TEST_F(DirectoryTest, TheGroupsShownFollowTheirSubdivisionsNewCode) {
+    Exec("insert into PODR (KODP, NAIPODR) values (931, 'Склад')");
+    Exec("insert into PGROUP (KODP_1, KODG, NAIGR) values (931, 9311, 'Приймання')");
+    Exec("insert into PGROUP (KODP_1, KODG, NAIGR) values (931, 9312, 'Видача')");
+    Click(MainForm->N24);
+    TIBQuery* podr = DM->IBpodr;
+    ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), 931, {}));
+    ASSERT_EQ(DM->IBgroup->RecordCount(), 2);
+    podr->Edit();
+    F(podr, "KODP")->SetAsInteger(939);
+    podr->Post();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(F(podr, "KODP")->GetAsInteger(), 939);
+    EXPECT_EQ(DM->IBgroup->RecordCount(), 2);
+    EXPECT_EQ(F(DM->IBgroup, "KODP_1")->GetAsInteger(), 939);
+    // and a group added there takes the new code's digits
+    DM->IBgroup->Append();
+    F(DM->IBgroup, "NAIGR")->SetAsString(QStringLiteral("Облік"));
+    DM->IBgroup->Post();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Seen("PGROUP", "KODP_1 = 939"), 3);
+    EXPECT_EQ(Seen("PGROUP", "KODG = 9393"), 1);
+}
+
 TEST_F(DirectoryTest, TheCloseQuestionOfTheSubdivisionsHasAUkrainianCaption) {
     Click(MainForm->N24);
     ASSERT_NE(PodrForm, nullptr);

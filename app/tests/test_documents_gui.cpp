@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <climits>
 #include <map>
 
 namespace {
@@ -559,6 +560,8 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
         TMenuItem* Item;  // none: the sick-leave window's report over a period
         bool Date;        // the command asks for the date
         const char* Rows; // the statement that keeps the first n employed as the list's rows
+        const char* Kind = "'інше'"; // of the sheets of a sick-leave list
+        bool ByKind = false;         // the sick-leave list by kind of illness
     } lists[] = {
         {"graf_pfg", MainForm->N50, false,
          "update KADR set OTPDATE=case when TAB<=:last then '01.06.2024' end"},
@@ -567,6 +570,11 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
         {"staj", MainForm->N36, true,
          "update KADR set WWORK=case when TAB<=:last then '01.02.2010' else '01.02.2030' end"},
         {"health", nullptr, false, nullptr},
+        // three kinds, so that a kind's end falls on every height of a page too
+        {"vidhel", nullptr, false, nullptr,
+         "case mod(cast(TAB as integer), 3) when 0 then 'інше' when 1 then 'шлункове' else "
+         "'опорно-рухове' end",
+         true},
     };
     for (const auto& l : lists) {
         SCOPED_TRACE(l.Name);
@@ -587,13 +595,14 @@ TEST_F(GeneratedDocumentsTest, AListEndsWithItsLastRowsOnEveryLength) {
                 Exec("delete from HEALTH");
                 Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, "
                                     "HEL_VID, HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, "
-                                    "NAME, PATR, 'Л-' || TAB, 'інше', 5, 1500, '01.06.2024' from "
+                                    "NAME, PATR, 'Л-' || TAB, %2, 5, 1500, '01.06.2024' from "
                                     "KADR where ENDEND is null and TAB<='%1'")
-                         .arg(last));
+                         .arg(last, QString::fromUtf8(l.Kind)));
             }
             if (!l.Item) {
                 AnswerPeriod();
-                ASSERT_TRUE(Build([] { HealthForm->BitBtn1->Click(); }));
+                TBitBtn* button = l.ByKind ? HealthForm->BitBtn3 : HealthForm->BitBtn1;
+                ASSERT_TRUE(Build([button] { button->Click(); }));
             } else {
                 if (l.Date) AnswerDate();
                 TMenuItem* item = l.Item;
@@ -737,6 +746,152 @@ TEST_F(GeneratedDocumentsTest, ThePersonalCardKeepsItsLastSectionWithItsSignatur
         f->Close();
         QApplication::processEvents();
     }
+}
+
+// The personal card of an employee with one, three and eight appointments (a long home address
+// that takes three lines): the last section and the signatures stay on the first page while it
+// holds them as they print, also in the room the page numbers take on a card of two pages (a
+// card of one page has none), and go on to a second page together only when they do not fit
+// there.
+TEST_F(GeneratedDocumentsTest, ThePersonalCardTakesASecondPageOnlyWhenItsEndDoesNotFit) {
+    const QString tab = Employed(0);
+    Exec(QStringLiteral("update KADR set ADRHOME='вул. Героїв Південно-Західного фронту, буд. "
+                        "127-А' where TAB='%1'")
+             .arg(tab));
+    TCardForm* f = Card(tab);
+    ASSERT_NE(f, nullptr);
+    struct TCardLook {
+        int Pages = 0;
+        int SectionPage = 0, SignaturePage = 0; // the last section's heading, the last signature
+        int TableEnd = 0;   // the lowest text above the section on the first page
+        int SectionEnd = 0; // the last signature's foot
+        int NumberTop = -1; // the first page's number, when printed
+        int NumberFoot = -1;
+    };
+    std::map<int, TCardLook> looks;
+    for (const auto& [appointments, pages] : {std::pair{1, 1}, {3, 1}, {8, 2}}) {
+        SCOPED_TRACE(appointments);
+        Exec(QStringLiteral("delete from NAZN where TAB2='%1'").arg(tab));
+        for (int k = 0; k < appointments; ++k)
+            Exec(QStringLiteral("insert into NAZN (TAB2, NAZ_DATE, OKLAD, NAK_N, NAK_D) values "
+                                "('%1', '10.01.%2', 15000.5, '%3-к', '10.01.%2')")
+                     .arg(tab)
+                     .arg(2000 + k)
+                     .arg(k + 1));
+        ASSERT_TRUE(DM->IBQuery->Locate("TAB", Variant(tab), {}));
+        DM->IBnazn->Close();
+        DM->IBnazn->Open();
+        ASSERT_TRUE(Build([f] { f->N6->Click(); }));
+        Pdf(QStringLiteral("card-%1").arg(appointments));
+        TfrReport* r = DM->frReport1;
+        TCardLook& l = looks[appointments];
+        l.Pages = r->EMFPages.Count();
+        for (int i = 0; i < l.Pages; ++i) {
+            r->EMFPages.ObjectsToPage(i);
+            TfrPage* p = r->EMFPages[i]->Page.get();
+            int heading = INT_MAX;
+            for (int k = 0; k < p->Objects.Count(); ++k) {
+                TfrView* v = p->GetObject(k);
+                const QString text = v->Memo.GetText().remove(QChar(1)).trimmed();
+                if (text == QStringLiteral("IV. НАГОРОДИ ТА ЗВІЛЬНЕННЯ")) {
+                    l.SectionPage = i + 1;
+                    heading = v->Top;
+                } else if (text == QStringLiteral("Підпис працівника")) {
+                    l.SignaturePage = i + 1;
+                    l.SectionEnd = v->Top + v->Height;
+                } else if (text.startsWith(QStringLiteral("Сторінка 1 з")) && i == 0) {
+                    l.NumberTop = v->Top;
+                    l.NumberFoot = v->Top + v->Height;
+                }
+            }
+            if (i == 0)
+                for (int k = 0; k < p->Objects.Count(); ++k)
+                    if (TfrView* v = p->GetObject(k); v->Top < heading && l.NumberTop != v->Top)
+                        l.TableEnd = std::max(l.TableEnd, v->Top + v->Height);
+        }
+        EXPECT_EQ(l.Pages, pages);
+        EXPECT_EQ(l.SectionPage, l.SignaturePage) << "the section apart from its signatures";
+        EXPECT_EQ(l.SectionPage, pages);
+        EXPECT_EQ(l.NumberTop >= 0, pages > 1) << "page numbers on a card of one page";
+    }
+    const TCardLook &one = looks[1], &three = looks[3], &eight = looks[8];
+    ASSERT_GE(eight.NumberTop, 0);
+    EXPECT_GT(three.SectionEnd, eight.NumberTop)
+        << "the card of three keeps its end in the room the numbers take on a longer card";
+    EXPECT_LE(three.SectionEnd, eight.NumberFoot);
+    EXPECT_LT(eight.NumberFoot - eight.TableEnd, one.SectionEnd - one.TableEnd)
+        << "the card of eight had room for its end on the first page";
+    f->Close();
+    QApplication::processEvents();
+}
+
+// The business-trip documents print each value once, as the clerk typed it: a city typed with
+// "м." (in either case, with or without a blank) keeps it and gets no second one, a city typed
+// without it gets it; a number typed with "№" gets no second "№"; a purpose or travel typed
+// with a full stop gets no second one.
+TEST_F(GeneratedDocumentsTest, TheTripDocumentsPrintEachValueOnceAsTyped) {
+    const struct {
+        const char* Name;
+        QString City, Number, Purpose, Travel; // as typed
+        QString PrintedCity, PrintedNumber;    // as the documents print them
+    } cases[] = {
+        {"typed bare", QStringLiteral("Львів"), QStringLiteral("127"),
+         QStringLiteral("монтаж обладнання"), QStringLiteral("автобусом"),
+         QStringLiteral("м. Львів"), QStringLiteral(" № 127")},
+        {"typed with the marks", QStringLiteral("м. Львів"), QStringLiteral("№ 127"),
+         QStringLiteral("монтаж обладнання."), QStringLiteral("автобусом."),
+         QStringLiteral("м. Львів"), QStringLiteral(" № 127")},
+        {"typed close up, in capitals", QStringLiteral("М.Львів"), QStringLiteral("№127"),
+         QStringLiteral("монтаж обладнання"), QStringLiteral("автобусом"),
+         QStringLiteral("М.Львів"), QStringLiteral(" №127")},
+        {"a city named like the mark, no number", QStringLiteral("Миколаїв"), QString(),
+         QStringLiteral("монтаж обладнання"), QStringLiteral("автобусом"),
+         QStringLiteral("м. Миколаїв"), QString()},
+    };
+    TCmdrForm* f = CmdrForm;
+    f->FormActivate(f);
+    f->BitBtn5->Click();
+    f->RxDBLookupCombo1->SetValue(Employed(0));
+    f->BitBtn4->Click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f->Edit2->SetText(c.Number);
+        f->Edit5->SetText(c.Number);
+        f->DateEdit1->SetText(QStringLiteral("10.01.2025"));
+        f->Edit3->SetText(c.Purpose);
+        f->Edit4->SetText(QStringLiteral("21"));
+        f->DateEdit2->SetText(QStringLiteral("13.01.2025"));
+        f->DateEdit3->SetText(QStringLiteral("02.02.2025"));
+        f->Edit7->SetText(QStringLiteral("Україна"));
+        f->Edit8->SetText(c.City);
+        f->Edit9->SetText(QStringLiteral("ТОВ «Львівенерго»"));
+        f->Edit10->SetText(c.Travel);
+        const QStringList order = {
+            QStringLiteral("РОЗПОРЯДЖЕННЯ") + c.PrintedNumber,
+            QStringLiteral("Місце відрядження: Україна, %1, ТОВ «Львівенерго».").arg(c.PrintedCity),
+            QStringLiteral("з метою: монтаж обладнання."),
+            QStringLiteral("Проїзд дозволяється: автобусом.")};
+        const QStringList certificate = {QStringLiteral("ПОСВІДЧЕННЯ ПРО ВІДРЯДЖЕННЯ") +
+                                             c.PrintedNumber,
+                                         QStringLiteral("розпорядження") + c.PrintedNumber};
+        for (const auto& [document, button, texts] :
+             {std::tuple{"rozp", f->BitBtn3, order},
+              std::tuple{"comand", f->BitBtn2, certificate}}) {
+            SCOPED_TRACE(document);
+            TBitBtn* b = button;
+            ASSERT_TRUE(Build([b] { b->Click(); }));
+            const QString printed =
+                PreparedTexts(DM->frReport1).join(u'\n').replace(u"\r\n"_qs, u" "_qs);
+            for (const QString& t : texts)
+                EXPECT_TRUE(printed.contains(t)) << t.toStdString() << " not in\n"
+                                                 << printed.toStdString();
+            for (const char* twice : {"м. м.", "м. М.", "№ №", ".."})
+                EXPECT_FALSE(printed.contains(QString::fromUtf8(twice))) << twice << " in\n"
+                                                                         << printed.toStdString();
+        }
+    }
+    TCloseAction a = caHide;
+    f->FormClose(f, a);
 }
 
 // The business-trip order closes with the place, the travel and the head's signature on one
@@ -967,33 +1122,75 @@ std::vector<TPdfWord> PdfWords(const QString& File) {
     return out;
 }
 
-// The sick-leave lists align their sums right, as every amount of the documents: the sums of
-// the column end at one edge, whatever their length.
-TEST_F(GeneratedDocumentsTest, TheSickLeaveSumsAlignRight) {
-    const char* sums[] = {"7.5", "1234.5", "99999.99"};
-    for (int i = 0; i < 3; ++i)
+// The sick-leave lists end with the totals of the period: the number of sheets, their days
+// and their sums, under their columns; "Види захв." lists the sheets under a heading per kind
+// of illness, in the kinds' order, each kind closed by its subtotal. The sums align right, as
+// every amount of the documents does, the totals with them: the sums of the column end at one
+// edge, whatever their length.
+TEST_F(GeneratedDocumentsTest, TheSickLeaveListsTotalAndGroupTheirSheets) {
+    const struct {
+        const char* Kind;
+        int Days;
+        const char* Sum;
+    } sheets[] = {{"шлункове", 5, "7.5"},
+                  {"невиробничий травматизм", 12, "1234.5"},
+                  {"ОРЗ, ОРВІ, простудне", 3, "99999.99"},
+                  {"невиробничий травматизм", 7, "20"}};
+    for (int i = 0; i < 4; ++i)
         Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, HEL_VID, "
                             "HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, NAME, PATR, 'Л-%1', "
-                            "'невиробничий травматизм', 5, %2, '01.06.2024' from KADR where "
-                            "TAB='%3'")
+                            "'%2', %3, %4, '01.06.2024' from KADR where TAB='%5'")
                  .arg(i)
-                 .arg(QString::fromLatin1(sums[i]), Employed(i)));
+                 .arg(QString::fromUtf8(sheets[i].Kind))
+                 .arg(sheets[i].Days)
+                 .arg(QString::fromLatin1(sheets[i].Sum), Employed(i)));
     MainForm->N42->Click();
     QApplication::processEvents();
     ASSERT_NE(HealthForm, nullptr);
     static const QRegularExpression amount(QStringLiteral(",\\d\\d$"));
-    for (auto [n, b] :
-         {std::pair{"health", HealthForm->BitBtn1}, std::pair{"travm", HealthForm->BitBtn2},
-          std::pair{"vidhel", HealthForm->BitBtn3}}) {
-        SCOPED_TRACE(n);
+    const struct {
+        const char* Name;
+        TBitBtn* Button;
+        QStringList Totals; // the totals, subtotals and kinds' headings, in order
+        int Sums;           // amounts printed in the sums' column
+    } lists[] = {
+        {"health",
+         HealthForm->BitBtn1,
+         {QStringLiteral("Всього: 4 листи"), QStringLiteral("27"), QStringLiteral("101 261,99")},
+         5},
+        {"travm",
+         HealthForm->BitBtn2,
+         {QStringLiteral("Всього: 2 листи"), QStringLiteral("19"), QStringLiteral("1 254,50")},
+         3},
+        {"vidhel",
+         HealthForm->BitBtn3,
+         {QStringLiteral("невиробничий травматизм"), QStringLiteral("Разом за видом: 2 листи"),
+          QStringLiteral("19"), QStringLiteral("1 254,50"), QStringLiteral("ОРЗ, ОРВІ, простудне"),
+          QStringLiteral("Разом за видом: 1 лист"), QStringLiteral("3"),
+          QStringLiteral("99 999,99"), QStringLiteral("шлункове"),
+          QStringLiteral("Разом за видом: 1 лист"), QStringLiteral("5"), QStringLiteral("7,50"),
+          QStringLiteral("Всього: 4 листи"), QStringLiteral("27"), QStringLiteral("101 261,99")},
+         8},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Name);
         AnswerPeriod();
-        TBitBtn* button = b;
+        TBitBtn* button = l.Button;
         ASSERT_TRUE(Build([button] { button->Click(); }));
-        Pdf(QString::fromLatin1(n));
+        // the totals and headings in order, among the other texts
+        const QStringList texts = PreparedTexts(DM->frReport1);
+        qsizetype at = 0;
+        for (const QString& t : l.Totals) {
+            const qsizetype found = texts.indexOf(t, at);
+            EXPECT_GE(found, 0) << t.toStdString() << " not after the one before in\n"
+                                << texts.join(u'|').toStdString();
+            if (found >= 0) at = found + 1;
+        }
+        Pdf(QString::fromLatin1(l.Name));
         std::vector<TPdfWord> found;
-        for (const TPdfWord& w : PdfWords(PdfFile(QString::fromLatin1(n))))
+        for (const TPdfWord& w : PdfWords(PdfFile(QString::fromLatin1(l.Name))))
             if (amount.match(w.Text).hasMatch()) found.push_back(w);
-        ASSERT_EQ(found.size(), 3u);
+        ASSERT_EQ(int(found.size()), l.Sums);
         double leftMost = found[0].Left, leftLeast = found[0].Left;
         for (const TPdfWord& w : found) {
             EXPECT_NEAR(w.Right, found[0].Right, 0.6) << w.Text.toStdString();

@@ -78,7 +78,14 @@ TEST(ErrorTexts, EveryLibraryTextIsExplainedInUkrainianWithItsOwnTextBelow) {
         {"server",
          "Your user name and password are not defined. Ask your database administrator to set "
          "up a Firebird login.",
-         "не прийняв ім'я користувача і пароль"},
+         "сервер не прийняв ім'я або пароль. Перевірте ім'я користувача і пароль у «Сервіс» → "
+         "«Настройки»"},
+        {"server",
+         "no permission for CREATE access to DATABASE /srv/kadr.fdb" + crlf +
+             "failed to create database /srv/kadr.fdb",
+         "не має права створювати бази даних"},
+        {"server", "no permission for SELECT access to TABLE KADR",
+         "не має права на таблицю KADR: база належить іншому користувачеві"},
         {"server",
          "Dynamic SQL Error" + crlf + "SQL error code = -204" + crlf + "Table unknown" + crlf +
              "CAL2031" + crlf + "At line 1, column 15",

@@ -9,6 +9,7 @@
 #include "DepartUnit.h"
 #include "DeskUnit.h"
 #include "HealthUnit.h"
+#include "IBDatabase.h"
 #include "IniFiles.h"
 #include "MainUnit.h"
 #include "Opt2Unit.h"
@@ -16,6 +17,7 @@
 #include "PodrUnit.h"
 #include "ProfUnit.h"
 #include "SelUnit.h"
+#include "ServiceOps.h"
 #include "ReportDlgs.h"
 #include "Seniority.h"
 #include "Startup.h"
@@ -37,9 +39,13 @@ class TProbeChild : public TForm {
     explicit TProbeChild(TComponent* AOwner) : TForm(AOwner) {
         SetFormStyle(fsMDIChild);
         OnClose = [](TObject*, TCloseAction& A) { A = caFree; };
-        OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = !Refuse; };
+        OnCloseQuery = [this](TObject*, bool& CanClose) {
+            ++CloseAsked;
+            CanClose = !Refuse;
+        };
     }
     bool Refuse = false;
+    int CloseAsked = 0; // times it was asked to close
 };
 
 TEST_F(MainWindowTest, StartUpMakesTheFormsInOrderAfterTheSplashPauseAndConnects) {
@@ -97,9 +103,9 @@ TEST_F(MainWindowTest, AFirstStartAsksTheSettingsBeforeTheMainWindowShowsAndRepo
     Start();
     EXPECT_FALSE(mainShownAtDialog);
     EXPECT_EQ(modal.Pending(), 0);
-    EXPECT_EQ(Texts(), (QStringList{"Помилка підключення до бази . Перевірте настройки або "
-                                    "створіть нову базу.\n\nШлях до бази не задано: виберіть "
-                                    "«Сервіс» → «Настройки» і вкажіть файл бази."}));
+    // no name to cite: only what the settings lack
+    EXPECT_EQ(Texts(), (QStringList{"Помилка підключення до бази: шлях до бази не задано. "
+                                    "Виберіть «Сервіс» → «Настройки» і вкажіть файл бази."}));
     EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
     EXPECT_FALSE(DM->Database->GetConnected());
     FreeApplicationForms();
@@ -367,6 +373,59 @@ TEST_F(MainWindowTest,
     EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(SettingsFileName))));
 }
 
+// A settings file that cannot be written: a change made with "OK" is told at once (it holds
+// for the run), and an end the system asks for still lets the database go, telling on standard
+// error what it could not write.
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenAreToldAtOkAndTheEndStillLetsTheDatabaseGo) {
+    PrepareSettings();
+    Start();
+    const QString ini = dir.filePath(QString::fromLatin1(SettingsFileName));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(SettingsFileName) + "/x"));
+    const QString told = QStringLiteral("Не вдалося записати файл настройок «%1»: на його місці "
+                                        "стоїть папка.")
+                             .arg(ini);
+    modal.Push([](TCustomForm* F) {
+        auto* o = static_cast<TOpt2Form*>(F);
+        o->Edit4->SetText(QStringLiteral("ТОВ Нова назва"));
+        o->BitBtn1->Click();
+    });
+    MainForm->mnuOption->Click();
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(ui.Last().Text.startsWith(told + QStringLiteral(" Нові настройки діють, доки "
+                                                                "програма працює")))
+        << ui.Last().Text.toStdString();
+    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+    EXPECT_EQ(NameOrg, QStringLiteral("ТОВ Нова назва"));
+    EXPECT_TRUE(DM->Database->GetConnected());
+
+    ui.Asked.clear();
+    ::testing::internal::CaptureStderr();
+    EndWithoutAsking();
+    const QString said = QString::fromUtf8(::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(ui.Asked.empty());
+    EXPECT_TRUE(said.contains(told + QStringLiteral(" Настройки цього сеансу не збережено.")))
+        << said.toStdString();
+    EXPECT_FALSE(DM->Database->GetConnected());
+    EXPECT_FALSE(DatabaseFileInUse(DbPath()));
+}
+
+// With the file writable, "OK" writes the settings at once: a run that ends abnormally keeps them.
+TEST_F(MainWindowTest, SettingsChangedWithOkAreWrittenAtOnce) {
+    PrepareSettings();
+    Start();
+    modal.Push([](TCustomForm* F) {
+        auto* o = static_cast<TOpt2Form*>(F);
+        o->Edit4->SetText(QStringLiteral("ТОВ Збережена"));
+        o->BitBtn1->Click();
+    });
+    MainForm->mnuOption->Click();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    TMemIniFile ini(ResolveIniFileName(QString::fromLatin1(SettingsFileName)));
+    EXPECT_EQ(ini.ReadString("Data", "NameOrg", ""), QStringLiteral("ТОВ Збережена"));
+    EXPECT_EQ(ini.ReadString("Data", "FullNameSvr", ""), DbPath());
+}
+
 TEST_F(MainWindowTest, TheServiceCommandsRunWithTheWaitWindowAndTellTheirEnd) {
     PrepareSettings();
     Start();
@@ -513,21 +572,33 @@ TEST_F(MainWindowTest, AFailingSeniorityRunStillTakesTheWaitWindowAway) {
 
 namespace {
 
-TEST_F(MainWindowTest, RestoreClosesTheWindowsFirstAndOneThatStaysOpenStopsIt) {
+// The restore finds out first whether it can be made: refused (here: no backup yet), the
+// windows stay as they were. Then it closes them before the database goes, and one that stays
+// open stops it.
+TEST_F(MainWindowTest, RestoreClosesTheWindowsOnlyOnceItCanBeMadeAndOneThatStaysOpenStopsIt) {
     PrepareSettings();
     Start();
     MainForm->Show();
-    MainForm->N44->Click(); // a backup to restore from
-    ui.Asked.clear();
     TProbeChild* child = nullptr;
     MainForm->OpenModule(child);
+    MainForm->N45->Click();
+    QApplication::processEvents();
+    EXPECT_EQ(Texts(), (QStringList{"Ви дійсно бажаєте відновити базу?",
+                                    "Резервну копію бази " + BackupFileName(DbPath()) +
+                                        " не знайдено. Базу даних не змінено."}));
+    EXPECT_EQ(MainForm->GetMDIChildCount(), 1);
+    EXPECT_EQ(child->CloseAsked, 0);
+
+    MainForm->N44->Click(); // a backup to restore from
+    ui.Asked.clear();
     child->Refuse = true;
     MainForm->N45->Click();
     QApplication::processEvents();
-    // Nothing asked, nothing restored: the window with its pending change is still there.
-    EXPECT_TRUE(ui.Asked.empty());
+    // Asked, then nothing restored: the window with its pending change is still there.
+    EXPECT_EQ(Texts(), QStringList{"Ви дійсно бажаєте відновити базу?"});
     EXPECT_EQ(MainForm->GetMDIChildCount(), 1);
     EXPECT_TRUE(DM->Database->GetConnected());
+    ui.Asked.clear();
 
     child->Refuse = false;
     MainForm->N45->Click();
@@ -697,6 +768,8 @@ TEST_F(MainWindowTest, ACommandStopsWhenAWindowKeepsItsEditOrCannotSaveIt) {
         {"kept", IDCANCEL, {question}},
         {"refused", IDYES, {question, QStringLiteral("Такий табельний номер вже існує.")}},
     };
+    m->N44->Click(); // a backup to restore from: the restore goes as far as the windows
+    ui.Asked.clear();
     m->N2->Click();
     QApplication::processEvents();
     TCardForm* card = CardForm;
@@ -719,10 +792,16 @@ TEST_F(MainWindowTest, ACommandStopsWhenAWindowKeepsItsEditOrCannotSaveIt) {
             QString dialog;
             modal.PushClosing(dialog);
             ui.Asked.clear();
+            // the restore asks its own question first, and finds the windows only after it
+            QStringList texts = a.Texts;
+            if (item == m->N45) {
+                ui.Answer(IDYES);
+                texts.prepend(QStringLiteral("Ви дійсно бажаєте відновити базу?"));
+            }
             ui.Answer(a.Reply);
             item->Click();
             QApplication::processEvents();
-            EXPECT_EQ(Texts(), a.Texts);
+            EXPECT_EQ(Texts(), texts);
             EXPECT_TRUE(dialog.isEmpty()) << dialog.toStdString();
             modal.Clear();
             EXPECT_EQ(CardForm, card);

@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 
 #include "Connection.h"
+#include "DatabaseFaults.h"
 #include "ErrorTexts.h"
 #include "Dates.h"
 #include "Dbf.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QFile>
 #include <functional>
@@ -76,20 +78,20 @@ TEST_F(ServiceTest, EachCauseOfAFailedConnectionIsNamedWithAdviceThatFits) {
     struct Case {
         const char* Name;
         QString File;
-        TConnectCause Cause;
+        TDatabaseFault Cause;
         const char* Says;
         bool NewDatabaseOffered;
     };
     std::vector<Case> cases = {
-        {"no file", dir.filePath("none.fdb"), ccNoFile, "немає.", true},
-        {"a text file", text.fileName(), ccNotDatabase, "не є базою даних", false},
-        {"a file too short for a database", tiny.fileName(), ccNotDatabase, "не є базою даних",
+        {"no file", dir.filePath("none.fdb"), dfNoFile, "немає.", true},
+        {"a text file", text.fileName(), dfNotDatabase, "не є базою даних", false},
+        {"a file too short for a database", tiny.fileName(), dfNotDatabase, "не є базою даних",
          false},
-        {"a folder", dir.filePath("folder.fdb"), ccFolder, "це папка, а не файл бази", false},
+        {"a folder", dir.filePath("folder.fdb"), dfFolder, "це папка, а не файл.", false},
     };
     if (immutable)
         cases.push_back(
-            {"an immutable file", fixed, ccNoRights, "Немає права записувати у файл бази", false});
+            {"an immutable file", fixed, dfNoRights, "Немає права записувати у файл «", false});
     else
         std::cout << "chattr +i is not possible here: the immutable file is left out\n";
     for (const Case& c : cases) {
@@ -110,47 +112,122 @@ TEST_F(ServiceTest, EachCauseOfAFailedConnectionIsNamedWithAdviceThatFits) {
 }
 
 // The engine's words for a failed restore tell the backup's fault (reading it) from the
-// target's (writing the database): only the first is the backup's.
-TEST(RestoreFaults, OnlyAFailureToReadTheBackupIsTheBackupsFault) {
+// target's (writing the database) and the server's: only the first is the backup's.
+TEST(DatabaseFaults, OnlyAFailureToReadTheBackupIsTheBackupsFault) {
     const QString gbk = QStringLiteral("/data/kadr.gbk");
     const struct {
         const char* Said;
-        TRestoreFault Fault;
+        TDatabaseFault Fault;
     } cases[] = {
         {"I/O error during \"write\" operation for file \"/data/kadr.restoring.fdb\"\n"
          "-Error while trying to write to file\n-No space left on device",
-         rfNoRoom},
+         dfNoRoom},
         {"I/O error during \"write\" operation for file \"/data/kadr.restoring.fdb\"\n"
          "-Error while trying to write to file\n-File too large",
-         rfNoRoom},
+         dfNoRoom},
         {"I/O error during \"open O_CREAT\" operation for file \"/data/kadr.restoring.fdb\"\n"
          "-Error while trying to create file\n-Permission denied",
-         rfNoRights},
+         dfNoRights},
         {"I/O error during \"open O_CREAT\" operation for file \"/ro/kadr.restoring.fdb\"\n"
          "-Error while trying to create file\n-Read-only file system",
-         rfNoRights},
-        {"could not drop database /data/kadr.fdb (database might be in use)", rfInUse},
+         dfNoRights},
+        {"I/O error during \"open O_CREAT\" operation for file \"/none/kadr.restoring.fdb\"\n"
+         "-Error while trying to create file\n-No such file or directory",
+         dfNoFolder},
+        {"could not drop database /data/kadr.fdb (database might be in use)", dfInUse},
         {"I/O error during \"open\" operation for file \"/data/kadr.gbk\"\n"
          "-Error while trying to open file\n-No such file or directory",
-         rfBackupMissing},
+         dfCopyMissing},
         {"I/O error during \"read\" operation for file \"/data/kadr.gbk\"\n"
          "-Error while trying to read from file\n-Input/output error",
-         rfBackupDamaged},
-        {"expected backup description record", rfBackupDamaged},
+         dfCopyDamaged},
+        {"expected backup description record", dfCopyDamaged},
         {"Відновлення обірвалося, не дійшовши до кінця копії. Останній рядок: gbak:restoring data",
-         rfBackupDamaged},
+         dfCopyDamaged},
         {"I/O error during \"open\" operation for file \"/data/kadr.restoring.fdb\"\n"
          "-Error while trying to open file\n-Too many open files",
-         rfTarget},
+         dfUnknown},
         {"Unable to complete network request to host \"srv\".\n"
          "-Failed to establish a connection.",
-         rfServer},
+         dfServerDown},
         {"Your user name and password are not defined. Ask your database administrator to set up "
          "a Firebird login.",
-         rfServer},
+         dfLoginRefused},
+        {"Failed to locate host machine.", dfNoHost},
+        // the user the server let in may not do this (not the owner, no right to create)
+        {"Cannot restore over current database, must be SYSDBA or owner of the existing database.",
+         dfSignInRights},
+        {"Unable to perform operation.  You must be either SYSDBA or owner of the database",
+         dfSignInRights},
+        {"no permission for CREATE access to DATABASE /data/kadr.restoring.fdb\n"
+         "-failed to create database /data/kadr.restoring.fdb",
+         dfSignInRights},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RestoreFault(QString::fromUtf8(c.Said), gbk), c.Fault) << c.Said;
+}
+
+// The same causes of a backup that failed, worded as a restore's and a connection's are; on this
+// computer the copy's folder tells what the engine does not.
+TEST(DatabaseFaults, ABackupFailureIsNamedByItsCause) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("kadr.partial.gbk"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("taken.gbk")));
+    const QString cannot = QStringLiteral("cannot open backup file ");
+    const struct {
+        const char* Name;
+        QString Said;
+        QString Copy;
+        bool Local;
+        TDatabaseFault Fault;
+    } cases[] = {
+        {"no such folder here", cannot + dir.filePath("none/k.gbk"), dir.filePath("none/k.gbk"),
+         true, dfNoFolder},
+        {"a folder in the copy's place", cannot + dir.filePath("taken.gbk"),
+         dir.filePath("taken.gbk"), true, dfFolder},
+        {"a folder that cannot be written here", cannot + copy, copy, true, dfNoRights},
+        {"on a server, no more told", cannot + "/srv/kadr.gbk", "/srv/kadr.gbk", false,
+         dfCopyNotWritten},
+        {"a full disk", "free disk space exhausted", copy, true, dfNoRoom},
+        {"a full disk on a server",
+         "I/O error during \"write\" operation for file \"/srv/kadr.gbk\"\n-No space left on "
+         "device",
+         "/srv/kadr.gbk", false, dfNoRoom},
+        {"the server down",
+         "Unable to complete network request to host \"srv\".\n-Failed to establish a "
+         "connection.",
+         "/srv/kadr.gbk", false, dfServerDown},
+        {"refused to log in",
+         "Your user name and password are not defined. Ask your database administrator to set "
+         "up a Firebird login.",
+         "/srv/kadr.gbk", false, dfLoginRefused},
+        {"a rename refused", "Permission denied", copy, true, dfNoRights},
+        {"something else", "internal gds software consistency check", copy, true, dfUnknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BackupFault(c.Said, c.Copy, c.Local), c.Fault) << c.Name;
+}
+
+// Each cause is worded once, whatever command met it: the same sentence for the server, the
+// disk or the rights in a connection's, a backup's and a restore's message.
+TEST(DatabaseFaults, EachCauseIsWordedOnceForEveryCommand) {
+    const TFaultPlace here{QString(), QStringLiteral("/d/kadr.gbk")};
+    const TFaultPlace there{QStringLiteral("srv"), QStringLiteral("/d/kadr.gbk")};
+    EXPECT_EQ(FaultText(dfNoRoom, here), QStringLiteral("Не вистачило місця на диску у папці /d."));
+    EXPECT_EQ(FaultText(dfNoRoom, there),
+              QStringLiteral("Не вистачило місця на диску на сервері «srv» у папці /d."));
+    EXPECT_EQ(FaultText(dfServerDown, there),
+              QStringLiteral("Сервер бази даних «srv» не відповідає: чи він запущений?"));
+    EXPECT_EQ(FaultText(dfNoFile, here), QStringLiteral("Файлу «/d/kadr.gbk» немає."));
+    EXPECT_EQ(FaultText(dfNoFile, there),
+              QStringLiteral("На сервері «srv» немає файлу «/d/kadr.gbk»."));
+    EXPECT_EQ(FaultText(dfUnknown, there), QString());
+    // every cause but the unknown one has its sentence, a whole one
+    for (int f = dfNoPath; f <= dfCopyNotWritten; ++f) {
+        const QString text = FaultText(TDatabaseFault(f), there);
+        EXPECT_TRUE(text.endsWith(u'.') || text.endsWith(u'?')) << f << text.toStdString();
+        EXPECT_TRUE(HasUkrainianText(text)) << f;
+    }
 }
 
 TEST_F(ServiceTest, AtStartTheSettingsAreAskedWhenNoDatabaseIsConfigured) {
@@ -161,11 +238,10 @@ TEST_F(ServiceTest, AtStartTheSettingsAreAskedWhenNoDatabaseIsConfigured) {
         return false;
     }));
     EXPECT_EQ(asked, 1);
-    // The Part's text, and below it what the settings lack.
+    // No name to cite ("бази ." would cite none): what the settings lack.
     EXPECT_EQ(ui.Last().Text,
-              QStringLiteral(
-                  "Помилка підключення до бази . Перевірте настройки або створіть нову базу.\n\n"
-                  "Шлях до бази не задано: виберіть «Сервіс» → «Настройки» і вкажіть файл бази."));
+              QStringLiteral("Помилка підключення до бази: шлях до бази не задано. Виберіть "
+                             "«Сервіс» → «Настройки» і вкажіть файл бази."));
 
     EXPECT_TRUE(ConnectAtStart([&] {
         ++asked;
@@ -291,7 +367,10 @@ TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported
     EXPECT_FALSE(QFile::exists(dir.filePath("kadr.gbk")));
 }
 
-TEST_F(ServiceTest, ABackupThatCannotBeWrittenIsToldAndTheLastCopyStays) {
+// A backup that cannot be written is named by its cause, and the last whole copy stays as it was
+// whatever the cause: a folder that cannot be written (made immutable), a folder standing in
+// the place of the file the copy is written to, no folder at all.
+TEST_F(ServiceTest, ABackupThatCannotBeWrittenIsNamedByItsCauseAndTheLastCopyStays) {
     Exec("insert into KADR (TAB, FAMILY) values ('00001', 'Іваненко')");
     ASSERT_TRUE(BackupDatabase());
     const QString last = dir.filePath("kadr.gbk");
@@ -299,21 +378,55 @@ TEST_F(ServiceTest, ABackupThatCannotBeWrittenIsToldAndTheLastCopyStays) {
     ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
     const QByteArray lastCopy = lastFile.readAll();
     lastFile.close();
-    // A folder (with a file in it) where the backup is written: the engine cannot write there,
-    // as on a full disk or a folder without rights.
+    const QString head = QStringLiteral("Резервування бази ") + DbPath() +
+                         QStringLiteral(" у файл ") + last + QStringLiteral(" не вдалося. ");
+    const QString kept =
+        QStringLiteral(" Попередня резервна копія, якщо вона була, залишилася без змін.\n\n");
     const QString partial = dir.filePath("kadr.partial.gbk");
+
+    // a folder nobody may write into, not even the system's administrator
+    struct Free {
+        QString Path;
+        ~Free() {
+            if (!Path.isEmpty()) QProcess::execute("chattr", {"-i", Path});
+        }
+    } free;
+    if (QProcess::execute("chattr", {"+i", dir.path()}) == 0) {
+        free.Path = dir.path();
+        ui.Asked.clear();
+        EXPECT_FALSE(BackupDatabase());
+        ASSERT_EQ(ui.Asked.size(), 2u);
+        EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+        EXPECT_TRUE(ui.Last().Text.startsWith(
+            head + QStringLiteral("Немає права записувати у файл «") + last +
+            QStringLiteral("» або в його папку: до них немає доступу, їх захищено від змін або "
+                           "диск лише для читання. Попросіть адміністратора дати доступ до папки "
+                           "і повторіть.") +
+            kept))
+            << ui.Last().Text.toStdString();
+        EXPECT_TRUE(ui.Last().Text.contains("cannot open backup file")) << "the engine's text";
+        QProcess::execute("chattr", {"-i", dir.path()});
+        free.Path.clear();
+    } else {
+        std::cout << "chattr +i is not possible here: the immutable folder is left out\n";
+    }
+
+    // a folder (with a file in it) where the copy is written
     ASSERT_TRUE(QDir().mkpath(partial + QStringLiteral("/x")));
     ui.Asked.clear();
     EXPECT_FALSE(BackupDatabase());
     ASSERT_EQ(ui.Asked.size(), 2u);
-    EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
-    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Резервування бази ") + DbPath() +
-                                          QStringLiteral(" у файл ") + last +
-                                          QStringLiteral(" не вдалося. Попередня резервна копія")))
+    EXPECT_TRUE(ui.Last().Text.startsWith(head + QStringLiteral("«") + partial +
+                                          QStringLiteral("» — це папка, а не файл. Приберіть цю "
+                                                         "папку або попросіть адміністратора і "
+                                                         "повторіть.") +
+                                          kept))
         << ui.Last().Text.toStdString();
-    EXPECT_GT(ui.Last().Text.indexOf(QStringLiteral("\n\n")), 0) << "the engine's text below";
+    ASSERT_TRUE(QDir(partial).removeRecursively());
+
     ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(lastFile.readAll(), lastCopy);
+    lastFile.close();
     EXPECT_TRUE(dm->Database->GetConnected());
 }
 
@@ -445,9 +558,14 @@ TEST_F(RestoreTest, RestoreAndNewDatabaseLeaveAFileAnotherProgramHasOpenAlone) {
 
     // Connecting says why it cannot, and steers away from the restore.
     EXPECT_FALSE(ConnectDatabase());
-    EXPECT_TRUE(ui.Last().Text.startsWith(ConnectErrorText(DbPath())));
-    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("Базу відкрила інша програма")))
+    // the advice is one: not a new database, whose data are whole
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Помилка підключення до бази ") +
+                                          DbPath() + QStringLiteral(".\n\nБазу даних ") + DbPath() +
+                                          QStringLiteral(" відкрила інша програма")))
         << ui.Last().Text.toStdString();
+    EXPECT_FALSE(ui.Last().Text.contains(QStringLiteral("створіть нову базу")))
+        << ui.Last().Text.toStdString();
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("не створюйте базу заново")));
     ui.Asked.clear();
     EXPECT_FALSE(RestoreDatabase());
     expectToldUnchanged(ui);
@@ -570,6 +688,7 @@ TEST_F(ServiceTest, AnErrorOfALostConnectionIsToldInOurWordsWithTheLibrarysTextB
 }
 
 TEST_F(ServiceTest, ChangesThatCouldNotBeSavedAreDroppedOnlyWhenTheUserAgrees) {
+    ASSERT_TRUE(BackupDatabase()); // a copy to restore from: nothing else refuses the restore
     // A change the save could not write: a position whose code is taken stays pending.
     Exec("insert into PROF (CODPROF, NAMPROF) values ('01', 'Токар')");
     dm->IBprof->Open();

@@ -3,11 +3,13 @@
 // below it.
 #include "AppFormsFixture.h"
 #include "KeyboardFocus.h"
+#include "Clipbrd.h"
 #include "Opt2Unit.h"
 #include "varer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -94,6 +96,62 @@ TEST_F(SettingsDialogTest, EveryShowingStartsInTheOrganisationsName) {
         EXPECT_EQ(o->ShowModal(), mrOk);
         EXPECT_EQ(startedIn, QStringLiteral("Edit3"));
     }
+}
+
+// The sign-in on a server: its frame is off for a local database and on once the server is
+// chosen; the user and the password are typed by the keys, the password masked and never copied
+// out; "OK" keeps them; the next showing has them (masked), and "Скасувати" after changes keeps
+// them as they were.
+TEST_F(SettingsDialogTest, TheSignInIsTypedMaskedAndKeptOnlyByOK) {
+    TOpt2Form* o = Opt2Form;
+    ASSERT_EQ(TypeSvr, 0);
+    const QString password = QStringLiteral("Кадри-2024");
+    modal.Push([&](TCustomForm*) {
+        for (TControl* c : std::initializer_list<TControl*>{o->GroupBox4, o->Edit7, o->Edit8})
+            EXPECT_FALSE(c->GetEnabled()) << c->GetName().toStdString();
+        o->Radio2->SetItemIndex(1);
+        QApplication::processEvents();
+        for (TControl* c : std::initializer_list<TControl*>{o->GroupBox4, o->Label7, o->Edit7,
+                                                            o->Label8, o->Edit8})
+            EXPECT_TRUE(c->GetEnabled()) << c->GetName().toStdString();
+        o->Edit2->SetFocus();
+        QApplication::processEvents();
+        type(QStringLiteral("srv"));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(KeyboardIn(), o->Edit7);
+        type(QStringLiteral("officer"));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(KeyboardIn(), o->Edit8);
+        type(password);
+        EXPECT_EQ(o->Edit8->LineEdit()->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(o->Edit8->LineEdit()->displayText().contains(QStringLiteral("Кадри")));
+        // selected and copied, it does not reach the clipboard
+        Clipboard()->SetAsText(QStringLiteral("before"));
+        key(Qt::Key_A, QString(), Qt::ControlModifier);
+        key(Qt::Key_C, QString(), Qt::ControlModifier);
+        EXPECT_EQ(Clipboard()->GetAsText(), QStringLiteral("before"));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(KeyboardIn(), o->Edit6);
+        o->BitBtn1->Click();
+    });
+    EXPECT_EQ(o->ShowModal(), mrOk);
+    EXPECT_EQ(TypeSvr, 1);
+    EXPECT_EQ(NameSvr, QStringLiteral("srv"));
+    EXPECT_EQ(UserNameSvr, QStringLiteral("officer"));
+    EXPECT_TRUE(PasswordSvr == password);
+
+    modal.Push([&](TCustomForm*) {
+        EXPECT_TRUE(o->Edit7->GetEnabled());
+        EXPECT_EQ(o->Edit7->GetText(), QStringLiteral("officer"));
+        EXPECT_TRUE(o->Edit8->GetText() == password);
+        EXPECT_EQ(o->Edit8->LineEdit()->echoMode(), QLineEdit::Password);
+        o->Edit7->SetText(QStringLiteral("other"));
+        o->Edit8->SetText(QStringLiteral("other"));
+        o->BitBtn2->Click();
+    });
+    EXPECT_EQ(o->ShowModal(), mrCancel);
+    EXPECT_EQ(UserNameSvr, QStringLiteral("officer"));
+    EXPECT_TRUE(PasswordSvr == password);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ProfUnit.h"
 #include "ReportDlgs.h"
 #include "SelUnit.h"
+#include "varer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -234,6 +235,14 @@ TEST_F(TabOrderTest, TheDialogs) {
         c.Form->Hide();
         QApplication::processEvents();
     }
+    // With a server chosen, its name and the sign-in come between the choice and the file.
+    TypeSvr = 1;
+    Opt2Form->Show();
+    QApplication::processEvents();
+    Check(Opt2Form, Words("Edit3 Edit4 Edit1 Edit5 SGrid Radio2 Edit2 Edit7 Edit8 Edit6 BitBtn1 "
+                          "BitBtn2"));
+    Opt2Form->Hide();
+    QApplication::processEvents();
 }
 
 } // namespace

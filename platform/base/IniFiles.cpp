@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +57,31 @@ QString oneLine(const QString& s) {
     return r;
 }
 
+// Writes Bytes over FileName through a new file beside it that its owner alone may read and
+// write from the moment it is made (mkstemp), renamed over the old one once it is whole. A link
+// is followed: the file it names is replaced.
+bool saveOwnerOnly(const QString& FileName, const QByteArray& Bytes) {
+    QString target = FileName;
+    if (const QFileInfo info(FileName); info.isSymLink() && !info.symLinkTarget().isEmpty())
+        target = info.symLinkTarget();
+    const QByteArray path = QFile::encodeName(target);
+    QByteArray temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    for (qsizetype done = 0; ok && done < Bytes.size();) {
+        const ssize_t n = ::write(fd, Bytes.constData() + done, size_t(Bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), path.constData()) == 0;
+    if (!ok) ::unlink(temp.constData());
+    return ok;
+}
+
 } // namespace
 
 // ---- TIniDocument -----------------------------------------------------------------------
@@ -70,7 +99,8 @@ void TIniDocument::Load(const QString& FileName) {
     SetText(text);
 }
 
-bool TIniDocument::Save(const QString& FileName) const {
+bool TIniDocument::Save(const QString& FileName, bool OwnerOnly) const {
+    if (OwnerOnly) return saveOwnerOnly(FileName, GetText().toUtf8());
     QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray bytes = GetText().toUtf8();
@@ -405,7 +435,8 @@ void TMemIniFile::DeleteKey(const QString& Section, const QString& Ident) {
 }
 
 void TMemIniFile::UpdateFile() {
-    if (!doc.Save(fileName)) throw EIniFileException(Format("Unable to write to %s", {fileName}));
+    if (!doc.Save(fileName, ownerOnly))
+        throw EIniFileException(Format("Unable to write to %s", {fileName}));
 }
 
 void TMemIniFile::Rename(const QString& AFileName, bool Reload) {

@@ -28,8 +28,10 @@ class TIniDocument {
 public:
     // Loads the file (a missing one gives an empty document).
     void Load(const QString& FileName);
-    // Writes atomically; false when it cannot.
-    bool Save(const QString& FileName) const;
+    // Writes atomically; false when it cannot. With OwnerOnly the file may be read and written
+    // by its owner alone (mode 0600), and so is the new file from the moment it is made: what
+    // it holds is never readable by others, not even while it is written.
+    bool Save(const QString& FileName, bool OwnerOnly = false) const;
     void SetText(const QString& Text);
     QString GetText() const;
 
@@ -131,7 +133,11 @@ class TMemIniFile : public TCustomIniFile {
     void Rename(const QString& AFileName, bool Reload);
     void GetStrings(TStrings* List) const;
     void SetStrings(TStrings* List);
+    // UpdateFile writes a file that its owner alone may read and write (mode 0600), for
+    // settings that hold a password.
+    void SetOwnerOnly(bool Value) { ownerOnly = Value; }
 
 private:
     TIniDocument doc;
+    bool ownerOnly = false;
 };

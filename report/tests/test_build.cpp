@@ -9,11 +9,14 @@
 #include "Printers.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -476,6 +479,51 @@ TEST_F(BuildTest, TwoPassTotalPages) {
     EXPECT_EQ(report->TwoPass, 1) << "the template keeps its flag";
 }
 
+// A page footer printed only on documents of several pages (page numbers) takes no room on a
+// document of one page: rows that fit one page with its room print on one page without it;
+// rows that need two print on two, the footer on each; with the footer printed always, the
+// rows that fit only in its room go on to a second page.
+TEST_F(BuildTest, AFooterOnlyOfSeveralPagesLeavesItsRoomToADocumentOfOnePage) {
+    const struct {
+        const char* name;
+        int rows;
+        bool onlyIfSeveral;
+        std::vector<QStringList> pages;
+    } cases[] = {
+        {"fits with the footer's room", 10, true, {{u"10 рядків"_s}}},
+        {"fits without it", 8, true, {{u"8 рядків"_s}}},
+        {"needs two pages", 12, true, {{u"9 рядків"_s, u"1 з 2"_s}, {u"3 рядки"_s, u"2 з 2"_s}}},
+        {"the footer printed always",
+         10,
+         false,
+         {{u"9 рядків"_s, u"1 з 2"_s}, {u"1 рядок"_s, u"2 з 2"_s}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->Clear();
+        report->TwoPass = 1;
+        // ten rows of 19 from 10 reach 200, under the bottom at 206 and over the footer's top
+        band(btMasterData, 0, 19, QString::number(c.rows));
+        memo(0, 0, 100, 19, u"р"_s);
+        band(btPageFooter, 100, 10, {},
+             flBandOnFirstPage | flBandOnLastPage |
+                 (c.onlyIfSeveral ? flBandOnlyIfSeveralPages : 0));
+        memo(0, 100, 100, 10, u"[PAGE#] з [TOTALPAGES]"_s);
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+        std::vector<QStringList> got;
+        for (const QStringList& l : texts()) {
+            const int rows = int(l.count(u"р"_s));
+            QStringList p{rows == 1
+                              ? u"1 рядок"_s
+                              : u"%1 %2"_s.arg(rows).arg(rows < 5 ? u"рядки"_s : u"рядків"_s)};
+            for (const QString& t : l)
+                if (t != u"р"_s) p << t;
+            got.push_back(p);
+        }
+        EXPECT_EQ(got, c.pages);
+    }
+}
+
 // A page of two columns: the rows fill the first column, then the second, then a new page.
 TEST_F(BuildTest, PageColumns) {
     page->ColCount = 2;
@@ -660,6 +708,144 @@ TEST_F(BuildTest, SubReportsInsideSubReports) {
          u"100,90 Б3"_s, u"100,110 Б4"_s, u"100,130 Б5"_s, u"0,150 Кінець"_s},
     };
     EXPECT_EQ(places(), expected);
+}
+
+// What follows a band goes below all that the band printed, on the page where it ended: below
+// its designed height, its stretched height, the rows of its sub-report (on the page where they
+// ended) and the last part of a split, whichever is lowest, and below the child it keeps; never
+// over any of them, nor lower. Every combination of Breaked, stretched, a sub-report and a kept
+// child, with the next band's place checked.
+TEST_F(BuildTest, TheNextBandGoesBelowAllThatABandPrinted) {
+    const struct {
+        const char* name;
+        int flags;
+        int lines;   // of the band's text: one fits its 20 pixels, more stretch it when it may
+        int subRows; // rows of 20 of a sub-report beside the text; 0: none
+        bool child;  // a child band of 20 under it
+        int pages;
+    } cases[] = {
+        {"plain", 0, 1, 0, false, 1},
+        {"stretched, not grown", flStretched, 1, 0, false, 1},
+        {"stretched, grown", flStretched, 6, 0, false, 1},
+        {"Breaked, fits", flBandBreaked, 1, 0, false, 1},
+        {"Breaked and stretched, fits", flBandBreaked | flStretched, 6, 0, false, 1},
+        {"Breaked and stretched, split", flBandBreaked | flStretched, 20, 0, false, 2},
+        {"a sub-report shorter than the band", 0, 1, 1, false, 1},
+        {"a sub-report longer than the band", 0, 1, 3, false, 1},
+        {"a sub-report going on over the next page", 0, 1, 12, false, 2},
+        {"Breaked, with a sub-report shorter than the band", flBandBreaked, 1, 1, false, 1},
+        {"Breaked, with a sub-report longer than the band", flBandBreaked, 1, 3, false, 1},
+        {"Breaked, with a sub-report going on over the next page", flBandBreaked, 1, 12, false, 2},
+        {"stretched past its sub-report", flStretched, 8, 1, false, 1},
+        {"stretched, its sub-report longer", flStretched, 2, 6, false, 1},
+        {"Breaked and stretched, with a sub-report", flBandBreaked | flStretched, 6, 3, false, 1},
+        {"keeping its child", flBandKeepChild, 1, 0, true, 1},
+        {"keeping its child, stretched", flBandKeepChild | flStretched, 6, 0, true, 1},
+        {"keeping its child, with a sub-report", flBandKeepChild, 1, 3, true, 1},
+        {"Breaked, keeping its child, with a sub-report", flBandBreaked | flBandKeepChild, 1, 3,
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report->Pages.Clear();
+        report->Pages.Add();
+        onPage = 0;
+        page = report->Pages[0];
+        page->ChangePaper(DMPAPER_USER, 1000, 600, poPortrait, -1);
+        for (int& m : page->pgMargins)
+            m = 10;
+        TfrBandView* title = band(btReportTitle, 0, 40, {}, c.flags);
+        QStringList lines;
+        for (int i = 1; i <= c.lines; ++i)
+            lines << u"Рядок %1"_s.arg(i);
+        TfrMemoView* text = memo(0, 0, 120, 20, lines.join(u"\r\n"_s));
+        text->Flags = flStretched | flWordWrap;
+        if (c.subRows > 0) {
+            auto* sr = static_cast<TfrSubReportView*>(frCreateObject(gtSubReport, QString()));
+            sr->ParentPage = page;
+            page->Objects.Add(sr);
+            sr->SetBounds(150, 0, 100, 20);
+            sr->SubPage = 1;
+        }
+        if (c.child) {
+            TfrBandView* child = band(btChild, 45, 20);
+            memo(0, 45, 100, 20, u"Дочірня"_s);
+            title->ChildBand = child->Name;
+        }
+        band(btReportSummary, 70, 20);
+        memo(0, 70, 100, 20, u"Кінець"_s);
+        if (c.subRows > 0) {
+            report->Pages.Add();
+            onPage = 1;
+            band(btMasterData, 0, 20, QString::number(c.subRows));
+            memo(0, 0, 100, 20, u"Б[LINE#]"_s);
+            onPage = 0;
+        }
+        ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+
+        struct Printed {
+            int page, top, bottom;
+            QString text;
+        };
+        std::vector<Printed> own, child, next;
+        const std::vector<QStringList> all = pagesAs([](TfrView* v) {
+            return u"%1 %2 %3"_s.arg(v->Top)
+                .arg(v->Top + v->Height)
+                .arg(v->Memo.Count() > 0 ? v->Memo[0] : QString());
+        });
+        ASSERT_EQ(int(all.size()), c.pages);
+        for (size_t i = 0; i < all.size(); ++i)
+            for (const QString& d : all[i]) {
+                const Printed p{int(i) + 1, d.section(u' ', 0, 0).toInt(),
+                                d.section(u' ', 1, 1).toInt(), d.section(u' ', 2)};
+                (p.text.startsWith(u"Кінець"_s)    ? next
+                 : p.text.startsWith(u"Дочірня"_s) ? child
+                                                   : own)
+                    .push_back(p);
+            }
+        ASSERT_EQ(next.size(), 1u);
+        ASSERT_EQ(child.size(), c.child ? 1u : 0u);
+        // where the band ended: its last page, and the lowest of what it printed there (at
+        // least its designed height on its first page)
+        int last = 1;
+        for (const Printed& p : own)
+            last = std::max(last, p.page);
+        int bottom = last == 1 ? 10 + 40 : 0;
+        for (const Printed& p : own)
+            if (p.page == last) bottom = std::max(bottom, p.bottom);
+        if (c.child) {
+            EXPECT_EQ(child[0].page, last);
+            EXPECT_EQ(child[0].top, bottom) << "the child under the band";
+            bottom = child[0].bottom;
+        }
+        EXPECT_EQ(next[0].page, last);
+        EXPECT_EQ(next[0].top, bottom) << "the next band right under";
+    }
+}
+
+// A Breaked band that holds a sub-report and does not fit where it stands is not cut apart
+// (the sub-report's rows would be lost): it starts the next page whole, its sub-report there
+// beside its text, and what follows goes below both.
+TEST_F(BuildTest, ABreakedBandWithASubReportGoesWholeToTheNextPage) {
+    band(btReportTitle, 0, 170);
+    memo(0, 0, 100, 20, u"Заголовок"_s);
+    band(btMasterData, 180, 40, u"1"_s, flBandBreaked);
+    memo(0, 180, 100, 20, u"Смуга"_s);
+    auto* sr = static_cast<TfrSubReportView*>(frCreateObject(gtSubReport, QString()));
+    sr->ParentPage = page;
+    page->Objects.Add(sr);
+    sr->SetBounds(150, 180, 100, 20);
+    sr->SubPage = 1;
+    band(btReportSummary, 230, 20);
+    memo(0, 230, 100, 20, u"Кінець"_s);
+    report->Pages.Add();
+    onPage = 1;
+    band(btMasterData, 0, 20, u"3"_s);
+    memo(0, 0, 100, 20, u"Б[LINE#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(places(), (std::vector<QStringList>{{u"0,10 Заголовок"_s},
+                                                  {u"0,10 Смуга"_s, u"150,10 Б1"_s, u"150,30 Б2"_s,
+                                                   u"150,50 Б3"_s, u"0,70 Кінець"_s}}));
 }
 
 // A split band whose view cannot fit even an empty page: the view prints once, cut at the
@@ -1093,6 +1279,139 @@ TEST_F(BuildTest, ABuildCancelledInItsProgressWindowLeavesNoPages) {
         ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
         EXPECT_EQ(texts(), whole) << "the next build makes the whole report";
     }
+}
+
+// A function library whose FAIL raises what the test arms it with.
+class TFailingLibrary : public TfrFunctionLibrary {
+    KADRION_CLASS(TFailingLibrary)
+    TFailingLibrary() { List.Add(u"FAIL"_s); }
+    void DoFunction(int, const Variant&, const Variant&, const Variant&, Variant& val) override {
+        if (Raise) Raise();
+        val = Variant(QString());
+    }
+    static inline std::function<void()> Raise;
+};
+
+// Whatever a script, a function of a library or a dataset raises during a build, of the
+// platform's kind or not: the build stops, the user is told in Ukrainian what happened (nothing
+// for the silent cancel), no page is left, the template is as it was (the memo that the script
+// grew has its one line), the engine keeps no part of the build (no report of it as the root,
+// no first pass, no progress window), and the next build equals the first one.
+TEST_F(BuildTest, AnyFailureDuringABuildLeavesTheReportAndTheEngineAsTheyWere) {
+    frRegisterFunctionLibrary<TFailingLibrary>();
+    TfrUserDataset* rows = counted(u"Rows"_s, 4);
+    int record = 0;
+    rows->OnFirst = [&](TObject*) { record = 1; };
+    band(btMasterData, 0, 20, u"Rows"_s);
+    TfrMemoView* m = memo(0, 0, 250, 20, u"Рядок [LINE#][FAIL(LINE#)]"_s);
+    m->Flags = flStretched | flWordWrap;
+    m->Script.SetText(u"Memo2.Memo.Add('ще рядок'); Boom(1)"_s);
+    // the failure comes at the third record, from where the case says
+    std::function<void()> raise;
+    enum Where { Script, Function, Dataset } where = Script;
+    report->OnUserFunction = [&](const QString& Name, const Variant&, const Variant&,
+                                 const Variant&, Variant&) {
+        if (Name.compare(u"BOOM"_s, Qt::CaseInsensitive) == 0 && where == Script && record == 3 &&
+            raise)
+            raise();
+    };
+    TFailingLibrary::Raise = [&] {
+        if (where == Function && record == 3 && raise) raise();
+    };
+    rows->OnNext = [&](TObject*) {
+        ++record;
+        if (where == Dataset && record == 3 && raise) raise();
+    };
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    const std::vector<QStringList> first = texts();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].size(), 4);
+    EXPECT_EQ(first[0][3].count(u"ще рядок"_s), 4) << "the script grows the memo";
+
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        QString told; // the end of the message; none for the silent cancel
+    } kinds[] = {
+        {"the platform's exception", [] { throw EConvertError(u"'x' не є числом"_s); },
+         u"'x' не є числом"_s},
+        {"a standard exception", [] { throw std::runtime_error("disk full"); },
+         u"Внутрішня помилка програми (disk full)"_s},
+        {"memory exhausted", [] { throw std::bad_alloc(); },
+         u"Не вистачило пам'яті, щоб сформувати звіт"_s},
+        {"something else", [] { throw 42; }, u"Невідома помилка програми"_s},
+        {"the silent cancel", [] { Abort(); }, QString()},
+    };
+    const std::pair<Where, const char*> places[] = {
+        {Script, "a script"}, {Function, "a function"}, {Dataset, "a dataset"}};
+    for (const auto& [place, placeName] : places)
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(placeName) + ", " + k.name);
+            where = place;
+            raise = k.raise;
+            messages.clear();
+            EXPECT_FALSE(report->PrepareReport());
+            EXPECT_EQ(report->EMFPages.Count(), 0);
+            if (k.told.isNull()) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+            } else if (messages.size() != 1) {
+                ADD_FAILURE() << "told " << messages.size() << " times";
+            } else {
+                EXPECT_TRUE(
+                    messages[0].startsWith(u"Помилка: Виникла помилка при обробці вираження"_s))
+                    << messages[0].toStdString();
+                EXPECT_TRUE(messages[0].endsWith(u"\r\n"_s + k.told)) << messages[0].toStdString();
+                EXPECT_TRUE(messages[0].contains(u"Документ: Kadry"_s));
+            }
+            const TfrGlobals& g = frGlobals();
+            EXPECT_EQ(report->FindObject(u"Memo2"_s)->Memo.Count(), 1) << "the template is back";
+            EXPECT_EQ(g.RootReport, nullptr);
+            EXPECT_FALSE(g.FirstPassRunning);
+            EXPECT_EQ(g.ProgressForm, nullptr);
+            EXPECT_TRUE(g.EvaluatingNames.isEmpty());
+            for (int i = 0; i < Screen->GetFormCount(); ++i)
+                EXPECT_EQ(dynamic_cast<TfrProgressForm*>(Screen->GetForms(i)), nullptr);
+
+            raise = nullptr;
+            messages.clear();
+            ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+            EXPECT_EQ(texts(), first) << "the next build as the first";
+        }
+    TFailingLibrary::Raise = nullptr;
+    frUnRegisterFunctionLibrary(TFailingLibrary::StaticClassName());
+}
+
+// Closing the progress window by its title bar (the window manager's close) cancels the build
+// as its Cancel button does: no page, nothing said, and the next build is whole.
+TEST_F(BuildTest, ClosingTheProgressWindowCancelsTheBuild) {
+    band(btMasterData, 0, 20, u"40"_s);
+    memo(0, 0, 100, 20, u"Рядок [LINE#]"_s);
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    const std::vector<QStringList> whole = texts();
+    ASSERT_EQ(whole.size(), 5u);
+    int begun = 0;
+    report->OnBeginPage = [&](int) { ++begun; };
+    QStringList lines;
+    bool oneLine = true;
+    TWhenShown<TfrProgressForm> close(
+        [](TfrProgressForm* f) { f->GetHandle()->close(); },
+        [&](TfrProgressForm* f) {
+            // one line shows at a time, the work named once
+            oneLine = oneLine && f->Label1->GetVisible() != f->Label2->GetVisible();
+            const QString line = (f->Label2->GetVisible() ? f->Label2 : f->Label1)->GetCaption();
+            if (lines.isEmpty() || lines.last() != line) lines << line;
+            return line == u"Формується сторінка:  2"_s;
+        });
+    EXPECT_FALSE(report->PrepareReport());
+    EXPECT_TRUE(close.Done()) << lines.join(u" | ").toStdString();
+    EXPECT_TRUE(oneLine);
+    EXPECT_EQ(lines.value(0), u"Формується сторінка:  1"_s) << lines.join(u" | ").toStdString();
+    EXPECT_LE(begun, 3) << "the build went on after the window closed";
+    EXPECT_EQ(report->EMFPages.Count(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    report->OnBeginPage = nullptr;
+    ASSERT_TRUE(report->PrepareReport()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(texts(), whole);
 }
 
 // A list of generated employees by subdivision, built in two passes and printed to PDF: the

@@ -7,6 +7,7 @@
 #include "FR_Ctrls.h"
 #include "FR_PrDlg.h"
 #include "FR_Progr.h"
+#include "FR_Search.h"
 #include "FR_View.h"
 #include "PdfTools.h"
 #include "Registry.h"
@@ -348,6 +349,53 @@ TEST_F(PreviewTest, ClicksAndTheMouseOverThePages) {
     f->PBox->MouseMove({}, 2, 2);
     EXPECT_EQ(f->PBox->GetCursor(), crDefault) << "off the pages";
     EXPECT_EQ(clicked.size(), 1) << "moving clicks nothing";
+}
+
+// The search dialog as the user works it: a text typed in small letters with case not
+// minding finds the text in capitals, and the dialog opened again shows the text as it was
+// typed (not in capitals), selected, with the case option as left; with case minding, the same
+// text finds nothing.
+TEST_F(PreviewTest, TheSearchDialogKeepsTheTextAsTyped) {
+    preparePages({{u"Петренко"_s}, {u"ІВАНЕНКО Петро"_s}});
+    auto f = preview();
+    f->SetZoomMode(2);
+    const struct {
+        bool caseMatters;
+        int page; // where the search leaves the view; 0 for nothing found
+    } searches[] = {{false, 2}, {true, 0}};
+    for (const auto& c : searches) {
+        SCOPED_TRACE(c.caseMatters);
+        f->SetPage(1);
+        f->FoundPage = -1;
+        QString shown, selected;
+        bool shownCase = !c.caseMatters;
+        TWhenShown<TfrPreviewSearchForm> search([&](TfrPreviewSearchForm* d) {
+            shown = d->Edit1->GetText();
+            selected = d->Edit1->GetSelText();
+            shownCase = d->CB1->GetChecked();
+            d->Edit1->SetText(u"іваненко"_s);
+            d->CB1->SetChecked(c.caseMatters);
+            d->RB1->SetChecked(true);
+            d->Button1->Click();
+        });
+        f->FindBtnClick(nullptr);
+        ASSERT_TRUE(search.Done());
+        EXPECT_EQ(f->FoundPage, c.page - 1);
+        EXPECT_EQ(f->CurPage, std::max(c.page, 1));
+        if (c.caseMatters) {
+            // opened the second time: as typed the first time
+            EXPECT_EQ(shown, u"іваненко"_s);
+            EXPECT_EQ(selected, u"іваненко"_s);
+            EXPECT_FALSE(shownCase);
+        }
+    }
+    TWhenShown<TfrPreviewSearchForm> again([](TfrPreviewSearchForm* d) {
+        EXPECT_EQ(d->Edit1->GetText(), u"іваненко"_s);
+        EXPECT_TRUE(d->CB1->GetChecked());
+        d->Button2->Click();
+    });
+    f->FindBtnClick(nullptr);
+    EXPECT_TRUE(again.Done());
 }
 
 TEST_F(PreviewTest, SearchFindsEveryOccurrenceInOrderAndHighlightsIt) {

@@ -4,6 +4,8 @@
 // is; a database that cannot be opened, for each reason the user can act on.
 #include "AppTestSupport.h"
 #include "Connection.h"
+#include "DatabaseFaults.h"
+#include "IBSQL.h"
 #include "PrivateServer.h"
 #include "Schema.h"
 #include "ServiceOps.h"
@@ -106,7 +108,14 @@ TEST_F(ServerServicesTest, ARestoreWhileAnotherUserIsConnectedIsRefusedBeforeAny
 
     ui.Asked.clear();
     std::vector<bool> waits;
-    EXPECT_FALSE(RestoreDatabase([&](bool Show) { waits.push_back(Show); }));
+    // the windows would be closed only for a restore that can be made
+    int windowsClosed = 0;
+    EXPECT_FALSE(RestoreDatabase([&](bool Show) { waits.push_back(Show); },
+                                 [&] {
+                                     ++windowsClosed;
+                                     return true;
+                                 }));
+    EXPECT_EQ(windowsClosed, 0) << "the windows went before the refusal";
     EXPECT_EQ(
         AskedTexts(),
         (QStringList{QStringLiteral("Ви дійсно бажаєте відновити базу?"),
@@ -129,14 +138,84 @@ TEST_F(ServerServicesTest, ARestoreWhileAnotherUserIsConnectedIsRefusedBeforeAny
     q.Close();
     other.Close();
 
-    // Once alone, the restore is made: the rows of the backup, the database before it kept.
+    // Once alone, the restore is made: the windows closed first, then the rows of the backup,
+    // the database before it kept.
     ui.Asked.clear();
-    EXPECT_TRUE(RestoreDatabase()) << ui.Last().Text.toStdString();
+    EXPECT_TRUE(RestoreDatabase({}, [&] {
+        ++windowsClosed;
+        return true;
+    })) << ui.Last().Text.toStdString();
+    EXPECT_EQ(windowsClosed, 1);
     ASSERT_TRUE(dm->Database->GetConnected());
     EXPECT_EQ(rowCounts(), QStringLiteral("12/12/3"));
     EXPECT_NE(made(), stamp);
     EXPECT_FALSE(QFile::exists(here(name(".restoring.fdb"))));
     EXPECT_TRUE(QFile::exists(here(name(".before-restore.gbk"))));
+}
+
+// The settings as a hand-edited file may give them: "TypeSvr=2" is a server for the backup as for
+// the connection. A backup that fails on the server is named by its cause; where the job never
+// came to the copy, the previous copy is whole, as the message says.
+TEST_F(ServerServicesTest, ABackupOnTheServerIsNamedByItsCauseAndTellsTheTruthOfThePreviousCopy) {
+    {
+        QFile ini(QDir(qEnvironmentVariable("KADRION_CONFIG_DIR")).filePath("kadrion.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[Data]\nTypeSvr=2\nNameSvr=" + NameSvr.toUtf8() + "\nPathFileSvr=" +
+                  PathFileSvr.toUtf8() + "\nFullNameSvr=" + DbPath().toUtf8() + "\n");
+    }
+    ClearSettings();
+    LoadSettings();
+    ASSERT_TRUE(ServerMode());
+    fillStaff(10);
+    const QString gbk = here(name(".gbk"));
+    ASSERT_FALSE(QFile::exists(gbk));
+    ASSERT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
+    const QByteArray copy = readFile(gbk);
+    ASSERT_GT(copy.size(), 1000) << "the copy is written on the server";
+
+    const QString head = QStringLiteral("Резервування бази ") + path() +
+                         QStringLiteral(" у файл ") + folder() + u'/' + name(".gbk") +
+                         QStringLiteral(" не вдалося. ");
+    const QString kept =
+        QStringLiteral("Попередня резервна копія, якщо вона була, залишилася без змін.");
+    // the copy made immutable: the server cannot open it for writing
+    struct Free {
+        QString Path;
+        ~Free() {
+            if (!Path.isEmpty()) QProcess::execute("chattr", {"-i", Path});
+        }
+    } free;
+    if (QProcess::execute("chattr", {"+i", gbk}) == 0) {
+        free.Path = gbk;
+        ui.Asked.clear();
+        EXPECT_FALSE(BackupDatabase());
+        const QString said = ui.Last().Text;
+        EXPECT_TRUE(said.startsWith(head + QStringLiteral("Файл резервної копії ") + folder() +
+                                    u'/' + name(".gbk") + QStringLiteral(" на сервері «") +
+                                    NameSvr + QStringLiteral("» не вдалося відкрити для запису")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(kept)) << said.toStdString();
+        EXPECT_EQ(readFile(gbk), copy);
+        QProcess::execute("chattr", {"-i", gbk});
+        free.Path.clear();
+    }
+
+    // the server stopped
+    TPrivateServer stopped;
+    ASSERT_TRUE(stopped.Start()) << stopped.Reason.toStdString();
+    stopped.Stop();
+    const QString running = NameSvr;
+    NameSvr = stopped.Name();
+    ui.Asked.clear();
+    EXPECT_FALSE(BackupDatabase());
+    const QString said = ui.Last().Text;
+    EXPECT_TRUE(said.contains(QStringLiteral("не вдалося. Сервер бази даних «") + stopped.Name() +
+                              QStringLiteral("» не відповідає: чи він запущений?")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(kept)) << said.toStdString();
+    EXPECT_EQ(readFile(gbk), copy);
+    NameSvr = running;
+    EXPECT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
 }
 
 TEST_F(ServerServicesTest, ADamagedBackupIsRefusedAndLeavesNoTrialOnTheServer) {
@@ -258,18 +337,18 @@ TEST_F(ServerServicesTest, EachCauseOfAFailedConnectionIsNamedWithAdviceThatFits
     const struct {
         const char* Name;
         QString Connection;
-        TConnectCause Cause;
+        TDatabaseFault Cause;
         const char* Says;
         bool NewDatabaseOffered;
     } cases[] = {
-        {"the server stopped", gone + QStringLiteral(":") + path(), ccServerDown,
+        {"the server stopped", gone + QStringLiteral(":") + path(), dfServerDown,
          "не відповідає: чи він запущений?", false},
-        {"no such file", host + u':' + folder() + QStringLiteral("/none.fdb"), ccNoFile,
+        {"no such file", host + u':' + folder() + QStringLiteral("/none.fdb"), dfNoFile,
          "немає файлу", true},
         {"not a database", host + u':' + folder() + QStringLiteral("/text%1.fdb").arg(round),
-         ccNotDatabase, "не є базою даних", false},
-        {"a folder", host + u':' + folder() + QStringLiteral("/folder%1.fdb").arg(round), ccFolder,
-         "це папка, а не файл бази", false},
+         dfNotDatabase, "не є базою даних", false},
+        {"a folder", host + u':' + folder() + QStringLiteral("/folder%1.fdb").arg(round), dfFolder,
+         "це папка, а не файл", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -313,6 +392,51 @@ protected:
     static inline TPrivateServer* small = nullptr;
     static inline QString smallReason;
 };
+
+// On a server the copy is written straight into its file: a disk that fills up during the
+// backup is named, and the message says that the previous copy is gone, as it is.
+TEST_F(FullDiskTest, ABackupOntoAFullDiskNamesTheDiskAndSaysThePreviousCopyIsGone) {
+    fillStaff(5);
+    ASSERT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
+    const QString gbk = here(name(".gbk"));
+    const QByteArray copy = readFile(gbk);
+    ASSERT_GT(copy.size(), 1000);
+    // Work since: the next copy is larger than the last one and the room left together.
+    {
+        TIBSQL s(dm->Database, dm->IBTrans);
+        s.Prepare(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+            "insert into NAZN (TAB2, KODP_4, OKLAD, NAK_N) values ('00001', 1, 5000, 'Н-' || :i); "
+            "i = i + 1; end end"));
+        s.ExecQuery();
+        dm->IBTrans->CommitRetaining();
+    }
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(small->DiskFromHere()).constData(), &disk), 0);
+    const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    const QString filler = here(QStringLiteral("filler"));
+    ASSERT_TRUE(writeFile(filler, QByteArray(free - 8192, '\0')));
+
+    ui.Asked.clear();
+    EXPECT_FALSE(BackupDatabase());
+    const QString said = ui.Last().Text;
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("не вдалося. Не вистачило місця на диску на сервері «") +
+                      small->Name() + QStringLiteral("» у папці ") + folder() +
+                      QStringLiteral(". Звільніть місце і повторіть резервування.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("тому попередньої копії в ньому вже немає")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("залишилася без змін"))) << said.toStdString();
+    // as said: the previous copy is not there whole any more
+    EXPECT_NE(readFile(gbk), copy);
+    ASSERT_TRUE(dm->Database->GetConnected());
+
+    ASSERT_TRUE(QFile::remove(filler));
+    ui.Asked.clear();
+    EXPECT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
+    EXPECT_GT(readFile(gbk).size(), copy.size());
+}
 
 TEST_F(FullDiskTest, ARestoreOntoAFullDiskNamesTheDiskNotTheBackup) {
     fillStaff(60);

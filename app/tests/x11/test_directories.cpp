@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "FillDb.h"
 #include "FirstRun.h"
+#include "IBQuery.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "PodrUnit.h"
@@ -167,6 +168,72 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
     if (PodrForm) PodrForm->Close();
+}
+
+// A position's code, named by employees' cards, changed in the positions' panel by the keyboard
+// and saved with the tool bar's ✓: the cards follow it, and the card list shows the position's
+// name as before.
+TEST_F(DirectoriesX11, APositionsCodeChangedInThePanelIsFollowedByTheCards) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    // a position the generated cards name, and how many name it
+    QString code, positionName;
+    int cards = 0;
+    {
+        TIBQuery q(nullptr);
+        q.SetDatabase(DM->Database);
+        q.GetSQL()->SetText(
+            QStringLiteral("select first 1 k.CPROF, p.NAMPROF, count(*) from KADR k join PROF p on "
+                           "p.CODPROF = k.CPROF group by k.CPROF, p.NAMPROF order by 3 desc"));
+        q.Open();
+        code = q.Fields(0)->GetAsString();
+        positionName = q.Fields(1)->GetAsString();
+        cards = q.Fields(2)->GetAsInteger();
+        q.Close();
+    }
+    ASSERT_GT(cards, 0);
+    const auto naming = [](const QString& Code) {
+        TIBQuery q(nullptr);
+        q.SetDatabase(DM->Database);
+        q.GetSQL()->SetText(
+            QStringLiteral("select count(*) from KADR where CPROF = '%1'").arg(Code));
+        q.Open();
+        const int n = q.Fields(0)->GetAsInteger();
+        q.Close();
+        return n;
+    };
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"up twice and return open the positions", [] { MenuKeys("Up Up Return"); },
+         [] { return shown(ProfForm, DM->IBprof); }, true},
+        {"the list stands on the position",
+         [&] { DM->IBprof->Locate(QStringLiteral("CODPROF"), code, {}); },
+         [&] { return ProfForm && ProfForm->DBEdit1->GetText() == code; }},
+        {"a click into the code", [] { FocusByClick(ProfForm->DBEdit1); },
+         [] { return ProfForm->DBEdit1->Focused(); }},
+        {"the code typed anew",
+         [] {
+             X11::Key(QStringLiteral("End"));
+             X11::Key(QStringLiteral("shift+Home"));
+             X11::Type(QStringLiteral("9090"));
+         },
+         [] { return ProfForm->DBEdit1->GetText() == QStringLiteral("9090"); }},
+        {"screenshot of the changed code", [] { Shot("dir-prof-code-changed"); },
+         [] { return true; }},
+        {"✓ on the tool bar saves it", [] { ClickToolButton(9); },
+         [] { return DM->IBprof->GetState() == dsBrowse && !QApplication::activeModalWidget(); }},
+        {"alt+О drops the personnel menu over the positions", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"return opens the cards", [] { MenuKeys("Return"); }, [] { return CardShown(); }, true},
+        {"a card of the position shows its name",
+         [] { DM->IBQuery->Locate(QStringLiteral("CPROF"), QStringLiteral("9090"), {}); },
+         [&] { return FieldText(DM->IBQuery, "L_PROF") == positionName; }},
+        {"screenshot of the cards", [] { Shot("dir-prof-code-cards"); }, [] { return true; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    EXPECT_EQ(naming(QStringLiteral("9090")), cards);
+    EXPECT_EQ(naming(code), 0);
 }
 
 } // namespace

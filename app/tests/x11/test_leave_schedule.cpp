@@ -123,71 +123,96 @@ bool Fits(TLabel* L) {
     return m.horizontalAdvance(L->GetCaption()) <= L->GetWidth();
 }
 
+// A click on the close button of a window's title bar, which the window manager draws at the
+// right end of the frame above the window.
+void ClickTitleBarClose(QWidget* W) {
+    const QRect frame = W->frameGeometry(), inner = W->geometry();
+    const int title = inner.top() - frame.top();
+    X11Tool({"mousemove", QString::number(frame.right() - title / 2),
+             QString::number(frame.top() + title / 2), "click", "1"});
+}
+
 // The schedule over 300 employees, each on leave once and every second one twice, takes dozens
-// of pages in two passes: its progress window counts them, and its Cancel stops the build; no
-// preview, no message, and the schedule chosen again is built whole.
-TEST_F(LeaveScheduleX11, ALongScheduleShowsItsProgressAndStopsOnCancel) {
+// of pages in two passes: its progress window shows one line that counts them. Its Cancel
+// stops the build, and so does closing the window by its title bar: no preview, no message,
+// and the schedule chosen again is built whole.
+TEST_F(LeaveScheduleX11, ALongScheduleShowsItsProgressAndStopsOnCancelOrClose) {
     TProgramOnX11 program(300);
     ASSERT_TRUE(program.Started());
     // everybody goes on leave in spring to autumn, every second one a second time in November
     GiveLeaves(1, 200, QStringLiteral("01.04.2024"), 2, QStringLiteral("01.11.2024"));
     TScriptedInteraction ui;
     TUserInteractionSwap uiSwap(&ui);
-    QString caption, first, second, button;
-    bool fits = false, cancelled = false;
-    int pages = 0;
-    // The schedule builds in a few hundredths of a second here; a user's slower machine, or a
-    // longer list, keeps the window up longer. The test stands in for that: the build waits at
-    // its third page of the second pass until the user, on the X server, has seen the window
-    // and pressed its Cancel.
+    const struct {
+        const char* Name;
+        const char* Shot;
+        void (*Stop)(TfrProgressForm* F);
+    } ways[] = {
+        {"Cancel", "graf-progress", [](TfrProgressForm* F) { ClickMiddle(F->Button1); }},
+        {"the title bar's close button", "graf-progress-closing",
+         [](TfrProgressForm* F) { ClickTitleBarClose(F->GetHandle()); }},
+    };
     TfrReport* report = DM->frReport1;
-    report->OnBeginPage = [&](int Page) {
-        if (cancelled || !report->FinalPass || Page != 2) return;
-        cancelled = true;
-        TfrProgressForm* f = ShownProgress();
-        if (!f || !X11::WaitFor([f] {
-                return f->GetHandle()->windowHandle() &&
-                       f->GetHandle()->windowHandle()->isExposed();
-            }))
-            return;
-        caption = f->GetCaption();
-        first = f->Label1->GetCaption();
-        second = f->Label2->GetCaption();
-        button = f->Button1->GetCaption();
-        fits = Fits(f->Label1) && Fits(f->Label2);
-        Shot("graf-progress");
-        ClickMiddle(f->Button1);
-        X11::WaitFor([report] { return report->Terminated; });
-    };
-    std::vector<TX11Step> steps = {
-        {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
-         [] { return MenuShown(); }},
-        {"the schedule, built in the progress window, stops at its Cancel: no preview",
-         ClickLeaveSchedule,
-         [&] { return cancelled && !ShownProgress() && !PreviewForm && !DM->Select->GetActive(); }},
-        {"alt+З drops the reports menu again", [] { MenuKeys("alt+Cyrillic_ze"); },
-         [] { return MenuShown(); }},
-        {"the schedule chosen again is built whole and previewed", ClickLeaveSchedule,
-         [&] {
-             if (ShownProgress() || !PreviewForm || !ModalShown(PreviewForm)) return false;
-             pages = PreviewForm->frPreview1->AllPages();
-             return pages > 0;
-         }},
-        {"screenshot of the preview", [] { Shot("graf-long-preview"); }, [] { return true; }},
-        {"the close button closes the preview",
-         [] { ClickPreviewButton(PreviewForm->frSpeedButton11); },
-         [] { return PreviewForm == nullptr; }},
-    };
-    EXPECT_EQ(RunX11Steps(steps), 0);
-    report->OnBeginPage = nullptr;
-    EXPECT_EQ(caption, QStringLiteral("Підготовка звіту - Графік відпусток"));
-    // the second pass counts its pages out of the first's count
-    EXPECT_EQ(first, QStringLiteral("Формується сторінка:"));
-    EXPECT_EQ(second, QStringLiteral("Формується сторінка:  3 з %1").arg(pages));
-    EXPECT_EQ(button, QStringLiteral("Скасування"));
-    EXPECT_TRUE(fits) << "the lines are not cut";
-    EXPECT_TRUE(ui.Asked.empty()) << "a stopped build says nothing";
-    EXPECT_GT(pages, 10);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        QString caption, shown, button;
+        bool oneLine = false, fits = false, cancelled = false, stopped = false;
+        int pages = 0;
+        // The schedule builds in a few hundredths of a second here; a user's slower machine, or
+        // a longer list, keeps the window up longer. The test stands in for that: the build
+        // waits at its third page of the second pass until the user, on the X server, has seen
+        // the window and stopped it.
+        report->OnBeginPage = [&](int Page) {
+            if (cancelled || !report->FinalPass || Page != 2) return;
+            cancelled = true;
+            TfrProgressForm* f = ShownProgress();
+            if (!f || !X11::WaitFor([f] {
+                    return f->GetHandle()->windowHandle() &&
+                           f->GetHandle()->windowHandle()->isExposed();
+                }))
+                return;
+            caption = f->GetCaption();
+            oneLine = !f->Label1->GetVisible() && f->Label2->GetVisible();
+            shown = f->Label2->GetCaption();
+            button = f->Button1->GetCaption();
+            fits = Fits(f->Label2);
+            Shot(way.Shot);
+            way.Stop(f);
+            stopped = X11::WaitFor([report] { return report->Terminated; });
+        };
+        std::vector<TX11Step> steps = {
+            {"alt+З drops the reports menu", [] { MenuKeys("alt+Cyrillic_ze"); },
+             [] { return MenuShown(); }},
+            {"the schedule, built in the progress window, stops there: no preview",
+             ClickLeaveSchedule,
+             [&] {
+                 return cancelled && !ShownProgress() && !PreviewForm && !DM->Select->GetActive();
+             }},
+            {"alt+З drops the reports menu again", [] { MenuKeys("alt+Cyrillic_ze"); },
+             [] { return MenuShown(); }},
+            {"the schedule chosen again is built whole and previewed", ClickLeaveSchedule,
+             [&] {
+                 if (ShownProgress() || !PreviewForm || !ModalShown(PreviewForm)) return false;
+                 pages = PreviewForm->frPreview1->AllPages();
+                 return pages > 0;
+             }},
+            {"screenshot of the preview", [] { Shot("graf-long-preview"); }, [] { return true; }},
+            {"the close button closes the preview",
+             [] { ClickPreviewButton(PreviewForm->frSpeedButton11); },
+             [] { return PreviewForm == nullptr; }},
+        };
+        EXPECT_EQ(RunX11Steps(steps), 0);
+        report->OnBeginPage = nullptr;
+        EXPECT_EQ(caption, QStringLiteral("Підготовка звіту - Графік відпусток"));
+        // one line, the second pass counting its pages out of the first's count
+        EXPECT_TRUE(stopped) << "the build went on";
+        EXPECT_TRUE(oneLine) << "the work named twice";
+        EXPECT_EQ(shown, QStringLiteral("Формується сторінка:  3 з %1").arg(pages));
+        EXPECT_EQ(button, QStringLiteral("Скасування"));
+        EXPECT_TRUE(fits) << "the line is not cut";
+        EXPECT_TRUE(ui.Asked.empty()) << "a stopped build says nothing";
+        EXPECT_GT(pages, 10);
+    }
 }
 
 } // namespace

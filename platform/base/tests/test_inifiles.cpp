@@ -3,7 +3,9 @@
 #include "Registry.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -194,6 +196,46 @@ TEST_F(IniFileTest, WriteFailureAndMemIniFile) {
     TIniFile check("mem.ini");
     EXPECT_EQ(check.ReadInteger("S", "N", 0), 3);
     EXPECT_EQ(readBytes("mem.ini"), QByteArray("[S]\nK='v'\nN=3\n"));
+}
+
+// A file that holds a password: written for its owner alone, whatever mode the file it replaces
+// had, the other lines kept; a link leads to the file it names; a folder that cannot be written
+// is told and leaves nothing behind.
+TEST_F(IniFileTest, AnOwnerOnlyFileIsReadableByItsOwnerAlone) {
+    const auto mode = [](const QString& File) {
+        return QFile::permissions(File) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    };
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    writeBytes("old.ini", "; kept\n[S]\nA=1\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(path("old.ini"), ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::link(path("old.ini"), path("link.ini")));
+    const struct {
+        const char* Name;
+        const char* Written; // the file that holds the lines
+    } cases[] = {{"new.ini", "new.ini"}, {"old.ini", "old.ini"}, {"link.ini", "old.ini"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile ini(QString::fromLatin1(c.Name));
+        ini.SetOwnerOnly(true);
+        ini.WriteString("S", "Password", "\"s3cr'et\"");
+        ini.UpdateFile();
+        EXPECT_EQ(mode(path(c.Written)), ownerOnly);
+        EXPECT_EQ(TMemIniFile(path(c.Written)).ReadString("S", "Password", ""), "s3cr'et");
+    }
+    EXPECT_TRUE(QFileInfo(path("link.ini")).isSymLink());
+    EXPECT_TRUE(readBytes("old.ini").startsWith("; kept\n[S]\nA=1\n"));
+    // nothing but the files named is left in the folder
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name),
+              (QStringList{"link.ini", "new.ini", "old.ini"}));
+
+    TMemIniFile bad(path("no/such/dir/x.ini"));
+    bad.SetOwnerOnly(true);
+    bad.WriteString("S", "K", "v");
+    EXPECT_EQ(MessageOf<EIniFileException>([&] { bad.UpdateFile(); }),
+              "Unable to write to " + path("no/such/dir/x.ini"));
 }
 
 TEST_F(RegistryTest, RegIniFileRoundTrip) {

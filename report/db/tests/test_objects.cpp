@@ -358,6 +358,56 @@ TEST_F(ObjectsTest, ControlsFollowTheirPropertyRules) {
     EXPECT_EQ(nv.Width, 28);
 }
 
+// A name the platform refuses for a non-visual object's component is told, never dropped:
+// renaming it (as a script does) raises a message that says why and leaves both names as they
+// were; a template that gives it such a name loads whole and tells the user, once, at loading,
+// and a build of it says nothing more.
+TEST_F(ObjectsTest, ANameTheComponentRefusesIsTold) {
+    TfrIBDatabase* db = add<TfrIBDatabase>(u"Kadry"_s);
+    add<TfrIBDatabase>(u"Zarplata"_s);
+    const struct {
+        QString name;
+        QString says;
+    } refused[] = {
+        {u"Кадри"_s, u"ім'я має починатися з латинської літери"_s},
+        {u"2Kadry"_s, u"ім'я має починатися з латинської літери"_s},
+        {u"Zarplata"_s, u"це ім'я вже має інший об'єкт"_s},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name.toStdString());
+        try {
+            db->SetPropValue(u"Name"_s, Variant(r.name));
+            ADD_FAILURE() << "renamed without a word";
+        } catch (const EfrBuildError& e) {
+            EXPECT_TRUE(e.Message.startsWith(u"Об'єкт діалогу не можна назвати \""_s + r.name))
+                << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(r.says)) << e.Message.toStdString();
+        }
+        EXPECT_EQ(db->Name, u"Kadry"_s);
+        EXPECT_EQ(db->GetDatabase()->GetName(), u"Kadry"_s);
+    }
+
+    // A template that names the object so (written by another program, say).
+    db->Name = u"Кадри"_s;
+    TMemoryStream saved;
+    report->SaveToStream(&saved);
+    owner.reset();
+    owner = std::make_unique<TComponent>(nullptr);
+    report = new TfrReport(owner.get());
+    report->ShowProgress = false;
+    messages.clear();
+    saved.SetPosition(0);
+    EXPECT_TRUE(report->LoadFromStream(&saved));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(u"Об'єкт діалогу не можна назвати \"Кадри\""_s))
+        << messages[0].toStdString();
+    ASSERT_NE(report->FindObject(u"Кадри"_s), nullptr) << "the object is read all the same";
+    EXPECT_NE(report->FindObject(u"Zarplata"_s), nullptr);
+    messages.clear();
+    report->PrepareReport();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
 class ShapeTest : public ObjectsTest {
 protected:
     std::unique_ptr<TBitmap> draw(uint8_t Kind, int32_t Fill) {

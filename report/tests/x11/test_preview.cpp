@@ -169,8 +169,9 @@ TEST_F(PreviewOnX11, PagedZoomedSearchedAndPrinted) {
     ASSERT_TRUE(X11::Key(u"Down"_s));
     EXPECT_EQ(form->VScrollBar->GetPosition(), before + 4 * form->VScrollBar->SmallChange);
 
-    // Search for Cyrillic text typed on the Ukrainian layout: the first occurrence on page 1,
-    // F3 the next one on page 3.
+    // Search for Cyrillic text typed on the Ukrainian layout, case not minded: the first
+    // occurrence on page 1, F3 the next one on page 3; the dialog opened again shows the text as
+    // typed, selected.
     inNext([] { return activeModal<TfrPreviewSearchForm>() != nullptr; },
            [&] {
                X11::SetLayout(u"ua"_s);
@@ -183,7 +184,7 @@ TEST_F(PreviewOnX11, PagedZoomedSearchedAndPrinted) {
            });
     ASSERT_TRUE(X11::Key(u"ctrl+f"_s));
     X11::Flush();
-    EXPECT_EQ(form->FindStr, u"ІВАНЕНКО"_s);
+    EXPECT_EQ(form->FindStr, u"іваненко"_s);
     EXPECT_EQ(form->CurPage, 1);
     EXPECT_EQ(form->FoundPage, 0);
     shot(u"preview-found"_s);
@@ -191,6 +192,25 @@ TEST_F(PreviewOnX11, PagedZoomedSearchedAndPrinted) {
     EXPECT_EQ(form->CurPage, 3);
     EXPECT_EQ(form->FoundPage, 2);
     shot(u"preview-found-next"_s);
+    QString again, selected;
+    inNext([] { return activeModal<TfrPreviewSearchForm>() != nullptr; },
+           [&] {
+               TfrPreviewSearchForm* dlg = activeModal<TfrPreviewSearchForm>();
+               X11::Flush();
+               again = dlg->Edit1->GetText();
+               selected = dlg->Edit1->GetSelText();
+               shot(u"preview-search-again"_s);
+               QWidget* cancel = dlg->Button2->GetHandle();
+               EXPECT_TRUE(X11::Click(cancel, cancel->rect().center()));
+           });
+    // the tool bar's Find button this time
+    QWidget* bar = form->ToolBar->GetHandle();
+    ASSERT_TRUE(X11::Click(bar, QPoint(form->FindBtn->GetLeft() + form->FindBtn->GetWidth() / 2,
+                                       form->FindBtn->GetTop() + form->FindBtn->GetHeight() / 2)));
+    X11::Flush();
+    EXPECT_EQ(again, u"іваненко"_s);
+    EXPECT_EQ(selected, u"іваненко"_s);
+    EXPECT_EQ(form->CurPage, 3) << "a search given up moves nothing";
 
     // Printing to PDF: the print dialog lists the PDF printer; its file name is asked through
     // the user-interaction service.

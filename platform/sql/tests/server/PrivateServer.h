@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,13 @@ public:
     // (through the server process's view of the file system).
     QString DiskFolder() const { return dir.filePath(QStringLiteral("disk")); }
     QString DiskFromHere() const { return QStringLiteral("/proc/%1/root").arg(pid) + DiskFolder(); }
+    // The server's second user, who may create databases (SYSDBA being the first), and its
+    // password, made anew for each server.
+    static QString Officer() { return QStringLiteral("OFFICER"); }
+    QString OfficerPassword() const {
+        QFile f(dir.filePath(QStringLiteral("officer.password")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
 
     QString Reason;
 
