@@ -482,10 +482,8 @@ HeadAndFrame splitFrame(const QByteArray& File) {
     return {File.left(at), File.mid(at, File.size() - at - 1)};
 }
 
-// Ordinary animations (up to a few hundred screen-sized frames) are read, and reading decodes
-// the first frame only: the memory it takes stays near the file's size, whatever the frames
-// would take decoded. The last frame decodes when asked.
-TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
+// A file of Frames copies of one 640 × 480 frame of red and white stripes 8 rows high.
+QByteArray stripedAnimation(int Frames) {
     QImage stripes(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -495,13 +493,20 @@ TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
     TGIFImage one;
     one.Assign(&b);
     const HeadAndFrame p = splitFrame(save(one));
+    QByteArray file = p.Head;
+    file.reserve(p.Head.size() + p.Frame.size() * Frames + 1);
+    for (int i = 0; i < Frames; ++i)
+        file += p.Frame;
+    return file + ';';
+}
+
+// Ordinary animations (up to a few hundred screen-sized frames) are read, and reading decodes
+// the first frame only: the memory it takes stays near the file's size, whatever the frames
+// would take decoded. The last frame decodes when asked.
+TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
     for (int frames : {30, 300, 800}) {
         SCOPED_TRACE(frames);
-        QByteArray file = p.Head;
-        file.reserve(p.Head.size() + p.Frame.size() * frames + 1);
-        for (int i = 0; i < frames; ++i)
-            file += p.Frame;
-        file += ';';
+        const QByteArray file = stripedAnimation(frames);
         TGIFImage g;
         const int64_t grown = peakGrowth([&] { load(g, file); });
         ASSERT_EQ(g.GetCount(), frames);
@@ -580,19 +585,7 @@ TEST(GIFImage, AnAnimationPlayedHoldsItsDecodedFramesWithinTheCeiling) {
     // 160 frames of 640 × 480 played through: what the process gains stays near the ceiling
     // (all of them decoded would take 197 MB)
     GIFDecodedBytesLimit = restore.limit;
-    QImage stripes(640, 480, QImage::Format_RGB32);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            stripes.setPixel(x, y, (y / 8) % 2 ? qRgb(200, 30, 30) : qRgb(250, 250, 240));
-    TBitmap b;
-    b.SetImage(stripes);
-    TGIFImage one;
-    one.Assign(&b);
-    const HeadAndFrame p = splitFrame(save(one));
-    QByteArray longFile = p.Head;
-    for (int i = 0; i < 160; ++i)
-        longFile += p.Frame;
-    longFile += ';';
+    const QByteArray longFile = stripedAnimation(160);
     TGIFImage g;
     const int64_t grown = peakGrowth([&] {
         load(g, longFile);
