@@ -77,15 +77,30 @@ class TLastDataControls : public TComponent {
     }
 
     // The control the dataset action A works through: the focused control when it has data
-    // of its own, else the active window's last data control (nullptr: none, A works as it
-    // always does).
+    // of its own; else the active window's last data control while it still shows, or the
+    // first data control of what the window shows (a tab's own records, never a hidden tab's).
+    // ✓ and ✗ from a control whose records hold nothing to save or take back work on the
+    // change that waits in what the window shows. nullptr: A works as it always does.
     TWinControl* TargetOf(TBasicAction* A) {
         auto* action = dynamic_cast<TDataSetAction*>(A);
         if (!action || action->GetDataSource()) return nullptr;
+        const bool saveOrTakeBack =
+            dynamic_cast<TDataSetPost*>(A) || dynamic_cast<TDataSetCancel*>(A);
         TWinControl* focused = Screen->GetActiveControl();
-        if (focused && action->HandlesTarget(focused)) return nullptr;
-        auto i = last.find(windowOf(focused));
-        return i == last.end() ? nullptr : i->second;
+        TCustomForm* f = windowOf(focused);
+        TWinControl* c = nullptr;
+        if (focused && action->HandlesTarget(focused)) {
+            if (!saveOrTakeBack || holdsChange(focused)) return nullptr;
+            c = focused;
+        } else {
+            auto i = last.find(f);
+            c = i == last.end() ? nullptr : i->second;
+            if (c && !c->IsShowing()) c = nullptr;
+            if (!c && f) c = shownDataControl(f, false);
+        }
+        if (saveOrTakeBack && c && !holdsChange(c) && f)
+            if (TWinControl* p = shownDataControl(f, true)) c = p;
+        return c == focused ? nullptr : c;
     }
 
 protected:
@@ -97,9 +112,25 @@ protected:
     }
 
 private:
-    static bool hasData(TWinControl* C) {
+    static TDataSet* dataOf(TWinControl* C) {
         auto* link = reinterpret_cast<TDataLink*>(C->Perform(CM_GETDATALINK, 0, 0));
-        return link && link->GetDataSet();
+        return link ? link->GetDataSet() : nullptr;
+    }
+    static bool hasData(TWinControl* C) { return dataOf(C) != nullptr; }
+    // Its records hold a change: one being typed, or one the database refused.
+    static bool holdsChange(TWinControl* C) {
+        TDataSet* d = dataOf(C);
+        if (!d || !d->GetActive()) return false;
+        return d->GetState() == dsEdit || d->GetState() == dsInsert || refusedChange(d);
+    }
+    // The first data control of Window that shows, in its tab order (with Changed, the first
+    // whose records hold a change).
+    static TWinControl* shownDataControl(TCustomForm* Window, bool Changed) {
+        std::vector<TWinControl*> order;
+        Window->GetTabOrderList(order);
+        for (TWinControl* c : order)
+            if (hasData(c) && c->IsShowing() && (!Changed || holdsChange(c))) return c;
+        return nullptr;
     }
     // The window a control is in: a child window of the frame, or a window of its own; the
     // frame itself stands for its active child window, and so does no window at all (a modal

@@ -555,7 +555,8 @@ void TDataSet::dataEvent(TDataEvent Event, intptr_t Info) {
     default:
         break;
     }
-    if (disableCount == 0) {
+    // (what the controls hold is taken into the record also while they are not shown anew)
+    if (disableCount == 0 || Event == deUpdateRecord) {
         if (!dataSources.empty()) notifySources(Event, Info);
     } else if ((Event == deUpdateState && state == dsInactive) || Event == deLayoutChange) {
         enableEvent = deLayoutChange;
@@ -603,6 +604,7 @@ bool TDataSet::IsLinkedTo(TDataSource* DataSource) const {
 // ---- navigation -------------------------------------------------------------------------------
 
 void TDataSet::First() {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     ClearBuffers();
@@ -618,6 +620,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     checkBiDirectional();
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     ClearBuffers();
@@ -633,6 +636,7 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int Distance) {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     // One step forwards in a window of one record (no link shows more): the walk of a batch
@@ -733,6 +737,7 @@ void TDataSet::Resync(TResyncMode Mode) {
 }
 
 void TDataSet::Refresh() {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     fire(BeforeRefresh);
     UpdateCursorPos();
@@ -774,6 +779,7 @@ TBookmark TDataSet::GetBookmark() const {
 
 void TDataSet::GotoBookmark(const TBookmark& Bookmark) {
     if (Bookmark.isEmpty()) return;
+    fire(BeforeNavigate);
     CheckBrowseMode();
     doBeforeScroll();
     InternalGotoBookmark(Bookmark);
@@ -815,6 +821,7 @@ void TDataSet::CheckOperation(const std::function<void()>& Operation,
 }
 
 void TDataSet::beginInsertAppend() {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     CheckCanModify();
     fire(BeforeInsert);
@@ -1227,6 +1234,7 @@ bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyVal
 }
 
 bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    fire(BeforeNavigate);
     CheckBrowseMode();
     QList<TField*> keys;
     GetFieldList(keys, KeyFields);
