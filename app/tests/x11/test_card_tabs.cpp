@@ -340,7 +340,7 @@ TEST_F(CardTabsX11, TwoChangesPendingAskOnceAndNoStoresNeither) {
                   ClickToolButton(5);
                   X11::WaitFor([] { return DM->IBnazn->GetState() == dsInsert; });
                   CardForm->DBGridEh3->SetSelectedIndex(0);
-                  X11::Key(keysOf(QStringLiteral("12.03.2024")));
+                  X11::Key(DateKeys(QStringLiteral("12.03.2024")));
               },
               [] { return CardForm->DBGridEh3->GetEditorMode(); }},
              {"screenshot of the two changes", [] { Shot("unit-two-pending"); },
