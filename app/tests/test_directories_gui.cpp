@@ -331,7 +331,15 @@ TEST_F(DirectoryTest, PositionsAreEditedInThePanelAndTheCloseQuestionSavesOrDisc
     ProfForm->DBEdit2->SetText(QStringLiteral("Двійник"));
     prof->Post();
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код посади вже існує.")});
-    prof->CancelUpdates();
+    // Escape in the list takes the refused position back: the list's Insert key has not taken
+    // the list's other keys over
+    ASSERT_TRUE(prof->UpdatesPending());
+    ProfForm->DBGridEh1->SetFocus();
+    key = VK_ESCAPE;
+    ProfForm->DBGridEh1->KeyDown(key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(prof->UpdatesPending());
+    EXPECT_FALSE(prof->Locate(QStringLiteral("NAMPROF"), QStringLiteral("Двійник"), {}));
 
     struct Case {
         const char* Name;
