@@ -146,9 +146,20 @@ QString LostConnectionText() {
         "OK.");
 }
 
+namespace {
+bool connectionLost = false;
+} // namespace
+
+bool ConnectionWasLost() {
+    return connectionLost;
+}
+
 QString ErrorText(const Exception& E) {
     const auto* ib = dynamic_cast<const EIBError*>(&E);
-    if (ib && ib->ConnectionLost) return LostConnectionText() + QStringLiteral("\n\n") + E.Message;
+    if (ib && ib->ConnectionLost) {
+        connectionLost = true;
+        return LostConnectionText() + QStringLiteral("\n\n") + E.Message;
+    }
     return ExplainErrorMessage(E.Message);
 }
 
@@ -182,6 +193,7 @@ bool reconnectKeeping(const std::vector<TIBCustomDataSet*>& Pending, const TWait
         DM->Database->GetParams()->Clear();
         DM->Database->GetParams()->AddStrings(ConnectionLines());
         DM->Database->Reconnect();
+        connectionLost = false;
     } catch (Exception& E) {
         if (Wait) Wait(false);
         GetUserInteraction()->MessageBox(ConnectFailureText(FullNameSvr, E.Message),
@@ -207,16 +219,20 @@ void DisconnectDatabase() {
     }
 }
 
+void DropEditsInProgress() {
+    for (int i = 0; i < DM->GetComponentCount(); ++i) {
+        auto* d = dynamic_cast<TDataSet*>(DM->GetComponents(i));
+        if (!d || !d->GetActive() || !dsEditModes.Contains(d->GetState())) continue;
+        try {
+            d->Cancel();
+        } catch (Exception&) {
+        }
+    }
+}
+
 void EndWithoutAsking() {
     if (DM) {
-        for (int i = 0; i < DM->GetComponentCount(); ++i) {
-            auto* d = dynamic_cast<TDataSet*>(DM->GetComponents(i));
-            if (!d || !d->GetActive() || !dsEditModes.Contains(d->GetState())) continue;
-            try {
-                d->Cancel();
-            } catch (Exception&) {
-            }
-        }
+        DropEditsInProgress();
         for (TIBCustomDataSet* d : DM->PendingDataSets()) {
             try {
                 d->CancelUpdates();
@@ -237,7 +253,10 @@ void EndWithoutAsking() {
 
 bool ConnectDatabase(const TWaitHook& Wait) {
     const std::vector<TIBCustomDataSet*> pending = DM->PendingDataSets();
-    if (!pending.empty() && DM->Database->GetDatabaseName() == FullNameSvr)
+    // (after a lost connection the windows stay open on their rows and edits: the same
+    // database attaches again under them)
+    if ((!pending.empty() || (connectionLost && DM->Database->GetConnected())) &&
+        DM->Database->GetDatabaseName() == FullNameSvr)
         return reconnectKeeping(pending, Wait);
     if (!pending.empty()) {
         if (Wait) Wait(false);
@@ -249,6 +268,7 @@ bool ConnectDatabase(const TWaitHook& Wait) {
         DM->Database->GetParams()->Clear();
         DM->Database->GetParams()->AddStrings(ConnectionLines());
         DM->Database->SetConnected(true);
+        connectionLost = false;
         return true;
     } catch (Exception& E) {
         DisconnectDatabase();

@@ -22,6 +22,11 @@ constexpr int CallTimeoutMs = 60000;
 QString ErrorText(const Exception& E);
 // The message of ours for a lost connection.
 QString LostConnectionText();
+// Whether a lost connection was told (ErrorText) since the database was last connected: the
+// settings' OK then connects again keeping the windows and what was typed in them.
+bool ConnectionWasLost();
+// Drops every edit in progress of the data module's datasets (nothing is asked).
+void DropEditsInProgress();
 // Shows every error that reaches the application's handler with ErrorText.
 void UseErrorTexts();
 // True when nothing pending would be lost: no dataset holds changes a save could not write,

@@ -347,16 +347,19 @@ void TDM::bindRules() {
     }
     IBQuery->BeforeInsert = [this](TDataSet* D) { IBQueryBeforeInsert(D); };
     IBQuery->BeforeEdit = [this](TDataSet* D) { IBQueryBeforeEdit(D); };
-    // A record goes nowhere without its key, nor with a date no record holds: the checks run
-    // before each dataset's own rules.
+    // A record goes nowhere without its key, nor with a date no record holds or a negative
+    // number: the checks run before each dataset's own rules.
     for (TDataSet* d : std::initializer_list<TDataSet*>{IBprof, IBpodr, IBgroup, IBkids, IBdepart})
         d->BeforePost = [this](TDataSet* D) {
             CheckKeyFilled(D);
             CheckDateYears(D);
+            CheckNumbers(D);
+            CheckNumbers(D);
         };
     IBQuery->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBQueryBeforePost(D);
     };
     IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
@@ -364,10 +367,14 @@ void TDM::bindRules() {
         IBQueryUpdateRecord(D, K, A);
     };
     IBnazn->BeforeInsert = [this](TDataSet* D) { IBnaznBeforeInsert(D); };
-    IBnazn->AfterInsert = [this](TDataSet* D) { IBnaznAfterInsert(D); };
+    // What a new appointment or child row takes from its employee and the latest appointment
+    // is filled as the row is made, so it counts as no typing: a row given up untouched is
+    // dropped, never stored.
+    IBnazn->OnNewRecord = [this](TDataSet* D) { IBnaznAfterInsert(D); };
     IBnazn->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBnaznBeforePost(D);
     };
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
@@ -379,16 +386,24 @@ void TDM::bindRules() {
             CarryChangedKey(D, K, A);
         };
     IBkids->BeforeInsert = [this](TDataSet*) { StoreNewEmployee(); };
-    IBkids->AfterInsert = [this](TDataSet* D) { IBkidsAfterInsert(D); };
+    IBkids->OnNewRecord = [this](TDataSet* D) { IBkidsAfterInsert(D); };
+    // One edit of a window: a detail's edit is neither posted nor dropped by its master's
+    // steps, and a master leaves its record only once the unit's changes are answered for.
+    for (TDataSet* d : std::initializer_list<TDataSet*>{IBnazn, IBkids, IBgroup})
+        d->KeepsEditFromMaster = true;
+    IBQuery->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBQuery); };
+    IBpodr->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBpodr); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
     IBotp->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBotpBeforePost(D);
     };
     IBhel->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBhelBeforePost(D);
     };
     IBkids->OnPostError = [this](TDataSet* D, EDatabaseError& E, TDataAction& A) {
@@ -408,7 +423,7 @@ void TDM::bindRules() {
 }
 
 void TDM::SetQueryLine(int FromEnd, const QString& Line) {
-    if (!SaveOnClose({IBQuery, IBnazn, IBkids})) Abort();
+    if (!SaveOnClose(UnitOf(IBQuery))) Abort();
     IBQuery->Close();
     TStrings* sql = IBQuery->GetSQL();
     sql->SetStrings(sql->Count() - FromEnd, Line);

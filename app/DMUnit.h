@@ -162,16 +162,16 @@ class TDM : public TDataModule, public TCalendarSource {
     // when a list was not read because a change the database refused waits in it.
     void RefreshData();
     // The one rule before a record window closes and before anything else that would close,
-    // reload, refilter, sort or print its datasets (a list filter, a title click, a report, a
-    // module opened): a change of any of DataSets (a master first, its details after) that is
-    // being edited or waits to be saved is offered for saving ("Зберегти зміни?" with "Так",
-    // "Ні" and "Скасувати", as a message box or, with Confirmation, as a confirmation
-    // dialog), every question first. "Скасувати" to any of them changes nothing and gives
-    // false: the command stops and the edits stay on the screen. Otherwise the answers are
-    // carried out from the last dataset back, so that a detail's change is saved or dropped
-    // as its own answer says before its master's post would post it: Yes posts and saves, No
-    // discards. False too when a save failed: the changes stay, so the window can stay open
-    // with them.
+    // reload, refilter, sort, print or move away from its datasets (a list filter, a title
+    // click, a report, a module opened, another master row): DataSets are what the window
+    // edits, its master first and the master's details after it, one unit. When any of them
+    // holds a change (being edited, or waiting in the cache because its save was refused), one
+    // question is asked ("Зберегти зміни?" with "Так", "Ні" and "Скасувати", as a message box or,
+    // with Confirmation, as a confirmation dialog), naming what waits when more than one does.
+    // "Скасувати" changes nothing and gives false: the command stops and the edits stay on the
+    // screen. "Ні" drops every change of the unit. "Так" saves them all, master first, in one
+    // transaction, or none: a refusal keeps every change on the screen and gives false. A new
+    // row nothing was typed into is dropped in any case, never stored or asked about.
     bool SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation = false);
     // The same rule before the current record of DataSets' first is printed: false also when
     // that record was new and the answer dropped it (the dataset stands on another record,
@@ -181,7 +181,18 @@ class TDM : public TDataModule, public TCalendarSource {
     // save (true when nothing stays unsaved) or the discard.
     enum TSaveAnswer { saSave, saDiscard, saKeep };
     bool HasUnsavedChange(TIBCustomDataSet* DataSet) const;
-    TSaveAnswer AskToSave(bool Confirmation);
+    // A new row with nothing typed into it (its master's number and the carried-over values are
+    // no typing).
+    bool IsUntouchedInsert(TIBCustomDataSet* DataSet) const;
+    TSaveAnswer AskToSave(bool Confirmation, const QString& What = QString());
+    // What waits in DataSets, in words, for the question ("" for one dataset alone).
+    QString PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const;
+    // The unit of a master: the master and its details, as a window edits them.
+    std::vector<TIBCustomDataSet*> UnitOf(TIBCustomDataSet* Master) const;
+    // Every change that waits in the open datasets, unit by unit: one question for each unit
+    // that holds one (before a backup, a certificate or anything else that reads the database
+    // as it is). False when one was kept or its save refused.
+    bool SavePendingEverywhere();
     bool SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save);
 
     // The number of the employee at the start of the current edit.
@@ -249,6 +260,9 @@ class TDM : public TDataModule, public TCalendarSource {
     // Before every post, too: a date outside the years a record holds (RecordDates.h) is
     // refused with a message naming its field, which takes the focus; the record stays in edit.
     void CheckDateYears(TDataSet* DataSet);
+    // Refuses a record with a negative number in it (days, months, sums, salaries and codes
+    // are never below nothing), naming the field.
+    void CheckNumbers(TDataSet* DataSet);
     // The table whose rows a dataset edits (empty for one that edits none).
     QString TableName(TDataSet* DataSet) const;
     // The key a dataset's records cannot go without, and the message that asks for it (empty
@@ -272,6 +286,17 @@ private:
 
     // The datasets whose last save another user's change refused.
     std::set<TIBCustomDataSet*> conflicted;
+    // While a unit's changes are posted and written together: the save after each post waits
+    // for the unit's one transaction; and while a question about a unit is being answered.
+    int savesHeld = 0;
+    bool resolving = false;
+    // Saves every change of a unit, master first, in one transaction, or none.
+    bool saveUnit(const std::vector<TIBCustomDataSet*>& DataSets);
+    // Drops every change of a unit, the details first.
+    void discardUnit(const std::vector<TIBCustomDataSet*>& DataSets);
+    // Before a master moves to another record or reads its rows again: a change of its unit
+    // that would go with it is asked about first; kept, the move stops (EAbort).
+    void masterLeaving(TIBCustomDataSet* Master);
     // Drops the refused change of such a dataset: the edit in progress and what waits.
     void dropRefused(TIBCustomDataSet* DataSet);
     // The open datasets in the order a refresh reads them.

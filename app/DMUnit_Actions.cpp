@@ -4,6 +4,7 @@
 #include "DMUnit.h"
 
 #include "DBGridEh.h"
+#include "EventHook.h"
 
 #include <iterator>
 #include <map>
@@ -68,24 +69,38 @@ using TRecordCancel = TRefusedAware<TDataSetCancel, takeBack>;
 class TLastDataControls : public TComponent {
     KADRION_CLASS(TLastDataControls)
     explicit TLastDataControls(TComponent* AOwner) : TComponent(AOwner) {
-        previous = Screen->OnActiveControlChange;
-        Screen->OnActiveControlChange = [this](TObject* S) {
+        // chained into the screen's event, and out of it again wherever it then stands
+        hook.Hook(Screen->OnActiveControlChange, [this](const TNotifyEvent& Behind, TObject* S) {
             seen(Screen->GetActiveControl());
-            if (previous) previous(S);
-        };
+            if (Behind) Behind(S);
+        });
     }
-    ~TLastDataControls() override { Screen->OnActiveControlChange = previous; }
 
     // The control the dataset action A works through: the focused control when it has data
-    // of its own, else the active window's last data control (nullptr: none, A works as it
-    // always does).
+    // of its own; else the active window's last data control while it still shows, or the
+    // first data control of what the window shows (a tab's own records, never a hidden tab's).
+    // ✓ and ✗ from a control whose records hold nothing to save or take back work on the
+    // change that waits in what the window shows. nullptr: A works as it always does.
     TWinControl* TargetOf(TBasicAction* A) {
         auto* action = dynamic_cast<TDataSetAction*>(A);
         if (!action || action->GetDataSource()) return nullptr;
+        const bool saveOrTakeBack =
+            dynamic_cast<TDataSetPost*>(A) || dynamic_cast<TDataSetCancel*>(A);
         TWinControl* focused = Screen->GetActiveControl();
-        if (focused && action->HandlesTarget(focused)) return nullptr;
-        auto i = last.find(windowOf(focused));
-        return i == last.end() ? nullptr : i->second;
+        TCustomForm* f = windowOf(focused);
+        TWinControl* c = nullptr;
+        if (focused && action->HandlesTarget(focused)) {
+            if (!saveOrTakeBack || holdsChange(focused)) return nullptr;
+            c = focused;
+        } else {
+            auto i = last.find(f);
+            c = i == last.end() ? nullptr : i->second;
+            if (c && !c->IsShowing()) c = nullptr;
+            if (!c && f) c = shownDataControl(f, false);
+        }
+        if (saveOrTakeBack && c && !holdsChange(c) && f)
+            if (TWinControl* p = shownDataControl(f, true)) c = p;
+        return c == focused ? nullptr : c;
     }
 
 protected:
@@ -97,9 +112,25 @@ protected:
     }
 
 private:
-    static bool hasData(TWinControl* C) {
+    static TDataSet* dataOf(TWinControl* C) {
         auto* link = reinterpret_cast<TDataLink*>(C->Perform(CM_GETDATALINK, 0, 0));
-        return link && link->GetDataSet();
+        return link ? link->GetDataSet() : nullptr;
+    }
+    static bool hasData(TWinControl* C) { return dataOf(C) != nullptr; }
+    // Its records hold a change: one being typed, or one the database refused.
+    static bool holdsChange(TWinControl* C) {
+        TDataSet* d = dataOf(C);
+        if (!d || !d->GetActive()) return false;
+        return d->GetState() == dsEdit || d->GetState() == dsInsert || refusedChange(d);
+    }
+    // The first data control of Window that shows, in its tab order (with Changed, the first
+    // whose records hold a change).
+    static TWinControl* shownDataControl(TCustomForm* Window, bool Changed) {
+        std::vector<TWinControl*> order;
+        Window->GetTabOrderList(order);
+        for (TWinControl* c : order)
+            if (hasData(c) && c->IsShowing() && (!Changed || holdsChange(c))) return c;
+        return nullptr;
     }
     // The window a control is in: a child window of the frame, or a window of its own; the
     // frame itself stands for its active child window, and so does no window at all (a modal
@@ -120,7 +151,7 @@ private:
         at = C;
         C->FreeNotification(this);
     }
-    TNotifyEvent previous;
+    TEventHook<TNotifyEvent> hook;
     std::map<TCustomForm*, TWinControl*> last;
 };
 
@@ -137,16 +168,16 @@ public:
 } // namespace
 
 void EscapeTakesBackRefused(TDBGridEh* Grid) {
-    TKeyEvent previous = Grid->OnKeyDown;
-    Grid->OnKeyDown = [Grid, previous](TObject* Sender, WORD& Key, TShiftState Shift) {
-        if (previous) previous(Sender, Key, Shift);
+    TEventHook<TKeyEvent>::Chain(Grid->OnKeyDown, [Grid](const TKeyEvent& Behind, TObject* Sender,
+                                                         WORD& Key, TShiftState Shift) {
+        if (Behind) Behind(Sender, Key, Shift);
         if (Key != VK_ESCAPE || !Shift.Empty() || Grid->GetEditorMode()) return;
         TDataSource* source = Grid->GetDataSource();
         if (TIBCustomDataSet* d = refusedChange(source ? source->GetDataSet() : nullptr)) {
             takeBack(d);
             Key = 0;
         }
-    };
+    });
 }
 
 void TDM::makeActions() {

@@ -61,6 +61,7 @@ constexpr const char* EmployeeFields[6] = {"KODP_2", "CPROF", "OKLAD", "NKAT", "
 // ---- save, confirmation, key violations ------------------------------------------------------
 
 bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
+    if (savesHeld > 0) return true; // the unit being saved writes it with the rest
     const bool sheets = DataSet == IBhel;
     const QString sheetText =
         AfterDelete ? QStringLiteral("Помилка видалення.") : QStringLiteral("Помилка збереження.");
@@ -156,17 +157,25 @@ void TDM::RefreshData() {
     const std::vector<TIBCustomDataSet*> open = openDataSets();
     for (TIBCustomDataSet* d : open)
         if (conflicted.count(d)) dropRefused(d);
+
     std::vector<TIBCustomDataSet*> editing;
     for (TIBCustomDataSet* d : open)
         if (d->GetState() == dsEdit || d->GetState() == dsInsert) editing.push_back(d);
     if (!editing.empty() && !SaveOnClose(editing)) return;
     bool gone = false;
     bool kept = false;
-    for (TIBCustomDataSet* d : open) {
-        if (!d->GetActive() || d->GetState() != dsBrowse) continue;
-        d->Refresh();
-        gone = gone || d->RefreshOutcome() == TIBCustomDataSet::roNeighbour;
-        kept = kept || d->RefreshOutcome() == TIBCustomDataSet::roChangesKept;
+    {
+        // (answered once above: a master read again asks nothing more; a refused row that
+        // waits keeps its list as it is)
+        resolving = true;
+        TScopeGuard done([this] { resolving = false; });
+        for (TIBCustomDataSet* d : open) {
+            if (!d->GetActive() || d->GetState() != dsBrowse) continue;
+            d->Refresh();
+            gone = gone || d->RefreshOutcome() == TIBCustomDataSet::roNeighbour;
+            kept = kept || d->RefreshOutcome() == TIBCustomDataSet::roChangesKept;
+        }
+        done.End();
     }
     const QString caption = QStringLiteral("Інформація");
     if (gone)
@@ -182,14 +191,25 @@ void TDM::RefreshData() {
             caption, MB_OK | MB_ICONINFORMATION);
 }
 
-bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
-    if (!DataSet->GetActive()) return false;
-    return DataSet->GetState() == dsEdit || DataSet->GetState() == dsInsert ||
-           DataSet->UpdatesPending();
+bool TDM::IsUntouchedInsert(TIBCustomDataSet* DataSet) const {
+    if (!DataSet->GetActive() || DataSet->GetState() != dsInsert) return false;
+    try {
+        DataSet->UpdateRecord(); // what the controls hold goes into the fields first
+    } catch (Exception&) {
+        return false; // something was typed, and it is no value yet
+    }
+    return !DataSet->GetModified();
 }
 
-TDM::TSaveAnswer TDM::AskToSave(bool Confirmation) {
-    const QString text = QString::fromUtf16(SSaveChanges);
+bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
+    if (!DataSet->GetActive()) return false;
+    if (DataSet->GetState() == dsInsert) return !IsUntouchedInsert(DataSet);
+    return DataSet->GetState() == dsEdit || DataSet->UpdatesPending();
+}
+
+TDM::TSaveAnswer TDM::AskToSave(bool Confirmation, const QString& What) {
+    QString text = QString::fromUtf16(SSaveChanges);
+    if (!What.isEmpty()) text += QStringLiteral("\n\n") + What;
     if (Confirmation) {
         switch (GetUserInteraction()->MessageDlg(text, MsgDlgTypeCaption(mtConfirmation),
                                                  mtConfirmation,
@@ -213,12 +233,47 @@ TDM::TSaveAnswer TDM::AskToSave(bool Confirmation) {
     }
 }
 
+QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const {
+    if (DataSets.size() < 2) return QString();
+    QStringList parts;
+    for (TIBCustomDataSet* d : DataSets) {
+        const bool added = d->GetState() == dsInsert;
+        QString part;
+        if (d == IBQuery) {
+            const QString who =
+                QStringList{IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(),
+                            IBQuery->FieldByName(QStringLiteral("NAME"))->GetAsString()}
+                    .join(u' ')
+                    .trimmed();
+            part = (added ? QStringLiteral("нова картка працівника")
+                          : QStringLiteral("картка працівника")) +
+                   (who.isEmpty() ? QString() : QStringLiteral(" «%1»").arg(who));
+        } else if (d == IBnazn) {
+            part = added ? QStringLiteral("нове призначення") : QStringLiteral("призначення");
+        } else if (d == IBkids) {
+            part = added ? QStringLiteral("нова дитина") : QStringLiteral("дані дітей");
+        } else if (d == IBpodr) {
+            part = added ? QStringLiteral("новий підрозділ") : QStringLiteral("підрозділ");
+        } else if (d == IBgroup) {
+            part = added ? QStringLiteral("нова група") : QStringLiteral("група");
+        } else {
+            part = QStringLiteral("інший запис");
+        }
+        if (!added && d->GetState() != dsEdit)
+            part += QStringLiteral(" (не вдалося зберегти)"); // a refused change that waits
+        parts << part;
+    }
+    return QStringLiteral("Не збережено: ") + parts.join(QStringLiteral("; ")) + u'.';
+}
+
 bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
+    if (IsUntouchedInsert(DataSet)) DataSet->Cancel();
     if (!HasUnsavedChange(DataSet)) return true;
     const bool editing = DataSet->GetState() == dsEdit || DataSet->GetState() == dsInsert;
     if (!Save) {
         if (editing) DataSet->Cancel();
         DataSet->CancelUpdates();
+        conflicted.erase(DataSet);
         return true;
     }
     try {
@@ -234,18 +289,141 @@ bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
     return !HasUnsavedChange(DataSet);
 }
 
-bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation) {
-    std::vector<std::pair<TIBCustomDataSet*, bool>> answers;
-    for (TIBCustomDataSet* d : DataSets) {
-        if (!HasUnsavedChange(d)) continue;
-        const TSaveAnswer a = AskToSave(Confirmation);
-        if (a == saKeep) return false; // nothing done: the edits stay as they are
-        answers.emplace_back(d, a == saSave);
+void TDM::discardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
+    for (auto d = DataSets.rbegin(); d != DataSets.rend(); ++d) {
+        try {
+            SaveOrDiscard(*d, false);
+        } catch (Exception&) {
+            // the changes are gone from the cache before the rows are shown again; rows that
+            // cannot be read now (a lost connection) are read with the next step
+        }
     }
-    bool saved = true;
-    for (auto a = answers.rbegin(); a != answers.rend() && saved; ++a)
-        saved = SaveOrDiscard(a->first, a->second);
-    return saved;
+}
+
+bool TDM::saveUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
+    std::vector<TIBCustomDataSet*> pending;
+    for (TIBCustomDataSet* d : DataSets) {
+        if (IsUntouchedInsert(d)) d->Cancel();
+        if (HasUnsavedChange(d)) pending.push_back(d);
+    }
+    // One alone is saved as its own post or save saves it.
+    if (pending.size() < 2) return pending.empty() || SaveOrDiscard(pending.front(), true);
+    const auto editing = [](TIBCustomDataSet* D) {
+        return D->GetState() == dsEdit || D->GetState() == dsInsert;
+    };
+    ++savesHeld;
+    TScopeGuard release([this] { --savesHeld; });
+    std::vector<TIBCustomDataSet*> held;
+    TIBCustomDataSet* at = nullptr;
+    bool saved = false;
+    try {
+        // The cached rows first, the details before their master, so that what a detail's
+        // rule writes into the master's row goes with the master's own change; nothing is
+        // written to the database yet.
+        for (auto d = pending.rbegin(); d != pending.rend(); ++d)
+            if ((*d)->GetCachedUpdates() && editing(*d)) {
+                at = *d;
+                (*d)->Post();
+            }
+        // Then everything in one savepoint of the transaction, master first: the cached
+        // changes, and the rows posted straight to the server (children) last.
+        InSavepoint(QStringLiteral("WINDOW_UNIT"), [&] {
+            for (TIBCustomDataSet* d : pending)
+                if (d->GetCachedUpdates()) {
+                    at = d;
+                    d->ApplyUpdatesHeld();
+                    held.push_back(d);
+                }
+            for (TIBCustomDataSet* d : pending)
+                if (!d->GetCachedUpdates() && editing(d)) {
+                    at = d;
+                    d->Post();
+                    if (editing(d)) Abort(); // its rule refused it and said why
+                }
+        });
+        saved = true;
+    } catch (EIBUpdateConflict& E) {
+        if (at) conflicted.insert(at);
+        showError(E.Message);
+    } catch (EAbort&) {
+        // the rule or the key message has said why
+    } catch (Exception& E) {
+        showError(ErrorText(E));
+    }
+    for (TIBCustomDataSet* d : held)
+        d->ReleaseHeldUpdates(saved);
+    release.End();
+    if (!saved) return false;
+    for (TIBCustomDataSet* d : pending)
+        conflicted.erase(d);
+    if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
+    // A number changed with the employee's save: the details are read again for it.
+    if (renumbering) {
+        renumbering = false;
+        for (TIBQuery* detail : {IBnazn, IBkids})
+            if (detail->GetActive() && detail->GetState() == dsBrowse) {
+                detail->Close();
+                detail->Open();
+            }
+    }
+    return true;
+}
+
+bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation) {
+    if (resolving) return true;
+    resolving = true;
+    TScopeGuard done([this] { resolving = false; });
+    std::vector<TIBCustomDataSet*> pending;
+    for (TIBCustomDataSet* d : DataSets) {
+        // a new row with nothing typed is no change: it goes without a word
+        if (IsUntouchedInsert(d)) d->Cancel();
+        if (HasUnsavedChange(d)) pending.push_back(d);
+    }
+    bool result = true;
+    if (!pending.empty()) {
+        switch (AskToSave(Confirmation, PendingText(pending))) {
+        case saKeep:
+            result = false; // nothing done: the edits stay as they are
+            break;
+        case saDiscard:
+            discardUnit(DataSets);
+            break;
+        case saSave:
+            result = saveUnit(DataSets);
+            break;
+        }
+    }
+    done.End();
+    return result;
+}
+
+std::vector<TIBCustomDataSet*> TDM::UnitOf(TIBCustomDataSet* Master) const {
+    if (Master == IBQuery) return {IBQuery, IBnazn, IBkids};
+    if (Master == IBpodr) return {IBpodr, IBgroup};
+    return {Master};
+}
+
+void TDM::masterLeaving(TIBCustomDataSet* Master) {
+    if (resolving || savesHeld > 0) return;
+    const std::vector<TIBCustomDataSet*> unit = UnitOf(Master);
+    bool ask = false;
+    for (size_t i = 1; i < unit.size(); ++i) {
+        if (IsUntouchedInsert(unit[i])) unit[i]->Cancel();
+        ask = ask || HasUnsavedChange(unit[i]);
+    }
+    // The employee's card is typed above its list, never into it: moving on from an edit is
+    // asked about. A directory's row typed into its own grid is posted by the move, as grids
+    // do.
+    if (Master == IBQuery && (Master->GetState() == dsEdit || Master->GetState() == dsInsert))
+        ask = ask || HasUnsavedChange(Master);
+    if (ask && !SaveOnClose(unit)) Abort();
+}
+
+bool TDM::SavePendingEverywhere() {
+    for (TIBCustomDataSet* master :
+         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel, IBdepart})
+        if (!SaveOnClose(UnitOf(master))) return false;
+    return true;
 }
 
 bool TDM::SaveBeforePrinting(const std::vector<TIBCustomDataSet*>& DataSets) {
@@ -442,6 +620,20 @@ void TDM::CheckDateYears(TDataSet* DataSet) {
     }
 }
 
+void TDM::CheckNumbers(TDataSet* DataSet) {
+    for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
+        TField* f = DataSet->Fields(i);
+        if (f->GetFieldKind() != fkData || !dynamic_cast<TNumericField*>(f) || f->IsNull() ||
+            f->GetAsFloat() >= 0)
+            continue;
+        showError(QStringLiteral("Поле «%1» не приймає від'ємних чисел, а в ньому %2. Виправте "
+                                 "число.")
+                      .arg(ColumnCaption(TableName(DataSet), f->GetFieldName()), f->GetText()));
+        f->FocusControl();
+        Abort();
+    }
+}
+
 QString TDM::keyMessage(TDataSet* DataSet) const {
     if (DataSet == IBQuery || DataSet == IBotp)
         return QStringLiteral("Такий табельний номер вже існує.");
@@ -542,6 +734,8 @@ void TDM::IBQueryBeforePost(TDataSet*) {
 }
 
 void TDM::IBQueryAfterPost(TDataSet*) {
+    // (a unit being saved writes the row with the rest and reads the details again after)
+    if (savesHeld > 0) return;
     const bool saved = Save(IBQuery, false);
     const bool moved = renumbering && saved;
     renumbering = false;
@@ -657,10 +851,21 @@ void TDM::IBnaznAfterPost(TDataSet*) {
         scalar(this, QStringLiteral("select count(*) from NAZN where TAB2 = :T and NAZ_DATE > :D"),
                {{"T", Variant(tab)}, {"D", Variant::FromDate(date)}});
     if (!VarIsNull(later) && (later).AsInt() > 0) return;
-    IBQuery->Edit();
+    // The officer's own edit of the card, unanswered, is never posted by this rule: the values
+    // join it, on the screen, and are saved or dropped with it. A change of the card that
+    // waits already (its save was refused) takes them along, and waits with them.
+    const bool typed = IBQuery->GetState() == dsEdit || IBQuery->GetState() == dsInsert;
+    const bool waiting = IBQuery->UpdatesPending();
+    if (!typed) IBQuery->Edit();
     for (int i = 0; i < 6; ++i)
         setText(IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i])), CarryOver[i]);
+    if (typed) return;
+    if (waiting) ++savesHeld;
+    TScopeGuard held([this, waiting] {
+        if (waiting) --savesHeld;
+    });
     IBQuery->Post();
+    held.End();
 }
 
 void TDM::IBnaznAfterCancel(TDataSet*) {

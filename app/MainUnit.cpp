@@ -372,6 +372,8 @@ void TMainForm::N41Click(TObject*) {
 }
 
 void TMainForm::N44Click(TObject*) {
+    // the copy is of the database: what is typed and not saved would not be in it
+    if (!DM->SavePendingEverywhere()) return;
     TWaitGone gone;
     BackupDatabase(waitWindow);
 }
@@ -390,10 +392,20 @@ void TMainForm::N51Click(TObject*) {
 }
 
 void TMainForm::mnuOptionClick(TObject*) {
-    // the reconnection closes every dataset
-    if (!ChildrenClosed()) return;
+    // After a lost connection the windows stay as they are, with what was typed: the same
+    // database connected again writes what could not be written (the way back the message
+    // of the lost connection gives). Otherwise, and for another database, the reconnection
+    // closes every dataset.
+    const bool lost = ConnectionWasLost() && DM->Database->GetConnected();
+    if (!lost && !ChildrenClosed()) return;
     if (Opt2Form->ShowModal() != mrOk) return;
-    FullNameSvr = FormConnectionString();
+    const QString name = FormConnectionString();
+    if (lost && name != DM->Database->GetDatabaseName()) {
+        if (!MayDropPendingChanges()) return;
+        DropEditsInProgress();
+        if (!ChildrenClosed()) return;
+    }
+    FullNameSvr = name;
     const QString notKept = KeepChangedSettings();
     {
         TWaitGone gone;

@@ -53,7 +53,9 @@ void TMainForm::N50Click(TObject*) {
 }
 
 void TMainForm::N40Click(TObject*) {
-    // the open windows stay open
+    // the open windows stay open; a number typed into a card and not saved is asked about
+    // first, since the certificates are read from the database
+    if (!DM->SavePendingEverywhere()) return;
     if (UdostForm->ShowModal() != mrOk) return;
     const QStringList numbers =
         CertificateNumbers({UdostForm->Edit1->GetText(), UdostForm->Edit2->GetText(),

@@ -12,6 +12,7 @@
 #include "PodrUnit.h"
 #include "ProfUnit.h"
 #include "SqlText.h"
+#include "StdTestSupport.h"
 
 #include <QApplication>
 #include <functional>
@@ -178,7 +179,45 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     EXPECT_EQ(Seen("PGROUP", "KODG = 771"), 1);
 }
 
-TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
+// A subdivision's code typed into the list with a comma is refused, named by its column, the
+// text kept as typed (it was stored as 135 for "13,5"); a negative one is refused on saving.
+TEST_F(DirectoryTest, ACodeTypedWithACommaOrBelowNothingIsRefusedNotChanged) {
+    Click(MainForm->N24);
+    ASSERT_NE(PodrForm, nullptr);
+    TIBQuery* podr = DM->IBpodr;
+    TDBGridEh* g = PodrForm->DBGridEh1;
+    g->SetFocus();
+    podr->Append();
+    g->SetSelectedIndex(0);
+    QApplication::processEvents();
+    // the first key opens the cell's editor, the rest go on there
+    SendKey(g, Qt::Key_1, QStringLiteral("1"));
+    TInplaceEdit* ed = g->GetInplaceEditor();
+    ASSERT_TRUE(ed && ed->GetVisible());
+    TypeText(ed, QStringLiteral("3,5"));
+    EXPECT_EQ(ed->GetText(), QStringLiteral("13,5"));
+    PressKey(ed, Qt::Key_Return);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Код» приймає лише цілі числа, а «13,5» — "
+                                                  "дробове. Введіть ціле число.")});
+    EXPECT_TRUE(ed->GetVisible());
+    EXPECT_EQ(ed->GetText(), QStringLiteral("13,5"));
+    EXPECT_TRUE(F(podr, "KODP")->IsNull());
+    // a negative code goes into the row and is refused when the row is saved
+    ui.Asked.clear();
+    ed->SelectAll();
+    TypeText(ed, QStringLiteral("-13"));
+    PressKey(ed, Qt::Key_Return);
+    F(podr, "NAIPODR")->SetAsString(QStringLiteral("Мінусовий"));
+    EXPECT_THROW(podr->Post(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Код підрозділу» не приймає від'ємних "
+                                                  "чисел, а в ньому -13. Виправте число.")});
+    EXPECT_EQ(Seen("PODR", "KODP = -13 or KODP = 135"), 0);
+    podr->Cancel();
+}
+
+// The subdivision and its group are one change of the window: one question for both, naming
+// them, and one answer for both.
+TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksOnceForTheSubdivisionAndTheGroup) {
     struct Case {
         const char* Name;
         std::vector<int> Answers;
@@ -188,8 +227,8 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
         bool Clash; // the subdivision given another's code
     };
     const Case cases[] = {
-        {"yes to both", {mrYes, mrYes}, 2, true, 2, false},
-        {"no to both", {mrNo, mrNo}, 2, true, 0, false},
+        {"yes to both", {mrYes}, 1, true, 2, false},
+        {"no to both", {mrNo}, 1, true, 0, false},
         {"yes to a taken code keeps the window and the edit", {mrYes}, 2, false, 0, true},
         {"Скасувати keeps the window and both edits", {mrCancel}, 1, false, 0, false},
     };
@@ -227,8 +266,12 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
             ui.Answer(a);
         f->Close();
         QApplication::processEvents();
-        ASSERT_GE(int(ui.Asked.size()), c.Questions);
-        EXPECT_EQ(ui.Asked[0].Text, QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
+        ASSERT_EQ(int(ui.Asked.size()), c.Questions);
+        // (the group begun anew where the subdivision had none)
+        const QString text = ui.Asked[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("В базах проводились зміни. Зберегти зміни?")));
+        EXPECT_EQ(text.contains(QStringLiteral("Не збережено: підрозділ;")), !clash);
+        EXPECT_EQ(text.contains(QStringLiteral("група.")), !clash);
         EXPECT_EQ(ui.Asked[0].Kind, TScriptedInteraction::kMessageDlg);
         EXPECT_EQ(ui.Asked[0].Type, mtConfirmation);
         if (!c.Closed) {
@@ -240,17 +283,12 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksForTheSubdivisionThenTheGroup) {
             ASSERT_NE(PodrForm, nullptr);
             // nothing typed is lost; No then lets the window go and keeps the old row
             EXPECT_EQ(F(podr, "NAIPODR")->GetAsString(), newPodr);
-            // (the group asked for too when it is being edited)
-            ui.Answer(mrNo);
             if (!clash) {
                 EXPECT_EQ(F(group, "NAIGR")->GetAsString(), newGroup);
-                ui.Answer(mrNo);
             }
+            ui.Answer(mrNo);
             PodrForm->Close();
             QApplication::processEvents();
-        } else {
-            EXPECT_EQ(ui.Asked[1].Text, ui.Asked[0].Text);
-            EXPECT_EQ(int(ui.Asked.size()), 2);
         }
         EXPECT_EQ(PodrForm, nullptr);
         EXPECT_FALSE(podr->GetActive());
@@ -293,7 +331,15 @@ TEST_F(DirectoryTest, PositionsAreEditedInThePanelAndTheCloseQuestionSavesOrDisc
     ProfForm->DBEdit2->SetText(QStringLiteral("Двійник"));
     prof->Post();
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код посади вже існує.")});
-    prof->CancelUpdates();
+    // Escape in the list takes the refused position back: the list's Insert key has not taken
+    // the list's other keys over
+    ASSERT_TRUE(prof->UpdatesPending());
+    ProfForm->DBGridEh1->SetFocus();
+    key = VK_ESCAPE;
+    ProfForm->DBGridEh1->KeyDown(key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(prof->UpdatesPending());
+    EXPECT_FALSE(prof->Locate(QStringLiteral("NAMPROF"), QStringLiteral("Двійник"), {}));
 
     struct Case {
         const char* Name;

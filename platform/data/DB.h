@@ -505,6 +505,10 @@ class TStringField : public TField {
     // The value, false for null.
     bool GetValue(QString& Value) const;
     using TField::GetValue;
+    // Whether the text is Text (with Prefix: begins with it), case-sensitive; false for null.
+    // A search's test of each record: it reads the bytes where the dataset keeps them and
+    // makes no string of them when it can.
+    bool MatchesText(const QString& Text, bool Prefix) const;
 
 protected:
     int DefaultDisplayWidth() const override { return size; }
@@ -1216,9 +1220,16 @@ class TDataSet : public TComponent {
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
     TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
+    // Before the dataset leaves its record for another or reads its rows again (First, Last,
+    // MoveBy, GotoBookmark, Locate, Refresh, Insert, Append), ahead of finishing an edit in
+    // progress: a handler that raises stops the step with nothing changed.
+    TDataSetNotifyEvent BeforeNavigate;
     TDataSetNotifyEvent OnNewRecord, OnCalcFields;
     TFilterRecordEvent OnFilterRecord;
     TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
+    // A detail whose edit its master's steps leave alone: the master's edit, post, cancel or
+    // move neither posts nor cancels it (whoever owns both decides, before the master moves).
+    bool KeepsEditFromMaster = false;
 
 protected:
     friend class TField;

@@ -416,7 +416,7 @@ void TMasterDataLink::ActiveChanged() {
 }
 
 void TMasterDataLink::CheckBrowseMode() {
-    if (detail->GetActive()) detail->CheckBrowseMode();
+    if (detail->GetActive() && !detail->KeepsEditFromMaster) detail->CheckBrowseMode();
 }
 
 void TMasterDataLink::LayoutChanged() {

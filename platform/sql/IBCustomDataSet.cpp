@@ -622,6 +622,7 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, b
             return grError;
         }
         cursor = pos;
+        if (GetMode == gmNext) prefetchAhead(pos);
         fillBuffer(Buffer, pos);
         header(Buffer)->status = rows[size_t(pos)]->status;
         if (GetFiltered() && !RecordFilterAccepts(Buffer)) {
@@ -1113,58 +1114,84 @@ bool TIBCustomDataSet::applyOneCached(int Position) {
 }
 
 void TIBCustomDataSet::ApplyUpdates() {
+    std::vector<uint32_t> applied;
+    TScopeGuard done([&] { finishApplied(applied); });
+    runPending(applied);
+    done.End();
+}
+
+void TIBCustomDataSet::ApplyUpdatesHeld() {
+    if (!held.empty()) DatabaseError(QStringLiteral("Held updates not released"), this);
+    std::vector<uint32_t> applied;
+    TScopeGuard done([this] {
+        applyNew = applyOld = nullptr;
+        held.clear();
+    });
+    runPending(applied);
+    // a row skipped by its error handler was not written: the unit is not all written
+    if (applied.size() != pending.size()) Abort();
+    done.Dismiss();
+    applyNew = applyOld = nullptr;
+    held = std::move(applied);
+}
+
+void TIBCustomDataSet::ReleaseHeldUpdates(bool Written) {
+    std::vector<uint32_t> applied = std::move(held);
+    held.clear();
+    if (Written && GetActive()) finishApplied(applied);
+}
+
+void TIBCustomDataSet::runPending(std::vector<uint32_t>& Applied) {
     if (!GetActive() || !cachedUpdates) return;
     CheckBrowseMode();
     EnsureTransaction();
     if (pending.empty()) return;
-    const TBookmark current = GetBookmark();
     // The rows that wait, in row order: the order the statements run in.
     std::vector<std::pair<int, uint32_t>> order;
     order.reserve(pending.size());
     for (uint32_t id : pending)
         order.emplace_back(positionOf(id), id);
     std::sort(order.begin(), order.end());
-    // Deleted rows whose statement ran leave the list at the end, the last first, so that the
-    // positions of the others stay as found until then.
-    std::vector<uint32_t> gone;
-    auto finish = [&] {
-        applyNew = applyOld = nullptr;
-        std::vector<int> at;
-        for (uint32_t id : gone) {
-            removePending(id);
-            at.push_back(positionOf(id));
-        }
-        std::sort(at.begin(), at.end(), std::greater<>());
-        for (int pos : at) {
-            if (pos < 0) continue;
-            eraseRow(pos);
-            --deletedRows;
-            if (cursor > pos) --cursor;
-        }
-        const int pos = positionOf(bookmarkId(current));
-        if (pos >= 0 && visible(pos)) {
-            cursor = pos;
-        } else {
-            cursor = std::min(cursor, int(rows.size()));
-        }
-        CursorPosChanged();
-        Resync({});
-    };
-    TScopeGuard done(finish);
     for (const auto& [at, id] : order) {
         const int pos =
             at >= 0 && at < int(rows.size()) && rows[size_t(at)]->id == id ? at : positionOf(id);
-        if (pos < 0 || !applyOneCached(pos)) continue;
+        if (pos >= 0 && applyOneCached(pos)) Applied.push_back(id);
+    }
+}
+
+void TIBCustomDataSet::finishApplied(const std::vector<uint32_t>& Applied) {
+    applyNew = applyOld = nullptr;
+    if (!GetActive()) return;
+    const TBookmark current = GetBookmark();
+    // Deleted rows whose statement ran leave the list at the end, the last first, so that the
+    // positions of the others stay as found until then.
+    std::vector<int> gone;
+    for (uint32_t id : Applied) {
+        const int pos = positionOf(id);
+        removePending(id);
+        if (pos < 0) continue;
         TIBRow& r = *rows[size_t(pos)];
         if (r.status == cusDeleted) {
-            gone.push_back(id);
+            gone.push_back(pos);
             continue;
         }
         r.status = cusUnmodified;
         r.old.clear();
-        removePending(id);
     }
-    done.End();
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    for (int pos : gone) {
+        eraseRow(pos);
+        --deletedRows;
+        if (cursor > pos) --cursor;
+    }
+    const int pos = positionOf(bookmarkId(current));
+    if (pos >= 0 && visible(pos)) {
+        cursor = pos;
+    } else {
+        cursor = std::min(cursor, int(rows.size()));
+    }
+    CursorPosChanged();
+    Resync({});
 }
 
 void TIBCustomDataSet::CommitUpdates() {
@@ -1174,6 +1201,9 @@ void TIBCustomDataSet::CommitUpdates() {
 void TIBCustomDataSet::CancelUpdates() {
     if (!GetActive()) return;
     if (GetState() == dsEdit || GetState() == dsInsert) Cancel();
+    // The list stays on the record it shows as current (the cursor may stand wherever the
+    // last row read for a grid's window left it).
+    UpdateCursorPos();
     // Rows inserted in the cache leave the list, the last first; the others get back the
     // values they were read with.
     std::vector<int> inserted;

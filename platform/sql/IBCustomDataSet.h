@@ -106,6 +106,13 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     };
     std::vector<TPendingValue> PendingValues(const QString& FieldName);
     void ApplyUpdates();
+    // Several datasets written all or none (in a savepoint of their transaction): the
+    // statements of the changes run, and the changes stay in the cache, held, until
+    // ReleaseHeldUpdates tells whether the transaction kept what they wrote (Written: they
+    // leave the cache as ApplyUpdates makes them) or undid it (they wait as before). A change
+    // that fails raises as in ApplyUpdates, and nothing is held.
+    void ApplyUpdatesHeld();
+    void ReleaseHeldUpdates(bool Written);
     // Forgets the cache of records already applied (applied records leave the cache at
     // once, so this only checks the dataset is in browse state).
     void CommitUpdates();
@@ -232,6 +239,11 @@ private:
     // The row of that id holds a change not yet applied now, or holds none any more.
     void addPending(uint32_t Id) { pending.push_back(Id); }
     void removePending(uint32_t Id);
+    // Runs the statements of the pending rows in row order; the ids of those written go into
+    // Applied. finishApplied takes written rows out of the cache.
+    void runPending(std::vector<uint32_t>& Applied);
+    void finishApplied(const std::vector<uint32_t>& Applied);
+    std::vector<uint32_t> held; // written and held (ApplyUpdatesHeld)
     bool fetchOne();
     // Hands the columns of the statement's current row to a writer (Null, Value, Text of a
     // field def) in field order; ColumnOf[def] = column, -1 leaves the field out.

@@ -17,7 +17,7 @@ protected:
         if (Field == nullptr && query->GetActive()) query->refreshParams();
     }
     void CheckBrowseMode() override {
-        if (query->GetActive()) query->CheckBrowseMode();
+        if (query->GetActive() && !query->KeepsEditFromMaster) query->CheckBrowseMode();
     }
 
 private:

@@ -210,3 +210,77 @@ TEST_F(LostServerTest, TheSeniorityCountOverALostConnectionStopsWithOneMessageSa
                                                      "is not null")),
               QStringLiteral("1"));
 }
+
+// The way back the lost connection's message gives, with the card's records as a window holds
+// them: an employee's change whose save the lost connection refused, an appointment row being
+// typed. Moving to another employee asks first, and "Так" cannot write it: all of it stays. The
+// settings' OK for the same database ("Настройки" → OK) attaches again under the open lists,
+// writes the refused change and keeps the row being typed on the screen, which is then saved;
+// nothing on the way is told in another language. "Ні" over a dead connection drops what waits
+// without a failure of its own.
+TEST_F(LostServerTest, TheWayBackKeepsWhatWasTypedAndWritesItOnReconnecting) {
+    Exec("insert into KADR (TAB, FAMILY) values ('00002', 'Коваленко')");
+    Exec("insert into NAZN (TAB2, NAZ_DATE, KODP_4, CPROF_3, OKLAD) values "
+         "('00001', '2020-01-10', 1, '1', 5000)");
+    for (TIBQuery* q : {dm->IBQuery, dm->IBnazn, dm->IBkids})
+        q->Close();
+    dm->IBQuery->Open();
+    dm->IBnazn->Open();
+    dm->IBkids->Open();
+    ASSERT_TRUE(dm->IBQuery->Locate("TAB", Variant("00001"), {}));
+    server.Kill();
+    // the card's change, refused by the lost connection
+    dm->IBQuery->Edit();
+    dm->IBQuery->FieldByName("FAMILY")->SetAsString(QStringLiteral("Шевчук"));
+    dm->IBQuery->Post();
+    expectToldOfALostConnection(1);
+    EXPECT_TRUE(ConnectionWasLost());
+    // an appointment row being typed
+    dm->IBnazn->Append();
+    dm->IBnazn->FieldByName("NAZ_DATE")->SetAsString(QStringLiteral("01.03.2024"));
+    dm->IBnazn->FieldByName("OKLAD")->SetAsString(QStringLiteral("6100"));
+    // another employee clicked: asked once; "Так" cannot write, all of it stays
+    ui.Asked.clear();
+    ui.Answer(IDYES);
+    EXPECT_THROW(dm->IBQuery->Next(), EAbort);
+    ASSERT_GE(ui.Asked.size(), 2u);
+    EXPECT_TRUE(ui.Asked[0].Text.startsWith(QString::fromUtf16(SSaveChanges)));
+    EXPECT_TRUE(ui.Asked[1].Text.startsWith(LostConnectionText()))
+        << ui.Asked[1].Text.toStdString();
+    EXPECT_EQ(dm->IBQuery->FieldByName("TAB")->GetAsString(), QStringLiteral("00001"));
+    EXPECT_TRUE(dm->IBQuery->UpdatesPending());
+    EXPECT_TRUE(dm->IBnazn->GetState() == dsInsert || dm->IBnazn->UpdatesPending());
+    const bool typing = dm->IBnazn->GetState() == dsInsert;
+
+    // "Настройки" → OK, the server back
+    ASSERT_TRUE(server.Start()) << server.Reason.toStdString();
+    ui.Asked.clear();
+    EXPECT_TRUE(ConnectDatabase());
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Last().Text.toStdString();
+    EXPECT_FALSE(ConnectionWasLost());
+    EXPECT_EQ(stored(), (QStringList{"00001=Шевчук", "00002=Коваленко"}));
+    ASSERT_TRUE(dm->IBnazn->GetActive());
+    if (typing) {
+        EXPECT_EQ(dm->IBnazn->GetState(), dsInsert);
+        EXPECT_EQ(dm->IBnazn->FieldByName("OKLAD")->GetAsString(), QStringLiteral("6100"));
+        dm->IBnazn->Post();
+    } else {
+        dm->Save(dm->IBnazn, false);
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Last().Text.toStdString();
+    EXPECT_EQ(
+        ReadElsewhere(DbPath(), QStringLiteral("select count(*) from NAZN where OKLAD = 6100")),
+        QStringLiteral("1"));
+
+    // "Ні" over a dead connection: dropped, without a failure of its own
+    dm->IBQuery->Edit();
+    dm->IBQuery->FieldByName("FAMILY")->SetAsString(QStringLiteral("Шевченко-2"));
+    server.Kill();
+    ui.Asked.clear();
+    ui.Answer(IDNO);
+    bool dropped = false;
+    EXPECT_NO_THROW(dropped = dm->SaveOnClose(dm->UnitOf(dm->IBQuery)));
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(ui.Asked.size(), 1u) << ui.Last().Text.toStdString();
+    EXPECT_EQ(dm->IBQuery->GetState(), dsBrowse);
+}

@@ -4,10 +4,12 @@
 // different rows never conflict. A private server of the test's own (cmake/firebird.sh).
 #include "AppTestSupport.h"
 #include "Connection.h"
+#include "DBGridEh.h"
 #include "PrivateServer.h"
 #include "Schema.h"
 #include "varer.h"
 
+#include <QApplication>
 #include <functional>
 
 namespace {
@@ -161,6 +163,76 @@ TEST_F(TwoUsersTest, ChangesOfDifferentRowsNeverConflictNorDoOnesOwnSuccessiveCh
     EXPECT_EQ(stored("select list(TAB || '=' || FAMILY || '/' || NAME, ',') from "
                      "(select * from KADR order by TAB)"),
               QStringLiteral("00001=Шевчук-3/Тарас,00002=Коваль/Олена-3"));
+}
+
+// B's change refused for A's, then "Оновити" with the lists shown in grids (a window of rows
+// each, as the card's list and the subdivisions show them): B stays on the row it stood on,
+// found by its key, at the top, in the middle or at the end of the list, and sees A's change.
+TEST_F(TwoUsersTest, TheRefreshAfterARefusedChangeStaysOnTheSameRowWithTheGridsShowingThem) {
+    for (int i = 3; i <= 16; ++i)
+        Exec(QStringLiteral("insert into KADR (TAB, FAMILY, NAME) values ('%1', 'Прізвище%2', "
+                            "'Ім''я')")
+                 .arg(i, 5, 10, QChar(u'0'))
+                 .arg(QChar(char16_t(u'А' + i))));
+    for (int i = 2; i <= 14; ++i)
+        Exec(QStringLiteral("insert into PODR (KODP, NAIPODR) values (%1, 'Відділ %1')").arg(i));
+    TForm window(nullptr);
+    window.SetBounds(0, 0, 600, 400);
+    auto* employees = new TDBGridEh(&window);
+    employees->SetParent(&window);
+    employees->SetBounds(0, 0, 600, 200);
+    auto* subdivisions = new TDBGridEh(&window);
+    subdivisions->SetParent(&window);
+    subdivisions->SetBounds(0, 200, 600, 200);
+    DM = other.get();
+    for (TIBQuery* q : {other->IBQuery, other->IBpodr})
+        q->Close();
+    other->SetQueryLine(1, QStringLiteral("order by TAB"));
+    other->IBQuery->Open();
+    other->IBpodr->Open();
+    employees->SetDataSource(other->DataSource);
+    subdivisions->SetDataSource(other->DSpodr);
+    window.Show();
+    QApplication::processEvents();
+    struct Case {
+        TIBQuery* Mine;
+        TIBQuery* Theirs;
+        const char* Key;
+        QString At;
+        const char* Field;
+    };
+    const Case cases[] = {
+        {other->IBQuery, dm->IBQuery, "TAB", QStringLiteral("00001"), "PATR"},
+        {other->IBQuery, dm->IBQuery, "TAB", QStringLiteral("00008"), "PATR"},
+        {other->IBQuery, dm->IBQuery, "TAB", QStringLiteral("00013"), "PATR"},
+        {other->IBQuery, dm->IBQuery, "TAB", QStringLiteral("00016"), "PATR"},
+        {other->IBpodr, dm->IBpodr, "KODP", QStringLiteral("1"), "NAIPODR"},
+        {other->IBpodr, dm->IBpodr, "KODP", QStringLiteral("12"), "NAIPODR"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.At.toStdString());
+        const QString key = QString::fromLatin1(c.Key);
+        DM = dm.get();
+        c.Theirs->Refresh();
+        ASSERT_TRUE(c.Theirs->Locate(key, Variant(c.At), {}));
+        ASSERT_TRUE(c.Mine->Locate(key, Variant(c.At), {}));
+        edit(c.Theirs, c.Field, QStringLiteral("від А %1").arg(++n));
+        DM = other.get();
+        ui.Asked.clear();
+        edit(c.Mine, c.Field, QStringLiteral("від Б %1").arg(n));
+        ASSERT_EQ(AskedTexts(), QStringList{Conflict});
+        other->RefreshData();
+        QApplication::processEvents();
+        EXPECT_EQ(c.Mine->FieldByName(key)->GetAsString(), c.At);
+        EXPECT_EQ(c.Mine->FieldByName(QString::fromLatin1(c.Field))->GetAsString(),
+                  QStringLiteral("від А %1").arg(n));
+        EXPECT_FALSE(c.Mine->UpdatesPending());
+        EXPECT_EQ(AskedTexts(), QStringList{Conflict});
+    }
+    employees->SetDataSource(nullptr);
+    subdivisions->SetDataSource(nullptr);
+    DM = dm.get();
 }
 
 } // namespace

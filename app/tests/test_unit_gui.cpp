@@ -1,0 +1,779 @@
+// A window's pending changes as one unit, on the real windows with their grids and lists
+// attached: whatever is pending (the employee, a new latest appointment, a child, a row half
+// typed, a row whose save another user's change refused) and whatever command would move, read
+// again, close or copy it, one question comes; "Так" stores all of it, "Ні" drops all of it,
+// "Скасувати" keeps all of it on the screen and stops the command. The record commands act on
+// what the officer sees, and the refresh after a refused change stays on the same record.
+#include "AppFormsFixture.h"
+#include "AppTestSupport.h"
+#include "CardUnit.h"
+#include "Clipbrd.h"
+#include "DMUnit.h"
+#include "FillDb.h"
+#include "GridInput.h"
+#include "MainUnit.h"
+#include "PodrUnit.h"
+#include "ReportDlgs.h"
+#include "SqlText.h"
+#include "Startup.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QMouseEvent>
+
+namespace {
+
+const QString Question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+const QString Conflict =
+    QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+
+QString Str(TDataSet* D, const char* Field) {
+    return D->FieldByName(QString::fromLatin1(Field))->GetAsString();
+}
+
+bool Editing(TDataSet* D) {
+    return D->GetActive() && (D->GetState() == dsEdit || D->GetState() == dsInsert);
+}
+
+class UnitTest : public AppFormsTest {
+protected:
+    void SetUp() override {
+        AppFormsTest::SetUp();
+        PrepareSettings();
+        Start();
+        people = TEmployeeGenerator(3, EncodeDate(2024, 3, 1)).Employees(40);
+        FillDatabase(TEmployeeGenerator::Directories(), people);
+        ui.Asked.clear();
+        MainForm->Show();
+    }
+    void TearDown() override {
+        modal.Clear();
+        DropAll();
+        AppFormsTest::TearDown();
+    }
+    TCardForm* OpenCard() {
+        MainForm->N2->Click();
+        QApplication::processEvents();
+        Application->DoIdle();
+        return CardForm;
+    }
+    // Every window closed, whatever it holds dropped (nothing is asked).
+    void CloseAll() {
+        modal.Clear();
+        DropAll();
+        MainForm->CloseChildren();
+        QApplication::processEvents();
+        EXPECT_EQ(MainForm->GetMDIChildCount(), 0);
+        EXPECT_EQ(ui.Pending(), 0) << "an answer no question took";
+        while (ui.Pending() > 0)
+            ui.MessageBox(QString(), QString(), MB_OK);
+        ui.Asked.clear();
+        // the list's order as the card opens it first
+        DM->SetQueryLine(1, QStringLiteral("order by FAMILY"));
+    }
+    static void DropAll() {
+        for (TDataSet* d :
+             {static_cast<TDataSet*>(DM->IBkids), static_cast<TDataSet*>(DM->IBnazn),
+              static_cast<TDataSet*>(DM->IBQuery), static_cast<TDataSet*>(DM->IBgroup),
+              static_cast<TDataSet*>(DM->IBpodr)})
+            if (Editing(d)) d->Cancel();
+        for (TIBCustomDataSet* d : DM->PendingDataSets())
+            d->CancelUpdates();
+    }
+    int Questions() const {
+        int n = 0;
+        for (const auto& a : ui.Asked)
+            if (a.Text.startsWith(Question)) ++n;
+        return n;
+    }
+    QString Db(const QString& Sql) { return ReadElsewhere(DbPath(), Sql); }
+    std::vector<TGenEmployee> people;
+};
+
+// What is pending when the command comes.
+enum TPending {
+    pEmployee,
+    pEmployeeAndLatestAppointment,
+    pEmployeeAndChild,
+    pChildOnly,
+    pHalfTypedAppointment,
+    pRefusedAppointment,
+};
+
+// ---- the card: every pending set, every command, every answer ---------------------------------
+
+TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEveryCommand) {
+    struct TSet {
+        TPending Pending;
+        const char* Name;
+    };
+    const TSet sets[] = {
+        {pEmployee, "the employee"},
+        {pEmployeeAndLatestAppointment, "the employee and a new latest appointment"},
+        {pEmployeeAndChild, "the employee and a child"},
+        {pChildOnly, "a child row only"},
+        {pHalfTypedAppointment, "a half-typed appointment row"},
+        {pRefusedAppointment, "an appointment whose save was refused"},
+    };
+    // The employee: working today, with appointments, neither first nor last in the list.
+    const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+        return e.DismissalDate == 0 && e.HireDate <= EncodeDate(2024, 1, 1) &&
+               !e.Appointments.empty();
+    });
+    ASSERT_NE(who, people.end());
+    const QString tab = who->Tab;
+    const QString where = QStringLiteral(" where TAB = ") + SqlStr(tab);
+    const QString placeBefore = Db(QStringLiteral("select BPLACE from KADR") + where);
+    // (the salary as the server writes it, a point before its kopecks)
+    const QString salarySql = QStringLiteral("select cast(OKLAD as varchar(20)) from KADR") + where;
+    const QString salaryBefore = Db(salarySql);
+    const QString appointments =
+        QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(tab);
+    const QString children =
+        QStringLiteral("select count(*) from KIDS where KID_TAB = ") + SqlStr(tab);
+    const QString appointmentsBefore = Db(appointments);
+    const QString childrenBefore = Db(children);
+    const QString place = QStringLiteral("с. Зелена Балка");
+
+    // The commands, and what shows that each one went on.
+    struct TCommand {
+        const char* Name;
+        std::function<void(TCardForm*)> Run;
+        std::function<bool()> WentOn;
+        bool ClosesTheCard;
+    };
+    bool refreshed = false; // the list read again by "Оновити"
+    QString searched;       // the letters type-to-search finds another employee by
+    QString shown;          // the modal window a command showed
+    const QString backupQuestion = QStringLiteral("Ви дійсно бажаєте зробити резервування бази?");
+    const auto asked = [this](const QString& Text) {
+        for (const auto& a : ui.Asked)
+            if (a.Text == Text) return true;
+        return false;
+    };
+    const auto moved = [&tab] {
+        return DM->IBQuery->GetActive() && Str(DM->IBQuery, "TAB") != tab;
+    };
+    const TCommand commands[] = {
+        {"a click on another employee",
+         [](TCardForm* f) {
+             const int row = f->DBGridEh1->GetRow() == 1 ? 2 : 1;
+             ClickCell(f->DBGridEh1, 1, row);
+             QApplication::processEvents();
+         },
+         moved, false},
+        {"type-to-search",
+         [&searched](TCardForm* f) {
+             f->DBGridEh1->SetFocus();
+             f->DBGridEh1->SetSelectedIndex(0);
+             TypeKeys(f->DBGridEh1, searched);
+             QApplication::processEvents();
+         },
+         [&searched] { return Str(DM->IBQuery, "FAMILY").startsWith(searched); }, false},
+        {"the filter", [](TCardForm* f) { f->RadioButton3->SetChecked(true); },
+         [] { return DM->QueryLine(3).isEmpty(); }, false},
+        {"a title click", [](TCardForm* f) { ClickCell(f->DBGridEh1, 4, 0); },
+         [] { return DM->QueryLine(1).contains(QLatin1String("TAB")); }, false},
+        {"Оновити",
+         [&refreshed](TCardForm* f) {
+             f->DBGridEh1->SetFocus();
+             Application->DoIdle();
+             const TDataSetNotifyEvent previous = DM->IBQuery->AfterRefresh;
+             DM->IBQuery->AfterRefresh = [&refreshed](TDataSet*) { refreshed = true; };
+             DM->ARefresh->Execute();
+             DM->IBQuery->AfterRefresh = previous;
+         },
+         [&refreshed] { return refreshed; }, false},
+        {"another module", [](TCardForm*) { MainForm->N24->Click(); },
+         [] { return PodrForm != nullptr; }, true},
+        {"a report",
+         [&](TCardForm*) {
+             modal.PushClosing(shown);
+             MainForm->N36->Click();
+         },
+         [&shown] { return !shown.isEmpty(); }, true},
+        {"the backup", [](TCardForm*) { MainForm->N44->Click(); },
+         [&] { return asked(backupQuestion); }, false},
+        {"Друк посвідчень",
+         [&](TCardForm*) {
+             modal.PushClosing(shown);
+             MainForm->N40->Click();
+         },
+         [&shown] { return !shown.isEmpty(); }, false},
+        {"closing", [](TCardForm* f) { f->Close(); }, [] { return CardForm == nullptr; }, true},
+        {"Вихід → Закрити вікно", [](TCardForm*) { MainForm->N5->Click(); },
+         [] { return CardForm == nullptr; }, true},
+    };
+
+    for (const TSet& set : sets) {
+        for (const TCommand& command : commands) {
+            for (const int answer : {IDYES, IDNO, IDCANCEL}) {
+                SCOPED_TRACE(std::string(set.Name) + " / " + command.Name + " / " +
+                             (answer == IDYES  ? "Так"
+                              : answer == IDNO ? "Ні"
+                                               : "Скасувати"));
+                TCardForm* f = OpenCard();
+                ASSERT_NE(f, nullptr);
+                ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+                {
+                    const QStringList names = [] {
+                        QStringList out;
+                        TDataSet* q = DM->IBQuery;
+                        const TBookmark at = q->GetBookmark();
+                        q->DisableControls();
+                        for (q->First(); !q->GetEof(); q->Next())
+                            out << Str(q, "FAMILY");
+                        q->GotoBookmark(at);
+                        q->EnableControls();
+                        return out;
+                    }();
+                    // one letter: a keystroke is a command of its own
+                    searched.clear();
+                    for (const QString& n : names)
+                        if (!n.startsWith(who->Family.left(1))) searched = n.left(1);
+                }
+                const bool employee = set.Pending == pEmployee ||
+                                      set.Pending == pEmployeeAndLatestAppointment ||
+                                      set.Pending == pEmployeeAndChild;
+                const bool appointment = set.Pending == pEmployeeAndLatestAppointment ||
+                                         set.Pending == pHalfTypedAppointment;
+                const bool child = set.Pending == pEmployeeAndChild || set.Pending == pChildOnly;
+                QString otherSalary;
+                if (set.Pending == pRefusedAppointment) {
+                    // the other officer changes the row first; this one's save is refused
+                    f->PageControl1->SetActivePageIndex(6);
+                    DM->IBnazn->First();
+                    const QString date = FormatDateTime(
+                        QStringLiteral("yyyy-mm-dd"),
+                        DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->GetAsDateTime());
+                    ExecElsewhere(DbPath(), QStringLiteral("update NAZN set OKLAD = OKLAD + 1 "
+                                                           "where TAB2 = %1 and NAZ_DATE = '%2'")
+                                                .arg(SqlStr(tab), date));
+                    otherSalary = Db(QStringLiteral("select list(OKLAD) from NAZN where TAB2 = ") +
+                                     SqlStr(tab));
+                    ui.Asked.clear();
+                    DM->IBnazn->Edit();
+                    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString("777");
+                    DM->IBnazn->Post();
+                    ASSERT_TRUE(DM->IBnazn->UpdatesPending());
+                    ASSERT_EQ(ui.Last().Text, Conflict);
+                }
+                if (employee) {
+                    f->PageControl1->SetActivePageIndex(0);
+                    auto* edit =
+                        static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")));
+                    edit->SetFocus();
+                    DM->IBQuery->Edit();
+                    edit->SetText(place);
+                }
+                if (appointment) {
+                    f->PageControl1->SetActivePageIndex(6);
+                    DM->IBnazn->Append();
+                    DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))
+                        ->SetAsString(QStringLiteral("10.03.2024"));
+                    if (set.Pending == pEmployeeAndLatestAppointment)
+                        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString("12345");
+                }
+                if (child) {
+                    f->PageControl1->SetActivePageIndex(5);
+                    DM->IBkids->Append();
+                    DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))
+                        ->SetAsString(QStringLiteral("Мар'яна"));
+                }
+                // "Оновити" drops a change another user's change refused: that is what the
+                // refusal asked for
+                const bool refreshDrops =
+                    set.Pending == pRefusedAppointment && std::string(command.Name) == "Оновити";
+                ui.Asked.clear();
+                shown.clear();
+                refreshed = false;
+                // A refused row saved again is refused again: kept, and the command stops.
+                const bool kept =
+                    !refreshDrops &&
+                    (answer == IDCANCEL || (answer == IDYES && set.Pending == pRefusedAppointment));
+                if (!refreshDrops) ui.Answer(answer);
+                if (std::string(command.Name) == "the backup" && !kept)
+                    ui.Answer(IDNO); // the backup's own question
+                command.Run(f);
+                QApplication::processEvents();
+                const bool stored = answer == IDYES && !kept && !refreshDrops;
+
+                // one question, naming what waits where more than one thing does
+                EXPECT_EQ(Questions(), refreshDrops ? 0 : 1) << Texts().join(u'|').toStdString();
+                if (!refreshDrops && employee && (appointment || child)) {
+                    const QString text = ui.Asked.front().Text;
+                    EXPECT_TRUE(text.contains(QStringLiteral("картка працівника")))
+                        << text.toStdString();
+                    EXPECT_TRUE(text.contains(appointment ? QStringLiteral("нове призначення")
+                                                          : QStringLiteral("нова дитина")))
+                        << text.toStdString();
+                }
+                EXPECT_EQ(command.WentOn(), !kept);
+                if (kept) {
+                    // all of it still on the screen, on the same employee
+                    ASSERT_NE(CardForm, nullptr);
+                    EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
+                    if (employee) {
+                        EXPECT_EQ(
+                            static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")))
+                                ->GetText(),
+                            place);
+                        EXPECT_TRUE(Editing(DM->IBQuery) || DM->IBQuery->UpdatesPending());
+                    }
+                    if (appointment || set.Pending == pRefusedAppointment) {
+                        EXPECT_TRUE(Editing(DM->IBnazn) || DM->IBnazn->UpdatesPending());
+                    }
+                    if (child) {
+                        EXPECT_TRUE(Editing(DM->IBkids));
+                        EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Мар'яна"));
+                    }
+                } else if (CardForm) {
+                    for (TDataSet* d :
+                         {static_cast<TDataSet*>(DM->IBQuery), static_cast<TDataSet*>(DM->IBnazn),
+                          static_cast<TDataSet*>(DM->IBkids)})
+                        EXPECT_FALSE(Editing(d)) << d->GetName().toStdString();
+                    EXPECT_TRUE(DM->PendingDataSets().empty());
+                }
+                // the database: all of it or none of it
+                EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
+                          stored && employee ? place : placeBefore)
+                    << Texts().join(u'|').toStdString();
+                EXPECT_EQ(Db(appointments).toInt(),
+                          appointmentsBefore.toInt() + (stored && appointment ? 1 : 0));
+                EXPECT_EQ(Db(children).toInt(), childrenBefore.toInt() + (stored && child ? 1 : 0));
+                // the latest appointment's salary carried onto the employee only with "Так"
+                EXPECT_EQ(Db(salarySql),
+                          stored && set.Pending == pEmployeeAndLatestAppointment
+                              ? QStringLiteral("12345.00")
+                          : stored && set.Pending == pHalfTypedAppointment
+                              ? Db(QStringLiteral("select first 1 cast(OKLAD as varchar(20)) from "
+                                                  "NAZN where TAB2 = ") +
+                                   SqlStr(tab) + QStringLiteral(" order by NAZ_DATE desc"))
+                              : salaryBefore);
+                if (set.Pending == pRefusedAppointment) {
+                    EXPECT_EQ(Db(QStringLiteral("select list(OKLAD) from NAZN where TAB2 = ") +
+                                 SqlStr(tab)),
+                              otherSalary);
+                }
+
+                // put back for the next case
+                CloseAll();
+                Exec(QStringLiteral("update KADR set BPLACE = %1, OKLAD = %2")
+                         .arg(placeBefore.isEmpty() ? QStringLiteral("null") : SqlStr(placeBefore),
+                              salaryBefore.isEmpty() ? QStringLiteral("null") : salaryBefore) +
+                     where);
+                Exec(QStringLiteral("delete from NAZN where NAZ_DATE = '2024-03-10' and TAB2 = ") +
+                     SqlStr(tab));
+                Exec(QStringLiteral("delete from KIDS where KID_NAME = 'Мар''яна'"));
+                if (set.Pending == pRefusedAppointment)
+                    Exec(QStringLiteral("update NAZN set OKLAD = OKLAD - 1 where TAB2 = %1 and "
+                                        "NAZ_DATE = (select min(NAZ_DATE) from NAZN where TAB2 = "
+                                        "%1)")
+                             .arg(SqlStr(tab)));
+            }
+        }
+    }
+}
+
+// "Вийти з програми" with the employee and a child pending: one question; "Так" stores both and
+// ends the program, "Ні" drops both and ends it at once, "Скасувати" keeps both and the program.
+TEST_F(UnitTest, LeavingTheProgramAsksOnceAndEndsAtOnceUnlessKept) {
+    const TGenEmployee& who = people.at(5);
+    const QString where = QStringLiteral(" where TAB = ") + SqlStr(who.Tab);
+    const QString placeBefore = Db(QStringLiteral("select BPLACE from KADR") + where);
+    const QString children =
+        QStringLiteral("select count(*) from KIDS where KID_NAME = 'Устина' and KID_TAB = ") +
+        SqlStr(who.Tab);
+    for (const int answer : {IDCANCEL, IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        TCardForm* f = OpenCard();
+        ASSERT_NE(f, nullptr);
+        f->RadioButton3->SetChecked(true);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+        auto* edit = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")));
+        edit->SetFocus();
+        DM->IBQuery->Edit();
+        edit->SetText(QStringLiteral("Ужгород"));
+        f->PageControl1->SetActivePageIndex(5);
+        f->DBGridEh2->SetFocus();
+        DM->IBkids->Append();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Устина"));
+        ui.Asked.clear();
+        ui.Answer(answer);
+        DM->ACloseProg->Execute();
+        EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(int(ui.Asked.size()), 1) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(Application->GetTerminated(), answer != IDCANCEL);
+        EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
+                  answer == IDYES ? QStringLiteral("Ужгород") : placeBefore);
+        EXPECT_EQ(Db(children), answer == IDYES ? QStringLiteral("1") : QStringLiteral("0"));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Устина"));
+            EXPECT_EQ(edit->GetText(), QStringLiteral("Ужгород"));
+            CloseAll();
+        } else {
+            // the program made again, as it starts the next time
+            FreeApplicationForms();
+            Start();
+            MainForm->Show();
+            ASSERT_FALSE(Application->GetTerminated());
+        }
+    }
+}
+
+// ---- the record commands: what the officer is in, or what the window shows ----------------------
+
+// "+" from each kind of focus on each tab of the card, after a visit to the children's grid:
+// from a data control on its own records; from the tab's title, the documents button or the
+// photo on the visible tab's records (the children's only while their grid shows); from the
+// list on the employees. Never a hidden tab's row.
+TEST_F(UnitTest, TheRecordCommandsActOnWhatTheOfficerIsInOrSeesNeverOnAHiddenTab) {
+    TCardForm* f = OpenCard();
+    f->BuildAllTabs();
+    f->RadioButton3->SetChecked(true);
+    DM->IBQuery->First();
+    enum TFocus { fData, fTitle, fButton, fList, fPhoto };
+    const std::pair<TFocus, const char*> focuses[] = {{fData, "a data control of the tab"},
+                                                      {fTitle, "the tab's title"},
+                                                      {fButton, "the documents button"},
+                                                      {fList, "the list"},
+                                                      {fPhoto, "the photo"}};
+    for (int page = 0; page < f->PageControl1->GetPageCount(); ++page) {
+        for (const auto& [focus, name] : focuses) {
+            if (focus == fPhoto && page != 0) continue;
+            SCOPED_TRACE(
+                QStringLiteral("tab %1, %2").arg(page).arg(QString::fromUtf8(name)).toStdString());
+            // a visit to the children's grid first
+            f->PageControl1->SetActivePageIndex(5);
+            f->DBGridEh2->SetFocus();
+            ASSERT_TRUE(f->DBGridEh2->Focused());
+            f->PageControl1->SetActivePageIndex(page);
+            TWinControl* first = nullptr;
+            std::vector<TWinControl*> order;
+            f->PageControl1->GetPages(page)->GetTabOrderList(order);
+            for (TWinControl* c : order)
+                if (c->Perform(CM_GETDATALINK, 0, 0) && c->CanFocus()) {
+                    first = c;
+                    break;
+                }
+            ASSERT_NE(first, nullptr);
+            TWinControl* target = focus == fData     ? first
+                                  : focus == fTitle  ? static_cast<TWinControl*>(f->PageControl1)
+                                  : focus == fButton ? static_cast<TWinControl*>(f->BitBtn3)
+                                  : focus == fList   ? static_cast<TWinControl*>(f->DBGridEh1)
+                                                     : static_cast<TWinControl*>(f->DBImage1);
+            target->SetFocus();
+            Application->DoIdle();
+            ASSERT_TRUE(DM->AInsert->GetEnabled());
+            DM->AInsert->Execute();
+            TDataSet* expected = DM->IBQuery;
+            if (focus == fData)
+                expected = reinterpret_cast<TDataLink*>(first->Perform(CM_GETDATALINK, 0, 0))
+                               ->GetDataSet();
+            else if ((focus == fTitle || focus == fButton) && page == 6)
+                expected = DM->IBnazn;
+            else if ((focus == fTitle || focus == fButton) && page == 5)
+                expected = DM->IBkids; // its grid was the last data control, and it shows
+            for (TDataSet* d :
+                 {static_cast<TDataSet*>(DM->IBQuery), static_cast<TDataSet*>(DM->IBnazn),
+                  static_cast<TDataSet*>(DM->IBkids)})
+                EXPECT_EQ(d->GetState() == dsInsert, d == expected) << d->GetName().toStdString();
+            // a letter into the surname stores no empty row anywhere
+            const QString kids = Db(QStringLiteral("select count(*) from KIDS"));
+            if (expected == DM->IBQuery) {
+                f->PageControl1->SetActivePageIndex(0);
+                f->DBEdit1->SetText(QStringLiteral("Я"));
+                DM->IBQuery->UpdateRecord();
+            }
+            EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS")), kids);
+            expected->Cancel();
+        }
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// ✓ and ✗ where the change waits on what the window shows: a child half typed while the focus
+// is in the list; an appointment row left while a child is saved; a photo pasted after a visit
+// to the children's grid. And off for a change on a hidden tab.
+TEST_F(UnitTest, SaveAndTakeBackFollowTheChangeOnTheScreen) {
+    TCardForm* f = OpenCard();
+    f->BuildAllTabs();
+    f->RadioButton3->SetChecked(true);
+    const auto parent = std::find_if(people.begin(), people.end(),
+                                     [](const TGenEmployee& e) { return !e.Appointments.empty(); });
+    ASSERT_NE(parent, people.end());
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), parent->Tab, {}));
+    const QString kidsOf =
+        QStringLiteral("select count(*) from KIDS where KID_TAB = ") + SqlStr(parent->Tab);
+    const QString naznOf =
+        QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(parent->Tab);
+    const int kids = Db(kidsOf).toInt();
+    const int nazn = Db(naznOf).toInt();
+
+    // a child half typed, the focus in the list: ✓ saves the child
+    f->PageControl1->SetActivePageIndex(5);
+    f->DBGridEh2->SetFocus();
+    DM->IBkids->Append();
+    DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Орест"));
+    f->DBGridEh1->SetFocus();
+    Application->DoIdle();
+    EXPECT_TRUE(DM->APost->GetEnabled());
+    EXPECT_TRUE(DM->ACancel->GetEnabled());
+    DM->APost->Execute();
+    EXPECT_EQ(DM->IBkids->GetState(), dsBrowse);
+    EXPECT_EQ(Db(kidsOf).toInt(), kids + 1);
+
+    // the same on another tab: the row is hidden, ✓ and ✗ are off
+    DM->IBkids->Append();
+    DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Ганна"));
+    f->PageControl1->SetActivePageIndex(3);
+    f->DBGridEh1->SetFocus();
+    Application->DoIdle();
+    EXPECT_FALSE(DM->APost->GetEnabled());
+    EXPECT_FALSE(DM->ACancel->GetEnabled());
+
+    // an appointment row begun, then the child saved with ✓ on its own tab: back on
+    // "Призначення" ✓ is there for the appointment
+    f->PageControl1->SetActivePageIndex(6);
+    f->DBGridEh3->SetFocus();
+    DM->IBnazn->Append();
+    DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->SetAsString(QStringLiteral("11.03.2024"));
+    f->PageControl1->SetActivePageIndex(5);
+    f->DBGridEh2->SetFocus();
+    Application->DoIdle();
+    DM->APost->Execute();
+    EXPECT_EQ(DM->IBkids->GetState(), dsBrowse);
+    EXPECT_EQ(Db(kidsOf).toInt(), kids + 2);
+    EXPECT_EQ(DM->IBnazn->GetState(), dsInsert);
+    f->PageControl1->SetActivePageIndex(6);
+    f->PageControl1->SetFocus();
+    Application->DoIdle();
+    EXPECT_TRUE(DM->APost->GetEnabled());
+    EXPECT_TRUE(DM->ACancel->GetEnabled());
+    DM->APost->Execute();
+    EXPECT_EQ(DM->IBnazn->GetState(), dsBrowse);
+    EXPECT_EQ(Db(naznOf).toInt(), nazn + 1);
+
+    // a photo pasted after a visit to the children's grid: ✓ saves the card
+    f->PageControl1->SetActivePageIndex(5);
+    f->DBGridEh2->SetFocus();
+    f->PageControl1->SetActivePageIndex(0);
+    f->PageControl1->SetFocus();
+    TBitmap small;
+    small.SetWidth(16);
+    small.SetHeight(16);
+    Clipboard()->Assign(&small);
+    DM->IBQuery->Edit();
+    f->N1Click(f->N1);
+    Application->DoIdle();
+    EXPECT_TRUE(DM->APost->GetEnabled());
+    DM->APost->Execute();
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    EXPECT_NE(Db(QStringLiteral("select octet_length(FOTO) from KADR where TAB = ") +
+                 SqlStr(parent->Tab)),
+              QString());
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// ---- the refresh after a refused change, the grids attached -----------------------------------
+
+// Two officers on one database (the embedded engine attaches twice): the other changes the row
+// first, this officer's change of it is refused, and "Оновити" stays on that row, by its key,
+// wherever in the list it stood: in the card's list and in the subdivisions.
+TEST_F(UnitTest, TheRefreshAfterARefusedChangeStaysOnTheSameRecordWithTheGridsAttached) {
+    TCardForm* f = OpenCard();
+    f->RadioButton3->SetChecked(true);
+    QStringList tabs;
+    for (DM->IBQuery->First(); !DM->IBQuery->GetEof(); DM->IBQuery->Next())
+        tabs << Str(DM->IBQuery, "TAB");
+    ASSERT_GT(tabs.size(), 20);
+    int n = 0;
+    for (const int at : {0, 1, 12, int(tabs.size()) / 2, int(tabs.size()) - 1}) {
+        SCOPED_TRACE(at);
+        const QString tab = tabs.at(at);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+        ExecElsewhere(
+            DbPath(),
+            QStringLiteral("update KADR set TEL = '%1' where TAB = %2").arg(++n).arg(SqlStr(tab)));
+        ui.Asked.clear();
+        DM->IBQuery->Edit();
+        static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")))
+            ->SetText(QStringLiteral("Ірпінь"));
+        f->DBGridEh1->SetFocus(); // the edit left
+        Application->DoIdle();
+        DM->APost->Execute();
+        ASSERT_EQ(Texts(), QStringList{Conflict});
+        EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
+        DM->ARefresh->Execute();
+        EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
+        EXPECT_EQ(Str(DM->IBQuery, "TEL"), QString::number(n));
+        EXPECT_FALSE(DM->IBQuery->UpdatesPending());
+        EXPECT_EQ(Texts(), QStringList{Conflict});
+        // the grid shows the same row as current
+        EXPECT_EQ(f->DBGridEh1->GetDataSource()->GetDataSet(), DM->IBQuery);
+    }
+    CloseAll();
+
+    MainForm->N24->Click();
+    QApplication::processEvents();
+    ASSERT_NE(PodrForm, nullptr);
+    TIBQuery* podr = DM->IBpodr;
+    QList<int> codes;
+    for (podr->First(); !podr->GetEof(); podr->Next())
+        codes << podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+    for (const int at : {0, int(codes.size()) / 2, int(codes.size()) - 1}) {
+        SCOPED_TRACE(at);
+        const int code = codes.at(at);
+        ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), code, {}));
+        ExecElsewhere(DbPath(), QStringLiteral("update PODR set NAIPODR = NAIPODR || '+' where "
+                                               "KODP = %1")
+                                    .arg(code));
+        ui.Asked.clear();
+        podr->Edit();
+        podr->FieldByName(QStringLiteral("NAIPODR"))->SetAsString(QStringLiteral("Склад №2"));
+        podr->Post();
+        ASSERT_EQ(Texts(), QStringList{Conflict});
+        PodrForm->DBGridEh1->SetFocus();
+        Application->DoIdle();
+        DM->ARefresh->Execute();
+        EXPECT_EQ(podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger(), code);
+        EXPECT_TRUE(Str(podr, "NAIPODR").endsWith(u'+'));
+        EXPECT_FALSE(podr->UpdatesPending());
+    }
+}
+
+// ---- the subdivisions: a subdivision and its group, or a group whose save was refused --------
+
+TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefusedGroup) {
+    enum TSet { sBoth, sRefusedGroup };
+    struct TCommand {
+        const char* Name;
+        std::function<void()> Run;
+        std::function<bool()> WentOn;
+    };
+    int current = 0;        // the subdivision the window stood on
+    bool refreshed = false; // the subdivisions read again by "Оновити"
+    const TCommand commands[] = {
+        {"a click on another subdivision",
+         [] {
+             TDBGridEh* g = PodrForm->DBGridEh1;
+             ClickCell(g, 1, g->GetRow() == 1 ? 2 : 1);
+         },
+         [&current] {
+             return DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger() != current;
+         }},
+        {"a key in the list",
+         [] {
+             TDBGridEh* g = PodrForm->DBGridEh1;
+             g->SetFocus();
+             QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+             QCoreApplication::sendEvent(g->GetHandle(), &down);
+             QApplication::processEvents();
+         },
+         [&current] {
+             return DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger() != current;
+         }},
+        {"Оновити",
+         [&refreshed] {
+             PodrForm->DBGridEh2->SetFocus();
+             Application->DoIdle();
+             const TDataSetNotifyEvent previous = DM->IBpodr->AfterRefresh;
+             DM->IBpodr->AfterRefresh = [&refreshed](TDataSet*) { refreshed = true; };
+             DM->ARefresh->Execute();
+             DM->IBpodr->AfterRefresh = previous;
+         },
+         [&refreshed] { return refreshed; }},
+        {"closing", [] { PodrForm->Close(); }, [] { return PodrForm == nullptr; }},
+        {"another module", [] { MainForm->N2->Click(); }, [] { return CardForm != nullptr; }},
+    };
+    const QString groups = QStringLiteral("select count(*) from PGROUP");
+    const QString names = QStringLiteral("select list(NAIPODR) from PODR");
+    const QString groupsBefore = Db(groups);
+    const QString namesBefore = Db(names);
+    for (const TSet set : {sBoth, sRefusedGroup}) {
+        for (const TCommand& command : commands) {
+            for (const int answer : {mrYes, mrNo, mrCancel}) {
+                SCOPED_TRACE(std::string(set == sBoth ? "both" : "refused group") + " / " +
+                             command.Name + " / " +
+                             (answer == mrYes  ? "Так"
+                              : answer == mrNo ? "Ні"
+                                               : "Скасувати"));
+                MainForm->N24->Click();
+                QApplication::processEvents();
+                ASSERT_NE(PodrForm, nullptr);
+                TIBQuery* podr = DM->IBpodr;
+                TIBQuery* group = DM->IBgroup;
+                // a subdivision with a group, below the first row
+                podr->First();
+                podr->Next();
+                while (!podr->GetEof() && group->IsEmpty())
+                    podr->Next();
+                ASSERT_FALSE(group->IsEmpty());
+                current = podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+                const QString original = Str(podr, "NAIPODR");
+                if (set == sBoth) {
+                    podr->Edit();
+                    podr->FieldByName(QStringLiteral("NAIPODR"))
+                        ->SetAsString(QStringLiteral("Прес-служба"));
+                }
+                // a new group: with a code taken by another group its save is refused
+                const int taken = group->FieldByName(QStringLiteral("KODG"))->GetAsInteger();
+                PodrForm->DBGridEh2->SetFocus();
+                group->Append();
+                group->FieldByName(QStringLiteral("NAIGR"))->SetAsString(QStringLiteral("Зміна Д"));
+                if (set == sRefusedGroup) {
+                    group->FieldByName(QStringLiteral("KODG"))->SetAsInteger(taken);
+                    ui.Asked.clear();
+                    try {
+                        group->Post();
+                    } catch (EAbort&) {
+                    }
+                    ASSERT_EQ(ui.Last().Text, QStringLiteral("Такий код групи вже існує."));
+                    ASSERT_TRUE(group->UpdatesPending());
+                }
+                // "Оновити" keeps a refused row and its list as they are, and says so
+                const bool refreshKeeps =
+                    set == sRefusedGroup && std::string(command.Name) == "Оновити";
+                ui.Asked.clear();
+                refreshed = false;
+                if (!refreshKeeps) ui.Answer(answer);
+                ASSERT_TRUE(Editing(group) || group->UpdatesPending());
+                command.Run();
+                QApplication::processEvents();
+                const bool kept = !refreshKeeps &&
+                                  (answer == mrCancel || (answer == mrYes && set == sRefusedGroup));
+                const bool stored = answer == mrYes && !kept && !refreshKeeps;
+                EXPECT_EQ(Questions(), refreshKeeps ? 0 : 1) << Texts().join(u'|').toStdString();
+                if (refreshKeeps) {
+                    EXPECT_TRUE(group->UpdatesPending());
+                    EXPECT_TRUE(Texts().join(u'|').contains(QStringLiteral("не оновлено")));
+                }
+                if (set == sBoth) {
+                    EXPECT_TRUE(ui.Asked.front().Text.contains(QStringLiteral("нова група")));
+                }
+                EXPECT_EQ(command.WentOn(), !kept) << Texts().join(u'|').toStdString();
+                if (kept) {
+                    ASSERT_NE(PodrForm, nullptr);
+                    EXPECT_EQ(podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger(), current);
+                    EXPECT_TRUE(Editing(group) || group->UpdatesPending());
+                    EXPECT_EQ(Str(group, "NAIGR"), QStringLiteral("Зміна Д"));
+                    if (set == sBoth) {
+                        EXPECT_EQ(Str(podr, "NAIPODR"), QStringLiteral("Прес-служба"));
+                    }
+                }
+                EXPECT_EQ(Db(groups).toInt(), groupsBefore.toInt() + (stored ? 1 : 0));
+                EXPECT_EQ(Db(names).contains(QStringLiteral("Прес-служба")),
+                          stored && set == sBoth);
+                CloseAll();
+                Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
+                Exec(QStringLiteral("update PODR set NAIPODR = %1 where KODP = %2")
+                         .arg(SqlStr(original))
+                         .arg(current));
+                EXPECT_EQ(Db(names), namesBefore);
+            }
+        }
+    }
+}
+
+} // namespace
