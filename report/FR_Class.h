@@ -494,10 +494,17 @@ private:
     // The part of printing that follows the expansion of a visible memo.
     void printVisible(TStream* Stream);
     // The short way for a memo whose text is a field's alone, printed into a prepared page;
-    // false, with nothing done, for any other.
-    bool printField(TfrReport* Report, TStream* Stream);
+    // false, with nothing done, for any other. Checked: the memo passed the checks of the short
+    // way and of its field and image under the band's epoch, which still holds (checksHold).
+    bool printField(TfrReport* Report, TStream* Stream, bool Checked);
     // The geometry and frame of the memo's prepared record, 34 bytes.
     void recordFields(char* Out);
+    // The band's checks epoch under which the memo last passed every check of printField, and
+    // the field it read then (null: one of the report's own names).
+    uint64_t checkedEpoch = 0;
+    TField* checkedField = nullptr;
+    // Whether the memo's checks of last time hold for this print (see TfrGlobals::ChecksEpoch).
+    bool checksHold() const;
 };
 
 // Hyphenation of one word: the positions (counted in characters from the start of the word)
@@ -778,6 +785,21 @@ private:
     // row had (made into Virtual).
     TfrDataset* CrossRecords(std::unique_ptr<TfrDataset>& Virtual);
     void accumulate(TfrTotal* const* List, size_t Count);
+    // What the checks of the band's text views were made under: while it is the same when the
+    // band prints again, a view found fit for the short way then is fit now (see
+    // TfrGlobals::ChecksEpoch). Epoch names it; 0 when the band's views are checked each time.
+    struct CheckKey {
+        TfrReport* Report = nullptr;
+        TDataSet* BandData = nullptr;
+        uint64_t Changes = 0, Shapes = 0, Generation = 0;
+        int CodePage = 0;
+        bool operator==(const CheckKey&) const = default;
+    };
+    CheckKey checkKey;
+    uint64_t checkEpoch = 0;
+    // Sets the epoch under which the band's views print now (0: none), as beginChecks finds
+    // the key.
+    uint64_t beginChecks();
 
 public:
     // A group header keeps the text as its condition; other bands take it as a data source.
@@ -1004,6 +1026,9 @@ class TfrDataDictionary : public TObject {
     TField* ResolvedField(const TfrResolveHint& Hint) const;
     // Whether the lookups through Hint (GetResolvedValue, IsVariable) are known to find the
     // name neither a field nor a variable for the band being printed, without looking.
+    // Changes whenever what a hint holds may no longer hold, never the same in two
+    // dictionaries.
+    uint64_t Generation() const { return generation; }
     bool KnownAbsent(const TfrResolveHint& Hint, TDataSet* Band) const {
         return Hint.Generation == generation && Hint.DataSet == Band && !Hint.Found &&
                Hint.MissGeneration == missesGeneration && missesVariables == Variables.Count();
@@ -1411,6 +1436,14 @@ public:
     // written and every record written field by field: the same pages, more slowly (the tests
     // compare the two).
     bool CompileTexts = true;
+    // Counts what could change a view, or what a name is read from, while a report builds
+    // without handlers of its own: a script run, one of the report's functions called.
+    uint64_t Changes = 0;
+    // The checks of the band being printed: a text view that passed its checks for the short
+    // way under ChecksEpoch (not 0) is fit for it again while nothing counted in Changes or in
+    // the datasets' shape changes happened since the band began (ChecksChanges, ChecksShapes);
+    // the band compares what else the checks depend on once, as it begins.
+    uint64_t ChecksEpoch = 0, ChecksChanges = 0, ChecksShapes = 0, LastChecksEpoch = 0;
 
     // Template reading.
     int frVersion = frCurrentVersion;

@@ -1,6 +1,8 @@
 // Building a report page: its run-time bands, their totals, and the formation of the prepared
 // pages from them (data levels, groups, page and column breaks, split bands).
 #include "FR_Class.h"
+#include "CodePages.h"
+#include "DB.h"
 #include "FR_DBSet.h"
 #include "ScopeGuard.h"
 
@@ -478,8 +480,44 @@ void TfrBand::PrintCross() {
     g.ActiveBand = this;
 }
 
+uint64_t TfrBand::beginChecks() {
+    TfrGlobals& g = frGlobals();
+    TfrReport* r = g.ActiveReport;
+    // A handler of the report's events may change any view, or what a name reads, and leave no
+    // trace: the views of a report with handlers are checked at every print.
+    if (!g.CompileTexts || g.FirstPassRunning || !r || r->OnBeforePrint || r->OnGetValue ||
+        r->OnUserFunction || r->OnBeginBand || r->OnEndBand || r->OnProgress || r->OnManualBuild ||
+        r->OnBeginPage || r->OnEndPage || r->OnBeginColumn || r->OnPrintColumn) {
+        checkEpoch = 0;
+        return 0;
+    }
+    const CheckKey key{r,
+                       frCurrentBandDataSet(),
+                       g.Changes,
+                       TDataSet::ShapeChanges(),
+                       r->Dictionary.Generation(),
+                       DefaultCodePage()};
+    if (checkEpoch == 0 || !(key == checkKey)) {
+        checkKey = key;
+        checkEpoch = ++g.LastChecksEpoch;
+    }
+    return checkEpoch;
+}
+
 bool TfrBand::PrintObjects() {
     std::vector<TfrSubReportView*> subReports;
+    // The band's text views are checked once for the band: what the checks depend on beyond
+    // each view is compared here (see TfrMemoView::checksHold).
+    TfrGlobals& g = frGlobals();
+    const uint64_t epoch = g.ChecksEpoch, changes = g.ChecksChanges, shapes = g.ChecksShapes;
+    TScopeGuard restoreChecks([&g, epoch, changes, shapes] {
+        g.ChecksEpoch = epoch;
+        g.ChecksChanges = changes;
+        g.ChecksShapes = shapes;
+    });
+    g.ChecksEpoch = beginChecks();
+    g.ChecksChanges = g.Changes;
+    g.ChecksShapes = TDataSet::ShapeChanges();
     for (int i = 0; i < Objects.Count() && !stopped(); ++i) {
         auto* v = Objects.Get<TfrView>(i);
         // (the type code first: a cast across the view classes costs more than the test)
@@ -489,6 +527,7 @@ bool TfrBand::PrintObjects() {
         }
         PrintObject(v);
     }
+    restoreChecks.End();
     if (subReports.empty()) return false;
     StartSubReports(subReports);
     return true;

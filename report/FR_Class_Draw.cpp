@@ -267,6 +267,7 @@ void TfrView::RunScript() {
         scriptCompiled = true;
     }
     TfrActiveViewScope scope(this);
+    ++g.Changes;
     g.frInterpretator.DoScript(&compiledScript);
 }
 

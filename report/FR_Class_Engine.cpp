@@ -539,6 +539,7 @@ void frRunScriptText(TStrings* Script) {
     TStringList compiled, errors;
     g.frInterpretator.PrepareScript(Script, &compiled, &errors);
     if (errors.Count() > 0) throw EParserError(errors[0]);
+    ++g.Changes;
     g.frInterpretator.DoScript(&compiled);
 }
 

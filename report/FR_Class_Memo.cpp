@@ -500,15 +500,23 @@ void TfrMemoView::GetBlob(TField* Field) {
     Memo1.SetText(Field && !Field->IsNull() ? Field->GetAsString() : QString());
 }
 
+bool TfrMemoView::checksHold() const {
+    const TfrGlobals& g = frGlobals();
+    return checkedEpoch != 0 && checkedEpoch == g.ChecksEpoch && g.Changes == g.ChecksChanges &&
+           TDataSet::ShapeChanges() == g.ChecksShapes;
+}
+
 bool TfrMemoView::printShort(TStream* Stream) {
     TfrGlobals& g = frGlobals();
     TfrReport* r = g.ActiveReport;
+    // Fit for the short way when the band began as it was when the memo last passed its checks.
+    if (DrawMode == 0 && Visible && checksHold() && printField(r, Stream, true)) return true;
     if (!g.CompileTexts || DrawMode != 0 || !Visible || !r || r->OnBeforePrint ||
         (Flags & flSuppressRepeated) || BandAlign != baNone || !HighlightCondition.isEmpty() ||
         Script.TStringList::GetCount() != 0 || (DataSet && !DataField.isEmpty()) ||
         (!Tag.isEmpty() && Tag.contains(u'[')))
         return false;
-    if (printField(r, Stream)) return true;
+    if (printField(r, Stream, false)) return true;
     // What the general way does, in its order: the memo current, the measuring canvas its own,
     // its text expanded; then, unless the expansion changed what it printed by, its record.
     TfrView* previous = g.ActiveView;

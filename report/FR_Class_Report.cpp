@@ -160,6 +160,8 @@ void TfrReport::BuildPages() {
     TfrGlobals& g = frGlobals();
     CanRebuild = true;
     Dictionary.ClearCache();
+    // (the views may have changed since the last build: each is checked afresh)
+    ++g.Changes;
     g.ErrorFlag = false;
     const bool multiple = ReportType == rtMultiple && Dataset;
     if (multiple) {

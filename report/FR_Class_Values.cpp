@@ -317,6 +317,8 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
 void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
                                const Variant& p3, Variant& Val) {
     TfrGlobals& g = frGlobals();
+    // (a function may change a view or a dataset: the views' checks are made again)
+    ++g.Changes;
     MakeCurrent();
     Val = Variant(u"0"_s);
     for (auto& lib : g.frFunctions)
@@ -801,7 +803,7 @@ void TfrMemoView::expandCompiled(TfrReport* Report) {
     }
 }
 
-bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
+bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked) {
     // A memo of one template line that is one bracketed expression reading a field or one of
     // the report's own names, whose one line of Memo1 nobody listens to, printed into a
     // prepared page: while the value is read, nothing runs that could change the memo or look
@@ -809,21 +811,30 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
     if (!onlyExpression || Memo.TStringList::GetCount() != 1 ||
         Memo1.TStringList::GetCount() != 1 || Memo1.OnChange || Memo1.OnChanging ||
         (Flags & flTextOnly) || !frIsExactly<TfrPageStream>(*Stream) ||
-        !frIsExactly<TfrMemoView>(*this))
+        !(Checked || frIsExactly<TfrMemoView>(*this)))
         return false;
     // (the line the expression was compiled from, while the compiled form holds its characters)
     const QString& line = Memo.At(0);
     if (line.constData() != onlyLine || line.size() != onlyLineSize) return false;
     const TfrTextExpression& e = *onlyExpression;
-    TField* f = Report->BoundField(e);
+    // Checked: the field found then stands where it stood, open, and no view's look changed.
+    TField* f = Checked ? checkedField : Report->BoundField(e);
+    if (Checked && f && f->OnGetText) return false;
     QString own;
     if (!f) {
         Variant v;
         if (!ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v)) return false;
         own = TExpressionFormat(e, this).Text(v);
     }
-    if (!(imageHolds() || makeImage())) return false;
+    if (Checked ? !image : !(imageHolds() || makeImage())) return false;
     TfrGlobals& g = frGlobals();
+    // Every check passed with nothing run since the band began: under the band's epoch they
+    // hold until it ends.
+    if (!Checked && g.ChecksEpoch != 0 && g.Changes == g.ChecksChanges &&
+        TDataSet::ShapeChanges() == g.ChecksShapes) {
+        checkedEpoch = g.ChecksEpoch;
+        checkedField = f;
+    }
     TfrView* previous = g.ActiveView;
     g.ActiveView = this;
     TScopeGuard restore([&g, previous] { g.ActiveView = previous; });

@@ -85,6 +85,7 @@ void TDataSet::SetActive(bool Value) {
         return;
     }
     if (GetActive() == Value) return;
+    NoteShapeChange();
     if (Value) {
         fire(BeforeOpen);
         try {

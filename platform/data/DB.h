@@ -1035,6 +1035,11 @@ class TDataSet : public TComponent {
     void Close() { SetActive(false); }
     bool GetActive() const { return state != dsInactive && state != dsOpening; }
     void SetActive(bool Value);
+    // Counts the changes, in any dataset, that can leave a field found earlier gone or standing
+    // elsewhere: a dataset opened or closed, a field added, removed, moved or renamed. Whoever
+    // keeps a field found by name may use it again while the count is the same.
+    static uint64_t ShapeChanges() { return shapeChanges; }
+    static void NoteShapeChange() { ++shapeChanges; }
     TDataSetState GetState() const { return state; }
     bool GetModified() const { return modified; }
     bool IsEmpty() const { return bof && eof; }
@@ -1402,6 +1407,7 @@ protected:
     bool TakesFieldText = false;
 
 private:
+    static inline uint64_t shapeChanges = 0;
     void openCursor();
     void closeCursor();
     // Inline: most events are unassigned, and the check is all they cost.

@@ -1750,6 +1750,7 @@ TField* TFields::FindField(const QString& FieldName) const {
 }
 
 void TFields::Renamed(TField* Field, const QString& OldName) {
+    TDataSet::NoteShapeChange();
     recent.fill({});
     if (!byNameValid) return;
     auto it = byName.find(AnsiUpperCase(OldName));
@@ -1785,6 +1786,7 @@ QStringList TFields::FieldNames() const {
 }
 
 void TFields::Add(TField* Field) {
+    TDataSet::NoteShapeChange();
     list.push_back(Field);
     if (Field->required) ++requiredCount;
     if (byNameValid) byName.insert(AnsiUpperCase(Field->fieldName), Field);
@@ -1792,6 +1794,7 @@ void TFields::Add(TField* Field) {
 }
 
 void TFields::Remove(TField* Field) {
+    TDataSet::NoteShapeChange();
     // from the back: fields are destroyed last first
     auto it = std::find(list.rbegin(), list.rend(), Field);
     if (it == list.rend()) return;
@@ -1810,6 +1813,7 @@ void TFields::SetFieldIndex(TField* Field, int Value) {
     if (cur < 0) return;
     Value = std::clamp(Value, 0, Count() - 1);
     if (Value == cur) return;
+    TDataSet::NoteShapeChange();
     list.erase(list.begin() + cur);
     list.insert(list.begin() + Value, Field);
     if (dataSet) {

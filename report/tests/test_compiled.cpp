@@ -210,6 +210,134 @@ TEST_F(CompiledTextsTest, TextsChangedDuringABuildPrintAsChanged) {
     EXPECT_EQ(grown[0], u"Коваль Ганна\r\nкінець\r\n-2"_s);
 }
 
+// A memo printed the short way is checked once for its band while nothing has happened since
+// it last passed its checks that could change it, or what its field is. Each such change
+// between two of its copies, made where no handler of the report sees it, has it checked again:
+// were it missed, the copies after it would print the memo as it was, or the field it read.
+TEST_F(CompiledTextsTest, AChangeBetweenTwoCopiesIsSeen) {
+    // Two more tables of two text columns, P and Q, one with its fields made at each open,
+    // the other with fields of its own that swap names between rows.
+    auto table2 = [&](const QString& Name, bool OwnFields) {
+        auto* t = new TMemDataSet(&owner);
+        t->GetFieldDefs()->Add(u"P"_s, ftString, 20);
+        t->GetFieldDefs()->Add(u"Q"_s, ftString, 20);
+        for (const QString& n : {u"P"_s, u"Q"_s}) {
+            if (!OwnFields) break;
+            auto* f = new TStringField(&owner);
+            f->SetFieldName(n);
+            f->SetSize(20);
+            f->SetDataSet(t);
+        }
+        t->Open();
+        for (int i = 0; i < 7; ++i)
+            t->AppendRecord({u"п%1"_s.arg(i), u"q%1"_s.arg(i)});
+        auto* ds = new TfrDBDataSet(&owner);
+        ds->SetName(Name);
+        ds->SetDataSet(t);
+        return t;
+    };
+    TMemDataSet* reopened = table2(u"Extra"_s, false);
+    TMemDataSet* swapped = table2(u"Swapped"_s, true);
+    // (each follows the staff's row)
+    auto follow = [&](TMemDataSet* t) {
+        t->First();
+        t->MoveBy(table->GetRecNo() - 1);
+    };
+    auto sizes = [&] {
+        QList<int> r;
+        for (int i = 0; i < report->EMFPages.Count(); ++i) {
+            report->EMFPages.ObjectsToPage(i);
+            TfrPage* p = report->EMFPages[i]->Page.get();
+            for (int k = 0; k < p->Objects.Count(); ++k)
+                if (p->GetObject(k)->Name == u"Memo3"_s)
+                    r << static_cast<TfrMemoView*>(p->GetObject(k))->Font.Size;
+        }
+        return r;
+    };
+    const struct {
+        const char* name;
+        const char16_t* text; // the watched memo's, between "[N]" and "[OKLAD #N0,2]"
+        std::function<void(TfrMemoView* Before, TfrMemoView* After)> setUp;
+        std::function<void(const QStringList& Shown)> check; // three texts a row
+    } cases[] = {
+        {"a script before it changes its text", u"[FIO]",
+         [](TfrMemoView* Before, TfrMemoView*) {
+             Before->Script.SetText(
+                 u"if [N] > 0 then Memo3.Memo := '[DEPT]' else Memo3.Memo := '[FIO]'"_s);
+         },
+         [](const QStringList& Shown) {
+             EXPECT_EQ(Shown[7], u"Шевченко Іван\r\nмолодший"_s);
+             EXPECT_EQ(Shown[10], u"Цех № 1"_s);
+         }},
+        {"a script after it changes its font", u"[FIO]",
+         [](TfrMemoView*, TfrMemoView* After) {
+             After->Script.SetText(
+                 u"if [N] = 4 then Memo3.Font.Size := 8 else Memo3.Font.Size := [N] + 11"_s);
+         },
+         [&](const QStringList&) {
+             // the first copy as the template has it, each after it as the row before set it
+             EXPECT_EQ(sizes(), (QList<int>{8, 9, 10, 11, 12, 13, 14}));
+         }},
+        {"a script after it hides it", u"[FIO]",
+         [](TfrMemoView*, TfrMemoView* After) {
+             After->Script.SetText(u"Memo3.Visible := [N] <> 0"_s);
+         },
+         [&](const QStringList& Shown) { EXPECT_EQ(Shown.size(), 3 * 7 - 1); }},
+        {"another table reopened, its fields made anew", u"[Extra.\"P\"]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             table->AfterScroll = [&](TDataSet*) {
+                 if (table->GetRecNo() == 4) {
+                     reopened->Close();
+                     reopened->Open();
+                 }
+                 follow(reopened);
+             };
+         },
+         [](const QStringList& Shown) {
+             for (int i = 0; i < 7; ++i)
+                 EXPECT_EQ(Shown[3 * i + 1], u"п%1"_s.arg(i));
+         }},
+        {"another table's fields renamed between two rows", u"[Swapped.\"P\"]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             table->AfterScroll = [&](TDataSet*) {
+                 // (from the fourth row the field that was P named Q, and the other P)
+                 TField* a = swapped->Fields(0);
+                 TField* b = swapped->Fields(1);
+                 if ((a->GetFieldName() == u"Q"_s) != (table->GetRecNo() >= 4)) {
+                     swapped->Close();
+                     const QString an = a->GetFieldName(), bn = b->GetFieldName();
+                     a->SetFieldName(u"X"_s);
+                     b->SetFieldName(an);
+                     a->SetFieldName(bn);
+                     swapped->Open();
+                 }
+                 follow(swapped);
+             };
+         },
+         [](const QStringList& Shown) {
+             // the name reads its column whichever field has it
+             for (int i = 0; i < 7; ++i)
+                 EXPECT_EQ(Shown[3 * i + 1], u"п%1"_s.arg(i));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->AfterScroll = nullptr;
+        report->Pages.Clear();
+        report->Pages.Add();
+        page = report->Pages[0];
+        page->ChangePaper(DMPAPER_USER, 1000, 600, poPortrait, -1);
+        band(btMasterData, 0, 20, u"Staff"_s);
+        TfrMemoView* before = memo(0, 0, 50, 20, u"[N]"_s);
+        memo(50, 0, 150, 20, QString::fromUtf16(c.text));
+        TfrMemoView* after = memo(200, 0, 100, 20, u"[OKLAD #N0,2]"_s);
+        c.setUp(before, after);
+        const QStringList shown = same();
+        c.check(shown);
+    }
+    table->AfterScroll = nullptr;
+}
+
 // The records a page keeps small read as the bytes its views would have written: asked for in
 // any way, and with a view that writes its own record after them.
 TEST_F(CompiledTextsTest, APagesRecordsReadAsItsBytes) {
