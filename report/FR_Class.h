@@ -824,6 +824,10 @@ public:
     void PrintSplit();
     // Moves to a new column or page when y + height does not fit (unless TestOnly).
     bool EnsureSpace(int Y, int Height, bool TestOnly = false);
+    // Whether the group's condition is a text field whose text is still the group's last value
+    // (the same texts: no break), read straight from the field; false when it differs or is not
+    // known so (the condition is then worked out in full).
+    bool sameGroupText() const;
     void ResetTotals();
     // Adds the current record to the band's totals, except the per-column ones.
     void AccumulateTotals();
@@ -1139,6 +1143,9 @@ class TfrReport : public TComponent {
     // null otherwise. ExpandField then gives the expression's text from that field (the report
     // made current first).
     TField* BoundField(const TfrTextExpression& Expr) const;
+    // The field GetVariableValue(s, v, &Hint) reads its value from as the lookup stands now
+    // (the report made current first), without the lookup; null when it is to be looked up.
+    TField* HintedField(const QString& s, const TfrResolveHint& Hint) const;
     QString ExpandField(const TfrTextExpression& Expr, TField* Field);
     // Replaces every bracketed expression of the text.
     void ExpandTag(QString& s);

@@ -940,11 +940,21 @@ void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
         if (!Visible && !t.CountInvisible) continue;
         const Variant* v = &lastValue;
         if (t.Code != 15 && !(lastExpr && *lastExpr == t.Expression)) {
-            activeReport()->GetVariableValue(t.Expression, lastValue, &t.Hint);
-            if (VarIsNull(lastValue) || VarIsClear(lastValue))
-                lastValue = Variant(0);
-            else if (VarType(lastValue) == varString)
-                lastValue = Variant(StrToFloatDef(Trim(VarToStr(lastValue)), 0));
+            TfrReport* r = activeReport();
+            r->MakeCurrent();
+            // A number field read straight from the field, as the lookup would read it (none
+            // counted as 0)
+            TField* f = r->HintedField(t.Expression, t.Hint);
+            double d;
+            if (f && frIsExactly<TFloatField>(*f)) {
+                lastValue = static_cast<TFloatField*>(f)->GetValue(d) ? Variant(d) : Variant(0);
+            } else {
+                r->GetVariableValue(t.Expression, lastValue, &t.Hint);
+                if (VarIsNull(lastValue) || VarIsClear(lastValue))
+                    lastValue = Variant(0);
+                else if (VarType(lastValue) == varString)
+                    lastValue = Variant(StrToFloatDef(Trim(VarToStr(lastValue)), 0));
+            }
             lastExpr = &t.Expression;
         }
         switch (t.Code) {
@@ -967,6 +977,22 @@ void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
         ++t.Count;
     }
     g.ActiveBand = savedBand;
+}
+
+bool TfrBand::sameGroupText() const {
+    // As the lookup of the condition's one name reads it when it resolved to a field last
+    // time and nothing it passes by has changed (no handler of the report's values).
+    TfrGlobals& g = frGlobals();
+    const TfrPostfixHint& h = GroupHint;
+    TfrReport* r = g.ConnectedReport;
+    if (!h.Made || !h.Bracketed || !r || !g.frParser.OnGetValue || r->OnGetValue ||
+        VarType(LastGroupValue) != varString || !frSameText(h.Postfix, GroupCondition))
+        return false;
+    r->MakeCurrent();
+    TField* f = r->Dictionary.ResolvedField(h.Hint, frCurrentBandDataSet());
+    if (!f || !frIsExactly<TStringField>(*f) || f->OnGetText) return false;
+    // (the bytes compared where the row keeps them; a null text is told in full)
+    return static_cast<TStringField*>(f)->MatchesText(LastGroupValue.AsString(), false);
 }
 
 void TfrBand::ResetTotals() {
@@ -1476,9 +1502,11 @@ void TfrPage::RunDataLevel(int Level) {
                 }
                 TfrBand* saved = g.ActiveBand;
                 g.ActiveBand = band;
-                const Variant now = frCalcPostfix(gh->GroupCondition, gh->GroupHint);
+                if (!gh->sameGroupText()) {
+                    const Variant now = frCalcPostfix(gh->GroupCondition, gh->GroupHint);
+                    if (now != gh->LastGroupValue) broke = gh;
+                }
                 g.ActiveBand = saved;
-                if (now != gh->LastGroupValue) broke = gh;
             }
             if (broke) {
                 const bool atEnd = ds->Eof();

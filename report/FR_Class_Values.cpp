@@ -497,6 +497,13 @@ TField* TfrReport::BoundField(const TfrTextExpression& Expr) const {
     return f && !f->OnGetText && f->GetDataType() != ftLargeint ? f : nullptr;
 }
 
+TField* TfrReport::HintedField(const QString& s, const TfrResolveHint& Hint) const {
+    if (OnGetValue) return nullptr;
+    TDataSet* band = frCurrentBandDataSet();
+    if (TField* f = Dictionary.ResolvedField(Hint, band)) return f;
+    return aliasedField(*this, s, Hint, band);
+}
+
 QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
     // As ExpandExpression, the value read from the field; nothing else runs until the text is
     // made, so that the view's format is read as it is.
