@@ -357,7 +357,6 @@ void TDM::bindRules() {
     IBQuery->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
-        IBQueryBeforePost(D);
     };
     IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
     IBQuery->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {

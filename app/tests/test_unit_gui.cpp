@@ -776,4 +776,292 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
     }
 }
 
+// ---- a new number with rows of the details pending -------------------------------------------
+
+// An employee's number ("Таб. №") changed in the same unanswered change as an appointment or a
+// child added or edited, in either order: whichever way it is saved (the close question, a
+// click on another employee, ✓ on the card or on the row), every row ends under the number the
+// employee has in the database, in one transaction. A number taken by another employee is
+// refused: nothing is stored, all of it stays on the screen, and the corrected number stores all.
+TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
+    const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+        return e.Appointments.size() > 1 && !e.Children.empty();
+    });
+    ASSERT_NE(who, people.end());
+    const QString own = who->Tab;
+    const QString fresh = QStringLiteral("88888");
+    const QString taken = people.front().Tab;
+    const int appointments = int(who->Appointments.size());
+    const int children = int(who->Children.size());
+    const int takenAppointments = int(people.front().Appointments.size());
+    TCardForm* f = nullptr;
+    QString salaryBefore, nameBefore; // of the appointment and the child edited
+
+    // The officer's steps.
+    const auto number = [&](const QString& To) {
+        f->PageControl1->SetActivePageIndex(0);
+        auto* edit = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("TAB")));
+        edit->SetFocus();
+        if (DM->IBQuery->GetState() == dsBrowse) DM->IBQuery->Edit();
+        edit->SetText(To);
+        f->DBGridEh1->SetFocus(); // the edit left
+    };
+    const auto appointment = [&] {
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        DM->IBnazn->Append();
+        DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))
+            ->SetAsString(QStringLiteral("10.03.2024"));
+    };
+    const auto editAppointment = [&] {
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        DM->IBnazn->First();
+        salaryBefore =
+            QString::number(DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->GetAsFloat(), 'f', 2);
+        DM->IBnazn->Edit();
+        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("4321"));
+    };
+    const auto child = [&] {
+        f->PageControl1->SetActivePageIndex(5);
+        f->DBGridEh2->SetFocus();
+        DM->IBkids->Append();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Мар'яна"));
+    };
+    const auto editChild = [&] {
+        f->PageControl1->SetActivePageIndex(5);
+        f->DBGridEh2->SetFocus();
+        DM->IBkids->First();
+        nameBefore = Str(DM->IBkids, "KID_NAME");
+        DM->IBkids->Edit();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Мар'яна"));
+    };
+    // ✓ from the tab's own data control
+    const auto save = [&](TWinControl* In) {
+        In->SetFocus();
+        Application->DoIdle();
+        ASSERT_TRUE(DM->APost->GetEnabled());
+        DM->APost->Execute();
+    };
+    const auto saveCard = [&] {
+        f->PageControl1->SetActivePageIndex(0);
+        save(static_cast<TWinControl*>(f->FieldControl(QStringLiteral("FAMILY"))));
+    };
+    const auto close = [&](int Answer) {
+        ui.Answer(Answer);
+        f->Close();
+        QApplication::processEvents();
+    };
+    const auto clickOther = [&](int Answer) {
+        ui.Answer(Answer);
+        ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1);
+        QApplication::processEvents();
+    };
+
+    struct TCase {
+        const char* Name;
+        std::function<void()> Steps;
+        QString Number;       // the employee's number in the database afterwards
+        int Appointments = 0; // rows added under it
+        int Children = 0;
+        bool AppointmentEdited = false; // an appointment's salary 4321
+        bool ChildEdited = false;       // a child's name Мар'яна
+    };
+    const TCase cases[] = {
+        {"a new appointment, then the number; the close question",
+         [&] {
+             appointment();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 1},
+        {"the number, then a new appointment; a click on another employee",
+         [&] {
+             number(fresh);
+             appointment();
+             clickOther(IDYES);
+         },
+         fresh, 1},
+        {"a new child, then the number; the close question",
+         [&] {
+             child();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 0, 1},
+        {"the number and an edited appointment; the close question",
+         [&] {
+             number(fresh);
+             editAppointment();
+             close(IDYES);
+         },
+         fresh, 0, 0, true},
+        {"an edited child, then the number; the close question",
+         [&] {
+             editChild();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 0, 0, false, true},
+        {"the number saved by ✓ while an appointment and a child are typed; they by the question",
+         [&] {
+             appointment();
+             child();
+             number(fresh);
+             saveCard();
+             EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(fresh)),
+                       QStringLiteral("1"));
+             EXPECT_EQ(DM->IBnazn->GetState(), dsInsert);
+             EXPECT_EQ(DM->IBkids->GetState(), dsInsert);
+             close(IDYES);
+         },
+         fresh, 1, 1},
+        {"the number, then an appointment saved by ✓; the number by the question",
+         [&] {
+             number(fresh);
+             appointment();
+             save(f->DBGridEh3);
+             close(IDYES);
+         },
+         fresh, 1},
+        {"the number, then a child saved by ✓; the number dropped by «Ні»",
+         [&] {
+             number(fresh);
+             child();
+             save(f->DBGridEh2);
+             close(IDNO);
+         },
+         own, 0, 1},
+        {"a taken number with an appointment and a child: refused and kept; corrected, stored",
+         [&] {
+             appointment();
+             child();
+             number(taken);
+             close(IDYES);
+             EXPECT_TRUE(Texts().contains(QStringLiteral("Такий табельний номер вже існує.")))
+                 << Texts().join(u'|').toStdString();
+             ASSERT_NE(CardForm, nullptr);
+             // all of it on the screen, the employee's own rows beside it
+             EXPECT_EQ(Str(DM->IBQuery, "TAB"), taken);
+             EXPECT_TRUE(DM->IBQuery->UpdatesPending() || Editing(DM->IBQuery));
+             EXPECT_TRUE(DM->IBnazn->UpdatesPending() || Editing(DM->IBnazn));
+             DM->IBnazn->FetchAll();
+             EXPECT_EQ(DM->IBnazn->RecordCount(), appointments + 1);
+             EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Мар'яна"));
+             EXPECT_TRUE(Editing(DM->IBkids));
+             EXPECT_EQ(
+                 Db(QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(taken)),
+                 QString::number(takenAppointments));
+             ui.Asked.clear();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 1, 1},
+    };
+    const QString appointmentsOf = QStringLiteral("select count(*) from NAZN where TAB2 = ");
+    const QString childrenOf = QStringLiteral("select count(*) from KIDS where KID_TAB = ");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f = OpenCard();
+        ASSERT_NE(f, nullptr);
+        f->BuildAllTabs();
+        f->RadioButton3->SetChecked(true);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), own, {}));
+        ui.Asked.clear();
+        c.Steps();
+        EXPECT_EQ(Texts().count(QStringLiteral("Такий табельний номер вже існує.")), 0)
+            << Texts().join(u'|').toStdString();
+        const QString other = c.Number == own ? fresh : own;
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(c.Number)),
+                  QStringLiteral("1"));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(other)),
+                  QStringLiteral("0"));
+        // every row under the employee's number, none cut off under the other one
+        EXPECT_EQ(Db(appointmentsOf + SqlStr(c.Number)).toInt(), appointments + c.Appointments);
+        EXPECT_EQ(Db(childrenOf + SqlStr(c.Number)).toInt(), children + c.Children);
+        EXPECT_EQ(Db(appointmentsOf + SqlStr(other)), QStringLiteral("0"));
+        EXPECT_EQ(Db(childrenOf + SqlStr(other)), QStringLiteral("0"));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN where NAZ_DATE = '2024-03-10'")),
+                  QString::number(c.Appointments));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN where OKLAD = 4321")),
+                  c.AppointmentEdited ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS where KID_NAME = 'Мар''яна'")),
+                  QString::number(c.Children + (c.ChildEdited ? 1 : 0)));
+        // nobody else's rows touched
+        EXPECT_EQ(Db(appointmentsOf + SqlStr(taken)).toInt(), takenAppointments);
+
+        // put back for the next case
+        if (CardForm) CloseAll();
+        const QString back = QStringLiteral("update %1 set %2 = %3 where %2 = %4");
+        Exec(back.arg(QStringLiteral("KADR"), QStringLiteral("TAB"), SqlStr(own), SqlStr(fresh)));
+        Exec(back.arg(QStringLiteral("NAZN"), QStringLiteral("TAB2"), SqlStr(own), SqlStr(fresh)));
+        Exec(back.arg(QStringLiteral("KIDS"), QStringLiteral("KID_TAB"), SqlStr(own),
+                      SqlStr(fresh)));
+        Exec(QStringLiteral("delete from NAZN where NAZ_DATE = '2024-03-10'"));
+        if (c.AppointmentEdited)
+            Exec(QStringLiteral("update NAZN set OKLAD = %1 where OKLAD = 4321").arg(salaryBefore));
+        Exec(c.ChildEdited ? QStringLiteral("update KIDS set KID_NAME = %1 where KID_NAME = "
+                                            "'Мар''яна'")
+                                 .arg(SqlStr(nameBefore))
+                           : QStringLiteral("delete from KIDS where KID_NAME = 'Мар''яна'"));
+    }
+}
+
+// The same in the subdivisions: a new group begun while the subdivision's code is changed is
+// stored under the new code with it; a code another subdivision has is refused, and both stay.
+TEST_F(UnitTest, ANewSubdivisionCodeTakesItsPendingGroupAlong) {
+    const QString group = QStringLiteral("select list(KODP_1) from PGROUP where NAIGR = 'Зміна Д'");
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "a code taken" : "a free code");
+        MainForm->N24->Click();
+        QApplication::processEvents();
+        ASSERT_NE(PodrForm, nullptr);
+        TIBQuery* podr = DM->IBpodr;
+        podr->First();
+        podr->Next();
+        while (!podr->GetEof() && DM->IBgroup->IsEmpty())
+            podr->Next();
+        ASSERT_FALSE(podr->GetEof());
+        const int code = podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+        podr->First();
+        const int other = podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+        ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), code, {}));
+        const QString groups =
+            Db(QStringLiteral("select count(*) from PGROUP where KODP_1 = %1").arg(code));
+        // the group first, then the code, in the grids
+        PodrForm->DBGridEh2->SetFocus();
+        DM->IBgroup->Append();
+        DM->IBgroup->FieldByName(QStringLiteral("NAIGR"))->SetAsString(QStringLiteral("Зміна Д"));
+        PodrForm->DBGridEh1->SetFocus();
+        podr->Edit();
+        podr->FieldByName(QStringLiteral("KODP"))->SetAsInteger(taken ? other : 977);
+        ui.Asked.clear();
+        ui.Answer(mrYes);
+        PodrForm->Close();
+        QApplication::processEvents();
+        if (taken) {
+            EXPECT_EQ(ui.Last().Text, QStringLiteral("Такий код підрозділу вже існує."));
+            ASSERT_NE(PodrForm, nullptr);
+            EXPECT_TRUE(podr->UpdatesPending());
+            EXPECT_TRUE(DM->IBgroup->UpdatesPending());
+            EXPECT_EQ(Str(DM->IBgroup, "NAIGR"), QStringLiteral("Зміна Д"));
+            EXPECT_EQ(Db(group), QString());
+            EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where KODP_1 = %1").arg(code)),
+                      groups);
+        } else {
+            EXPECT_EQ(PodrForm, nullptr);
+            EXPECT_EQ(Db(group), QStringLiteral("977"));
+            EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where KODP_1 = 977")),
+                      QString::number(groups.toInt() + 1));
+        }
+        CloseAll();
+        Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
+        for (const char* t : {"update PODR set KODP = %1 where KODP = 977",
+                              "update PGROUP set KODP_1 = %1 where KODP_1 = 977",
+                              "update KADR set KODP_2 = %1 where KODP_2 = 977",
+                              "update NAZN set KODP_4 = %1 where KODP_4 = 977"})
+            Exec(QString::fromLatin1(t).arg(code));
+    }
+}
+
 } // namespace
