@@ -478,7 +478,8 @@ void TCardForm::fillSheet(int Index) {
             }
             continue;
         }
-        const int labelWidth = PlaceLabel(this, sheet, "", x, y + 4, r.Label)->GetWidth();
+        TLabel* label = PlaceLabel(this, sheet, "", x, y + 4, r.Label);
+        const int labelWidth = label->GetWidth();
         // a check box follows a long label of its own instead of widening the column
         if (r.Kind != kCheck) widestLabel = std::max(widestLabel, labelWidth);
         const int cx = r.Kind == kCheck ? x + std::max(LabelWidth, labelWidth + 8) : x + LabelWidth;
@@ -572,6 +573,8 @@ void TCardForm::fillSheet(int Index) {
             break;
         }
         if (c) {
+            // the label names the field in the messages about what is typed there
+            label->SetFocusControl(c);
             fieldControls[field] = c;
             besideLabels.push_back(c);
         }
@@ -675,6 +678,7 @@ void TCardForm::makeFilters() {
     RadioButton4->SetChecked(true);
     DateEd = Place<TDateEdit>(this, right, "DateEd", 302, 6, 110, 22);
     DateEd->GetFont()->SetColor(clBlue);
+    DateEd->SetMessageCaption(QStringLiteral("Працюючі станом на"));
     RadioButton1->OnClick = [this](TObject* S) { RadioButton1Click(S); };
     RadioButton2->OnClick = [this](TObject* S) { RadioButton2Click(S); };
     RadioButton3->OnClick = [this](TObject* S) { RadioButton3Click(S); };
@@ -735,7 +739,21 @@ void TCardForm::FormCreate(TObject*) {
         d->Open();
     rememberList();
     DateEd->OnChange = [this](TObject* S) { DateEdChange(S); };
-    DateEd->OnExit = [this](TObject* S) { DateEdChange(S); };
+    // Esc puts back the date the list shows (one typed and refused, or half typed)
+    DateEd->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
+        if (Key != VK_ESCAPE || !Shift.Empty() || DateEd->GetText() == shown.Date) return;
+        DateEd->SetText(shown.Date);
+        DateEd->SelectAll();
+        Key = 0;
+    };
+    DateEd->OnExit = [this](TObject* S) {
+        // a whole date of no year a record may hold is refused, the keyboard stays, and Esc
+        // puts back the date the list shows
+        TDateTime d = 0;
+        if (DateEd->ReadTyped(d) == tdDate && !IsRecordDate(d))
+            throw Exception(RecordYearError(DateEd->GetMessageCaption(), d));
+        DateEdChange(S);
+    };
 }
 
 bool TCardForm::requery(int FromEnd, const QString& Line) {

@@ -2,6 +2,7 @@
 
 #include "DMUnit.h"
 #include "Dates.h"
+#include "Dialogs.h"
 #include "RecordDates.h"
 #include "ReportPrint.h"
 #include "RecordBuild.h"
@@ -20,11 +21,19 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     BeginLoading();
     SetUpDialog(this, "CmdrForm", "Відрядження", 660, 560);
     int y = 12;
-    auto label = [this, &y](int Left, const char* Text) {
-        return PlaceLabel(this, this, "", Left, y + 3, Text);
+    // a caption names the field placed after it (in the messages about what is typed there)
+    TLabel* caption = nullptr;
+    auto label = [this, &y, &caption](int Left, const char* Text) {
+        caption = PlaceLabel(this, this, "", Left, y + 3, Text);
+        return caption;
     };
-    auto edit = [this, &y](const char* Name, int Left, int Width) {
-        return Place<TEdit>(this, this, Name, Left, y, Width, 22);
+    auto named = [&caption](auto* Control) {
+        if (caption) caption->SetFocusControl(Control);
+        caption = nullptr;
+        return Control;
+    };
+    auto edit = [this, &y, &named](const char* Name, int Left, int Width) {
+        return named(Place<TEdit>(this, this, Name, Left, y, Width, 22));
     };
     label(Left1, "№ посвідчення:");
     Edit2 = edit("Edit2", Left2, 140);
@@ -32,11 +41,12 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     Edit5 = edit("Edit5", Right2, 140);
     y += RowStep;
     label(Left1, "Дата посвід.\\розпорядж.:");
-    DateEdit1 = PlaceDateEdit(this, this, "DateEdit1", Left2, y);
+    DateEdit1 = named(PlaceDateEdit(this, this, "DateEdit1", Left2, y));
 
     y += RowStep + 8;
     label(Left1, "Прізвище:");
-    RxDBLookupCombo1 = Place<TRxDBLookupCombo>(this, this, "RxDBLookupCombo1", Left2, y, 300, 22);
+    RxDBLookupCombo1 =
+        named(Place<TRxDBLookupCombo>(this, this, "RxDBLookupCombo1", Left2, y, 300, 22));
     RxDBLookupCombo1->SetDropDownCount(10);
     // The list as wide as its three columns: namesakes differ by the patronymic.
     RxDBLookupCombo1->SetDropDownWidth(-1);
@@ -94,9 +104,9 @@ TCmdrForm::TCmdrForm(TComponent* AOwner) : TForm(AOwner) {
     Edit4 = edit("Edit4", Left2, 50);
     label(Left2 + 56, "днів");
     label(Left2 + 110, "з");
-    DateEdit2 = PlaceDateEdit(this, this, "DateEdit2", Left2 + 126, y);
+    DateEdit2 = named(PlaceDateEdit(this, this, "DateEdit2", Left2 + 126, y));
     label(Left2 + 250, "по");
-    DateEdit3 = PlaceDateEdit(this, this, "DateEdit3", Left2 + 274, y);
+    DateEdit3 = named(PlaceDateEdit(this, this, "DateEdit3", Left2 + 274, y));
     y += RowStep;
     label(Left1, "Вибув з:");
     Edit6 = edit("Edit6", Left2, 450);
@@ -238,8 +248,23 @@ TReportValues TCmdrForm::CommonVars() {
             {QStringLiteral("Term"), Variant(Edit4->GetText())}};
 }
 
+bool TCmdrForm::TripDatesInOrder() {
+    const TDateTime from = DateEdit2->GetDate(), to = DateEdit3->GetDate();
+    if (from == NullDate || to == NullDate || to >= from) return true;
+    GetUserInteraction()->MessageBox(
+        QStringLiteral("Відрядження не може закінчитися раніше, ніж почалося: дата «по» (%1) "
+                       "раніше за дату «з» (%2). Виправте дати.")
+            .arg(DateToStr(to), DateToStr(from)),
+        QStringLiteral("Помилка"), MB_OK | MB_ICONERROR);
+    if (DateEdit3->CanFocus()) {
+        DateEdit3->SetFocus();
+        DateEdit3->SelectAll();
+    }
+    return false;
+}
+
 void TCmdrForm::BitBtn2Click(TObject*) {
-    if (!DatesTyped({DateEdit1, DateEdit2, DateEdit3}, true)) return;
+    if (!DatesTyped({DateEdit1, DateEdit2, DateEdit3}, true) || !TripDatesInOrder()) return;
     TReportValues vars = CommonVars();
     vars.insert(vars.end(), {{QStringLiteral("NomUd"), Variant(Edit2->GetText())},
                              {QStringLiteral("Punkt"), Variant(Edit1->GetText())},
@@ -248,7 +273,7 @@ void TCmdrForm::BitBtn2Click(TObject*) {
 }
 
 void TCmdrForm::BitBtn3Click(TObject*) {
-    if (!DatesTyped({DateEdit1, DateEdit2, DateEdit3}, true)) return;
+    if (!DatesTyped({DateEdit1, DateEdit2, DateEdit3}, true) || !TripDatesInOrder()) return;
     TReportValues vars = CommonVars();
     vars.insert(vars.end(), {{QStringLiteral("Stroka"), Variant(Stroka())},
                              {QStringLiteral("Cntry"), Variant(Edit7->GetText())},

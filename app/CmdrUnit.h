@@ -50,6 +50,8 @@ class TCmdrForm : public TForm {
     QString Stroka() const;
     // The variables both documents receive: the organisation, the head and the trip.
     TReportValues CommonVars();
+    // A trip that ends before it begins is told, and the keyboard waits in its end date.
+    bool TripDatesInOrder();
 };
 
 extern TCmdrForm* CmdrForm;

@@ -347,16 +347,19 @@ void TDM::bindRules() {
     }
     IBQuery->BeforeInsert = [this](TDataSet* D) { IBQueryBeforeInsert(D); };
     IBQuery->BeforeEdit = [this](TDataSet* D) { IBQueryBeforeEdit(D); };
-    // A record goes nowhere without its key, nor with a date no record holds: the checks run
-    // before each dataset's own rules.
+    // A record goes nowhere without its key, nor with a date no record holds or a negative
+    // number: the checks run before each dataset's own rules.
     for (TDataSet* d : std::initializer_list<TDataSet*>{IBprof, IBpodr, IBgroup, IBkids, IBdepart})
         d->BeforePost = [this](TDataSet* D) {
             CheckKeyFilled(D);
             CheckDateYears(D);
+            CheckNumbers(D);
+            CheckNumbers(D);
         };
     IBQuery->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
     };
     IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
     IBQuery->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
@@ -370,6 +373,7 @@ void TDM::bindRules() {
     IBnazn->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBnaznBeforePost(D);
     };
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
@@ -392,11 +396,13 @@ void TDM::bindRules() {
     IBotp->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBotpBeforePost(D);
     };
     IBhel->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
+        CheckNumbers(D);
         IBhelBeforePost(D);
     };
     IBkids->OnPostError = [this](TDataSet* D, EDatabaseError& E, TDataAction& A) {

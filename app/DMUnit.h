@@ -259,6 +259,9 @@ class TDM : public TDataModule, public TCalendarSource {
     // Before every post, too: a date outside the years a record holds (RecordDates.h) is
     // refused with a message naming its field, which takes the focus; the record stays in edit.
     void CheckDateYears(TDataSet* DataSet);
+    // Refuses a record with a negative number in it (days, months, sums, salaries and codes
+    // are never below nothing), naming the field.
+    void CheckNumbers(TDataSet* DataSet);
     // The table whose rows a dataset edits (empty for one that edits none).
     QString TableName(TDataSet* DataSet) const;
     // The key a dataset's records cannot go without, and the message that asks for it (empty

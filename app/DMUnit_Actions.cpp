@@ -4,6 +4,7 @@
 #include "DMUnit.h"
 
 #include "DBGridEh.h"
+#include "EventHook.h"
 
 #include <iterator>
 #include <map>
@@ -68,13 +69,12 @@ using TRecordCancel = TRefusedAware<TDataSetCancel, takeBack>;
 class TLastDataControls : public TComponent {
     KADRION_CLASS(TLastDataControls)
     explicit TLastDataControls(TComponent* AOwner) : TComponent(AOwner) {
-        previous = Screen->OnActiveControlChange;
-        Screen->OnActiveControlChange = [this](TObject* S) {
+        // chained into the screen's event, and out of it again wherever it then stands
+        hook.Hook(Screen->OnActiveControlChange, [this](const TNotifyEvent& Behind, TObject* S) {
             seen(Screen->GetActiveControl());
-            if (previous) previous(S);
-        };
+            if (Behind) Behind(S);
+        });
     }
-    ~TLastDataControls() override { Screen->OnActiveControlChange = previous; }
 
     // The control the dataset action A works through: the focused control when it has data
     // of its own; else the active window's last data control while it still shows, or the
@@ -151,7 +151,7 @@ private:
         at = C;
         C->FreeNotification(this);
     }
-    TNotifyEvent previous;
+    TEventHook<TNotifyEvent> hook;
     std::map<TCustomForm*, TWinControl*> last;
 };
 
@@ -168,16 +168,16 @@ public:
 } // namespace
 
 void EscapeTakesBackRefused(TDBGridEh* Grid) {
-    TKeyEvent previous = Grid->OnKeyDown;
-    Grid->OnKeyDown = [Grid, previous](TObject* Sender, WORD& Key, TShiftState Shift) {
-        if (previous) previous(Sender, Key, Shift);
+    TEventHook<TKeyEvent>::Chain(Grid->OnKeyDown, [Grid](const TKeyEvent& Behind, TObject* Sender,
+                                                         WORD& Key, TShiftState Shift) {
+        if (Behind) Behind(Sender, Key, Shift);
         if (Key != VK_ESCAPE || !Shift.Empty() || Grid->GetEditorMode()) return;
         TDataSource* source = Grid->GetDataSource();
         if (TIBCustomDataSet* d = refusedChange(source ? source->GetDataSet() : nullptr)) {
             takeBack(d);
             Key = 0;
         }
-    };
+    });
 }
 
 void TDM::makeActions() {

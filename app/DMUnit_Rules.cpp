@@ -674,6 +674,20 @@ void TDM::CheckDateYears(TDataSet* DataSet) {
     }
 }
 
+void TDM::CheckNumbers(TDataSet* DataSet) {
+    for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
+        TField* f = DataSet->Fields(i);
+        if (f->GetFieldKind() != fkData || !dynamic_cast<TNumericField*>(f) || f->IsNull() ||
+            f->GetAsFloat() >= 0)
+            continue;
+        showError(QStringLiteral("Поле «%1» не приймає від'ємних чисел, а в ньому %2. Виправте "
+                                 "число.")
+                      .arg(ColumnCaption(TableName(DataSet), f->GetFieldName()), f->GetText()));
+        f->FocusControl();
+        Abort();
+    }
+}
+
 QString TDM::keyMessage(TDataSet* DataSet) const {
     if (DataSet == IBQuery || DataSet == IBotp)
         return QStringLiteral("Такий табельний номер вже існує.");

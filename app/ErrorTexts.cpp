@@ -75,6 +75,33 @@ const TColumnName columnNames[] = {
     {"HEALTH", "HEL_END", "Дата закінчення захворювання"},
     {"HEALTH", "HEL_MES", "Місяць"},
     {"KIDS", "KID_DAT", "Дата народження дитини"},
+    // the numbers, as their fields are captioned on the screen
+    {"KADR", "OKLAD", "Оклад"},
+    {"KADR", "PRJ_ISP", "Строк випробування"},
+    {"KADR", "UVL_NOTW", "Не відпрацьовано"},
+    {"KADR", "UVL_KOMP", "Компенсація за"},
+    {"KADR", "OTPCNT", "Кількість днів відпустки 1"},
+    {"KADR", "OTPCNT1", "Кількість днів відпустки 2"},
+    {"KADR", "KODP_2", "Підрозділ"},
+    {"KADR", "KODG_2", "Група"},
+    {"KADR", "V_UCHET", "Військовий облік"},
+    {"ORDERP", "OKLAD", "Оклад"},
+    {"ORDERP", "KODP_3", "Відділ"},
+    {"ORDERP", "PERIODD", "Календарних днів щорічної відпустки"},
+    {"ORDERP", "DOD_D", "Днів додаткової відпустки"},
+    {"ORDERP", "SKID_D", "Днів відпустки за шкідливі умови"},
+    {"ORDERP", "SMEN_D", "Днів відпустки за багатозмінний режим"},
+    {"ORDERP", "STAJ_D", "Днів відпустки за безперервний стаж"},
+    {"ORDERP", "CHILD_D", "Днів відпустки на дітей до 15 років"},
+    {"ORDERP", "NORM_D", "Днів відпустки за ненормований робочий день"},
+    {"ORDERP", "INVD", "Днів іншої додаткової відпустки"},
+    {"ORDERP", "INVV", "Днів іншої відпустки"},
+    {"ORDERP", "VS_KAL", "Всього календарних днів"},
+    {"ORDERP", "VS_RAB", "Робочих днів"},
+    {"NAZN", "OKLAD", "Оклад"},
+    {"NAZN", "KODP_4", "Підрозділ"},
+    {"HEALTH", "HEL_DAYS", "Кількість днів"},
+    {"HEALTH", "HEL_SUM", "Сума виплати"},
 };
 
 QString unquoted(QString Name) {
@@ -308,14 +335,25 @@ const std::vector<TRule>& rules() {
          }},
         {re(R"re('(.*?)' is not a valid (integer|floating point|BCD) value for field '(.*?)')re"),
          [](const M& m) {
+             // a number of more digits than the field holds is a number all the same
+             static const QRegularExpression number(
+                 QStringLiteral("^\\s*[+-]?\\d+([.,]\\d*)?\\s*$"));
+             const QString field = ColumnCaption(QString(), m.captured(3));
+             if (number.match(m.captured(1)).hasMatch())
+                 return QStringLiteral("Число %1 завелике для поля «%2».")
+                     .arg(m.captured(1).trimmed(), field);
              return QStringLiteral("«%1» — не число, а поле «%2» приймає лише числа.")
-                 .arg(m.captured(1), m.captured(3));
+                 .arg(m.captured(1), field);
          }},
         {re(R"re((.*?) is not a valid value for field '(.*?)'\. The allowed range is (.*?) to (\S+))re"),
          [](const M& m) {
-             return QStringLiteral("Значення %1 не підходить для поля «%2»: допустимі значення "
-                                   "від %3 до %4.")
-                 .arg(m.captured(1).section(u' ', -1), m.captured(2), m.captured(3), m.captured(4));
+             const QString value = m.captured(1).section(u' ', -1);
+             const QString field = ColumnCaption(QString(), m.captured(2));
+             if (value.toDouble() < m.captured(3).toDouble())
+                 return QStringLiteral("Число %1 замале для поля «%2»: найменше — %3.")
+                     .arg(value, field, m.captured(3));
+             return QStringLiteral("Число %1 завелике для поля «%2»: найбільше — %3.")
+                 .arg(value, field, m.captured(4));
          }},
         {re(R"re('(.*?)' is not a valid (integer|floating point) value)re"),
          [](const M& m) { return QStringLiteral("«%1» — не число.").arg(m.captured(1)); }},

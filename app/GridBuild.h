@@ -5,10 +5,12 @@
 
 #include "ComCtrls.h"
 #include "DBGridEh.h"
+#include "EventHook.h"
 #include "FormBuild.h"
 #include "ScopeGuard.h"
 
 #include <functional>
+#include <utility>
 
 // Holds a grid's layout while its columns are added and set: it lays them out once, when
 // the bracket ends, instead of after every column and property.
@@ -95,44 +97,57 @@ inline void FocusField(TWinControl* Field) {
 // A list of whole rows whose record is edited in the controls above it (the grid itself takes
 // no Insert then): Insert there starts a new record, as the tool bar's "+" does, and gives the
 // keyboard to First, the first of those controls, bringing its tab sheet to the front.
+// The list's other key handlers (Escape taking back a refused change) stay chained behind it.
 inline void InsertFromList(TDBGridEh* Grid, TWinControl* First) {
-    Grid->OnKeyDown = [Grid, First](TObject*, WORD& Key, TShiftState Shift) {
-        if (Key != VK_INSERT || Shift.Contains(ssShift) || Shift.Contains(ssCtrl) ||
-            Shift.Contains(ssAlt))
-            return;
-        TDataSet* ds = Grid->GetDataSource() ? Grid->GetDataSource()->GetDataSet() : nullptr;
-        if (!ds || !ds->GetActive() || !ds->CanModify()) return;
-        Key = 0;
-        ds->Insert();
-        FocusField(First);
-    };
+    TEventHook<TKeyEvent>::Chain(
+        Grid->OnKeyDown,
+        [Grid, First](const TKeyEvent& Behind, TObject* Sender, WORD& Key, TShiftState Shift) {
+            TDataSet* ds = Grid->GetDataSource() ? Grid->GetDataSource()->GetDataSet() : nullptr;
+            if (Key != VK_INSERT || Shift.Contains(ssShift) || Shift.Contains(ssCtrl) ||
+                Shift.Contains(ssAlt) || !ds || !ds->GetActive() || !ds->CanModify()) {
+                if (Behind) Behind(Sender, Key, Shift);
+                return;
+            }
+            Key = 0;
+            ds->Insert();
+            FocusField(First);
+        });
 }
 
 // Every record begun while the window is the one the user works in (the tool bar's "+",
 // Insert in its list, the menu) starts with the keyboard in First, the window's first field,
-// whichever field had it before. Owned by the window; the dataset gets its own handler back
-// when the window goes.
+// whichever field had it before. Owned by the window, it hears of the dataset through a data
+// link of its own and takes none of the dataset's events: the window and the other listeners
+// of the dataset come and go in any order.
 class TFirstFieldOnInsert : public TComponent {
 public:
     TFirstFieldOnInsert(TForm* Form, TDataSet* Data, TWinControl* First)
-        : TComponent(Form), form(Form), data(Data), first(First), previous(Data->AfterInsert) {
-        Data->AfterInsert = [this](TDataSet* D) {
-            if (previous) previous(D);
-            if (Screen->GetActiveCustomForm() == form) FocusField(first);
-        };
-        Data->FreeNotification(this);
-    }
-    ~TFirstFieldOnInsert() override {
-        if (data) data->AfterInsert = previous;
-    }
-    void Notification(TComponent* AComponent, TOperation Operation) override {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && AComponent == data) data = nullptr;
+        : TComponent(Form), source(new TDataSource(this)), link(Form, First) {
+        source->SetDataSet(Data);
+        link.SetDataSource(source);
     }
 
 private:
-    TForm* form;
-    TDataSet* data;
-    TWinControl* first;
-    TDataSetNotifyEvent previous;
+    class TLink : public TDataLink {
+    public:
+        TLink(TForm* Form, TWinControl* First) : form(Form), first(First) {}
+
+    protected:
+        // An insert has begun when the state turns to dsInsert; the new record is on the
+        // controls once the dataset says it changed, before its AfterInsert.
+        void EditingChanged() override {
+            begun = GetDataSet() && GetDataSet()->GetState() == dsInsert;
+        }
+        void DataSetChanged() override {
+            if (std::exchange(begun, false) && Screen->GetActiveCustomForm() == form)
+                FocusField(first);
+        }
+
+    private:
+        TForm* form;
+        TWinControl* first;
+        bool begun = false;
+    };
+    TDataSource* source;
+    TLink link;
 };

@@ -17,6 +17,16 @@ TGroupBox* frame(TComponent* Owner, TWinControl* Parent, const char* Name, int T
     return g;
 }
 
+// The staff table: Tab walks it as one list of cells, row by row, so Tab enters it at its
+// first row's position (Shift+Tab at its last row's name), however it was left before.
+class TStaffGrid : public TStringGrid {
+public:
+    using TStringGrid::TStringGrid;
+    TGridCoord TabEntryCell(bool Forward) override {
+        return Forward ? TGridCoord{fixedCols, fixedRows} : TGridCoord{colCount - 1, rowCount - 1};
+    }
+};
+
 } // namespace
 
 TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
@@ -34,7 +44,7 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
 
     GroupBox1 = frame(this, this, "GroupBox1", 194, 150, " Працівники відділу кадрів ");
     // the three columns and six rows fit exactly: no scrolling
-    SGrid = Place<TStringGrid>(this, GroupBox1, "SGrid", 22, 22, 355, 118);
+    SGrid = Place<TStaffGrid>(this, GroupBox1, "SGrid", 22, 22, 355, 118);
     SGrid->SetColCount(3);
     SGrid->SetRowCount(6);
     SGrid->SetFixedCols(1);
@@ -84,6 +94,17 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     GroupBox3 = frame(this, this, "GroupBox3", 578, 68, " Файл бази даних ");
     Label6 = PlaceLabel(this, GroupBox3, "Label6", 12, 20, "Введіть повний путь до бази даних");
     Edit6 = Place<TEdit>(this, GroupBox3, "Edit6", 12, 38, 376, 21);
+
+    // each caption names its field (in the messages about what is typed or pasted there)
+    for (auto [label, edit] : {std::pair{Label3, Edit3},
+                               {Label4, Edit4},
+                               {Label1, Edit1},
+                               {Label5, Edit5},
+                               {Label2, Edit2},
+                               {Label7, Edit7},
+                               {Label8, Edit8},
+                               {Label6, Edit6}})
+        label->SetFocusControl(edit);
 
     BitBtn1 = Place<TBitBtn>(this, this, "BitBtn1", 206, 656, 98, 27);
     BitBtn1->SetKind(bkOK);

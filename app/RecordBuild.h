@@ -18,13 +18,15 @@ class TLinePlacer {
 public:
     TLinePlacer(TComponent* Owner, TWinControl* Parent, TDataSource* Source, int Left, int Top)
         : owner(Owner), parent(Parent), source(Source), x(Left), y(Top) {}
-    // A caption sized to its text.
+    // A caption sized to its text; it names the control placed next on the line (in the
+    // messages about what is typed there).
     TLabel* Caption(const char* Text) {
         TLabel* l = PlaceLabel(owner, parent, "", x, y + 3, Text);
         // Measured here: a label sizes itself only once its form has been loaded.
         TBitmap measure;
         measure.GetCanvas()->GetFont()->Assign(l->GetFont());
         x += measure.GetCanvas()->TextWidth(l->GetCaption()) + 6;
+        caption = l;
         return l;
     }
     TDBEdit* Edit(const char* Name, const char* Field, int Width, bool ReadOnly = false) {
@@ -82,6 +84,7 @@ public:
     void NewLine(int Left, int Step = 28) {
         x = Left;
         y += Step;
+        caption = nullptr;
     }
     int X() const { return x; }
     int Y() const { return y; }
@@ -90,10 +93,13 @@ private:
     template <class T> T* next(const char* Name, int Width) {
         T* c = Place<T>(owner, parent, Name, x, y, Width, 22);
         x += Width + 8;
+        if (caption) caption->SetFocusControl(c);
+        caption = nullptr;
         return c;
     }
     TComponent* owner;
     TWinControl* parent;
     TDataSource* source;
     int x, y;
+    TLabel* caption = nullptr; // the caption waiting for its control
 };

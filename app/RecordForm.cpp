@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DMUnit.h"
+#include "Dialogs.h"
 #include "FormBuild.h"
 #include "RxLookup.h"
 
@@ -62,11 +63,38 @@ void TRecordForm::findBySurname(TRxDBLookupCombo* Combo) {
     surnameCombo = Combo;
     SetKeyPreview(true);
     OnKeyPress = [this](TObject*, QChar& Key) { surnameKey(Key); };
+    // the arrows choose the next employee, as the list does
+    OnKeyDown = [this](TObject*, WORD& Key, TShiftState) {
+        if ((Key == VK_UP || Key == VK_DOWN) && GetActiveControl() == surnameCombo &&
+            refusedWithoutRecord())
+            Key = 0;
+    };
+    Combo->OnDropDown = [this](TObject*) {
+        if (refusedWithoutRecord()) Abort();
+    };
+}
+
+bool TRecordForm::refusedWithoutRecord() {
+    if (!surnameCombo || surnameCombo->GetReadOnly() || !records->GetActive() ||
+        records->GetState() != dsBrowse || !records->IsEmpty())
+        return false;
+    GetUserInteraction()->MessageBox(
+        QStringLiteral("У списку ще немає жодного запису. Щоб почати новий, натисніть «+» на "
+                       "панелі інструментів (або Insert у списку), а тоді виберіть працівника."),
+        QString::fromUtf16(SMessageCaption), MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 void TRecordForm::surnameKey(QChar& Key) {
     TRxDBLookupCombo* c = surnameCombo;
     if (!c || GetActiveControl() != c || c->GetReadOnly()) return;
+    // a key that would choose an employee begins no record
+    if ((Key.isPrint() || Key == QChar(8)) && records->GetActive() &&
+        records->GetState() == dsBrowse && records->IsEmpty()) {
+        Key = QChar();
+        refusedWithoutRecord();
+        return;
+    }
     if (!DM->IBQuery->GetActive() || !DM->IBQuery->FindField(QStringLiteral("FAMILY"))) return;
     // with the list dropped the choice is the list's, taken as Return or a click takes it
     TRxLookupControl* chooser =

@@ -45,7 +45,9 @@ protected:
     // Letters typed into the employee's number (Combo) find the first employee whose surname
     // begins with them, as digits find a number: the employee is chosen at once, each letter
     // narrows the search (a pause of two seconds starts a new one), Backspace widens it, and a
-    // letter that matches nobody is refused.
+    // letter that matches nobody is refused. With no record in the list the number begins
+    // none: a key or the list that would choose an employee is refused with a message telling
+    // how a record is begun ("+").
     void findBySurname(TRxDBLookupCombo* Combo);
     // Called once the window has gone (its global reference is cleared there).
     virtual void Gone() {}
@@ -56,6 +58,8 @@ protected:
 private:
     void closeData();
     void surnameKey(QChar& Key);
+    // True (after telling the user) when the list has no record the number could go into.
+    bool refusedWithoutRecord();
     std::vector<TDataSet*> others;
     TRxDBLookupCombo* surnameCombo = nullptr;
     QString surname;          // the letters typed so far

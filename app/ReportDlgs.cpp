@@ -64,11 +64,11 @@ bool DatesTyped(const std::vector<TCustomDateEdit*>& Edits, bool EmptyAllowed) {
             text = QStringLiteral("Введіть дату.");
             break;
         case tdNotDate:
-            text = TypedDateError(e->GetText());
+            text = TypedDateError(e->GetText(), ControlCaption(e));
             break;
         case tdDate:
             if (!IsRecordDate(d)) {
-                text = RecordYearError(QString(), d);
+                text = RecordYearError(ControlCaption(e), d);
                 break;
             }
             // a short form ("5.3.86") is shown, and read by whoever takes the text, in full
@@ -109,8 +109,10 @@ TPeriodForm::TPeriodForm(TComponent* AOwner) : TForm(AOwner) {
     GroupBox1->SetCaption(QStringLiteral(" Введіть період "));
     Label1 = PlaceLabel(this, GroupBox1, "Label1", 12, 32, "з");
     DateEdit1 = PlaceDateEdit(this, GroupBox1, "DateEdit1", 28, 28);
+    Label1->SetFocusControl(DateEdit1);
     Label2 = PlaceLabel(this, GroupBox1, "Label2", 148, 32, "до");
     DateEdit2 = PlaceDateEdit(this, GroupBox1, "DateEdit2", 166, 28);
+    Label2->SetFocusControl(DateEdit2);
     BitBtn1 = button(this, this, "BitBtn1", 36, 86, bkOK, "Продовжити", mrOk);
     BitBtn2 = button(this, this, "BitBtn2", 156, 86, bkCancel, "Скасувати", mrCancel);
     OnActivate = [this](TObject* S) { FormActivate(S); };

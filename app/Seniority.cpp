@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "Dbf.h"
 #include "Dialogs.h"
+#include "EventHook.h"
 #include "SqlText.h"
 #include "ToolkitDialogs.h"
 
@@ -70,9 +71,10 @@ void ComputeSeniority(TDbfTable* Table, const QString& File, TDateTime Chosen,
     // Each employee's months are written as they are counted, without the save's own message:
     // the first failure (a lost connection, say) ends the run with one message that says how
     // far it got; the table then holds the same employees as the database.
-    const auto afterPost = q->AfterPost;
-    q->AfterPost = nullptr;
-    TScopeGuard restore([q, afterPost] { q->AfterPost = afterPost; });
+    // The list's after-post handlers are held back meanwhile by one that calls none of them,
+    // taken out of the chain again wherever it then stands.
+    TEventHook<TDataSetNotifyEvent> held;
+    held.Hook(q->AfterPost, [](const TDataSetNotifyEvent&, TDataSet*) {});
     // one run of appends: the table keeps its header's lock until the last record is written
     Table->DisableControls();
     TScopeGuard enable([Table] { Table->EnableControls(); });
@@ -98,7 +100,7 @@ void ComputeSeniority(TDbfTable* Table, const QString& File, TDateTime Chosen,
             q->CancelUpdates();
             if (dsEditModes.Contains(Table->GetState())) Table->Cancel();
             enable.End();
-            restore.End();
+            held.Unhook();
             q->Close();
             Table->Close();
         } catch (Exception&) {
@@ -116,7 +118,7 @@ void ComputeSeniority(TDbfTable* Table, const QString& File, TDateTime Chosen,
         return;
     }
     enable.End();
-    restore.End();
+    held.Unhook();
     q->Close();
     Table->Close();
     if (Wait) Wait(false);

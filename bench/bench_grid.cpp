@@ -95,9 +95,11 @@ struct TSetup {
     std::unique_ptr<QTableView> view;
 };
 
+// Made and freed by main while its QApplication lives: the form and the view cannot outlive it.
+std::unique_ptr<TSetup> theSetup;
+
 TSetup& setup() {
-    static TSetup s;
-    return s;
+    return *theSetup;
 }
 
 struct Totals {
@@ -184,8 +186,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Application->Initialize();
     benchmark::Initialize(&argc, argv);
-    setup();
+    theSetup = std::make_unique<TSetup>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theSetup.reset();
     return 0;
 }

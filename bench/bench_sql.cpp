@@ -27,7 +27,8 @@
 //                        fetched, the dataset's own window of one record: us_move (target: as
 //                        fast as before rows were packed, 2.0-2.1 us on a quiet machine)
 //   Moves/1              Locate of the last row's number over all the rows fetched: ms_locate
-//                        (the same target: 13.1-13.4 ms quiet)
+//                        (target 10 ms); x_qt against Qt's scrollable QSqlQuery holding the
+//                        same rows, walked from its first for the same number (ms_qt)
 #include "BenchClock.h"
 #include "BenchDatabase.h"
 #include "CodePages.h"
@@ -464,11 +465,21 @@ void BM_Moves(benchmark::State& state) {
     const Variant last(q.FieldByName(QStringLiteral("TAB"))->GetAsString());
     q.First();
     q.MoveBy(env->rows / 2);
+    // the peer: Qt's scrollable query over the same rows, every row fetched and held
+    QSqlQuery qt(qtDb());
+    if (locate) {
+        qt.setForwardOnly(false);
+        if (!qt.exec(QStringLiteral("SELECT * FROM EMP")) || !qt.last()) {
+            std::fprintf(stderr, "QIBASE: %s\n", qPrintable(qt.lastError().text()));
+            std::abort();
+        }
+    }
+    const QString key = last.AsString();
     constexpr int Moves = 10000;
-    double total = 0;
+    double total = 0, totalQt = 0;
     long done = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         if (locate) {
             done += q.Locate(QStringLiteral("TAB"), last, {}) ? 1 : 0;
         } else {
@@ -478,14 +489,29 @@ void BM_Moves(benchmark::State& state) {
         const double t = secondsSince(start);
         total += t;
         state.SetIterationTime(locate ? t : t / Moves);
-        if (locate) q.First();
+        if (!locate) continue;
+        q.First();
+        start = Clock::now();
+        for (bool on = qt.first(); on; on = qt.next())
+            if (qt.value(0).toString() == key) {
+                ++done;
+                break;
+            }
+        totalQt += secondsSince(start);
     }
     benchmark::DoNotOptimize(done);
     const double n = double(state.iterations());
-    if (locate)
+    if (locate) {
         state.counters["ms_locate"] = total / n * 1e3;
-    else
+        state.counters["ms_qt"] = totalQt / n * 1e3;
+        state.counters["x_qt"] = total / totalQt;
+    } else {
         state.counters["us_move"] = total / n / Moves * 1e6;
+    }
+    if (locate) {
+        qt.finish();
+        qtDb().commit();
+    }
 }
 
 // Opening a select of N integer columns (no rows to speak of): our open against the raw

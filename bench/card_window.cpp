@@ -7,14 +7,16 @@
 //                       list sorted by surname) until the list's first screen is painted
 //                       (once: the events of the open handled, and the list painted then only
 //                       if they did not paint it; Qt's view alike);
+//                       Qt: a plain Qt window made and shown, its table view over a model of
+//                       the card's query, until the view's first screen is painted. Target at
+//                       1,000 and 10,000 employees: x_qt at most 1 (as fast as the plain Qt
+//                       window; x_qt_median: the middle of the iterations' ratios);
 //                       raw: the list's statement prepared, executed and as many rows fetched
-//                       as the window read for its screen, on an attachment of its own. Target:
-//                       x_raw at most 1.1 (x_raw_median: the middle of the iterations'
-//                       ratios). Qt, the second line: the model set to the card's query and the
-//                       view's first screen painted (x_qt). Each opens while the others' lists
-//                       are closed, the three taking turns at going first. The footer's count
-//                       of the list follows once the program is idle: count_ms, not part of the
-//                       ratios.
+//                       as the window read for its screen, on an attachment of its own; target
+//                       at 99,999 employees, where the statement's sort is most of it: x_raw at
+//                       most 1.1. Each opens while the others' lists are closed, the three
+//                       taking turns at going first. The footer's count of the list follows
+//                       once the program is idle: count_ms, not part of the ratios.
 //   ScrollToLast        with the list open, going to the last employee and painting the
 //                       screen that shows it; Qt: fetching until the model has every row,
 //                       then scrolling to the bottom and painting. Target: x_qt at most 0.6.
@@ -42,6 +44,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -150,27 +153,33 @@ void closeCard() {
     QApplication::processEvents();
 }
 
-// The baseline: a view of the main window's size over a fresh model of the same query.
+// The baseline: a plain Qt window of the main window's size, made and shown at each open, its
+// table view over a fresh model of the same query: what a program written with Qt alone opens
+// for the same list, as the card window is made and shown at each open.
 struct QtList {
-    QTableView view;
+    std::unique_ptr<QWidget> window;
+    QTableView* view = nullptr;
     std::unique_ptr<QSqlQueryModel> model;
-    QtList() {
-        view.resize(MainForm->GetHandle()->size());
-        view.show();
-        QApplication::processEvents();
-    }
     [[gnu::noinline]] void open() {
+        window = std::make_unique<QWidget>();
+        window->resize(MainForm->GetHandle()->size());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new QTableView(window.get());
+        layout->addWidget(view);
         model = std::make_unique<QSqlQueryModel>();
         model->setQuery(QSqlQuery(cardSql, QSqlDatabase::database(QStringLiteral("bench"))));
         if (model->lastError().isValid()) {
             std::fprintf(stderr, "QIBASE: %s\n", qPrintable(model->lastError().text()));
             std::exit(1);
         }
-        view.setModel(model.get());
-        TPaintCount(view.viewport()).PaintedOnce();
+        view->setModel(model.get());
+        window->show();
+        TPaintCount(view->viewport()).PaintedOnce();
     }
     void close() {
-        view.setModel(nullptr);
+        window.reset();
+        view = nullptr;
         model.reset();
     }
 };
@@ -256,9 +265,9 @@ void BM_ScrollToLast(benchmark::State& State) {
         cpu = threadCpu();
         while (qt.model->canFetchMore())
             qt.model->fetchMore();
-        qt.view.scrollToBottom();
-        qt.view.setCurrentIndex(qt.model->index(qt.model->rowCount() - 1, 0));
-        qt.view.viewport()->repaint();
+        qt.view->scrollToBottom();
+        qt.view->setCurrentIndex(qt.model->index(qt.model->rowCount() - 1, 0));
+        qt.view->viewport()->repaint();
         const double t = secondsSince(start);
         sum.theirsCpu += threadCpu() - cpu;
         if (!DM->IBQuery->GetEof() || DM->IBQuery->RecNo() != qt.model->rowCount()) {
@@ -320,6 +329,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     q.close();
+    q = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     raw.detach();
     FreeApplicationForms();

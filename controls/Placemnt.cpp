@@ -373,12 +373,12 @@ TFormPlacement::~TFormPlacement() {
     closeStorage();
     while (!links.empty())
         links.back()->SetPlacement(nullptr);
-    if (attached)
-        if (TCustomForm* f = form()) {
-            f->OnShow = saveShow;
-            f->OnCloseQuery = saveCloseQuery;
-            f->OnDestroy = saveDestroy;
-        }
+    // a form half taken apart (deleted rather than freed) no longer has its events
+    if (attached && !form()) {
+        showHook.Forget();
+        closeQueryHook.Forget();
+        destroyHook.Forget();
+    }
 }
 
 TCustomForm* TFormPlacement::form() const {
@@ -535,15 +535,17 @@ void TFormPlacement::Loaded() {
     // set during loading, PreventResize took the button already and remembered it
     if (!preventResize) maximizeWanted = f->GetBorderIcons().Contains(biMaximize);
     if (preventResize) updateBorderIcons();
-    saveShow = f->OnShow;
-    saveCloseQuery = f->OnCloseQuery;
-    saveDestroy = f->OnDestroy;
-    f->OnShow = [this](TObject* S) { formShow(S); };
-    f->OnCloseQuery = [this](TObject* S, bool& CanClose) { formCloseQuery(S, CanClose); };
-    f->OnDestroy = [this](TObject* S) { formDestroy(S); };
+    showHook.Hook(f->OnShow,
+                  [this](const TNotifyEvent& Behind, TObject* S) { formShow(Behind, S); });
+    closeQueryHook.Hook(f->OnCloseQuery,
+                        [this](const TCloseQueryEvent& Behind, TObject* S, bool& CanClose) {
+                            formCloseQuery(Behind, S, CanClose);
+                        });
+    destroyHook.Hook(f->OnDestroy,
+                     [this](const TNotifyEvent& Behind, TObject* S) { formDestroy(Behind, S); });
 }
 
-void TFormPlacement::formShow(TObject* Sender) {
+void TFormPlacement::formShow(const TNotifyEvent& Behind, TObject* Sender) {
     if (active) {
         try {
             RestorePlacement();
@@ -551,11 +553,12 @@ void TFormPlacement::formShow(TObject* Sender) {
             Application->HandleException(this);
         }
     }
-    if (saveShow) saveShow(Sender);
+    if (Behind) Behind(Sender);
 }
 
-void TFormPlacement::formCloseQuery(TObject* Sender, bool& CanClose) {
-    if (saveCloseQuery) saveCloseQuery(Sender, CanClose);
+void TFormPlacement::formCloseQuery(const TCloseQueryEvent& Behind, TObject* Sender,
+                                    bool& CanClose) {
+    if (Behind) Behind(Sender, CanClose);
     TCustomForm* f = form();
     if (!CanClose || !active || !f || !f->HandleAllocated()) return;
     try {
@@ -565,7 +568,7 @@ void TFormPlacement::formCloseQuery(TObject* Sender, bool& CanClose) {
     }
 }
 
-void TFormPlacement::formDestroy(TObject* Sender) {
+void TFormPlacement::formDestroy(const TNotifyEvent& Behind, TObject* Sender) {
     if (active && !saved) {
         destroying = true;
         try {
@@ -575,5 +578,5 @@ void TFormPlacement::formDestroy(TObject* Sender) {
         }
         destroying = false;
     }
-    if (saveDestroy) saveDestroy(Sender);
+    if (Behind) Behind(Sender);
 }

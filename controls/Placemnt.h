@@ -4,6 +4,7 @@
 // suffix "(WxH)" wins over the plain one), and a restored rectangle always lands on a screen.
 #pragma once
 
+#include "EventHook.h"
 #include "Forms.h"
 #include "IniFiles.h"
 #include "Registry.h"
@@ -160,9 +161,9 @@ private:
     void hookedMessage(TMessage& Msg);
     void openStorage(bool ReadOnly);
     void closeStorage();
-    void formShow(TObject* Sender);
-    void formCloseQuery(TObject* Sender, bool& CanClose);
-    void formDestroy(TObject* Sender);
+    void formShow(const TNotifyEvent& Behind, TObject* Sender);
+    void formCloseQuery(const TCloseQueryEvent& Behind, TObject* Sender, bool& CanClose);
+    void formDestroy(const TNotifyEvent& Behind, TObject* Sender);
 
     bool active = true;
     QString iniFileName, iniSection;
@@ -178,6 +179,7 @@ private:
     bool maximizeWanted = false; // the form's border icons held biMaximize
     std::unique_ptr<TWinMinMaxInfo> minMaxInfo;
     TRxWindowHook* hook; // owned as a component
-    TNotifyEvent saveShow, saveDestroy;
-    TCloseQueryEvent saveCloseQuery;
+    // The form's events it is chained into (and out of, in any order with other listeners).
+    TEventHook<TNotifyEvent> showHook, destroyHook;
+    TEventHook<TCloseQueryEvent> closeQueryHook;
 };

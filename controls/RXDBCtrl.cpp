@@ -1,5 +1,6 @@
 #include "RXDBCtrl.h"
 
+#include "Clipbrd.h"
 #include "ScopeGuard.h"
 #include "VCLUtils.h"
 
@@ -36,9 +37,13 @@ void TDBDateEdit::dataChange(TObject*) {
     // showing the field changes nothing in it: the data link is not told of a modification
     inReset = true;
     TScopeGuard reset([this] { inReset = false; });
+    const QString before = GetText();
     TCustomDateEdit::SetDate(f ? fieldDate() : (defaultToday ? ::Date() : NullDate));
     reset.End();
     SetModified(false);
+    // another record's date (a record begun by "+" while the keyboard is here) is selected, so
+    // that typing replaces it as it does after Tab
+    if (Focused() && GetText() != before) SelectAll();
 }
 
 void TDBDateEdit::SetDefaultToday(bool Value) {
@@ -121,8 +126,8 @@ void TDBDateEdit::Change() {
 
 void TDBDateEdit::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomDateEdit::KeyDown(Key, Shift);
-    if (!GetReadOnly() && (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))))
-        editRequest();
+    // (a paste begins the edit itself, once it is known to be taken)
+    if (!GetReadOnly() && Key == VK_DELETE) editRequest();
 }
 
 void TDBDateEdit::KeyPress(QChar& Key) {
@@ -137,7 +142,7 @@ void TDBDateEdit::KeyPress(QChar& Key) {
         Key = QChar();
         return;
     }
-    if (digit || k == VK_BACK || k == 22 || k == 24) {
+    if (digit || k == VK_BACK) {
         editRequest();
     } else if (k == VK_ESCAPE) {
         inReset = true;
@@ -192,6 +197,10 @@ void TDBDateEdit::Dispatch(TMessage& Message) {
         }
         break;
     case WM_PASTE:
+        // a paste the date refuses begins no edit
+        if (directInput && !GetReadOnly()) CheckPaste(Clipboard()->GetAsText());
+        editRequest();
+        break;
     case WM_CUT:
         editRequest();
         break;
@@ -201,6 +210,7 @@ void TDBDateEdit::Dispatch(TMessage& Message) {
             if (checkOnExit && !IsDesigning()) checkValidDate();
             dataLink->UpdateRecord();
         } catch (...) {
+            exitRefused = true;
             SelectAll();
             if (CanFocus()) SetFocus();
             throw;

@@ -85,6 +85,9 @@ bool TCustomDBComboBox::beginChange() {
     // field again, which must not undo what the user chose or typed.
     const int chosen = GetItemIndex();
     const QString text = GetText();
+    // the value the field holds chosen again changes nothing: no edit begins for it
+    if (!dataLink->GetEditing())
+        if (TField* f = dataLink->GetField(); f && GetComboText() == f->GetText()) return true;
     if (!dataLink->Edit()) return false;
     ++showing;
     if (GetItemIndex() != chosen) SetItemIndex(chosen);
@@ -106,7 +109,8 @@ void TCustomDBComboBox::Click() {
 }
 
 void TCustomDBComboBox::DropDown() {
-    dataLink->Edit();
+    // Opening the list changes nothing: the record's edit begins with a choice made in it
+    // (an abandoned one leaves the record as it was, not in edit).
     TCustomComboBox::DropDown();
 }
 
@@ -118,8 +122,11 @@ void TCustomDBComboBox::CloseUp() {
 
 void TCustomDBComboBox::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomComboBox::KeyDown(Key, Shift);
-    if (Key == VK_BACK || (Key >= 32 && Key <= 255))
-        if (!dataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
+    // only the keys that change the value begin the record's edit: the caret keys, F4 and
+    // Alt+Down (which open the list) leave the record as it is
+    const bool arrow = (Key == VK_UP || Key == VK_DOWN) && !Shift.Contains(ssAlt);
+    if (arrow || Key == VK_BACK || Key == VK_DELETE)
+        if (!dataLink->Edit() && arrow) Key = 0;
 }
 
 void TCustomDBComboBox::KeyPress(QChar& Key) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 bool GIFLoadCorrupted = true;
+int64_t GIFDecodedBytesLimit = int64_t(64) << 20;
 
 namespace {
 
@@ -277,8 +278,18 @@ void TGIFFrame::SetComment(const QStringList& Lines) {
 }
 
 TBitmap* TGIFFrame::GetBitmap() {
-    if (!bitmap && item && !item->Data.isEmpty()) decode();
+    if (!bitmap && item && !item->Data.isEmpty()) {
+        decode();
+        if (owner) owner->holdDecoded(this);
+    }
+    if (owner) lastUse = ++owner->useClock;
     return bitmap.get();
+}
+
+void TGIFFrame::dropBitmap() {
+    if (owner) owner->decodedHeld -= decodedBytes;
+    decodedBytes = 0;
+    bitmap.reset();
 }
 
 void TGIFFrame::Assign(TPersistent* Source) {
@@ -288,8 +299,9 @@ void TGIFFrame::Assign(TPersistent* Source) {
         localTable = f->owner == owner ? f->localTable : true;
         origin = f->origin;
         interlaced = f->interlaced;
-        bitmap.reset();
-        if (f->bitmap) {
+        dropBitmap();
+        // a picture the other frame decoded is decoded here too, when this one is shown
+        if (f->bitmap && !f->decodedBytes) {
             bitmap = std::make_unique<TBitmap>();
             bitmap->Assign(f->bitmap.get());
         }
@@ -319,7 +331,7 @@ void TGIFFrame::Assign(TPersistent* Source) {
 
 void TGIFFrame::assignGraphic(TGraphic* Graphic) {
     item.reset();
-    bitmap.reset();
+    dropBitmap();
     transparentColor = clNone;
     if (Graphic->GetEmpty()) return;
     bitmap = std::make_unique<TBitmap>();
@@ -562,6 +574,8 @@ void TGIFFrame::decode() {
     if (w > 0 && h > 0) b->LoadFromDIB(dib);
     if (bitCount != 1) b->SetHandleType(bmDDB);
     bitmap = std::move(b);
+    // what the picture takes: 32 bits a pixel, or the rows of bits of a monochrome one
+    decodedBytes = bitCount == 1 ? int64_t((w + 31) / 32) * 4 * h : int64_t(w) * h * 4;
 }
 
 void TGIFFrame::encode() {
@@ -711,6 +725,7 @@ TGIFImage::~TGIFImage() = default;
 void TGIFImage::Clear() {
     data = std::make_shared<TGIFData>();
     frames.clear();
+    decodedHeld = 0;
     frameIndex = -1;
     backgroundColor = clNone;
     repeatCount = 1;
@@ -744,7 +759,7 @@ void TGIFImage::SetFrameIndex(int Value) {
 }
 
 void TGIFImage::DeleteFrame(int Index) {
-    GetFrames(Index);
+    GetFrames(Index)->dropBitmap();
     frames.erase(frames.begin() + Index);
     if (frameIndex >= int(frames.size())) frameIndex = int(frames.size()) - 1;
     updateScreenSize();
@@ -792,6 +807,19 @@ TPalette TGIFImage::GetPalette() const {
 bool TGIFImage::Equals(TGraphic* Graphic) const {
     auto* g = dynamic_cast<TGIFImage*>(Graphic);
     return g && g->data == data;
+}
+
+void TGIFImage::holdDecoded(TGIFFrame* Frame) {
+    decodedHeld += Frame->decodedBytes;
+    while (decodedHeld > GIFDecodedBytesLimit) {
+        TGIFFrame* oldest = nullptr;
+        for (const auto& f : frames)
+            if (f.get() != Frame && f->decodedBytes > 0 &&
+                (!oldest || f->lastUse < oldest->lastUse))
+                oldest = f.get();
+        if (!oldest) break;
+        oldest->dropBitmap();
+    }
 }
 
 void TGIFImage::updateScreenSize() {

@@ -23,6 +23,13 @@ class TAnimatedCursorImage;
 // Tolerate damaged data (true at start): corrupted frames load as far as they go.
 extern bool GIFLoadCorrupted;
 
+// The most bytes an image holds in frames it decoded (64 MiB at start). A frame is decoded when
+// it is first shown; one decoded past the ceiling lets go of the decoded frames shown longest
+// ago, which are decoded again when they are shown again. An ordinary animation (a hundred
+// frames of 320 × 240) stays decoded whole; a long one of large frames no longer takes a
+// gigabyte once it has played.
+extern int64_t GIFDecodedBytesLimit;
+
 enum TGIFVersion { gvUnknown, gv87a, gv89a };
 enum TGIFExtensionKind { ekGraphicControl, ekPlainText, ekApplication, ekComment };
 
@@ -65,7 +72,9 @@ class TGIFFrame : public TPersistent {
     ~TGIFFrame() override;
     void Assign(TPersistent* Source) override;
 
-    // The picture, decoded on first use.
+    // The picture, decoded on first use. A decoded picture stays until the image lets go of it
+    // for another frame decoded past GIFDecodedBytesLimit: the pointer is not to be kept across
+    // another frame's GetBitmap.
     TBitmap* GetBitmap();
     TGIFImage* GetImage() const { return owner; }
     int GetWidth();
@@ -101,8 +110,14 @@ private:
     void updateExtensions();
     void write(QByteArray& Out) const;
     void assignGraphic(TGraphic* Graphic);
+    // Lets go of the picture (the image no longer counts a decoded one).
+    void dropBitmap();
     TGIFImage* owner;
     std::unique_ptr<TBitmap> bitmap;
+    // The bytes of the picture when it was decoded here (0: none, or a picture given to the
+    // frame, which only the frame holds), and when it was last asked for.
+    int64_t decodedBytes = 0;
+    uint64_t lastUse = 0;
     std::shared_ptr<TGIFItem> item;
     std::vector<std::unique_ptr<TExtension>> extensions;
     TPoint origin;
@@ -167,6 +182,8 @@ class TGIFImage : public TGraphic {
 
     // The clipboard format "GIF Image".
     static uint16_t ClipboardFormat();
+    // The bytes of the decoded frames the image holds now.
+    int64_t GetDecodedBytes() const { return decodedHeld; }
 
 protected:
     void AssignTo(TPersistent* Dest) override;
@@ -185,6 +202,9 @@ private:
     QByteArray writeStream();
     void assignCursor(TAnimatedCursorImage* Cursor);
     void updateScreenSize();
+    // Counts a frame just decoded, letting go of the decoded frames shown longest ago while the
+    // image holds more than GIFDecodedBytesLimit.
+    void holdDecoded(TGIFFrame* Frame);
     TGIFData& ownData();
     std::shared_ptr<TGIFData> data;
     TGIFVersion version = gvUnknown;
@@ -196,5 +216,7 @@ private:
     bool looping = false;
     bool spare = false;
     uint16_t repeatCount = 1;
-    int64_t pixelsRead = 0; // the pixels of the frames read so far while a file is read
+    int64_t pixelsRead = 0;  // the pixels of the frames read so far while a file is read
+    int64_t decodedHeld = 0; // the bytes of the decoded frames held
+    uint64_t useClock = 0;   // counts the frames' GetBitmap, for which was shown longest ago
 };

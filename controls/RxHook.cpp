@@ -26,9 +26,9 @@ void FreeHookList() {
 
 // ---- TControlHook -----------------------------------------------------------------------------
 
-TControlHook::TControlHook()
-    : hookProc(MakeWndProc(
-          [this](HWND W, UINT M, WPARAM WP, LPARAM LP) { return hookWndProc(W, M, WP, LP); })) {}
+TControlHook::TControlHook() {
+    makeHookProc();
+}
 
 TControlHook::~TControlHook() {
     destroying = true;
@@ -36,6 +36,15 @@ TControlHook::~TControlHook() {
     while (!listeners.empty())
         Detach(listeners.back());
     control = nullptr;
+    passage->Hook = nullptr;
+}
+
+void TControlHook::makeHookProc() {
+    passage = std::make_shared<TPassage>(TPassage{this, nullptr});
+    hookProc = MakeWndProc([p = passage](HWND W, UINT M, WPARAM WP, LPARAM LP) -> LRESULT {
+        if (p->Hook) return p->Hook->hookWndProc(W, M, WP, LP);
+        return CallWindowProc(p->Behind, W, M, WP, LP);
+    });
 }
 
 void TControlHook::SetControl(TWinControl* Value) {
@@ -73,15 +82,23 @@ void TControlHook::InstallWndProc() {
     control->HandleNeeded();
     TWndProc current = GetWindowProc(control->GetHandle());
     if (current == hookProc) return;
+    // the procedure left as a passage in another window's chain stays there: a new one
+    if (!passage->Hook) makeHookProc();
     prevProc = current;
     SetWindowProc(control->GetHandle(), hookProc);
 }
 
 void TControlHook::RestoreWndProc() {
-    // a window subclassed again after this hook is left as it is
-    if (control && prevProc && control->HandleAllocated() &&
-        GetWindowProc(control->GetHandle()) == hookProc)
-        SetWindowProc(control->GetHandle(), prevProc);
+    if (control && prevProc && control->HandleAllocated()) {
+        if (GetWindowProc(control->GetHandle()) == hookProc) {
+            SetWindowProc(control->GetHandle(), prevProc);
+        } else {
+            // a window subclassed again after this hook keeps the hook's procedure in its
+            // chain: it passes on to what was there before, whatever becomes of the hook
+            passage->Behind = prevProc;
+            passage->Hook = nullptr;
+        }
+    }
     prevProc = nullptr;
 }
 

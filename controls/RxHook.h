@@ -9,6 +9,7 @@
 
 #include "Controls.h"
 
+#include <memory>
 #include <vector>
 
 class TRxWindowHook;
@@ -36,9 +37,18 @@ class TControlHook : public TObject {
     const TWndProc& GetHookProc() const { return hookProc; }
 
 private:
+    // What the procedure put into a window reaches: this hook, or, once the hook has left a
+    // window another procedure was put into after it (and may be gone), the procedure that
+    // was there before it.
+    struct TPassage {
+        TControlHook* Hook;
+        TWndProc Behind;
+    };
+    void makeHookProc();
     void callHandlers(bool After, TMessage& Msg, bool& Handled);
     LRESULT hookWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
     TWinControl* control = nullptr;
+    std::shared_ptr<TPassage> passage;
     TWndProc hookProc;
     TWndProc prevProc;
     std::vector<TRxWindowHook*> listeners;

@@ -311,13 +311,26 @@ protected:
     // Typing as people type a date: ',' and '/' stand for the date separator; a separator
     // typed early in the day or month pads what was typed there with zeros and moves on; the
     // first digit typed into a part blanks the rest of it, so a shorter part typed over a date
-    // never keeps the old one's last digits. True when the key was dealt with here.
-    bool typeDateKey(QChar& Key);
+    // never keeps the old one's last digits.
+    bool typeInto(QString& EditText, int& SelStart, int& SelLength, QChar C) override;
+    // A digit typed on where there is no room left, after digits typed from inside the date,
+    // takes the whole date: all the digits of that run are typed anew from its start, so that
+    // old and new digits never mix. A digit that finds no room even so is refused with a beep.
+    void typeChar(QChar C) override;
+    // A paste over the whole text (an empty field, the text selected, or the caret at its
+    // start) must be a whole date, which is shown in full; elsewhere it is typed in as typed.
+    void pasted(const QString& Text, QString& EditText, int& Caret) override;
     // The part of the mask around position P: its first position and the position past it.
     void maskPart(int P, int& Start, int& End) const;
     // The date SetDate last showed, and its text.
     TDateTime shownDate = NullDate;
     QString shownText;
+    // The run of characters typed one after the other: what they were, where the first went,
+    // and the text and caret the last one left.
+    QString runKeys;
+    int runStart = 0;
+    int runCaret = -1;
+    QString runText;
     TDateTime minDate = NullDate;
     TDateTime maxDate = NullDate;
     bool dateAutoBetween = true;

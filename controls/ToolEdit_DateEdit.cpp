@@ -5,6 +5,7 @@
 #include "RXConst.h"
 #include "ScopeGuard.h"
 #include "StrUtils.h"
+#include "VCLUtils.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -285,10 +286,14 @@ bool TCustomDateEdit::TextIsEmpty() {
 void TCustomDateEdit::checkValidDate() {
     if (TextIsEmpty()) return;
     TDateTime d = NullDate;
-    if (ReadTyped(d) != tdDate) throw EConvertError(TypedDateError(GetText()));
+    if (ReadTyped(d) != tdDate)
+        throw EConvertError(TypedDateError(GetText(), ControlCaption(this)));
     formatting = true;
     TScopeGuard reset([this] { formatting = false; });
+    // shown in full, and still typed by the user (Esc puts back what was there before)
+    const bool typed = modified;
     SetDate(d);
+    modified = modified || typed;
     reset.End();
 }
 
@@ -302,52 +307,109 @@ void TCustomDateEdit::maskPart(int P, int& Start, int& End) const {
         ++End;
 }
 
-bool TCustomDateEdit::typeDateKey(QChar& Key) {
+bool TCustomDateEdit::typeInto(QString& EditText, int& SelStart, int& SelLength, QChar C) {
     const QChar sep = FormatSettings.DateSeparator;
-    if (Key == u',' || Key == u'/' || Key == u'.') Key = sep;
-    if (!IsMasked() || GetSelLength() > 0) return false;
+    if (C == u',' || C == u'/' || C == u'.') C = sep;
+    if (!IsMasked() || SelLength > 0)
+        return TCustomComboEdit::typeInto(EditText, SelStart, SelLength, C);
     const TEditMaskInfo& m = MaskInfo();
-    const int p = GetSelStart();
-    QString e = GetEditText();
-    if (Key == sep) {
+    const int p = SelStart;
+    QString e = EditText;
+    if (C == sep) {
         // on a separator the mask steps past it
-        if (p < m.Length() && m.At(p).Literal) return false;
+        if (p < m.Length() && m.At(p).Literal)
+            return TCustomComboEdit::typeInto(EditText, SelStart, SelLength, C);
         int start = 0, end = 0;
         maskPart(p, start, end);
-        // nothing typed in this part yet, or the last part: the separator has nowhere to go
-        if (p == start || end >= m.Length() || m.At(end).Mask != sep) return true;
+        // nothing typed in this part yet: the separator stands where it is
+        if (p == start) return true;
+        // the last part: the separator has nowhere to go
+        if (end >= m.Length() || m.At(end).Mask != sep) return false;
         QString digits;
         for (int i = start; i < p; ++i)
             if (e[i] >= u'0' && e[i] <= u'9') digits += e[i];
-        if (readOnly || digits.isEmpty()) {
-            SetSelStart(end + 1);
-            return true;
+        if (!digits.isEmpty()) {
+            digits = digits.right(end - start).rightJustified(end - start, u'0');
+            e.replace(start, end - start, digits);
         }
-        digits = digits.right(end - start).rightJustified(end - start, u'0');
-        e.replace(start, end - start, digits);
-        setMasked(e, end + 1);
+        EditText = e;
+        SelStart = end + 1;
         return true;
     }
-    if (Key >= u'0' && Key <= u'9' && !readOnly) {
+    if (C >= u'0' && C <= u'9') {
         int q = p;
         while (q < m.Length() && m.At(q).Literal)
             ++q;
         int start = 0, end = 0;
         maskPart(q, start, end);
-        if (q >= m.Length() || q != start) return false;
-        bool blanked = false;
-        for (int i = q + 1; i < end; ++i)
-            if (e[i] != m.Blank()) {
+        if (q < m.Length() && q == start) {
+            // the first digit of a part: the rest of the part goes with the old date's digits
+            for (int i = q + 1; i < end; ++i)
                 e[i] = m.Blank();
-                blanked = true;
-            }
-        // the digit typed next changes the text and tells of it, once
-        if (blanked) {
-            setWidgetText(e);
-            SetSelStart(p);
+            if (!TCustomComboEdit::typeInto(e, SelStart, SelLength, C)) return false;
+            EditText = e;
+            return true;
         }
     }
-    return false;
+    return TCustomComboEdit::typeInto(EditText, SelStart, SelLength, C);
+}
+
+void TCustomDateEdit::typeChar(QChar C) {
+    if (readOnly) return;
+    QString e = GetEditText();
+    int p = GetSelStart(), l = GetSelLength();
+    // nothing typed yet (the caret left at the end of an empty date): typing starts at the
+    // start
+    if (l == 0 && IsMasked() && MaskInfo().AllBlank(e)) p = typedEnd();
+    // a run goes on where its last character left the caret; anything else begins another
+    if (l > 0 || p != runCaret || e != runText) {
+        runKeys.clear();
+        runStart = p;
+    }
+    if (!typeInto(e, p, l, C)) {
+        // no room: the digits of a run begun inside the date take the whole date
+        bool retyped = false;
+        if (C >= u'0' && C <= u'9' && runStart > 0 && !runKeys.isEmpty() && IsMasked()) {
+            e = MaskInfo().EmptyText();
+            p = 0;
+            l = 0;
+            retyped = true;
+            for (QChar k : runKeys + C)
+                if (!typeInto(e, p, l, k)) {
+                    retyped = false;
+                    break;
+                }
+        }
+        if (!retyped) {
+            ErrorBeep();
+            return;
+        }
+        runStart = 0;
+    }
+    setMasked(e, p);
+    runKeys += C;
+    runCaret = GetSelStart();
+    runText = GetEditText();
+}
+
+void TCustomDateEdit::pasted(const QString& Text, QString& EditText, int& Caret) {
+    const QString text = Text.trimmed();
+    const bool whole = TextIsEmpty() ||
+                       (GetSelStart() == 0 && GetSelLength() >= MaskInfo().Length()) ||
+                       (GetSelStart() == 0 && GetSelLength() == 0);
+    TDateTime d = NullDate;
+    const TTypedDate kind = ReadTypedDate(text, d);
+    if (whole && kind == tdDate) {
+        // shown in full, as the date it reads as
+        EditText = MaskInfo().ApplyText(FormatDateTime(dateFormat, d));
+        Caret = MaskInfo().Length();
+        return;
+    }
+    if (whole && (TextIsEmpty() || GetSelLength() > 0))
+        throw Exception(PasteRefusedText(this, text,
+                                         QStringLiteral("це не дата. Вставте дату як "
+                                                        "день.місяць.рік, наприклад 05.03.1986.")));
+    TCustomComboEdit::pasted(text, EditText, Caret);
 }
 
 void TCustomDateEdit::ValidateEdit() {
@@ -432,8 +494,9 @@ void TCustomDateEdit::KeyPress(QChar& Key) {
         Key = QChar();
     } else if (k == u'+' || k == u'-') {
         Key = QChar();
-    } else if (directInput && typeDateKey(Key)) {
-        Key = QChar();
+    } else if (k == u',' || k == u'/' || k == u'.') {
+        // the date separator, however it is typed
+        Key = FormatSettings.DateSeparator;
     }
     TCustomComboEdit::KeyPress(Key);
 }
@@ -465,10 +528,19 @@ void TCustomDateEdit::Dispatch(TMessage& Message) {
             if (checkOnExit && !IsDesigning()) checkValidDate();
             TCustomComboEdit::Dispatch(Message);
         } catch (...) {
+            exitRefused = true;
             SelectAll();
             if (CanFocus()) SetFocus();
             throw;
         }
+        return;
+    }
+    if (Message.Msg == WM_LBUTTONUP) {
+        // A click into the date that has the keyboard selects it, as the first click does, so
+        // that typing replaces the whole date and never mixes new digits with old ones; a
+        // part is chosen by a double click (or by dragging over it).
+        TCustomComboEdit::Dispatch(Message);
+        if (Focused() && GetSelLength() == 0 && !(Message.WParam & MK_SHIFT)) SelectAll();
         return;
     }
     TCustomComboEdit::Dispatch(Message);

@@ -1,6 +1,7 @@
 #include "VCLUtils.h"
 
 #include "Dialogs.h"
+#include "EventHook.h"
 #include "Forms.h"
 #include "RXConst.h"
 
@@ -54,16 +55,19 @@ void DrawTransparentStretched(TCanvas* Dest, TBitmap* Bitmap, TColor Transparent
     if (!Bitmap->GetMonochrome()) Dest->SetStretchBltMode(COLORONCOLOR);
     TCanvas* src = Bitmap->GetCanvas();
     src->Lock();
-    TNotifyEvent changing = std::move(src->OnChanging);
-    src->OnChanging = nullptr;
+    // the bitmap's own OnChanging is held back while it is read (by a handler that calls none
+    // of those behind it), and comes back whatever else chained in meanwhile
     struct Restore {
-        TCanvas* C;
-        TNotifyEvent& Saved;
+        explicit Restore(TCanvas* Canvas) : C(Canvas) {
+            Held.Hook(C->OnChanging, [](const TNotifyEvent&, TObject*) {});
+        }
         ~Restore() {
-            C->OnChanging = std::move(Saved);
+            Held.Unhook();
             C->Unlock();
         }
-    } restore{src, changing};
+        TCanvas* C;
+        TEventHook<TNotifyEvent> Held;
+    } restore(src);
     if (TransparentColor == clNone) {
         Dest->StretchBlt(TRect{DstX, DstY, DstX + DstW, DstY + DstH}, src,
                          TRect{SrcX, SrcY, SrcX + SrcW, SrcY + SrcH}, Dest->GetCopyMode());

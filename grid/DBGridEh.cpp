@@ -4,6 +4,7 @@
 
 #include "Dates.h"
 #include "Forms.h"
+#include "DBCtrls.h"
 #include "ScopeGuard.h"
 
 #include <QGuiApplication>
@@ -594,13 +595,25 @@ void TCustomDBGridEh::UpdateData() {
             key->SetValue(editKeyValue);
         }
     }
-    if (drawMemoText && f->GetDataType() == ftMemo)
+    if (drawMemoText && f->GetDataType() == ftMemo) {
         f->SetAsString(editText);
-    else if (f->GetFieldKind() == fkData &&
-             (f->GetDataType() == ftDate || f->GetDataType() == ftDateTime))
+    } else if (f->GetFieldKind() == fkData &&
+               (f->GetDataType() == ftDate || f->GetDataType() == ftDateTime)) {
         setTypedDate(f);
-    else
+    } else {
+        // a number the field cannot take as typed is refused whole, naming the column
+        if (const QString error = NumberTextError(f, editText, ColumnCaption(c)); !error.isEmpty())
+            throw EConvertError(error);
         f->SetText(editText);
+    }
+}
+
+QString TCustomDBGridEh::ColumnCaption(TColumnEh* Column) {
+    if (!Column) return QString();
+    // a title of several levels reads from the top: "Підстава|№" is "Підстава №"
+    QString caption = Column->GetTitle()->GetCaption();
+    caption.replace(u'|', u' ');
+    return caption.simplified();
 }
 
 // A date cell takes a date as people type it ("05.03.1986", "05031986", "5.3.86"; a date-time
@@ -622,7 +635,7 @@ void TCustomDBGridEh::setTypedDate(TField* F) {
             F->SetAsDateTime(d);
             return;
         }
-        throw EConvertError(TypedDateError(editText));
+        throw EConvertError(TypedDateError(editText, ColumnCaption(ColumnAt(GetSelectedIndex()))));
     }
 }
 
@@ -675,7 +688,8 @@ bool TCustomDBGridEh::CanEditAcceptKey(QChar Key) {
     TColumnEh* c = ColumnAt(GetSelectedIndex());
     if (c && c->HasKeyList() && c->GetKeyList()->Count() > 0) return true;
     TField* f = dataLink->GetActive() && c ? c->GetField() : nullptr;
-    return f && f->IsValidChar(Key);
+    // a comma in a whole number goes in, to be refused with its message, never dropped
+    return f && (f->IsValidChar(Key) || IsNumberTextChar(f, Key));
 }
 
 bool TCustomDBGridEh::CanEditModify() {
@@ -697,6 +711,17 @@ bool TCustomDBGridEh::CanEditModifyField() {
 bool TCustomDBGridEh::ColumnEditable(int DataCol) {
     TColumnEh* c = ColumnAt(DataCol);
     return c && c->CanModify(false) && dbOptions.Contains(dgEditing);
+}
+
+TGridCoord TCustomDBGridEh::TabEntryCell(bool Forward) {
+    const TGridCoord plain = TCustomGrid::TabEntryCell(Forward);
+    if (readOnly || !dbOptions.Contains(dgEditing) || !dataLink->GetActive()) return plain;
+    for (int n = 0; n < colCount - indicatorOffset; ++n) {
+        const int col = Forward ? indicatorOffset + n : colCount - 1 - n;
+        if (GetTabStops(col) && GetColWidths(col) >= 0 && ColumnEditable(col - indicatorOffset))
+            return TGridCoord{col, current.Y};
+    }
+    return plain;
 }
 
 bool TCustomDBGridEh::CanEditByAllowedOperations() {

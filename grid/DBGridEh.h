@@ -1060,6 +1060,11 @@ class TCustomDBGridEh : public TCustomGrid {
     // --- editing questions
     bool CanEditModifyField();
     bool ColumnEditable(int DataCol);
+    // The column's title as a message names its cells: the levels of a title joined.
+    static QString ColumnCaption(TColumnEh* Column);
+    // A grid that edits its cells is entered by Tab on the first (Shift+Tab: the last) column
+    // that can be edited.
+    TGridCoord TabEntryCell(bool Forward) override;
     // Editing existing records needs alopUpdateEh; a record being inserted may always be.
     bool CanEditByAllowedOperations();
     bool AcquireFocus();

@@ -278,6 +278,8 @@ void TDBGridInplaceEdit::UpdateContents() {
         TColor background = c->GetColor();
         g->GetCellParams(c, GetFont(), background, TGridDrawState{gdSelected, gdFocused});
         SetColor(background);
+        // a paste the cell refuses names the column
+        SetMessageCaption(TCustomDBGridEh::ColumnCaption(c));
     } else {
         SetEditStyle(esSimpleEh);
     }

@@ -337,7 +337,12 @@ void TDBLookupComboboxEh::updateData() {
                 keyValue = listKey();
         }
     }
-    if (masterField && CanModify(true)) masterField->SetValue(keyValue);
+    // Only a key other than the field's begins an edit: a box left as it was found changes no
+    // record (Tab through a card would otherwise leave it in edit, and moving on would ask).
+    if (!masterField) return;
+    const Variant held = masterField->GetValue();
+    if (held.Type() == keyValue.Type() && VarSameValue(held, keyValue)) return;
+    if (CanModify(true)) masterField->SetValue(keyValue);
 }
 
 // ---- the key and its text -----------------------------------------------------------------------

@@ -181,16 +181,18 @@ void TDBSumListProducer::DataSetFreed(TDataSet* DataSet) {
     if (!DataSet) return;
     if (DataSet == master) {
         master = nullptr;
-        savedMasterAfterScroll = nullptr;
+        hookMasterAfterScroll.Forget();
     }
     if (DataSet == dataSet) {
         // its events die with it; nothing to put back
         dataSet = nullptr;
         master = nullptr;
         hooked = false;
-        savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
-            savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-                savedBeforePost = savedAfterRefresh = nullptr;
+        for (TDataSetHook* h :
+             {&hookAfterEdit, &hookAfterInsert, &hookAfterOpen, &hookAfterPost, &hookBeforePost,
+              &hookAfterScroll, &hookBeforeDelete, &hookAfterClose, &hookAfterCancel,
+              &hookAfterRefresh, &hookMasterAfterScroll})
+            h->Forget();
         bookmarks.clear();
         cachedIndex = -1;
         ClearSumValues();
@@ -277,51 +279,39 @@ void TDBSumListProducer::DoSumListChanged() {
 
 // ---- hooking ------------------------------------------------------------------------------------
 
+void TDBSumListProducer::hook(TDataSetHook& Hook, TDataSetNotifyEvent& Event, THandler Handler) {
+    Hook.Hook(Event, [this, Handler](const TDataSetNotifyEvent& Behind, TDataSet* D) {
+        (this->*Handler)(Behind, D);
+    });
+}
+
 void TDBSumListProducer::HookDataSetEvents() {
     if (!dataSet || hooked) return;
     TDataSource* ms = dataSet->GetDataSource();
     master = ms ? ms->GetDataSet() : nullptr;
-    savedAfterEdit = dataSet->AfterEdit;
-    savedAfterInsert = dataSet->AfterInsert;
-    savedAfterOpen = dataSet->AfterOpen;
-    savedAfterPost = dataSet->AfterPost;
-    savedBeforePost = dataSet->BeforePost;
-    savedAfterScroll = dataSet->AfterScroll;
-    savedBeforeDelete = dataSet->BeforeDelete;
-    savedAfterClose = dataSet->AfterClose;
-    savedAfterCancel = dataSet->AfterCancel;
-    savedAfterRefresh = dataSet->AfterRefresh;
-    if (master) savedMasterAfterScroll = master->AfterScroll;
-    dataSet->AfterEdit = [this](TDataSet* D) { afterEdit(D); };
-    dataSet->AfterInsert = [this](TDataSet* D) { afterInsert(D); };
-    dataSet->AfterOpen = [this](TDataSet* D) { afterOpen(D); };
-    dataSet->AfterPost = [this](TDataSet* D) { afterPost(D); };
-    dataSet->BeforePost = [this](TDataSet* D) { beforePost(D); };
-    dataSet->AfterScroll = [this](TDataSet* D) { afterScroll(D); };
-    dataSet->BeforeDelete = [this](TDataSet* D) { beforeDelete(D); };
-    dataSet->AfterClose = [this](TDataSet* D) { afterClose(D); };
-    dataSet->AfterCancel = [this](TDataSet* D) { afterCancel(D); };
-    dataSet->AfterRefresh = [this](TDataSet* D) { afterRefresh(D); };
-    if (master) master->AfterScroll = [this](TDataSet* D) { masterAfterScroll(D); };
+    hook(hookAfterEdit, dataSet->AfterEdit, &TDBSumListProducer::afterEdit);
+    hook(hookAfterInsert, dataSet->AfterInsert, &TDBSumListProducer::afterInsert);
+    hook(hookAfterOpen, dataSet->AfterOpen, &TDBSumListProducer::afterOpen);
+    hook(hookAfterPost, dataSet->AfterPost, &TDBSumListProducer::afterPost);
+    hook(hookBeforePost, dataSet->BeforePost, &TDBSumListProducer::beforePost);
+    hook(hookAfterScroll, dataSet->AfterScroll, &TDBSumListProducer::afterScroll);
+    hook(hookBeforeDelete, dataSet->BeforeDelete, &TDBSumListProducer::beforeDelete);
+    hook(hookAfterClose, dataSet->AfterClose, &TDBSumListProducer::afterClose);
+    hook(hookAfterCancel, dataSet->AfterCancel, &TDBSumListProducer::afterCancel);
+    hook(hookAfterRefresh, dataSet->AfterRefresh, &TDBSumListProducer::afterRefresh);
+    if (master)
+        hook(hookMasterAfterScroll, master->AfterScroll, &TDBSumListProducer::masterAfterScroll);
     hooked = true;
 }
 
+// Each handler comes out of its event wherever it stands in the chain, so the handlers chained
+// in after the producer's (or before it) stay, whichever of their owners goes first.
 void TDBSumListProducer::RestoreDataSetEvents() {
     if (!dataSet || !hooked) return;
-    dataSet->AfterEdit = savedAfterEdit;
-    dataSet->AfterInsert = savedAfterInsert;
-    dataSet->AfterOpen = savedAfterOpen;
-    dataSet->AfterPost = savedAfterPost;
-    dataSet->BeforePost = savedBeforePost;
-    dataSet->AfterScroll = savedAfterScroll;
-    dataSet->BeforeDelete = savedBeforeDelete;
-    dataSet->AfterClose = savedAfterClose;
-    dataSet->AfterCancel = savedAfterCancel;
-    dataSet->AfterRefresh = savedAfterRefresh;
-    if (master) master->AfterScroll = savedMasterAfterScroll;
-    savedAfterEdit = savedAfterInsert = savedAfterOpen = savedAfterPost = savedAfterScroll =
-        savedBeforeDelete = savedAfterClose = savedAfterCancel = savedMasterAfterScroll =
-            savedBeforePost = savedAfterRefresh = nullptr;
+    for (TDataSetHook* h : {&hookAfterEdit, &hookAfterInsert, &hookAfterOpen, &hookAfterPost,
+                            &hookBeforePost, &hookAfterScroll, &hookBeforeDelete, &hookAfterClose,
+                            &hookAfterCancel, &hookAfterRefresh, &hookMasterAfterScroll})
+        h->Unhook();
     master = nullptr;
     hooked = false;
     forgetBookmarks();
@@ -399,14 +389,14 @@ bool TDBSumListProducer::emulating() const {
     return dataSet && !dataSet->IsSequenced() && virtualRecords && active;
 }
 
-void TDBSumListProducer::afterOpen(TDataSet* D) {
-    chained(savedAfterOpen, D, false, [this] {
+void TDBSumListProducer::afterOpen(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, false, [this] {
         if (active) RecalcAll();
     });
 }
 
-void TDBSumListProducer::afterClose(TDataSet* D) {
-    chained(savedAfterClose, D, false, [this] {
+void TDBSumListProducer::afterClose(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, false, [this] {
         if (!active) return;
         dropPendingRecalc();
         ClearSumValues();
@@ -415,8 +405,8 @@ void TDBSumListProducer::afterClose(TDataSet* D) {
     });
 }
 
-void TDBSumListProducer::afterInsert(TDataSet* D) {
-    chained(savedAfterInsert, D, false, [this] {
+void TDBSumListProducer::afterInsert(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, false, [this] {
         if (!active) return;
         RunPendingRecalc();
         forEachItem([](TDBSum* s, TField*) {
@@ -437,8 +427,8 @@ void TDBSumListProducer::afterInsert(TDataSet* D) {
     });
 }
 
-void TDBSumListProducer::afterEdit(TDataSet* D) {
-    chained(savedAfterEdit, D, true, [this] {
+void TDBSumListProducer::afterEdit(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, true, [this] {
         if (!active) return;
         RunPendingRecalc();
         forEachItem([](TDBSum* s, TField* f) {
@@ -454,8 +444,8 @@ void TDBSumListProducer::afterEdit(TDataSet* D) {
 
 // Under a filter the dataset moves off a posted record the filter hides, so after the post the
 // fields read another record: the values and the filter's verdict are taken before it.
-void TDBSumListProducer::beforePost(TDataSet* D) {
-    chained(savedBeforePost, D, true, [this] {
+void TDBSumListProducer::beforePost(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, true, [this] {
         posted = false;
         if (!active || !dataSet->GetFiltered()) return;
         postShown = FilterProbe::ShowsCurrent(dataSet);
@@ -469,8 +459,8 @@ void TDBSumListProducer::beforePost(TDataSet* D) {
     });
 }
 
-void TDBSumListProducer::afterPost(TDataSet* D) {
-    chained(savedAfterPost, D, false, [this] {
+void TDBSumListProducer::afterPost(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, false, [this] {
         const bool taken = std::exchange(posted, false);
         if (!active) return;
         RunPendingRecalc();
@@ -540,8 +530,8 @@ void TDBSumListProducer::placePendingInsert() {
     pendingInsert = false;
 }
 
-void TDBSumListProducer::beforeDelete(TDataSet* D) {
-    chained(savedBeforeDelete, D, true, [this] {
+void TDBSumListProducer::beforeDelete(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, true, [this] {
         if (!active) return;
         RunPendingRecalc();
         forEachItem([](TDBSum* s, TField* f) {
@@ -570,12 +560,12 @@ void TDBSumListProducer::beforeDelete(TDataSet* D) {
     });
 }
 
-void TDBSumListProducer::afterCancel(TDataSet* D) {
-    chained(savedAfterCancel, D, true, [this] { pendingInsert = false; });
+void TDBSumListProducer::afterCancel(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, true, [this] { pendingInsert = false; });
 }
 
-void TDBSumListProducer::afterScroll(TDataSet* D) {
-    chained(savedAfterScroll, D, true, [this] {
+void TDBSumListProducer::afterScroll(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, true, [this] {
         if (!active || recalculating) return;
         const bool filtered = dataSet->GetFiltered();
         if ((filtered && dataSet->GetFilter() != filterSaved) || filtered != filteredSaved)
@@ -585,14 +575,14 @@ void TDBSumListProducer::afterScroll(TDataSet* D) {
 
 // A refresh reads the records again, and a filter in code (OnFilterRecord) may now pass other
 // ones: the totals are counted anew.
-void TDBSumListProducer::afterRefresh(TDataSet* D) {
-    chained(savedAfterRefresh, D, false, [this] {
+void TDBSumListProducer::afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, false, [this] {
         if (active && !recalculating) RecalcAll();
     });
 }
 
-void TDBSumListProducer::masterAfterScroll(TDataSet* D) {
-    chained(savedMasterAfterScroll, D, true, [this] {
+void TDBSumListProducer::masterAfterScroll(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, true, [this] {
         if (active && !recalculating) RecalcAll();
     });
 }

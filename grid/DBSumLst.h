@@ -1,7 +1,10 @@
 // Totals over the records of a dataset: sums, averages and record counts (TDBSum items of a
 // TDBSumListProducer). The producer scans the dataset once (RecalcAll) and then follows the
 // dataset's own events, chained in front of the handlers the application installed, so that
-// inserts, edits, posts, cancels and deletes change the totals without a rescan. For a dataset
+// inserts, edits, posts, cancels and deletes change the totals without a rescan. Its handlers
+// come out of the events wherever they stand in the chain (see TEventHook): producers and other
+// hooks of one dataset may go in any order, and none leaves a handler of an object that has
+// gone. For a dataset
 // without record numbers it can keep the bookmarks of all records in dataset order and answer
 // record-number questions from them (the grid's vertical scroll bar asks).
 //
@@ -14,6 +17,7 @@
 #pragma once
 
 #include "DB.h"
+#include "EventHook.h"
 
 #include <cstdint>
 #include <functional>
@@ -201,17 +205,20 @@ private:
     // chained handler's own failure in its message when that fails too.
     void chained(const TDataSetNotifyEvent& Saved, TDataSet* DataSet, bool SavedFirst,
                  const std::function<void()>& Own);
-    void afterOpen(TDataSet* DataSet);
-    void afterClose(TDataSet* DataSet);
-    void afterInsert(TDataSet* DataSet);
-    void afterEdit(TDataSet* DataSet);
-    void beforePost(TDataSet* DataSet);
-    void afterPost(TDataSet* DataSet);
-    void beforeDelete(TDataSet* DataSet);
-    void afterCancel(TDataSet* DataSet);
-    void afterScroll(TDataSet* DataSet);
-    void masterAfterScroll(TDataSet* DataSet);
-    void afterRefresh(TDataSet* DataSet);
+    // The handlers, each given the one chained behind it.
+    using THandler = void (TDBSumListProducer::*)(const TDataSetNotifyEvent& Behind,
+                                                  TDataSet* DataSet);
+    void afterOpen(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterClose(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterInsert(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterEdit(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void beforePost(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterPost(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void beforeDelete(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterCancel(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void masterAfterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void placePendingInsert();
     // The field's value for the item (0 for a null or no field); a value that cannot be kept
     // marks the item overflowed.
@@ -221,9 +228,12 @@ private:
     static TDBSumValue average(TDBSum* S);
     void dropPendingRecalc();
 
-    TDataSetNotifyEvent savedAfterEdit, savedAfterInsert, savedAfterOpen, savedAfterPost,
-        savedAfterScroll, savedBeforeDelete, savedAfterClose, savedAfterCancel,
-        savedMasterAfterScroll, savedBeforePost, savedAfterRefresh;
+    using TDataSetHook = TEventHook<TDataSetNotifyEvent>;
+    void hook(TDataSetHook& Hook, TDataSetNotifyEvent& Event, THandler Handler);
+    // The dataset's events the producer is chained into, and the master's AfterScroll.
+    TDataSetHook hookAfterEdit, hookAfterInsert, hookAfterOpen, hookAfterPost, hookBeforePost,
+        hookAfterScroll, hookBeforeDelete, hookAfterClose, hookAfterCancel, hookAfterRefresh;
+    TDataSetHook hookMasterAfterScroll;
     // A post under a filter: the values were taken before it (posted), whether the filter
     // shows the record (postShown), whether it is new, and an edited record's bookmark.
     bool posted = false;

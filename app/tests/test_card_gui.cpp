@@ -12,6 +12,7 @@
 #include "MainUnit.h"
 #include "ReportDlgs.h"
 #include "SqlText.h"
+#include "StdTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -772,6 +773,117 @@ TEST_F(CardTest, AnImpossibleDateIsReportedAndTheCardStaysWithItsEdits) {
     Enter(f, QStringLiteral("BDATE"), QStringLiteral("28.02.1990"));
     CloseCard(IDYES);
     EXPECT_EQ(CardForm, nullptr);
+}
+
+// A list of fixed choices opened and closed (by the keyboard or the button) with nothing
+// chosen leaves the card as it was; a choice made in it begins the edit and is stored.
+TEST_F(CardTest, AListOfChoicesOpenedAndClosedBeginsNoEdit) {
+    TCardForm* f = Open();
+    auto* sex = dynamic_cast<TCustomComboBox*>(f->FieldControl(QStringLiteral("SEX")));
+    ASSERT_NE(sex, nullptr);
+    const QString before = DM->IBQuery->FieldByName(QStringLiteral("SEX"))->GetAsString();
+    sex->SetFocus();
+    for (auto [key, mods] : {std::pair{Qt::Key_Down, Qt::KeyboardModifiers(Qt::AltModifier)},
+                             {Qt::Key_F4, Qt::KeyboardModifiers()}}) {
+        SCOPED_TRACE(key);
+        SendKey(sex, key, QString(), mods);
+        QApplication::processEvents();
+        EXPECT_TRUE(sex->GetDroppedDown());
+        sex->SetDroppedDown(false);
+        QApplication::processEvents();
+        EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    }
+    // the button: a click opens the list, another closes it
+    for (int i = 0; i < 2; ++i)
+        Click(sex, sex->GetWidth() - 6, sex->GetHeight() / 2);
+    QApplication::processEvents();
+    sex->SetDroppedDown(false);
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("SEX"))->GetAsString(), before);
+    // a choice is the edit (the field keeps the item's first letter, "Ж" or "Ч")
+    const QString other =
+        before == QStringLiteral("Ж") ? QStringLiteral("Чоловік") : QStringLiteral("Жінка");
+    sex->SetDroppedDown(true);
+    sex->SetItemIndex(sex->GetItems()->IndexOf(other));
+    sex->Perform(CN_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
+    sex->SetDroppedDown(false);
+    EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+    DM->IBQuery->Post();
+    EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("SEX"))->GetAsString(), other.left(1));
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// A number typed into the card is stored as typed or refused with a message naming the field:
+// a comma in a whole number is no 15 for "1,5".
+TEST_F(CardTest, ACommaInAWholeNumberIsRefusedNotDropped) {
+    TCardForm* f = Open();
+    const QString tab = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
+    f->PageControl1->SetActivePageIndex(2);
+    auto* months = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("PRJ_ISP")));
+    months->SetFocus();
+    months->SelectAll();
+    TypeText(months, QStringLiteral("1,5"));
+    EXPECT_EQ(months->GetText(), QStringLiteral("1,5"));
+    PressKey(months, Qt::Key_Tab);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Строк випробування» приймає лише цілі "
+                                                  "числа, а «1,5» — дробове. Введіть ціле "
+                                                  "число.")});
+    EXPECT_TRUE(months->Focused());
+    EXPECT_EQ(months->GetText(), QStringLiteral("1,5"));
+    // Esc puts the stored value back; a whole number is taken and stored
+    PressKey(months, Qt::Key_Escape);
+    EXPECT_NE(months->GetText(), QStringLiteral("1,5"));
+    months->SelectAll();
+    TypeText(months, QStringLiteral("2"));
+    PressKey(months, Qt::Key_Tab);
+    DM->IBQuery->Post();
+    EXPECT_EQ(Scalar(QStringLiteral("select PRJ_ISP from KADR where TAB = '%1'").arg(tab)), 2);
+    EXPECT_EQ(ui.Asked.size(), 1u);
+}
+
+// "Працюючі станом на": a date typed after a click takes the whole date and reads the list
+// again; a text that is no date, or a year no record holds, is refused with the field named,
+// the list stays, and Esc puts back the date the list shows.
+TEST_F(CardTest, TheListsDateIsTypedWholeOrRefusedAndEscapePutsItBack) {
+    TCardForm* f = Open();
+    TDateEdit* date = f->DateEd;
+    date->SetFocus();
+    date->SetSelStart(7);
+    // a click into the year, then the whole date typed: the list of that day
+    Click(date, 40, date->GetClientHeight() / 2);
+    TypeText(date, QStringLiteral("01012010"));
+    EXPECT_EQ(date->GetText(), QStringLiteral("01.01.2010"));
+    EXPECT_TRUE(DM->QueryLine(3).contains(QStringLiteral("01.01.2010")));
+    EXPECT_EQ(Column("TAB").size(), Employed(EncodeDate(2010, 1, 1)));
+    const QString line = DM->QueryLine(3);
+    PressKey(date, Qt::Key_Tab);
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    struct {
+        const char* Typed;
+        QString Message;
+    } refused[] = {
+        {"31022025",
+         TypedDateError(QStringLiteral("31.02.2025"), QStringLiteral("Працюючі станом на"))},
+        {"01113122", QStringLiteral("У полі «Працюючі станом на» дата 01.11.3122: рік має бути "
+                                    "від 1900 до 2100. Виправте дату.")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Typed);
+        ui.Asked.clear();
+        date->SetFocus();
+        Click(date, 20, date->GetClientHeight() / 2);
+        TypeText(date, QString::fromLatin1(r.Typed));
+        PressKey(date, Qt::Key_Tab);
+        EXPECT_EQ(Texts(), QStringList{r.Message});
+        EXPECT_TRUE(date->Focused());
+        EXPECT_EQ(DM->QueryLine(3), line);
+        PressKey(date, Qt::Key_Escape);
+        EXPECT_EQ(date->GetText(), QStringLiteral("01.01.2010"));
+        PressKey(date, Qt::Key_Tab);
+        EXPECT_FALSE(date->Focused());
+        EXPECT_EQ(DM->QueryLine(3), line);
+        EXPECT_EQ(ui.Asked.size(), 1u);
+    }
 }
 
 TEST_F(CardTest, ChangingTheSubdivisionOfAStoredEmployeeClearsTheGroupNotOfANewOne) {

@@ -169,7 +169,8 @@ TEST(ReportDialogsTest, TypedDatesAreTakenAndADialogWithAnImpossibleDateStaysOpe
     EXPECT_EQ(turns, 1);
     ASSERT_EQ(ui.Asked.size(), 1u);
     EXPECT_EQ(ui.Asked[0].Caption, QStringLiteral("Помилка"));
-    EXPECT_EQ(ui.Asked[0].Text, TypedDateError(QStringLiteral("31.11.2026")));
+    // named by its caption
+    EXPECT_EQ(ui.Asked[0].Text, TypedDateError(QStringLiteral("31.11.2026"), QStringLiteral("до")));
     EXPECT_EQ(period->DateEdit1->GetDate(), EncodeDate(2026, 11, 1));
     EXPECT_EQ(period->DateEdit2->GetDate(), EncodeDate(2026, 11, 30));
 

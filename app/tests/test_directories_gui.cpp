@@ -12,6 +12,7 @@
 #include "PodrUnit.h"
 #include "ProfUnit.h"
 #include "SqlText.h"
+#include "StdTestSupport.h"
 
 #include <QApplication>
 #include <functional>
@@ -178,6 +179,42 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     EXPECT_EQ(Seen("PGROUP", "KODG = 771"), 1);
 }
 
+// A subdivision's code typed into the list with a comma is refused, named by its column, the
+// text kept as typed (it was stored as 135 for "13,5"); a negative one is refused on saving.
+TEST_F(DirectoryTest, ACodeTypedWithACommaOrBelowNothingIsRefusedNotChanged) {
+    Click(MainForm->N24);
+    ASSERT_NE(PodrForm, nullptr);
+    TIBQuery* podr = DM->IBpodr;
+    TDBGridEh* g = PodrForm->DBGridEh1;
+    g->SetFocus();
+    podr->Append();
+    g->SetSelectedIndex(0);
+    QApplication::processEvents();
+    // the first key opens the cell's editor, the rest go on there
+    SendKey(g, Qt::Key_1, QStringLiteral("1"));
+    TInplaceEdit* ed = g->GetInplaceEditor();
+    ASSERT_TRUE(ed && ed->GetVisible());
+    TypeText(ed, QStringLiteral("3,5"));
+    EXPECT_EQ(ed->GetText(), QStringLiteral("13,5"));
+    PressKey(ed, Qt::Key_Return);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Код» приймає лише цілі числа, а «13,5» — "
+                                                  "дробове. Введіть ціле число.")});
+    EXPECT_TRUE(ed->GetVisible());
+    EXPECT_EQ(ed->GetText(), QStringLiteral("13,5"));
+    EXPECT_TRUE(F(podr, "KODP")->IsNull());
+    // a negative code goes into the row and is refused when the row is saved
+    ui.Asked.clear();
+    ed->SelectAll();
+    TypeText(ed, QStringLiteral("-13"));
+    PressKey(ed, Qt::Key_Return);
+    F(podr, "NAIPODR")->SetAsString(QStringLiteral("Мінусовий"));
+    EXPECT_THROW(podr->Post(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Код підрозділу» не приймає від'ємних "
+                                                  "чисел, а в ньому -13. Виправте число.")});
+    EXPECT_EQ(Seen("PODR", "KODP = -13 or KODP = 135"), 0);
+    podr->Cancel();
+}
+
 // The subdivision and its group are one change of the window: one question for both, naming
 // them, and one answer for both.
 TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksOnceForTheSubdivisionAndTheGroup) {
@@ -294,7 +331,15 @@ TEST_F(DirectoryTest, PositionsAreEditedInThePanelAndTheCloseQuestionSavesOrDisc
     ProfForm->DBEdit2->SetText(QStringLiteral("Двійник"));
     prof->Post();
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код посади вже існує.")});
-    prof->CancelUpdates();
+    // Escape in the list takes the refused position back: the list's Insert key has not taken
+    // the list's other keys over
+    ASSERT_TRUE(prof->UpdatesPending());
+    ProfForm->DBGridEh1->SetFocus();
+    key = VK_ESCAPE;
+    ProfForm->DBGridEh1->KeyDown(key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(prof->UpdatesPending());
+    EXPECT_FALSE(prof->Locate(QStringLiteral("NAMPROF"), QStringLiteral("Двійник"), {}));
 
     struct Case {
         const char* Name;

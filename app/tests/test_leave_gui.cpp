@@ -10,6 +10,7 @@
 #include "DMUnit.h"
 #include "HealthUnit.h"
 #include "IBSQL.h"
+#include "KeyboardFocus.h"
 #include "MainUnit.h"
 #include "OtpUnit.h"
 #include "PdfTools.h"
@@ -633,6 +634,120 @@ TEST_F(LeaveWindowsTest, ASheetThatEndsBeforeItBeginsIsRefusedAndKeptAsTyped) {
     QApplication::processEvents();
 }
 
+// The numbers of a sheet as typed, in its fields and in its list alike: a negative number of
+// days or sum is refused, named by its field, and the sheet stays; a comma in the days and a
+// number too large are refused as the field is left.
+TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarge) {
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    THealthForm* f = HealthForm;
+    TIBQuery* hel = DM->IBhel;
+    DM->AInsert->Execute();
+    f->RxDBLookupCombo1->SetValue(QStringLiteral("00012"));
+    Type(f->FieldControl(QStringLiteral("HEL_NUM")), QStringLiteral("В-4"));
+    const auto type = [&](const char* Name, const char* Keys) {
+        auto* c = static_cast<TCustomEdit*>(f->FieldControl(QString::fromLatin1(Name)));
+        c->SetFocus();
+        c->SelectAll();
+        TypeText(c, QString::fromUtf8(Keys));
+        PressKey(c, Qt::Key_Tab);
+        return c;
+    };
+    struct {
+        const char* Field;
+        const char* Typed;
+        const char* Message;
+    } refusedOnExit[] = {
+        {"HEL_DAYS", "1,5",
+         "Поле «Кількість днів» приймає лише цілі числа, а «1,5» — дробове. Введіть ціле "
+         "число."},
+        {"HEL_SUM", "123456789",
+         "Число 123456789 завелике для поля «Сума виплати»: найбільше — 9999999,99."},
+    };
+    for (const auto& r : refusedOnExit) {
+        SCOPED_TRACE(r.Typed);
+        ui.Asked.clear();
+        TCustomEdit* c = type(r.Field, r.Typed);
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(r.Message)});
+        EXPECT_TRUE(c->Focused());
+        EXPECT_EQ(c->GetText(), QString::fromUtf8(r.Typed));
+        PressKey(c, Qt::Key_Escape);
+    }
+    struct {
+        const char* Field;
+        const char* Typed;
+        const char* Message;
+    } refusedOnPost[] = {
+        {"HEL_DAYS", "-1",
+         "Поле «Кількість днів» не приймає від'ємних чисел, а в ньому -1. Виправте число."},
+        {"HEL_SUM", "-250,5",
+         "Поле «Сума виплати» не приймає від'ємних чисел, а в ньому -250,50. Виправте число."},
+    };
+    for (const auto& r : refusedOnPost) {
+        SCOPED_TRACE(r.Typed);
+        type(r.Field, r.Typed);
+        ui.Asked.clear();
+        EXPECT_THROW(DM->APost->Execute(), EAbort);
+        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(r.Message)});
+        EXPECT_EQ(hel->GetState(), dsInsert);
+        EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-4"));
+        // the keyboard on the field: in its edit, or in its column of the list
+        EXPECT_TRUE(f->FieldControl(QString::fromLatin1(r.Field))->Focused() ||
+                    (KeyboardIn() == f->DBGridEh1 &&
+                     f->DBGridEh1->GetSelectedField()->GetFieldName() == r.Field));
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
+        type(r.Field, "5");
+    }
+    ui.Asked.clear();
+    DM->APost->Execute();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'В-4' and "
+                                   "HEL_DAYS = 5 and HEL_SUM = 5")),
+              1);
+    // in the list, too
+    f->DBGridEh1->SetFocus();
+    f->DBGridEh1->SetSelectedIndex(8); // "Кільк.днів"
+    QApplication::processEvents();
+    SendKey(f->DBGridEh1, Qt::Key_Minus, QStringLiteral("-"));
+    TypeText(f->DBGridEh1->GetInplaceEditor(), QStringLiteral("3"));
+    PressKey(f->DBGridEh1->GetInplaceEditor(), Qt::Key_Return);
+    ui.Asked.clear();
+    EXPECT_THROW(DM->APost->Execute(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Кількість днів» не приймає від'ємних "
+                                                  "чисел, а в ньому -3. Виправте число.")});
+    EXPECT_EQ(Count(QStringLiteral("select HEL_DAYS from HEALTH")), 5);
+    hel->Cancel();
+    f->Close();
+    QApplication::processEvents();
+}
+
+// A trip that ends before it begins prints nothing: told, with both dates, the keyboard in its
+// end date.
+TEST_F(LeaveWindowsTest, ATripThatEndsBeforeItBeginsIsToldAndNotPrinted) {
+    bool endFocused = false;
+    modal.Push([&endFocused](TCustomForm* F) {
+        auto* c = static_cast<TCmdrForm*>(F);
+        for (auto [edit, keys] :
+             {std::pair{c->DateEdit2, "15012025"}, {c->DateEdit3, "10012025"}}) {
+            edit->SetFocus();
+            edit->SelectAll();
+            TypeText(edit, QString::fromLatin1(keys));
+        }
+        c->BitBtn2->Click();
+        c->BitBtn3->Click();
+        endFocused = c->DateEdit3->Focused();
+        c->BitBtn1->Click();
+    });
+    MainForm->N55->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    const QString told = QStringLiteral("Відрядження не може закінчитися раніше, ніж почалося: "
+                                        "дата «по» (10.01.2025) раніше за дату «з» (15.01.2025). "
+                                        "Виправте дати.");
+    EXPECT_EQ(Texts(), (QStringList{told, told}));
+    EXPECT_TRUE(endFocused);
+    EXPECT_EQ(PreviewForm, nullptr);
+}
+
 // Every record begun in a window starts in its first field (its first column in a list edited
 // in place), whichever field the keyboard was in and whichever tab was in front.
 TEST_F(LeaveWindowsTest, EveryNewRecordStartsInItsFirstField) {
@@ -693,6 +808,73 @@ TEST_F(LeaveWindowsTest, EveryNewRecordStartsInItsFirstField) {
         QApplication::processEvents();
     }
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+}
+
+// Keys typed into the employee's number of an empty list of orders begin no order (nor throw
+// the keyboard elsewhere): they are refused with a message saying how an order is begun. An
+// order begun with "+" takes what is typed into its first field, wherever the keyboard was.
+TEST_F(LeaveWindowsTest, TheNumberOfAnEmptyListBeginsNoOrderAndPlusTakesTheTypedDate) {
+    MainForm->N32->Click();
+    QApplication::processEvents();
+    TOtpForm* f = OtpForm;
+    TIBQuery* otp = DM->IBotp;
+    ASSERT_TRUE(otp->IsEmpty());
+    TWinControl* date = f->FieldControl(QStringLiteral("DATAORD"));
+    TRxDBLookupCombo* number = f->RxDBLookupCombo1;
+    ASSERT_TRUE(date->Focused());
+    auto keyboard = [] { return static_cast<TWinControl*>(FindControl(GetFocus())); };
+    // Tab, Tab: the number
+    PressKey(keyboard(), Qt::Key_Tab);
+    PressKey(keyboard(), Qt::Key_Tab);
+    ASSERT_TRUE(number->Focused());
+    const QString told = QStringLiteral(
+        "У списку ще немає жодного запису. Щоб почати новий, натисніть «+» на панелі "
+        "інструментів (або Insert у списку), а тоді виберіть працівника.");
+    for (const QString& keys : {QStringLiteral("Дя"), QStringLiteral("00")}) {
+        SCOPED_TRACE(keys.toStdString());
+        ui.Asked.clear();
+        for (QChar ch : keys)
+            SendKey(number, ch.unicode(), QString(ch));
+        EXPECT_EQ(Texts(), QStringList(keys.size(), told));
+        EXPECT_EQ(otp->GetState(), dsBrowse);
+        EXPECT_TRUE(otp->IsEmpty());
+        EXPECT_TRUE(number->Focused());
+        EXPECT_FALSE(number->GetListVisible());
+    }
+    // nor does the list or an arrow choose one
+    ui.Asked.clear();
+    SendKey(number, Qt::Key_Down, QString(), Qt::AltModifier);
+    SendKey(number, Qt::Key_Down, QString());
+    EXPECT_EQ(Texts(), QStringList(2, told));
+    EXPECT_FALSE(number->GetListVisible());
+    EXPECT_EQ(otp->GetState(), dsBrowse);
+
+    // "+" with the keyboard in the number: the order starts in its date, and the date typed
+    // there is the order's
+    ui.Asked.clear();
+    for (TWinControl* from : {static_cast<TWinControl*>(number), date}) {
+        SCOPED_TRACE(from == date ? "from the date" : "from the number");
+        from->SetFocus();
+        // (the caret where the menu's or the tool bar's "+" may leave it: after the blanks)
+        if (from == date) static_cast<TCustomEdit*>(date)->SetSelStart(10);
+        Application->DoIdle();
+        DM->AInsert->Execute();
+        QApplication::processEvents();
+        ASSERT_TRUE(date->Focused());
+        TypeText(keyboard(), QStringLiteral("09.03.26"));
+        PressKey(keyboard(), Qt::Key_Tab);
+        EXPECT_EQ(Field(otp, "DATAORD"), QStringLiteral("09.03.2026"));
+        // and the surname typed into the number chooses the employee
+        number->SetFocus();
+        for (QChar ch : QStringLiteral("Ше"))
+            SendKey(number, ch.unicode(), QString(ch));
+        EXPECT_EQ(Field(otp, "TAB1"), QStringLiteral("00007"));
+        EXPECT_EQ(otp->GetState(), dsInsert);
+        otp->Cancel();
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    f->Close();
+    QApplication::processEvents();
 }
 
 // Tab in the number's list of a leave order takes the highlighted employee, as Return does, and
@@ -898,7 +1080,8 @@ TEST_F(LeaveWindowsTest, DatesAreTypedIntoTheLeaveSickLeaveAndTripWindowsAsPeopl
     EXPECT_EQ(Field(otp, "PERIODB"), QStringLiteral("01.03.2024"));
     EXPECT_EQ(Field(otp, "PERIODE"), QStringLiteral("28.02.2025"));
     typeOver(periodB, "0103224");
-    EXPECT_EQ(Texts(), QStringList{TypedDateError(QStringLiteral("01.03.224"))});
+    EXPECT_EQ(Texts(), QStringList{TypedDateError(QStringLiteral("01.03.224"),
+                                                  QStringLiteral("Надається щоріч. відп. з"))});
     EXPECT_EQ(OtpForm->GetActiveControl(), periodB);
     EXPECT_EQ(Field(otp, "PERIODB"), QStringLiteral("01.03.2024"));
     otp->Cancel();

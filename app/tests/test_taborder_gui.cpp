@@ -245,4 +245,93 @@ TEST_F(TabOrderTest, TheDialogs) {
     QApplication::processEvents();
 }
 
+void PressKeyIn(int Key, Qt::KeyboardModifiers Mods, const QString& Text) {
+    QWidget* w = GetFocus();
+    QKeyEvent down(QEvent::KeyPress, Key, Mods, Text);
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, Key, Mods, Text);
+    if (GetFocus()) QCoreApplication::sendEvent(GetFocus(), &up);
+    QApplication::processEvents();
+}
+
+// A list entered by Tab a second time (or on a later showing) starts on its first editable
+// column of the current row again, wherever Tab left it the time before; Shift+Tab enters it
+// on its last. The settings' staff table, walked row by row, starts on its first row.
+TEST_F(TabOrderTest, AListEnteredByTabAgainStartsOnItsFirstEditableColumn) {
+    Exec(QStringLiteral("insert into KADR (TAB, FAMILY, NAME) values ('00031', 'Гнатюк', "
+                        "'Ірина')"));
+    Exec(QStringLiteral("insert into KIDS (KID_TAB, KID_NAME, KID_SEX) values ('00031', "
+                        "'Марта', 'Ж')"));
+    Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_NUM, HEL_DAYS, HEL_MES) values "
+                        "('00031', 'Гнатюк', 'АБ-17', 5, '01.03.2024')"));
+    struct Case {
+        const char* What;
+        std::function<TCustomForm*()> Open;
+        std::function<TCustomGrid*()> Grid;
+        std::function<TWinControl*()> Before; // the control Tab comes from
+        std::function<TWinControl*()> After;  // the control Shift+Tab comes from
+        int FirstCol, FirstRow;               // where Tab enters (row -1: the current row)
+        int LastCol, LastRow;                 // where Shift+Tab enters
+    };
+    const Case cases[] = {
+        {"the settings' staff table",
+         [] {
+             Opt2Form->Show();
+             return static_cast<TCustomForm*>(Opt2Form);
+         },
+         [] { return static_cast<TCustomGrid*>(Opt2Form->SGrid); }, [] { return Opt2Form->Edit5; },
+         [] { return static_cast<TWinControl*>(Opt2Form->Radio2->GetControls(0)); }, 1, 1, 2, 5},
+        {"the sick-leave sheets",
+         [] {
+             MainForm->N42->Click();
+             return static_cast<TCustomForm*>(HealthForm);
+         },
+         [] { return static_cast<TCustomGrid*>(HealthForm->DBGridEh1); },
+         [] { return HealthForm->FieldControl(QStringLiteral("HEL_MES")); }, nullptr, 1, -1, 0, 0},
+        {"the card's children",
+         [] {
+             MainForm->N2->Click();
+             CardForm->PageControl1->SetActivePageIndex(5);
+             return static_cast<TCustomForm*>(CardForm);
+         },
+         [] { return static_cast<TCustomGrid*>(CardForm->DBGridEh2); },
+         [] {
+             return static_cast<TWinControl*>(CardForm->FieldControl(QStringLiteral("MEMBFAM")));
+         },
+         nullptr, 1, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TCustomForm* form = c.Open();
+        QApplication::processEvents();
+        TCustomGrid* grid = c.Grid();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            c.Before()->SetFocus();
+            PressTab();
+            ASSERT_EQ(KeyboardIn(), grid);
+            EXPECT_EQ(grid->GetCol(), c.FirstCol);
+            if (c.FirstRow > 0) {
+                EXPECT_EQ(grid->GetRow(), c.FirstRow);
+            }
+            // Tab on along the row; the keyboard then goes back to the control before the list
+            PressTab();
+            EXPECT_NE(grid->GetCol(), c.FirstCol);
+        }
+        if (c.After) {
+            c.After()->SetFocus();
+            PressKeyIn(Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("\t"));
+            ASSERT_EQ(KeyboardIn(), grid);
+            EXPECT_EQ(grid->GetCol(), c.LastCol);
+            EXPECT_EQ(grid->GetRow(), c.LastRow);
+        }
+        if (form == Opt2Form) {
+            Opt2Form->Hide();
+        } else {
+            form->Close();
+        }
+        QApplication::processEvents();
+    }
+}
+
 } // namespace

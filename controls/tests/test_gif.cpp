@@ -482,10 +482,8 @@ HeadAndFrame splitFrame(const QByteArray& File) {
     return {File.left(at), File.mid(at, File.size() - at - 1)};
 }
 
-// Ordinary animations (up to a few hundred screen-sized frames) are read, and reading decodes
-// the first frame only: the memory it takes stays near the file's size, whatever the frames
-// would take decoded. The last frame decodes when asked.
-TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
+// A file of Frames copies of one 640 × 480 frame of red and white stripes 8 rows high.
+QByteArray stripedAnimation(int Frames) {
     QImage stripes(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -495,13 +493,20 @@ TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
     TGIFImage one;
     one.Assign(&b);
     const HeadAndFrame p = splitFrame(save(one));
+    QByteArray file = p.Head;
+    file.reserve(p.Head.size() + p.Frame.size() * Frames + 1);
+    for (int i = 0; i < Frames; ++i)
+        file += p.Frame;
+    return file + ';';
+}
+
+// Ordinary animations (up to a few hundred screen-sized frames) are read, and reading decodes
+// the first frame only: the memory it takes stays near the file's size, whatever the frames
+// would take decoded. The last frame decodes when asked.
+TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
     for (int frames : {30, 300, 800}) {
         SCOPED_TRACE(frames);
-        QByteArray file = p.Head;
-        file.reserve(p.Head.size() + p.Frame.size() * frames + 1);
-        for (int i = 0; i < frames; ++i)
-            file += p.Frame;
-        file += ';';
+        const QByteArray file = stripedAnimation(frames);
         TGIFImage g;
         const int64_t grown = peakGrowth([&] { load(g, file); });
         ASSERT_EQ(g.GetCount(), frames);
@@ -514,6 +519,83 @@ TEST(GIFImage, ManyFrameAnimationsAreReadWithoutDecodingEveryFrame) {
         const QImage first = g.GetFrames(0)->GetBitmap()->GetImage().copy();
         EXPECT_NE(first.pixel(0, 0), first.pixel(0, 8)) << "the stripes";
         EXPECT_TRUE(samePixels(g.GetFrames(frames - 1)->GetBitmap()->GetImage(), first));
+    }
+}
+
+// An animation shown frame after frame, over and over, holds at most GIFDecodedBytesLimit of
+// decoded frames: those shown longest ago go, and come back with the same pixels when shown
+// again. An ordinary animation stays decoded whole, each frame decoded once however often it
+// plays; a long one of screen-sized frames played through holds its ceiling, not a gigabyte.
+TEST(GIFImage, AnAnimationPlayedHoldsItsDecodedFramesWithinTheCeiling) {
+    struct Restore {
+        int64_t limit = GIFDecodedBytesLimit;
+        ~Restore() { GIFDecodedBytesLimit = limit; }
+    } restore;
+    constexpr int W = 320, H = 240, Frames = 40;
+    constexpr int64_t FrameBytes = int64_t(W) * H * 4;
+    TGIFImage made;
+    for (int i = 0; i < Frames; ++i) {
+        TBitmap b;
+        b.SetImage(pattern(W, H, 200, uint32_t(i + 1)));
+        made.AddFrame(&b);
+    }
+    made.SetLooping(true);
+    const QByteArray file = save(made);
+    struct Case {
+        const char* Name;
+        int64_t Limit;
+        bool AllKept;
+    };
+    const Case cases[] = {
+        {"an ordinary animation, the ceiling as it is", GIFDecodedBytesLimit, true},
+        {"a ceiling of six frames", 6 * FrameBytes, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GIFDecodedBytesLimit = c.Limit;
+        TGIFImage g;
+        load(g, file);
+        ASSERT_EQ(g.GetCount(), Frames);
+        TBitmap screen(W, H);
+        std::vector<QImage> shown;
+        std::vector<TBitmap*> decoded;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < Frames; ++i) {
+                g.SetFrameIndex(i);
+                screen.GetCanvas()->Draw(0, 0, &g);
+                EXPECT_LE(g.GetDecodedBytes(), c.Limit);
+                TBitmap* b = g.GetFrames(i)->GetBitmap();
+                if (pass == 0) {
+                    shown.push_back(screen.GetImage().copy());
+                    decoded.push_back(b);
+                    continue;
+                }
+                ASSERT_TRUE(samePixels(screen.GetImage(), shown[size_t(i)])) << "frame " << i;
+                if (c.AllKept) {
+                    EXPECT_EQ(b, decoded[size_t(i)]) << "frame " << i << " decoded again";
+                }
+            }
+        EXPECT_EQ(g.GetDecodedBytes(), c.AllKept ? Frames * FrameBytes : 6 * FrameBytes);
+        // every frame as an independent reader decodes it
+        const std::vector<QImage> qt = qtFrames(file);
+        ASSERT_EQ(int(qt.size()), Frames);
+        for (int i = 0; i < Frames; i += 13)
+            EXPECT_TRUE(samePixels(shown[size_t(i)], qt[size_t(i)])) << "frame " << i;
+    }
+
+    // 160 frames of 640 × 480 played through: what the process gains stays near the ceiling
+    // (all of them decoded would take 197 MB)
+    GIFDecodedBytesLimit = restore.limit;
+    const QByteArray longFile = stripedAnimation(160);
+    TGIFImage g;
+    const int64_t grown = peakGrowth([&] {
+        load(g, longFile);
+        for (int i = 0; i < g.GetCount(); ++i)
+            (void)g.GetFrames(i)->GetBitmap();
+    });
+    ASSERT_EQ(g.GetCount(), 160);
+    EXPECT_LE(g.GetDecodedBytes(), GIFDecodedBytesLimit);
+    if (grown >= 0) {
+        EXPECT_LT(grown, GIFDecodedBytesLimit + longFile.size() * 3 + (16 << 20));
     }
 }
 

@@ -1,6 +1,7 @@
 // Window hooks on real windows (offscreen): the order the listeners hear a message in, a
 // listener that takes a message for itself, the window's end and its new window, and control
-// hooks freed only later, from the hook list's own window.
+// hooks freed only later, from the hook list's own window, their procedure left in a later
+// subclass's chain passing messages on.
 #include "ControlsTestSupport.h"
 #include "RxHook.h"
 
@@ -126,6 +127,13 @@ TEST_F(HookTest, DetachingLeavesALaterSubclassAndFreesTheHookLater) {
     QApplication::processEvents();
     EXPECT_FALSE(HookListInstance()->Contains(shared));
     EXPECT_EQ(HookListInstance()->Count(), 0);
+    // the later subclass still calls the hook's procedure, which passes the message on to the
+    // window's own procedure though the hook is gone
+    probe->Own.clear();
+    SendMessage(probe->GetHandle(), WM_PROBE, 0, 0);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(probe->Own, std::vector<UINT>{WM_PROBE});
+    EXPECT_TRUE(log.isEmpty());
     SetWindowProc(probe->GetHandle(), probe->GetDefWndProc());
 
     // a hook on its own form is stored as such

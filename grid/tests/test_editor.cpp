@@ -385,7 +385,8 @@ TEST_F(EditorTest, ADateCellTakesADateAsItIsTypedAndRefusesAHalfTypedOne) {
         PressKey(ed, Qt::Key_Return);
         if (c.Y == 0) {
             ASSERT_EQ(dialogs.Script.Asked.size(), before + 1);
-            EXPECT_EQ(dialogs.Script.Asked.back().Text, TypedDateError(keys));
+            // named by the column's title (here the field's own name)
+            EXPECT_EQ(dialogs.Script.Asked.back().Text, TypedDateError(keys, "BORN"));
             EXPECT_TRUE(ed->GetVisible());
             EXPECT_EQ(ed->GetText(), keys);
             EXPECT_EQ(born->GetAsDateTime(), TypedDateStart());

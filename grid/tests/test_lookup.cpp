@@ -152,6 +152,30 @@ TEST_F(LookupTest, TabTakesTheHighlightedRowAndGoesOn) {
     EXPECT_EQ(kadr().FieldByName("KODP_2")->GetAsInteger(), 4);
 }
 
+// A box entered and left as it was found, its list opened and closed with nothing taken, leaves
+// the record as it was: no edit begun, whatever the record holds (a known code, one no
+// subdivision has, none), also when its list was opened afresh and showed the text anew. Tab
+// through a card put it in edit, and moving on asked to save.
+TEST_F(LookupTest, ABoxLeftAsItWasFoundBeginsNoEdit) {
+    for (int rec : {1, 3, 4}) {
+        SCOPED_TRACE(rec);
+        kadr().SetRecNo(rec);
+        const Variant held = kadr().FieldByName("KODP_2")->GetValue();
+        // the list opened again, as when its tab is first shown: the text is set anew
+        podr().Close();
+        podr().Open();
+        combo->SetFocus();
+        other->SetFocus();
+        EXPECT_EQ(kadr().GetState(), dsBrowse);
+        combo->SetFocus();
+        SendKey(combo, Qt::Key_Down, QString(), Qt::AltModifier);
+        SendKey(combo, Qt::Key_Escape, QString(QChar(27)));
+        other->SetFocus();
+        EXPECT_EQ(kadr().GetState(), dsBrowse);
+        EXPECT_TRUE(VarSameValue(kadr().FieldByName("KODP_2")->GetValue(), held));
+    }
+}
+
 TEST_F(LookupTest, TheListHasAsManyRowsAsRecordsUpToItsRows) {
     struct Case {
         int records, rows;

@@ -326,6 +326,105 @@ TEST_F(SumListTest, TheChainedHandlersRunInTheirPlaceEvenWhenTheTotalsFail) {
     EXPECT_EQ(order, (std::vector<std::string>{"edit:0", "post:0"}));
 }
 
+// Producers of two grids over one dataset and a handler another component chained into its
+// AfterInsert go in any order: the dataset keeps the handlers of those still there, each
+// once, and at last its own alone. (Putting back what each had found when it came left the
+// handler of one that had gone, and the next insert called into freed memory.)
+TEST_F(SumListTest, ProducersAndOtherHooksOfOneDatasetGoInAnyOrder) {
+    using THook = TEventHook<TDataSetNotifyEvent>;
+    struct Case {
+        const char* Name;
+        std::vector<int> Order; // 0, 2: producers; 1: the other hook
+    };
+    const Case cases[] = {{"as they came", {0, 1, 2}},     {"the last first", {2, 1, 0}},
+                          {"the hook first", {1, 0, 2}},   {"the hook last", {0, 2, 1}},
+                          {"the hook between", {2, 0, 1}}, {"the first between", {1, 2, 0}}};
+    sums.SetDataSet(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int own = 0, hooked = 0;
+        ds.AfterInsert = [&own](TDataSet*) { ++own; };
+        auto producer = [this] {
+            auto p = std::make_unique<TDBSumListProducer>(nullptr);
+            TDBSum* n = p->GetSumCollection()->Add();
+            n->SetGroupOperation(goCount);
+            p->SetDataSet(&ds);
+            return p;
+        };
+        std::unique_ptr<TDBSumListProducer> producers[3];
+        std::unique_ptr<THook> hook;
+        producers[0] = producer();
+        hook = std::make_unique<THook>();
+        hook->Hook(ds.AfterInsert, [&hooked](const TDataSetNotifyEvent& Behind, TDataSet* D) {
+            ++hooked;
+            if (Behind) Behind(D);
+        });
+        producers[2] = producer();
+        EXPECT_EQ(THook::Hooks(ds.AfterInsert), 3);
+        int records = ds.RecordCount();
+        int alive = 3;
+        for (int gone : c.Order) {
+            if (gone == 1)
+                hook.reset();
+            else
+                producers[gone].reset();
+            --alive;
+            EXPECT_EQ(THook::Hooks(ds.AfterInsert), alive);
+            const int ownBefore = own, hookedBefore = hooked;
+            ds.InsertRecord({"Новенький", 1, 1});
+            ++records;
+            EXPECT_EQ(own, ownBefore + 1);
+            EXPECT_EQ(hooked, hookedBefore + (hook ? 1 : 0));
+            for (auto& p : producers) {
+                if (p) {
+                    EXPECT_EQ(p->GetSumCollection()->GetItems(0)->GetSumValue(),
+                              TDBSumValue(records) * 10000);
+                }
+            }
+        }
+        for (TDataSetNotifyEvent* e : {&ds.AfterInsert, &ds.AfterPost, &ds.AfterScroll})
+            EXPECT_EQ(THook::Hooks(*e), 0);
+    }
+}
+
+// A grid over a dataset that goes first lets go of the dataset's events without touching them;
+// one that goes first takes its handlers out.
+TEST(SumListLife, AGridAndItsDatasetGoInEitherOrder) {
+    for (bool dataFirst : {true, false}) {
+        SCOPED_TRACE(dataFirst ? "the dataset first" : "the grid first");
+        auto data = std::make_unique<TMemDataSet>(nullptr);
+        FillStaff(data.get());
+        int own = 0;
+        data->AfterPost = [&own](TDataSet*) { ++own; };
+        TForm* form = CreateNewForm<TForm>(nullptr);
+        auto* grid = new TDBGridEh(form);
+        grid->SetParent(form);
+        auto* source = new TDataSource(form);
+        source->SetDataSet(data.get());
+        grid->SetDataSource(source);
+        grid->GetColumns()->Add()->SetFieldName("AGE");
+        grid->GetColumns()->GetItems(0)->GetFooter()->SetValueType(fvtSum);
+        grid->SetFooterRowCount(1);
+        grid->GetSumList()->SetActive(true);
+        EXPECT_EQ(TEventHook<TDataSetNotifyEvent>::Hooks(data->AfterPost), 1);
+        data->Edit();
+        data->FieldByName("AGE")->SetAsInteger(46);
+        data->Post();
+        EXPECT_EQ(own, 1);
+        EXPECT_EQ(grid->GetFooterValue(0, grid->GetColumns()->GetItems(0)), "177");
+        if (dataFirst) {
+            data.reset();
+            delete form;
+        } else {
+            delete form;
+            EXPECT_EQ(TEventHook<TDataSetNotifyEvent>::Hooks(data->AfterPost), 0);
+            data->Edit();
+            data->Post();
+            EXPECT_EQ(own, 2);
+        }
+    }
+}
+
 TEST_F(SumListTest, ADeferredOutsideCountIsTakenWhenIdleOrBeforeAChange) {
     // an outside count (say, the server's), taken once the program is idle
     int counted = 0;

@@ -1081,9 +1081,11 @@ TTypedDate ReadTypedDate(const QString& text, TDateTime& value, const TFormatSet
     return tdDate;
 }
 
-QString TypedDateError(const QString& text) {
-    return QStringLiteral("«%1» — не дата. Введіть дату як день.місяць.рік, наприклад 05.03.1986.")
-        .arg(text.trimmed());
+QString TypedDateError(const QString& text, const QString& caption) {
+    const QString sentence =
+        QStringLiteral("«%1» — не дата. Введіть дату як день.місяць.рік, наприклад 05.03.1986.")
+            .arg(text.trimmed());
+    return caption.isEmpty() ? sentence : QStringLiteral("Поле «%1»: %2").arg(caption, sentence);
 }
 
 bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& settings) {

@@ -207,8 +207,9 @@ enum TTypedDate { tdEmpty, tdDate, tdNotDate };
 // it was for tdNotDate.
 TTypedDate ReadTypedDate(const QString& text, TDateTime& value,
                          const TFormatSettings& settings = FormatSettings);
-// The message for a typed text that is no date: «text» — не дата. ...
-QString TypedDateError(const QString& text);
+// The message for a typed text that is no date: «text» — не дата. ...; with the caption of the
+// field it was typed into: Поле «caption»: «text» — не дата. ...
+QString TypedDateError(const QString& text, const QString& caption = QString());
 
 // Times: hour[:min[:sec[,msec]]] with TimeSeparator (and DecimalSeparator before the
 // milliseconds), optionally AM/PM (or TimeAMString/TimePMString) before or after. Bad text

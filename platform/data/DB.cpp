@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // ---- errors -----------------------------------------------------------------------------------
 
@@ -1120,55 +1121,109 @@ static bool isTextType(TFieldType t) {
            t == ftFmtMemo || t == ftGuid;
 }
 
-// One key field against one key value: texts as texts (case and prefix by the options),
-// other values by the Variant comparison; a clear key matches a null field.
-static bool valueMatches(TField* f, const Variant& key, bool last, TLocateOptions Options) {
-    if (VarIsClear(key)) return f->IsNull();
-    if (f->IsNull()) return false;
-    if (isTextType(f->GetDataType())) {
-        QString value = f->GetAsString();
-        QString k = VarToStr(key);
-        if (last && Options.Contains(loPartialKey)) value = value.left(k.size());
-        return Options.Contains(loCaseInsensitive) ? AnsiCompareText(value, k) == 0 : value == k;
-    }
-    try {
-        return VarCompareValue(f->GetAsVariant(), key) == vrEqual;
-    } catch (const Exception&) {
-        return false;
-    }
-}
+namespace {
 
-bool TDataSet::RecordMatches(const QList<TField*>& KeyFields, const Variant& KeyValues,
-                             TLocateOptions Options) const {
-    int n = int(KeyFields.size());
+// One key field of a search and the value it is to have, worked out once for the whole scan:
+// a text key is made text once, and a text field is compared where its bytes are.
+struct TKeyMatch {
+    TField* Field;
+    Variant Key;
+    QString Text;
+    // the field when it is a text compared as it is (case-sensitive)
+    TStringField* Exact = nullptr;
+    bool Clear;
+    bool IsText;
+    bool Partial;
+    bool CaseInsensitive;
+
+    TKeyMatch(TField* F, const Variant& K, bool Last, TLocateOptions Options)
+        : Field(F), Key(K), Clear(VarIsClear(K)), IsText(isTextType(F->GetDataType())),
+          Partial(Last && Options.Contains(loPartialKey)),
+          CaseInsensitive(Options.Contains(loCaseInsensitive)) {
+        if (Clear || !IsText) return;
+        Text = VarToStr(K);
+        if (!CaseInsensitive) Exact = dynamic_cast<TStringField*>(F);
+    }
+    // Texts as texts (case and prefix by the options), other values by the Variant comparison;
+    // a clear key matches a null field.
+    bool Matches() const {
+        if (Exact) return Exact->MatchesText(Text, Partial);
+        if (Clear) return Field->IsNull();
+        if (Field->IsNull()) return false;
+        if (IsText) {
+            QString value = Field->GetAsString();
+            if (Partial) value = value.left(Text.size());
+            return CaseInsensitive ? AnsiCompareText(value, Text) == 0 : value == Text;
+        }
+        try {
+            return VarCompareValue(Field->GetAsVariant(), Key) == vrEqual;
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+};
+
+// The keys of a search, as RecordMatches pairs the fields with the values; false when the
+// values cannot match any record (a count of values other than the fields').
+bool keyMatches(const QList<TField*>& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                std::vector<TKeyMatch>& Keys) {
+    const int n = int(KeyFields.size());
     if (n == 1) {
         Variant key = KeyValues;
         if (KeyValues.IsArray()) {
             if (KeyValues.ElementCount() != 1) return false;
             key = KeyValues[KeyValues.LowBound()];
         }
-        return valueMatches(KeyFields[0], key, true, Options);
+        Keys.emplace_back(KeyFields[0], key, true, Options);
+        return true;
     }
     if (!KeyValues.IsArray() || KeyValues.ElementCount() != n) return false;
     for (int i = 0; i < n; ++i)
-        if (!valueMatches(KeyFields[i], KeyValues[KeyValues.LowBound() + i], i == n - 1, Options))
-            return false;
+        Keys.emplace_back(KeyFields[i], KeyValues[KeyValues.LowBound() + i], i == n - 1, Options);
     return true;
+}
+
+bool allMatch(const std::vector<TKeyMatch>& Keys) {
+    for (const TKeyMatch& k : Keys)
+        if (!k.Matches()) return false;
+    return true;
+}
+
+} // namespace
+
+bool TDataSet::RecordMatches(const QList<TField*>& KeyFields, const Variant& KeyValues,
+                             TLocateOptions Options) const {
+    std::vector<TKeyMatch> keys;
+    return keyMatches(KeyFields, KeyValues, Options, keys) && allMatch(keys);
 }
 
 // Scans the records through the cursor (no events, no window change) for the first match;
 // on success Found is its bookmark and the spare buffer holds the record. The cursor is left
-// elsewhere: callers put it back with UpdateCursorPos or move it.
+// elsewhere: callers put it back with UpdateCursorPos or move it. The keys are worked out
+// once, and each record is read in the filter state (as TestBuffer reads it) without a call
+// through a function object.
 bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyValues,
                           TLocateOptions Options, TBookmark& Found) {
     TRecordBuffer tmp = TempBuffer();
     if (!tmp) return false;
+    std::vector<TKeyMatch> keys;
+    keys.reserve(size_t(KeyFields.size()));
+    const bool can = keyMatches(KeyFields, KeyValues, Options, keys);
     CursorPosChanged();
     InternalFirst();
     bool found = false;
     TScopeGuard moved([this] { CursorPosChanged(); });
-    while (GetRecord(tmp, gmNext, true) == grOK) {
-        if (TestBuffer(tmp, [&] { return RecordMatches(KeyFields, KeyValues, Options); })) {
+    while (can && GetRecord(tmp, gmNext, true) == grOK) {
+        const TDataSetState saved = SetTempState(dsFilter);
+        TRecordBuffer savedFilter = FilterBuffer;
+        FilterBuffer = tmp;
+        TScopeGuard restore([&] {
+            FilterBuffer = savedFilter;
+            RestoreState(saved);
+        });
+        const bool all = allMatch(keys);
+        restore.End();
+        if (all) {
             GetBookmarkData(tmp, Found);
             found = true;
             break;

@@ -505,6 +505,10 @@ class TStringField : public TField {
     // The value, false for null.
     bool GetValue(QString& Value) const;
     using TField::GetValue;
+    // Whether the text is Text (with Prefix: begins with it), case-sensitive; false for null.
+    // A search's test of each record: it reads the bytes where the dataset keeps them and
+    // makes no string of them when it can.
+    bool MatchesText(const QString& Text, bool Prefix) const;
 
 protected:
     int DefaultDisplayWidth() const override { return size; }

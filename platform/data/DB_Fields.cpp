@@ -524,6 +524,31 @@ qsizetype roomOf(const QString& Text) {
     return readViewedText(view);
 }
 
+bool TStringField::MatchesText(const QString& Text, bool Prefix) const {
+    if (dataSet && !validating && dataType != ftWideString) {
+        const TTextView view = dataSet->FieldTextView(const_cast<TStringField*>(this));
+        // bytes that are the text without translation: compared character by character as
+        // setText would make them
+        if (view.Viewed() && (!transliterate || view.Kept() || dataSetKeepsText())) {
+            if (!view.Data) return false;
+            int length = view.Length;
+            if (dataType == ftFixedChar)
+                while (length > 0 && static_cast<unsigned char>(view.Data[length - 1]) <= ' ')
+                    --length;
+            const qsizetype k = Text.size();
+            if (Prefix ? length < k : length != k) return false;
+            static const TWin1251 win1251;
+            const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
+            for (qsizetype i = 0; i < k; ++i)
+                if (win1251.chars[static_cast<unsigned char>(view.Data[i])] != c[i]) return false;
+            return true;
+        }
+    }
+    if (IsNull()) return false;
+    const QString value = GetAsString();
+    return Prefix ? value.startsWith(Text) : value == Text;
+}
+
 bool TStringField::GetValue(QString& Value) const {
     if (!readText()) return false;
     Value = lastText;

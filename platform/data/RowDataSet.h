@@ -555,6 +555,15 @@ protected:
         h->next = uint32_t((fieldOffsets.size() + 7) / 8);
         h->unpacked = fieldOffsets.empty() ? -1 : 0;
     }
+    // Asks memory for what a walk forwards from Position reads a few rows on: the row 16 rows
+    // on, and the packed values of the one 8 rows on (whose row was asked for 8 rows before).
+    // A walk over rows that have left the processor's caches then waits for few of them.
+    [[gnu::always_inline]] void prefetchAhead(int Position) const {
+        const size_t n = rows.size();
+        if (size_t(Position) + 16 < n) __builtin_prefetch(rows[size_t(Position) + 16].get());
+        if (size_t(Position) + 8 < n)
+            __builtin_prefetch(rows[size_t(Position) + 8]->data.constData());
+    }
     // Fills a record buffer's data area from a packed row at once (the buffer's own unpacking
     // is dropped).
     void fillArea(TRecordBuffer Buffer, const QByteArray& Packed) const {

@@ -622,6 +622,7 @@ TGetResult TIBCustomDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, b
             return grError;
         }
         cursor = pos;
+        if (GetMode == gmNext) prefetchAhead(pos);
         fillBuffer(Buffer, pos);
         header(Buffer)->status = rows[size_t(pos)]->status;
         if (GetFiltered() && !RecordFilterAccepts(Buffer)) {

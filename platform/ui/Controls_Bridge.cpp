@@ -394,6 +394,8 @@ bool TWndBridge::eventFilter(QObject* o, QEvent* e) {
             if (!reached) charsReached = false;
             continue;
         }
+        // the last character may have closed the window (Return on a menu's command)
+        if (!alive()) return true;
         if (!native) return true;
         if (!nativeKey) return true;
         // Characters typed with Alt went to the accelerators; the native control types none.

@@ -776,7 +776,10 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
     TWinControl* c = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop);
-    if (c) c->SetFocus();
+    if (!c) return;
+    // the control learns it is entered by Tab, and from which side
+    if (CheckTabStop && c != CurControl) c->Perform(CM_TABENTER, GoForward ? 1 : 0, 0);
+    c->SetFocus();
 }
 
 void TabOutOf(TWinControl* Control, bool GoForward, bool CtrlHeld) {

@@ -1,6 +1,7 @@
 #include "DBCtrls.h"
 
 #include "Clipbrd.h"
+#include "Dates.h"
 #include "Dialogs.h"
 #include "ScopeGuard.h"
 #include "Streams.h"
@@ -9,7 +10,102 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+
+QString NumberTextError(TField* F, const QString& Text, const QString& Caption) {
+    if (!F || F->GetFieldKind() == fkCalculated) return QString();
+    const TFieldType type = F->GetDataType();
+    const bool whole = type == ftSmallint || type == ftInteger || type == ftWord ||
+                       type == ftLargeint || type == ftAutoInc;
+    const bool decimal = type == ftBCD || type == ftFloat || type == ftCurrency;
+    if (!whole && !decimal) return QString();
+    const QString t = Text.trimmed();
+    if (t.isEmpty()) return QString();
+    const QString quoted = QuotedInput(t);
+    const QString of = FieldCaptionGenitive(Caption);
+    // sign, whole part, separator, fraction: the comma and the point alike
+    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:[.,](\\d*))?$"));
+    const QRegularExpressionMatch m = number.match(t);
+    const bool isNumber = m.hasMatch() && !(m.captured(2).isEmpty() && m.captured(3).isEmpty());
+    if (!isNumber)
+        return QStringLiteral("«%1» — не число. %2 приймає лише %3.")
+            .arg(quoted, FieldCaptionNominative(Caption),
+                 whole ? QStringLiteral("цілі числа") : QStringLiteral("числа, наприклад 1250,50"));
+    const bool negative = m.captured(1) == QLatin1String("-");
+    QString digits = m.captured(2);
+    QString fraction = m.captured(3);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (whole && (t.contains(u',') || t.contains(u'.')))
+        return QStringLiteral("%1 приймає лише цілі числа, а «%2» — дробове. Введіть ціле число.")
+            .arg(FieldCaptionNominative(Caption), quoted);
+    int scale = 0;
+    long double lo = 0, hi = 0;
+    if (whole) {
+        switch (type) {
+        case ftSmallint:
+            lo = -32768;
+            hi = 32767;
+            break;
+        case ftWord:
+            hi = 65535;
+            break;
+        case ftLargeint:
+            lo = -9223372036854775807.0L;
+            hi = 9223372036854775807.0L;
+            break;
+        default:
+            lo = -2147483648.0L;
+            hi = 2147483647.0L;
+            break;
+        }
+        auto* i = static_cast<TIntegerField*>(F);
+        if (i->GetMinValue() != 0 || i->GetMaxValue() != 0) {
+            lo = i->GetMinValue();
+            hi = i->GetMaxValue();
+        }
+    } else if (auto* b = dynamic_cast<TBCDField*>(F)) {
+        scale = b->GetSize();
+        const int wholeDigits = std::max(b->GetPrecision(), scale) - scale;
+        hi = std::pow(10.0L, wholeDigits) - std::pow(10.0L, -scale);
+        lo = -hi;
+        if (fraction.size() > scale)
+            return QStringLiteral("У числі «%1» забагато знаків після коми: %2 приймає не більше "
+                                  "%3.")
+                .arg(quoted, Caption.isEmpty() ? QStringLiteral("поле")
+                                               : QStringLiteral("поле «%1»").arg(Caption))
+                .arg(scale);
+    } else {
+        return QString(); // a floating-point field takes what it can hold
+    }
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    long double value = digits.isEmpty() ? 0 : digits.toDouble();
+    if (!fraction.isEmpty()) value += (QStringLiteral("0.") + fraction).toDouble();
+    if (negative) value = -value;
+    const auto shown = [scale](long double V) {
+        QString s = QString::number(double(V), 'f', scale);
+        return s.replace(u'.', FormatSettings.DecimalSeparator);
+    };
+    if (digits.size() > 19 || value > hi)
+        return QStringLiteral("Число %1 завелике для %2: найбільше — %3.")
+            .arg(quoted, of, shown(hi));
+    if (value < lo) {
+        if (lo == 0)
+            return QStringLiteral("%1 не приймає від'ємних чисел, а введено %2.")
+                .arg(FieldCaptionNominative(Caption), quoted);
+        return QStringLiteral("Число %1 замале для %2: найменше — %3.").arg(quoted, of, shown(lo));
+    }
+    return QString();
+}
+
+bool IsNumberTextChar(TField* F, QChar C) {
+    if (!F || !(C == u',' || C == u'.' || C == FormatSettings.DecimalSeparator)) return false;
+    const TFieldType type = F->GetDataType();
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftLargeint;
+}
 
 namespace {
 bool isTextKey(QChar Key) {
@@ -22,7 +118,7 @@ bool isTextKey(QChar Key) {
 void fieldKeyPress(TFieldDataLink* L, QChar& Key) {
     if (Key.isNull()) return;
     TField* f = L->GetField();
-    if (Key.unicode() >= 32 && f && !f->IsValidChar(Key)) {
+    if (Key.unicode() >= 32 && f && !f->IsValidChar(Key) && !IsNumberTextChar(f, Key)) {
         QApplication::beep();
         Key = QChar();
         return;
@@ -86,6 +182,9 @@ void TDBEdit::updateData(TObject*) {
     TField* f = dataLink->GetField();
     if (!f) return;
     ValidateEdit();
+    // a number the field cannot take as typed is refused whole, in words naming the field
+    if (const QString error = NumberTextError(f, GetText(), ControlCaption(this)); !error.isEmpty())
+        throw EConvertError(error);
     if (IsMasked() && info.AllBlank(GetEditText()))
         f->SetText(QString());
     else
@@ -99,7 +198,8 @@ void TDBEdit::Change() {
 
 void TDBEdit::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomMaskEdit::KeyDown(Key, Shift);
-    if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) {
+    // (a paste begins the edit itself, once it is known to be taken)
+    if (Key == VK_DELETE) {
         if (!dataLink->Edit()) Key = 0;
     } else if (Key == VK_ESCAPE && (dataLink->IsModified() || modified)) {
         dataLink->Reset();
@@ -123,7 +223,9 @@ void TDBEdit::Dispatch(TMessage& Message) {
         break;
     case CM_ENTER:
         focused = true;
-        if (dataLink->GetField() && dataLink->GetCanModify()) dataChange(nullptr);
+        // the field's text for editing; one typed and refused when the edit was left stays
+        if (dataLink->GetField() && dataLink->GetCanModify() && !dataLink->IsModified())
+            dataChange(nullptr);
         break;
     case CM_EXIT:
         updateOnExit(this, dataLink.get());

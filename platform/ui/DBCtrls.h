@@ -6,11 +6,13 @@
 #pragma once
 
 #include "Buttons.h"
+#include "Clipbrd.h"
 #include "DB.h"
 #include "ExtCtrls.h"
 #include "Mask.h"
 
 #include <algorithm>
+#include <type_traits>
 
 // ---- TFieldDataLinkControl ------------------------------------------------------------------
 
@@ -61,8 +63,12 @@ public:
             return;
         }
         // a cut, paste, delete or undo of the text begins the record's edit, as a typed key
-        // does, and changes nothing when the record cannot be edited
+        // does, and changes nothing when the record cannot be edited; a paste the field
+        // refuses begins nothing
         const UINT m = Message.Msg;
+        if constexpr (std::is_base_of_v<TCustomEdit, TBase>)
+            if (m == WM_PASTE && dataLink->GetCanModify())
+                this->CheckPaste(Clipboard()->GetAsText());
         if ((m == WM_CUT || m == WM_PASTE || m == WM_CLEAR || m == WM_UNDO) && !dataLink->Edit())
             return;
         TBase::Dispatch(Message);
@@ -76,6 +82,18 @@ protected:
     }
     std::unique_ptr<TFieldDataLink> dataLink;
 };
+
+// ---- numbers typed into a field -------------------------------------------------------------
+
+// Why Text cannot become the value of the number field F, in a message naming the field by
+// Caption: a fraction in a whole-number field (its comma is never dropped), no number at all,
+// more decimals than the field keeps, a number beyond the field's range (its own MinValue and
+// MaxValue, else its type's) said to be too large or too small. Empty when Text can (an empty
+// text clears the field) or F holds no number.
+QString NumberTextError(TField* F, const QString& Text, const QString& Caption);
+// A decimal separator typed into a whole-number field goes into the text (it is refused with
+// NumberTextError's message when the field is left, never dropped on its way in).
+bool IsNumberTextChar(TField* F, QChar C);
 
 // ---- TDBEdit --------------------------------------------------------------------------------
 

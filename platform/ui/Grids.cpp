@@ -1578,6 +1578,19 @@ void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
     if (!(cur == current)) FocusCell(cur.X, cur.Y, !Shift.Contains(ssShift));
 }
 
+TGridCoord TCustomGrid::TabEntryCell(bool Forward) {
+    TGridCoord c = current;
+    const auto stops = [this](int Col) { return GetTabStops(Col) && GetColWidths(Col) >= 0; };
+    if (Forward) {
+        for (int i = fixedCols; i < colCount; ++i)
+            if (stops(i)) return TGridCoord{i, c.Y};
+    } else {
+        for (int i = colCount - 1; i >= fixedCols; --i)
+            if (stops(i)) return TGridCoord{i, c.Y};
+    }
+    return c;
+}
+
 void TCustomGrid::KeyPress(QChar& Key) {
     TCustomControl::KeyPress(Key);
     if (!options.Contains(goAlwaysShowEditor) && Key == QChar(13)) {
@@ -1663,6 +1676,15 @@ void TCustomGrid::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
         TCustomControl::Dispatch(Message);
         InvalidateRect(GetSelection());
+        return;
+    case CM_TABENTER:
+        // Tab walks a grid's cells from its first (Shift+Tab from its last), however the
+        // keyboard left it the time before
+        if (options.Contains(goTabs) && !options.Contains(goRowSelect) && rowCount > fixedRows &&
+            colCount > fixedCols) {
+            const TGridCoord c = TabEntryCell(Message.WParam != 0);
+            if (c.X >= fixedCols && c.Y >= fixedRows && !(c == current)) FocusCell(c.X, c.Y, true);
+        }
         return;
     case WM_CANCELMODE:
         CancelMode();

@@ -286,6 +286,9 @@ class TCustomGrid : public TCustomControl {
     int GetMovePos() const { return movePos; }
 
     // --- hooks for descendants
+    // The cell a grid entered by Tab starts on (Forward: Tab, else Shift+Tab): the first (the
+    // last) column Tab stops at, in the current row.
+    virtual TGridCoord TabEntryCell(bool Forward);
     virtual void DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) {}
     virtual bool SelectCell(int ACol, int ARow) { return true; }
     virtual void ColWidthsChanged();

@@ -107,49 +107,84 @@ int TCustomMaskEdit::typedEnd() {
     return end;
 }
 
-void TCustomMaskEdit::typeChar(QChar C) {
-    if (readOnly) return;
-    int p = GetSelStart();
-    int l = GetSelLength();
-    QString e = GetEditText();
+QChar TCustomMaskEdit::cased(QChar C) const {
+    if (charCase == ecUpperCase) return C.toUpper();
+    if (charCase == ecLowerCase) return C.toLower();
+    return C;
+}
+
+bool TCustomMaskEdit::typeInto(QString& EditText, int& SelStart, int& SelLength, QChar C) {
+    const int length = info.Length();
+    int p = SelStart;
+    const int l = SelLength;
+    QString e = EditText;
     if (l > 0) {
         for (int i = p; i < p + l && i < e.size(); ++i)
             if (!info.At(i).Literal) e[i] = info.Blank();
     }
+    const auto taken = [&](int Caret) {
+        EditText = e;
+        SelStart = Caret;
+        SelLength = 0;
+        return true;
+    };
     // a literal typed just past the same literal (the cursor stepped over it after the last
     // character) is the one the mask put there already: nothing moves
-    if (l == 0 && p > 0 && p <= info.Length() && info.At(p - 1).Literal &&
-        info.At(p - 1).Mask == C && (p == info.Length() || !info.At(p).Literal))
-        return;
+    if (l == 0 && p > 0 && p <= length && info.At(p - 1).Literal && info.At(p - 1).Mask == C &&
+        (p == length || !info.At(p).Literal))
+        return taken(p);
     // a typed literal jumps past the next matching literal
-    for (int i = p; i < info.Length(); ++i) {
+    for (int i = p; i < length; ++i) {
         if (!info.At(i).Literal) break;
-        if (info.At(i).Mask == C) {
-            setMasked(e, i + 1);
-            return;
-        }
+        if (info.At(i).Mask == C) return taken(i + 1);
     }
-    while (p < info.Length() && info.At(p).Literal)
+    while (p < length && info.At(p).Literal)
         ++p;
-    if (p >= info.Length()) {
-        if (l > 0) setMasked(e, GetSelStart());
-        return;
-    }
+    if (p >= length) return false; // no room
     QChar c = C;
     if (!info.Accepts(p, c)) {
         // typing the literal that follows an optional position skips to it
-        for (int i = p; i < info.Length(); ++i)
-            if (info.At(i).Literal && info.At(i).Mask == C && !info.Required(p)) {
-                setMasked(e, i + 1);
-                return;
-            }
-        return; // refused
+        for (int i = p; i < length; ++i)
+            if (info.At(i).Literal && info.At(i).Mask == C && !info.Required(p))
+                return taken(i + 1);
+        return false; // refused
     }
     e[p] = c;
     ++p;
-    while (p < info.Length() && info.At(p).Literal)
+    while (p < length && info.At(p).Literal)
         ++p;
-    setMasked(e, p);
+    return taken(p);
+}
+
+void TCustomMaskEdit::typeChar(QChar C) {
+    if (readOnly) return;
+    QString e = GetEditText();
+    int p = GetSelStart(), l = GetSelLength();
+    // nothing typed yet (the caret left at the end of an empty field): typing starts at the
+    // start
+    if (l == 0 && info.AllBlank(e)) p = typedEnd();
+    if (typeInto(e, p, l, C)) setMasked(e, p);
+}
+
+void TCustomMaskEdit::pasted(const QString& Text, QString& EditText, int& Caret) {
+    const QString text = Text.trimmed();
+    QString e = GetEditText();
+    int p = GetSelStart(), l = GetSelLength();
+    for (QChar c : text)
+        if (!typeInto(e, p, l, cased(c)))
+            throw Exception(PasteRefusedText(
+                this, text,
+                QStringLiteral("поле не вміщує його: у ньому є знаки, яких поле не приймає, "
+                               "або їх більше, ніж є місця.")));
+    EditText = e;
+    Caret = p;
+}
+
+void TCustomMaskEdit::CheckPaste(const QString& Text) {
+    if (!info.IsMasked()) return TCustomEdit::CheckPaste(Text);
+    QString e;
+    int caret = 0;
+    pasted(Text, e, caret);
 }
 
 void TCustomMaskEdit::Dispatch(TMessage& Message) {
@@ -173,27 +208,31 @@ void TCustomMaskEdit::Dispatch(TMessage& Message) {
                         --q;
                     if (q >= 0) clearRange(q, q + 1, q);
                 }
-            } else if (c.unicode() == 1) { // Ctrl+A
-                SelectAll();
-            } else if (c.unicode() == 3) { // Ctrl+C
-                Perform(WM_COPY, 0, 0);
-            } else if (c.unicode() == 22) { // Ctrl+V: through the mask, as typed
-                Perform(WM_PASTE, 0, 0);
-            } else if (c.unicode() == 24) { // Ctrl+X: the literals stay
-                Perform(WM_CUT, 0, 0);
+            } else if (c.unicode() == 1 || c.unicode() == 3 || c.unicode() == 22 ||
+                       c.unicode() == 24) {
+                // Ctrl+A, C, V, X: the key-down ran the command already, unless the character
+                // came alone
+                if (!keyRanCommand) {
+                    const UINT command = c.unicode() == 1    ? EM_SETSEL
+                                         : c.unicode() == 3  ? WM_COPY
+                                         : c.unicode() == 22 ? WM_PASTE
+                                                             : WM_CUT;
+                    if (command == EM_SETSEL)
+                        SelectAll();
+                    else
+                        Perform(command, 0, 0);
+                }
             } else if (c.unicode() >= 32) {
-                if (charCase == ecUpperCase)
-                    c = c.toUpper();
-                else if (charCase == ecLowerCase)
-                    c = c.toLower();
-                typeChar(c);
+                typeChar(cased(c));
             }
         }
+        keyRanCommand = false;
         Message.Result = 0;
         return; // never handed to the native edit
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
+        keyRanCommand = false;
         if (DoKeyDown(Message)) return;
         WORD k = WORD(Message.WParam);
         if (k == VK_DELETE) {
@@ -221,9 +260,10 @@ void TCustomMaskEdit::Dispatch(TMessage& Message) {
     }
     case WM_PASTE: {
         if (readOnly) return;
-        QString s = Clipboard()->GetAsText();
-        for (QChar c : s)
-            typeChar(c);
+        QString e;
+        int caret = 0;
+        pasted(Clipboard()->GetAsText(), e, caret);
+        setMasked(e, caret);
         return;
     }
     case WM_CUT:
@@ -234,11 +274,18 @@ void TCustomMaskEdit::Dispatch(TMessage& Message) {
         if (!readOnly) clearRange(GetSelStart(), GetSelStart() + GetSelLength(), GetSelStart());
         return;
     case CM_ENTER:
-        oldValue = GetEditText();
+        // back after a refused exit: Esc still puts back the text of the first entry
+        if (!exitRefused) oldValue = GetEditText();
+        exitRefused = false;
         TCustomEdit::Dispatch(Message);
         return;
     case CM_EXIT:
-        ValidateEdit();
+        try {
+            ValidateEdit();
+        } catch (...) {
+            exitRefused = true;
+            throw;
+        }
         TCustomEdit::Dispatch(Message);
         return;
     default:

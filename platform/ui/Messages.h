@@ -285,6 +285,9 @@ constexpr UINT CM_HINTSHOWPAUSE = CM_BASE + 65;
 constexpr UINT CM_DOCKNOTIFICATION = CM_BASE + 66;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
 constexpr UINT CM_ISSHORTCUT = CM_BASE + 68;
+// Sent to the control Tab (or Shift+Tab) is about to give the keyboard to, before it gets it:
+// WParam 1 going forward, 0 going back. A grid starts on the first cell Tab reaches in it.
+constexpr UINT CM_TABENTER = CM_BASE + 100;
 
 // Notifications reflected back to the control that caused them.
 constexpr UINT CN_BASE = 0xBC00;

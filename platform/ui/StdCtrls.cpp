@@ -176,6 +176,53 @@ void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent == focusControl) focusControl = nullptr;
 }
 
+QString ControlCaption(TControl* Control) {
+    if (!Control) return QString();
+    // the label that names the field, on its parent or on the parent's parent (a frame)
+    for (TWinControl* p = Control->GetParent(); p;
+         p = p == Control->GetParent() ? p->GetParent() : nullptr) {
+        for (int i = 0; i < p->ControlCount(); ++i) {
+            auto* l = dynamic_cast<TCustomLabel*>(p->GetControls(i));
+            if (!l || l->GetFocusControl() != Control) continue;
+            const QString caption = l->GetCaption();
+            QString text;
+            for (qsizetype c = 0; c < caption.size(); ++c) {
+                // "&&" stands for "&"; a single "&" marks the accelerator
+                if (l->GetShowAccelChar() && caption[c] == u'&' && c + 1 < caption.size()) ++c;
+                text += caption[c];
+            }
+            text = text.simplified();
+            while (text.endsWith(u':'))
+                text.chop(1);
+            return text.trimmed();
+        }
+    }
+    if (auto* e = dynamic_cast<TCustomEdit*>(Control)) return e->GetMessageCaption();
+    return QString();
+}
+
+QString FieldCaptionNominative(const QString& Caption) {
+    return Caption.isEmpty() ? QStringLiteral("Поле") : QStringLiteral("Поле «%1»").arg(Caption);
+}
+
+QString FieldCaptionGenitive(const QString& Caption) {
+    return Caption.isEmpty() ? QStringLiteral("цього поля")
+                             : QStringLiteral("поля «%1»").arg(Caption);
+}
+
+QString QuotedInput(const QString& Text) {
+    constexpr int most = 40;
+    const QString t = Text.simplified();
+    return t.size() <= most ? t : t.left(most - 1) + QStringLiteral("…");
+}
+
+QString PasteRefusedText(TControl* Field, const QString& Text, const QString& Why) {
+    const QString caption = ControlCaption(Field);
+    return QStringLiteral("Текст «%1» не вставлено%2: %3")
+        .arg(QuotedInput(Text),
+             caption.isEmpty() ? QString() : QStringLiteral(" у поле «%1»").arg(caption), Why);
+}
+
 void TCustomLabel::Paint() {
     TCanvas* c = GetCanvas();
     TRect r = GetClientRect();

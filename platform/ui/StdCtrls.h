@@ -114,10 +114,22 @@ class TCustomEdit : public TWinControl {
     // Whether the user may change the text (a data-aware edit: whether its field may be
     // edited, before the edit has begun): the edit menu's commands that change it ask this.
     virtual bool TextModifiable() { return !readOnly; }
+    // Raises the refusal of a paste of Text (the clipboard's text) that the field cannot take
+    // whole, in a message naming the field: here, one that would make the text longer than
+    // MaxLength. Every paste runs it first; a data-aware edit runs it before its record's edit
+    // begins, so that a refused paste changes nothing.
+    virtual void CheckPaste(const QString& Text);
+    // The name a message gives the field when no label names it (see ControlCaption).
+    QString GetMessageCaption() const { return messageCaption; }
+    void SetMessageCaption(const QString& Value) { messageCaption = Value; }
 
 protected:
     // Puts ReadOnly on the widget.
     virtual void applyReadOnly();
+    // Set when the last key-down ran an edit command (Ctrl+V and the others): the character
+    // the same key types after it does not run the command again.
+    bool keyRanCommand = false;
+    QString messageCaption;
     // Sets the widget's text without the change notification.
     void setWidgetText(const QString& Value);
     // The widget's text changed: unless the program is setting it, the text is modified and
@@ -534,6 +546,19 @@ protected:
     bool showAccelChar = true;
     TWinControl* focusControl = nullptr;
 };
+
+// The caption a message gives a field: the text of the label whose FocusControl it is (its
+// accelerator mark and closing colon left out), else the edit's MessageCaption; empty when
+// neither names it.
+QString ControlCaption(TControl* Control);
+// "Поле «Caption»" or, without a caption, "Поле"; FieldCaptionGenitive the same in the genitive
+// ("поля «Caption»", "цього поля"): the field named in a message.
+QString FieldCaptionNominative(const QString& Caption);
+QString FieldCaptionGenitive(const QString& Caption);
+// A text quoted in a message: at most 40 characters, a longer one cut with "…".
+QString QuotedInput(const QString& Text);
+// The refusal of a paste into Field: "Текст «…» не вставлено у поле «…»: " followed by Why.
+QString PasteRefusedText(TControl* Field, const QString& Text, const QString& Why);
 
 class TLabel : public TCustomLabel {
     KADRION_CLASS(TLabel)

@@ -182,9 +182,22 @@ void TCustomEdit::CutToClipboard() {
     ClearSelection();
 }
 
+void TCustomEdit::CheckPaste(const QString& Text) {
+    const QString text = SingleLine(Text);
+    const qsizetype length = GetText().size() - GetSelLength() + text.size();
+    if (maxLength > 0 && length > maxLength)
+        throw Exception(PasteRefusedText(
+            this, text,
+            QStringLiteral("поле вміщує не більше %1 знаків, а з ним їх було б %2.")
+                .arg(maxLength)
+                .arg(length)));
+}
+
 void TCustomEdit::PasteFromClipboard() {
     if (readOnly) return;
     const QString text = SingleLine(Clipboard()->GetAsText());
+    // a text that does not all fit is refused, never cut short
+    CheckPaste(text);
     if (QLineEdit* e = LineEdit()) {
         // in place of the selection, as typing it would, so that undo takes it back
         e->insert(text);
@@ -286,6 +299,7 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
         if (const UINT command =
                 EditCommandOfKey(WORD(Message.WParam), KeyDataToShiftState(Message.LParam))) {
             // the command's message instead of the native editor's own handling of the key
+            keyRanCommand = true;
             PerformEditCommand(this, command);
             return;
         }

@@ -500,6 +500,7 @@ TEST_F(BuildTest, AFooterOnlyOfSeveralPagesLeavesItsRoomToADocumentOfOnePage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        page = report->Pages[0]; // a build reloads the template: new page objects
         page->Clear();
         report->TwoPass = 1;
         // ten rows of 19 from 10 reach 200, under the bottom at 206 and over the footer's top

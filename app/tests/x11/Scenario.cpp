@@ -155,3 +155,12 @@ TX11Step ClosePreview() {
             [] { X11::KeyClosing(QStringLiteral("Escape"), [] { return !PreviewForm; }); },
             [] { return !PreviewForm; }};
 }
+
+QString DateKeys(const QString& Date) {
+    QStringList keys;
+    for (QChar c : Date)
+        keys << (c == u'.'   ? QStringLiteral("period")
+                 : c == u',' ? QStringLiteral("comma")
+                             : QString(c));
+    return keys.join(u' ');
+}

@@ -66,6 +66,9 @@ void ClickButtonOn(TWinControl* Bar, TControl* Button);
 void FocusByClick(TWinControl* C);
 // A screenshot of the X screen once it shows all that was asked of it.
 void Shot(const char* Name);
+// A date's keys as xdotool names them on the Ukrainian layout: "01.12.2026" becomes
+// "0 1 period 1 2 period 2 0 2 6" ("." is the key right of "ю" there), "," "comma".
+QString DateKeys(const QString& Date);
 
 // A report variable's value as text.
 QString ReportVariable(const char* Name);

@@ -20,14 +20,6 @@ namespace {
 
 class CardTabsX11 : public X11Test {};
 
-// A date's keys as xdotool names them on the Ukrainian layout ("." is the key "period" gives).
-QString keysOf(const QString& Date) {
-    QStringList keys;
-    for (QChar c : Date)
-        keys << (c == u'.' ? QStringLiteral("period") : QString(c));
-    return keys.join(u' ');
-}
-
 // What another client reads from the database.
 QString Read(const QString& Sql) {
     return ReadElsewhere(FullNameSvr, Sql);
@@ -93,7 +85,7 @@ TEST_F(CardTabsX11, AChildTypedWithDotsSurvivesATabChangeAndIsStored) {
               [] {
                   X11::Type(QStringLiteral("Соломія"));
                   X11::Key(QStringLiteral("Tab"));
-                  X11::Key(keysOf(QStringLiteral("05.03.2015")));
+                  X11::Key(DateKeys(QStringLiteral("05.03.2015")));
               },
               [] {
                   return FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Соломія") &&
@@ -148,7 +140,7 @@ TEST_F(CardTabsX11, DatesTypedOnTwoTabsAreStoredWhenTheCardIsClosed) {
     auto typeDate = [](const char* Field, const char* Date) {
         FocusByClick(control(Field));
         X11::Key(QStringLiteral("Home shift+End"));
-        X11::Key(keysOf(QString::fromLatin1(Date)));
+        X11::Key(DateKeys(QString::fromLatin1(Date)));
     };
     std::vector<TX11Step> steps = Join(
         {OpenCards(),
@@ -240,7 +232,7 @@ TEST_F(CardTabsX11, AnAppointmentsDateHalfTypedSurvivesATabChange) {
                   return (g->Focused() || g->GetEditorMode()) && g->GetSelectedIndex() == 0;
               }},
              {"a date typed with dots, not confirmed",
-              [] { X11::Key(keysOf(QStringLiteral("05.03.2020"))); },
+              [] { X11::Key(DateKeys(QStringLiteral("05.03.2020"))); },
               [] { return CardForm->DBGridEh3->GetEditorMode(); }},
              {"screenshot of the typed cell", [] { Shot("tabs-nazn-typed"); }, [] { return true; }},
              {"a click on «Освіта»", [] { clickTab(4); },
@@ -348,7 +340,7 @@ TEST_F(CardTabsX11, TwoChangesPendingAskOnceAndNoStoresNeither) {
                   ClickToolButton(5);
                   X11::WaitFor([] { return DM->IBnazn->GetState() == dsInsert; });
                   CardForm->DBGridEh3->SetSelectedIndex(0);
-                  X11::Key(keysOf(QStringLiteral("12.03.2024")));
+                  X11::Key(DateKeys(QStringLiteral("12.03.2024")));
               },
               [] { return CardForm->DBGridEh3->GetEditorMode(); }},
              {"screenshot of the two changes", [] { Shot("unit-two-pending"); },

@@ -3,7 +3,8 @@
 // the number's drop-down list (dropped by a click), the sheet's number and the illness typed in
 // Cyrillic, the first day typed, the last day picked in the date edit's calendar, the month taken
 // from the calendar by the keyboard, the days and the sum typed, the sheet saved by the tool bar
-// and the month's report printed to the preview.
+// and the month's report printed to the preview. The window closed by the exit menu and opened
+// again, and again after the cards, then a sheet begun, saved, scrolled and deleted in it.
 #include "DMUnit.h"
 #include "Dates.h"
 #include "HealthUnit.h"
@@ -184,6 +185,107 @@ TEST_F(SickLeaveX11, ASheetIsEnteredByTheKeyboardAndTheCalendarsSavedAndReported
     EXPECT_NEAR(q.FieldByName(QStringLiteral("HEL_SUM"))->GetAsFloat(), 1250.40, 0.001);
     q.Next();
     EXPECT_TRUE(q.GetEof());
+    q.Close();
+    if (HealthForm) HealthForm->Close();
+}
+
+// The way the program used to die: the sheets closed ("Вихід" → "Закрити вікно") and opened
+// again, then "+"; and again after the cards had taken the window's place. Each time the new
+// sheet starts in its first field, the footer counts what is saved and deleted.
+TEST_F(SickLeaveX11, TheWindowOpenedAgainTakesNewSheetsAfterItsCloseAndAfterTheCards) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TIBQuery* hel = DM->IBhel;
+    const QString number = QStringLiteral("ВЛ-0417");
+    // alt+О, down three times and return: the sheets, with + on for them
+    const TX11Step personnel{"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+                             [] { return MenuShown(); }};
+    const TX11Step sheets{"down three times and return open the sheets",
+                          [] { MenuKeys("Down Down Down Return"); },
+                          [] {
+                              return HealthForm && HealthForm->GetHandle()->isVisible() &&
+                                     DM->IBhel->GetActive() && InsertReadyIn(HealthForm);
+                          }};
+    auto footer = [] {
+        TDBGridEh* g = HealthForm->DBGridEh1;
+        return g->GetFooterValue(0, g->GetColumns()->GetItems(1));
+    };
+    auto plus = [hel] {
+        return TX11Step{"a click on + begins a sheet, the keyboard in its number's combo",
+                        [] { ClickToolButton(5); },
+                        [hel] {
+                            return hel->GetState() == dsInsert &&
+                                   HealthForm->RxDBLookupCombo1->Focused() &&
+                                   HealthForm->RxDBLookupCombo1->GetHandle()->hasFocus();
+                        }};
+    };
+    std::vector<TX11Step> steps = {
+        personnel,
+        sheets,
+        {"alt+В drops the exit menu", [] { MenuKeys("alt+Cyrillic_ve"); },
+         [] { return MenuWith(QStringLiteral("Закрити вікно")); }},
+        {"its first item closes the sheets", [] { MenuKeys("Down Return"); },
+         [] { return !HealthForm && !DM->IBhel->GetActive(); }},
+        personnel,
+        sheets,
+        plus(),
+        {"down and return in the number take an employee",
+         [] {
+             MenuKeys("alt+Down");
+             X11::WaitFor([] { return ListShown(HealthForm->RxDBLookupCombo1); });
+             MenuKeys("Down Return");
+         },
+         [hel] {
+             return !HealthForm->RxDBLookupCombo1->GetListVisible() &&
+                    !FieldText(hel, "HEL_TAB").isEmpty() && !FieldText(hel, "HEL_F").isEmpty();
+         }},
+        {"the sheet's number typed in Cyrillic",
+         [&] {
+             FocusByClick(HealthForm->FieldControl(QStringLiteral("HEL_NUM")));
+             X11::Type(number);
+             X11::Key(QStringLiteral("Tab"));
+         },
+         [&] { return FieldText(hel, "HEL_NUM") == number; }},
+        {"the tool bar's save stores it, the footer counts it", [] { ClickToolButton(9); },
+         [hel, footer] {
+             return hel->GetState() == dsBrowse && !hel->UpdatesPending() &&
+                    footer() == QStringLiteral("1");
+         }},
+        {"screenshot of the sheet saved in the window opened again",
+         [] { Shot("sick-again-saved"); }, [] { return true; }},
+        personnel,
+        {"down and return open the cards in the sheets' place", [] { MenuKeys("Down Return"); },
+         [] { return CardShown() && !HealthForm && !DM->IBhel->GetActive(); }},
+        personnel,
+        sheets,
+        plus(),
+        {"the tool bar's ✗ drops the new sheet", [] { ClickToolButton(10); },
+         [hel, footer] { return hel->GetState() == dsBrowse && footer() == QStringLiteral("1"); }},
+        {"the wheel over the list scrolls it",
+         [] {
+             TDBGridEh* g = HealthForm->DBGridEh1;
+             X11::Wheel(g->GetHandle(), QPoint(g->GetWidth() / 2, 40), 2);
+             X11::Wheel(g->GetHandle(), QPoint(g->GetWidth() / 2, 40), -2);
+         },
+         [hel] { return hel->GetState() == dsBrowse && FieldText(hel, "HEL_NUM").size() > 0; }},
+        {"the tool bar's − asks before deleting", [] { ClickToolButton(6); },
+         [] { return MessageBoxShown(QStringLiteral("Ви дійсно бажаєте видалити запис?")); }},
+        {"screenshot of the question", [] { Shot("sick-again-delete"); }, [] { return true; }},
+        {"Так deletes it, the footer counts none",
+         [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+         [hel, footer] { return hel->IsEmpty() && footer() == QStringLiteral("0"); }},
+        {"alt+В drops the exit menu again", [] { MenuKeys("alt+Cyrillic_ve"); },
+         [] { return MenuWith(QStringLiteral("Закрити вікно")); }},
+        {"its first item closes the sheets again", [] { MenuKeys("Down Return"); },
+         [] { return !HealthForm && !DM->IBhel->GetActive(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+
+    TIBQuery q(nullptr);
+    q.SetDatabase(DM->Database);
+    q.GetSQL()->SetText(QStringLiteral("select count(*) from HEALTH"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->GetAsInteger(), 0);
     q.Close();
     if (HealthForm) HealthForm->Close();
 }

@@ -29,17 +29,6 @@ void selectDate(TWinControl* E) {
     X11::Key(QStringLiteral("Home shift+End"));
 }
 
-// A date's keys as xdotool names them on the Ukrainian layout: "01.12.2026" becomes
-// "0 1 period 1 2 period 2 0 2 6" (the key that gives "." there).
-QString keysOf(const QString& Date) {
-    QStringList keys;
-    for (QChar c : Date)
-        keys << (c == u'.'   ? QStringLiteral("period")
-                 : c == u',' ? QStringLiteral("comma")
-                             : QString(c));
-    return keys.join(u' ');
-}
-
 class TypedDatesX11 : public X11Test {};
 
 TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedShort) {
@@ -62,7 +51,7 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
          },
          [&] { return born && born->Focused() && born->GetSelLength() == 10; }},
         {"05.03.1986 typed with the dot key",
-         [] { X11::Key(keysOf(QStringLiteral("05.03.1986"))); },
+         [] { X11::Key(DateKeys(QStringLiteral("05.03.1986"))); },
          [&] {
              return born->GetText() == QStringLiteral("05.03.1986") &&
                     DM->IBQuery->GetState() == dsEdit;
@@ -81,7 +70,9 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
          },
          [&] { return born->GetText() == QStringLiteral("05.03.226 "); }},
         {"tab is refused at once, with the message", [] { MenuKeys("Tab"); },
-         [] { return MessageBoxShown(QStringLiteral("«05.03.226» — не дата.")); }},
+         [] {
+             return MessageBoxShown(QStringLiteral("Поле «Дата народж.»: «05.03.226» — не дата."));
+         }},
         {"screenshot of the message", [] { Shot("dates-card-refused"); }, [] { return true; }},
         {"return closes the message: the keyboard stays in the birth date",
          [] {
@@ -128,7 +119,7 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
         {"\"станом на\" typed short with commas, then tab",
          [] {
              selectDate(CardForm->DateEd);
-             X11::Key(keysOf(QStringLiteral("1,3,24")) + QStringLiteral(" Tab"));
+             X11::Key(DateKeys(QStringLiteral("1,3,24")) + QStringLiteral(" Tab"));
          },
          [] {
              return CardForm->DateEd->GetText() == QStringLiteral("01.03.2024") &&
@@ -145,8 +136,8 @@ TEST_F(TypedDatesX11, TheCardTakesABirthDateWithDotsAndKeepsItWhenAYearIsTypedSh
 
 // A user clicks into a date and types: entering by the click selects the date, so the typing
 // replaces it (it landed where the click put the caret: "05.03.1986" over 02.08.1975 gave
-// "02.08.0503"); a click past the blanks of an empty date puts the caret where typing goes
-// on, not at the end where nothing can be typed.
+// "02.08.0503"); a click into the date that has the keyboard, past the blanks of an empty one
+// too, selects it as the first click does, and typing lands from its start.
 TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
@@ -163,7 +154,7 @@ TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
          },
          [&] { return born && ended && born->Focused() && born->GetSelLength() == 10; }},
         {"the date typed with its dots replaces it",
-         [] { X11::Key(keysOf(QStringLiteral("05.03.1986"))); },
+         [] { X11::Key(DateKeys(QStringLiteral("05.03.1986"))); },
          [&] { return born->GetText() == QStringLiteral("05.03.1986"); }},
         {"the tool bar's ✗ drops it", [] { ClickToolButton(10); },
          [] { return DM->IBQuery->GetState() == dsBrowse; }},
@@ -173,7 +164,7 @@ TEST_F(TypedDatesX11, TypingAfterAClickIntoADateLandsAsItShows) {
              X11ClickAt(ended, ended->GetWidth() - 30, ended->GetHeight() / 2);
          },
          [&] {
-             return ended->Focused() && ended->GetSelLength() == 0 && ended->GetSelStart() == 0 &&
+             return ended->Focused() && ended->GetSelLength() == 10 &&
                     ended->GetText() == QStringLiteral("  .  .    ");
          }},
         {"the digits typed land from its start", [] { X11::Type(QStringLiteral("0102")); },
@@ -197,9 +188,9 @@ TEST_F(TypedDatesX11, APeriodAndADateTypedWithDotsReachTheReports) {
         {"both ends typed with the dot key",
          [] {
              selectDate(PeriodForm->DateEdit1);
-             X11::Key(keysOf(QStringLiteral("01.12.2025")));
+             X11::Key(DateKeys(QStringLiteral("01.12.2025")));
              selectDate(PeriodForm->DateEdit2);
-             X11::Key(keysOf(QStringLiteral("01.12.2026")));
+             X11::Key(DateKeys(QStringLiteral("01.12.2026")));
          },
          [] {
              return PeriodForm->DateEdit1->GetText() == QStringLiteral("01.12.2025") &&

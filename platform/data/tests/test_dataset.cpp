@@ -655,6 +655,52 @@ TEST(DataSetLocate, Keys) {
     }
 }
 
+// Text keys are matched against the texts as the fields read them: a fixed-width text
+// without its padding, Windows-1251 letters beyond ASCII, a null apart from any text, a key
+// with a character no stored text can hold.
+TEST(DataSetLocate, TextKeysMatchTheTextsAsTheFieldsReadThem) {
+    TMemDataSet ds(nullptr);
+    ds.GetFieldDefs()->Add("CODE", ftFixedChar, 6);
+    ds.GetFieldDefs()->Add("NOTE", ftString, 20);
+    ds.Open();
+    ds.AppendRecord({"AB    ", "Злива"});
+    ds.AppendRecord({"ABC", Null()});
+    ds.AppendRecord({"A", "злива"});
+    ds.AppendRecord({"€5", "Злива ранку"});
+    struct Case {
+        const char* Fields;
+        Variant Keys;
+        TLocateOptions Options;
+        int Found; // record number, 0: none
+    };
+    const Case cases[] = {
+        {"CODE", "AB", {}, 1},
+        {"CODE", "AB  ", {}, 0},
+        {"CODE", "AB", {loPartialKey}, 1},
+        {"CODE", "ABC", {}, 2},
+        {"CODE", "€5", {}, 4},
+        {"CODE", "€", {loPartialKey}, 4},
+        {"NOTE", "Злива", {}, 1},
+        {"NOTE", "злива", {}, 3},
+        {"NOTE", "Злива ранку", {}, 4},
+        {"NOTE", "Злива ранку!", {loPartialKey}, 0},
+        {"NOTE", "Злива р", {loPartialKey}, 4},
+        {"NOTE", QStringLiteral("Злива\u4E2D"), {}, 0},
+        {"NOTE", Null(), {}, 2},
+        {"NOTE", "ЗЛИВА Р", {loCaseInsensitive, loPartialKey}, 4},
+        {"CODE;NOTE", VarArrayOf({"A", "злива"}), {}, 3},
+        {"CODE;NOTE", VarArrayOf({"AB", "злива"}), {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 = %2")
+                         .arg(c.Fields, VarToStr(c.Keys.IsArray() ? c.Keys[0] : c.Keys))
+                         .toStdString());
+        ds.Last();
+        EXPECT_EQ(ds.Locate(c.Fields, c.Keys, c.Options), c.Found != 0);
+        EXPECT_EQ(ds.RecNo(), c.Found ? c.Found : 4);
+    }
+}
+
 TEST(DataSetLocate, FiresScrollEventsOnlyWhenFound) {
     auto ds = MakePeople();
     TDataEventRecorder rec;

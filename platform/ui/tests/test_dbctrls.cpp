@@ -218,8 +218,9 @@ TEST_F(DBCtrlsTest, ThePasteAndCutOfTheKeysAndOfTheMenuBeginTheEditAsTypingDoes)
 }
 
 TEST_F(DBCtrlsTest, ARefusedKeyLeavesABrowsingDatasetAlone) {
+    // (a comma goes into a number's text, to be refused whole when the field is left)
     age->SetFocus();
-    TypeText(age, QStringLiteral("a,"));
+    TypeText(age, QStringLiteral("a"));
     EXPECT_EQ(ds->GetState(), dsBrowse);
     EXPECT_EQ(age->GetText(), QStringLiteral("40"));
     // a read-only link does not edit at all

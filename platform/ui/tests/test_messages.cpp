@@ -90,6 +90,18 @@ TEST_F(MessagesTest, QtMouseAndKeyEventsArriveAsMessagesInOrder) {
     EXPECT_TRUE(form->Second->Log.Only(kInput).empty());
 }
 
+// A character whose handling takes the control's window away (as Return on a command that
+// closes the window): the rest of the key's delivery touches nothing of the window that went.
+TEST_F(MessagesTest, AKeyWhoseCharacterTakesTheWindowAwayEndsThere) {
+    TProbe* p = form->First;
+    p->OnKeyPress = [p](TObject*, QChar&) { p->DestroyHandle(); };
+    QKeyEvent down(QEvent::KeyPress, 0x0424, {}, QStringLiteral("ф"));
+    QCoreApplication::sendEvent(p->GetHandle(), &down);
+    EXPECT_FALSE(p->HandleAllocated());
+    EXPECT_EQ(p->Log.Count(WM_CHAR), 1);
+    p->OnKeyPress = nullptr;
+}
+
 TEST_F(MessagesTest, WindowlessControlGetsTheMouseOfItsArea) {
     int clicks = 0;
     TPoint at;
