@@ -936,7 +936,7 @@ void TDM::IBgroupAfterInsert(TDataSet*) {
         if (!ok || code > INT_MAX || code < INT_MIN) {
             messageBox(QStringLiteral("Код нової групи виходить за межі допустимих значень."),
                        QString::fromUtf16(SErrorCaption));
-            IBgroup->Cancel();
+            // (the row being made is given up by the dataset itself)
             Abort();
         }
         const Variant taken =

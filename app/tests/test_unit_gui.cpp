@@ -1064,4 +1064,121 @@ TEST_F(UnitTest, ANewSubdivisionCodeTakesItsPendingGroupAlong) {
     }
 }
 
+// ---- a row appended by Down and left untouched ------------------------------------------------
+
+// Down on the last row of a grid that is edited in place begins a new row; moving off it, a
+// click elsewhere or closing the window, with nothing typed into it, gives it up without a word:
+// what a rule fills into a new row (a group's code, what an appointment carries over, a child's
+// employee) counts as no typing. A row typed into is kept.
+TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
+    enum TWindow { wSubdivisions, wCard };
+    struct TGrid {
+        const char* Name;
+        TWindow Window;
+        std::function<TDBGridEh*()> Grid;
+        TDataSet* Data;
+        const char* Table;
+        std::function<TDBGridEh*()> Master; // a list whose other row a click moves to
+    };
+    const auto podr = [] { return PodrForm->DBGridEh1; };
+    const auto card = [] { return CardForm->DBGridEh1; };
+    const TGrid grids[] = {
+        {"groups", wSubdivisions, [] { return PodrForm->DBGridEh2; }, DM->IBgroup, "PGROUP", podr},
+        {"subdivisions", wSubdivisions, podr, DM->IBpodr, "PODR", podr},
+        {"appointments", wCard, [] { return CardForm->DBGridEh3; }, DM->IBnazn, "NAZN", card},
+        {"children", wCard, [] { return CardForm->DBGridEh2; }, DM->IBkids, "KIDS", card},
+    };
+    enum TLeave { lUp, lClickMaster, lClose };
+    const TLeave leaves[] = {lUp, lClickMaster, lClose};
+    for (const TGrid& g : grids) {
+        for (const TLeave leave : leaves) {
+            SCOPED_TRACE(std::string(g.Name) + " / " +
+                         (leave == lUp            ? "Up"
+                          : leave == lClickMaster ? "a click on another master row"
+                                                  : "closing"));
+            const QString count = QStringLiteral("select count(*) from ") + g.Table;
+            const QString before = Db(count);
+            TForm* window = nullptr;
+            if (g.Window == wSubdivisions) {
+                MainForm->N24->Click();
+                QApplication::processEvents();
+                ASSERT_NE(PodrForm, nullptr);
+                window = PodrForm;
+                // a subdivision with groups, below the first row
+                DM->IBpodr->First();
+                DM->IBpodr->Next();
+                while (!DM->IBpodr->GetEof() && DM->IBgroup->IsEmpty())
+                    DM->IBpodr->Next();
+                ASSERT_FALSE(DM->IBgroup->IsEmpty());
+            } else {
+                TCardForm* f = OpenCard();
+                ASSERT_NE(f, nullptr);
+                window = f;
+                f->BuildAllTabs();
+                f->RadioButton3->SetChecked(true);
+                const auto who =
+                    std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+                        return !e.Appointments.empty() && !e.Children.empty();
+                    });
+                ASSERT_NE(who, people.end());
+                ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who->Tab, {}));
+                f->PageControl1->SetActivePageIndex(g.Data == DM->IBnazn ? 6 : 5);
+            }
+            QApplication::processEvents();
+            TDBGridEh* grid = g.Grid();
+            grid->SetFocus();
+            g.Data->Last();
+            QApplication::processEvents();
+            ui.Asked.clear();
+            PressInGrid(grid, Qt::Key_Down);
+            ASSERT_EQ(g.Data->GetState(), dsInsert);
+            if (g.Data == DM->IBgroup) {
+                // the rule gave the new group its code
+                EXPECT_FALSE(g.Data->FieldByName(QStringLiteral("KODG"))->IsNull());
+            }
+            switch (leave) {
+            case lUp:
+                PressInGrid(grid, Qt::Key_Up);
+                break;
+            case lClickMaster: {
+                TDBGridEh* m = g.Master();
+                ClickCell(m, 1, m->GetRow() == 1 ? 2 : 1);
+                break;
+            }
+            case lClose:
+                window->Close();
+                break;
+            }
+            QApplication::processEvents();
+            EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+            if (leave == lClose) {
+                EXPECT_EQ(g.Window == wSubdivisions ? static_cast<TForm*>(PodrForm)
+                                                    : static_cast<TForm*>(CardForm),
+                          nullptr);
+            } else {
+                EXPECT_NE(g.Data->GetState(), dsInsert);
+                EXPECT_FALSE(static_cast<TIBCustomDataSet*>(g.Data)->UpdatesPending());
+            }
+            EXPECT_EQ(Db(count), before);
+            CloseAll();
+        }
+    }
+    // a group typed into is kept: Up stores it
+    MainForm->N24->Click();
+    QApplication::processEvents();
+    ASSERT_NE(PodrForm, nullptr);
+    TDBGridEh* grid = PodrForm->DBGridEh2;
+    grid->SetFocus();
+    DM->IBgroup->Last();
+    PressInGrid(grid, Qt::Key_Down);
+    ASSERT_EQ(DM->IBgroup->GetState(), dsInsert);
+    PressInGrid(grid, Qt::Key_Tab);
+    TypeKeys(grid, QStringLiteral("Зміна Д"));
+    PressInGrid(grid, Qt::Key_Up);
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where NAIGR = 'Зміна Д'")),
+              QStringLiteral("1"));
+    CloseAll();
+    Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
+}
+
 } // namespace

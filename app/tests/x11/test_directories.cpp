@@ -2,6 +2,7 @@
 // personnel menu by the keyboard, a new position begun by Insert in the list and its Cyrillic
 // name (an apostrophe in it) typed into the panel, the window closed with the save question
 // answered, and the position found when the window is opened again.
+#include "AppTestSupport.h"
 #include "Clock.h"
 #include "DMUnit.h"
 #include "Dates.h"
@@ -18,6 +19,7 @@
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
+#include "varer.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -168,6 +170,75 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
     if (PodrForm) PodrForm->Close();
+}
+
+// Down on the last group of a subdivision begins a new group, its code filled in; Up, a click on
+// another subdivision or closing the window with nothing typed into it gives it up without a
+// word, and no group without a name is stored.
+TEST_F(DirectoriesX11, AGroupBegunByDownAndLeftUntouchedIsGivenUpSilently) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    const auto groups = [] {
+        return ReadElsewhere(FullNameSvr,
+                             QStringLiteral("select count(*) from PGROUP where KODP_1 = 7"))
+            .toInt();
+    };
+    const int before = groups();
+    ASSERT_EQ(before, 3);
+    // a click on a row of a grid, the middle of its second column
+    const auto clickRow = [](TDBGridEh* G, int Row) {
+        const TRect r = G->CellRect(1, Row);
+        X11ClickAt(G, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    const auto lastGroupDown = [&] {
+        return TX11Step{"a click on the last group, then Down: a new group, its code filled",
+                        [&] {
+                            if (!PodrForm) return;
+                            clickRow(PodrForm->DBGridEh2, before);
+                            MenuKeys("Down");
+                        },
+                        [] {
+                            return DM->IBgroup->GetState() == dsInsert &&
+                                   FieldText(DM->IBgroup, "KODG") == QStringLiteral("74");
+                        }};
+    };
+    const auto untouched = [&] {
+        return DM->IBgroup->GetState() == dsBrowse && !QApplication::activeModalWidget() &&
+               groups() == before;
+    };
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
+         [] { return shown(PodrForm, DM->IBgroup); }, true},
+        {"a click on the first workshop shows its groups",
+         [&] {
+             if (PodrForm) clickRow(PodrForm->DBGridEh1, 7);
+         },
+         [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }},
+        lastGroupDown(),
+        {"screenshot of the new group", [] { Shot("dir-group-appended"); }, [] { return true; }},
+        {"Up: the new group is gone, nothing asked, nothing stored", [] { MenuKeys("Up"); },
+         [&] { return untouched() && FieldText(DM->IBgroup, "KODG") == QStringLiteral("73"); }},
+        lastGroupDown(),
+        {"a click on the second workshop: the new group is gone",
+         [&] {
+             if (PodrForm) clickRow(PodrForm->DBGridEh1, 8);
+         },
+         [&] { return untouched() && FieldText(DM->IBpodr, "KODP") == QStringLiteral("8"); }},
+        {"a click back on the first workshop",
+         [&] {
+             if (PodrForm) clickRow(PodrForm->DBGridEh1, 7);
+         },
+         [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }},
+        lastGroupDown(),
+        {"closing the window: closed without a question, nothing stored",
+         [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
+         [&] { return !PodrForm && !QApplication::activeModalWidget() && groups() == before; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (PodrForm) PodrForm->Close();
+    EXPECT_EQ(groups(), before);
 }
 
 // A position's code, named by employees' cards, changed in the positions' panel by the keyboard
