@@ -1181,4 +1181,173 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
     Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
 }
 
+// ---- each window opened, closed and opened again ----------------------------------------------
+
+// Both windows in turn, each with two changes pending (the employee and a new latest appointment;
+// a subdivision and a new group): kept by "Скасувати", dropped by "Ні" as the window closes,
+// stored by "Так" as the other window is opened; each window opened again shows what the
+// database holds, nothing pending, its grids on their rows, and asks nothing.
+TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
+    const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+        return e.DismissalDate == 0 && e.HireDate <= EncodeDate(2024, 1, 1) &&
+               !e.Appointments.empty() && e.Group != 0;
+    });
+    ASSERT_NE(who, people.end());
+    const QString tab = who->Tab;
+    const QString where = QStringLiteral(" where TAB = ") + SqlStr(tab);
+    const QString place = QStringLiteral("с. Зелена Балка");
+    const QString placeBefore = Db(QStringLiteral("select BPLACE from KADR") + where);
+    const QString appointments =
+        QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(tab);
+    const int appointmentsBefore = Db(appointments).toInt();
+    const int subdivision = who->Subdivision;
+    const QString podrWhere = QStringLiteral(" where KODP = %1").arg(subdivision);
+    const QString nameBefore = Db(QStringLiteral("select NAIPODR from PODR") + podrWhere);
+    const QString groups = QStringLiteral("select count(*) from PGROUP where KODP_1 = %1");
+    const int groupsBefore = Db(groups.arg(subdivision)).toInt();
+    QString groupName;
+    for (const TGenGroup& g : TEmployeeGenerator::Directories().Groups)
+        if (g.Code == who->Group) groupName = g.Name;
+    ASSERT_FALSE(groupName.isEmpty());
+    const auto nothingPending = [] {
+        for (TDataSet* d : {static_cast<TDataSet*>(DM->IBQuery), static_cast<TDataSet*>(DM->IBnazn),
+                            static_cast<TDataSet*>(DM->IBkids), static_cast<TDataSet*>(DM->IBpodr),
+                            static_cast<TDataSet*>(DM->IBgroup)})
+            EXPECT_FALSE(Editing(d)) << d->GetName().toStdString();
+        EXPECT_TRUE(DM->PendingDataSets().empty());
+    };
+
+    // The officer's steps.
+    const auto openCard = [&] {
+        TCardForm* f = OpenCard();
+        EXPECT_NE(f, nullptr);
+        if (!f) return;
+        f->BuildAllTabs();
+        f->RadioButton3->SetChecked(true);
+        EXPECT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+        QApplication::processEvents();
+    };
+    const auto pendCard = [&] {
+        TCardForm* f = CardForm;
+        f->PageControl1->SetActivePageIndex(0);
+        auto* edit = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")));
+        edit->SetFocus();
+        DM->IBQuery->Edit();
+        edit->SetText(place);
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        DM->IBnazn->Append();
+        DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))
+            ->SetAsString(QStringLiteral("10.03.2024"));
+        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("12345"));
+    };
+    const auto openPodr = [&] {
+        MainForm->N24->Click();
+        QApplication::processEvents();
+        EXPECT_NE(PodrForm, nullptr);
+        if (!PodrForm) return;
+        EXPECT_TRUE(DM->IBpodr->Locate(QStringLiteral("KODP"), subdivision, {}));
+        QApplication::processEvents();
+    };
+    const auto pendPodr = [&] {
+        PodrForm->DBGridEh1->SetFocus();
+        DM->IBpodr->Edit();
+        DM->IBpodr->FieldByName(QStringLiteral("NAIPODR"))
+            ->SetAsString(QStringLiteral("Прес-служба"));
+        PodrForm->DBGridEh2->SetFocus();
+        DM->IBgroup->Append();
+        DM->IBgroup->FieldByName(QStringLiteral("NAIGR"))->SetAsString(QStringLiteral("Зміна Д"));
+    };
+    const auto close = [&](TForm* F, int Answer) {
+        ui.Asked.clear();
+        ui.Answer(Answer);
+        F->Close();
+        QApplication::processEvents();
+        EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
+    };
+    // What the card and the database show.
+    const auto cardShows = [&](bool Stored) {
+        SCOPED_TRACE(Stored ? "the card stored" : "the card as it was");
+        ASSERT_NE(CardForm, nullptr);
+        EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
+        EXPECT_EQ(
+            static_cast<TCustomEdit*>(CardForm->FieldControl(QStringLiteral("BPLACE")))->GetText(),
+            Stored ? place : placeBefore);
+        DM->IBnazn->FetchAll();
+        EXPECT_EQ(DM->IBnazn->RecordCount(), appointmentsBefore + (Stored ? 1 : 0));
+        EXPECT_EQ(CardForm->GroupCombo->GetText(), groupName);
+        EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
+                  Stored ? place : placeBefore);
+        EXPECT_EQ(Db(appointments).toInt(), appointmentsBefore + (Stored ? 1 : 0));
+        nothingPending();
+    };
+    const auto podrShows = [&](bool Stored) {
+        SCOPED_TRACE(Stored ? "the subdivisions stored" : "the subdivisions as they were");
+        ASSERT_NE(PodrForm, nullptr);
+        EXPECT_EQ(DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger(), subdivision);
+        EXPECT_EQ(Str(DM->IBpodr, "NAIPODR"), Stored ? QStringLiteral("Прес-служба") : nameBefore);
+        DM->IBgroup->FetchAll();
+        EXPECT_EQ(DM->IBgroup->RecordCount(), groupsBefore + (Stored ? 1 : 0));
+        EXPECT_EQ(Str(DM->IBgroup, "KODP_1").toInt(), subdivision);
+        EXPECT_EQ(Db(QStringLiteral("select NAIPODR from PODR") + podrWhere),
+                  Stored ? QStringLiteral("Прес-служба") : nameBefore);
+        EXPECT_EQ(Db(groups.arg(subdivision)).toInt(), groupsBefore + (Stored ? 1 : 0));
+        nothingPending();
+    };
+
+    // Each window in turn: kept, dropped, opened again; then stored by opening the other one.
+    struct TWindow {
+        const char* Name;
+        std::function<void()> Open, Pend;
+        std::function<TForm*()> Form;
+        std::function<bool()> BothPending;
+        std::function<void(bool)> Shows;
+    };
+    const TWindow windows[] = {
+        {"the card", openCard, pendCard, [] { return static_cast<TForm*>(CardForm); },
+         [] { return Editing(DM->IBQuery) && Editing(DM->IBnazn); }, cardShows},
+        {"the subdivisions", openPodr, pendPodr, [] { return static_cast<TForm*>(PodrForm); },
+         [] { return Editing(DM->IBpodr) && Editing(DM->IBgroup); }, podrShows},
+    };
+    for (int k = 0; k < 2; ++k) {
+        const TWindow& w = windows[k];
+        const TWindow& other = windows[1 - k];
+        SCOPED_TRACE(w.Name);
+        w.Open();
+        ASSERT_NE(w.Form(), nullptr);
+        w.Pend();
+        close(w.Form(), IDCANCEL);
+        ASSERT_NE(w.Form(), nullptr);
+        EXPECT_TRUE(w.BothPending());
+        close(w.Form(), IDNO);
+        EXPECT_EQ(w.Form(), nullptr);
+        ui.Asked.clear();
+        w.Open();
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        w.Shows(false);
+        w.Pend();
+        ui.Asked.clear();
+        ui.Answer(IDYES);
+        other.Open();
+        EXPECT_EQ(Questions(), 1);
+        EXPECT_EQ(w.Form(), nullptr);
+        // the card was stored in the first round, the subdivisions not yet
+        other.Shows(k == 1);
+    }
+
+    // both opened again: what "Так" stored, nothing pending, nothing asked
+    ui.Asked.clear();
+    CardForm->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(CardForm, nullptr);
+    openPodr();
+    podrShows(true);
+    PodrForm->Close();
+    QApplication::processEvents();
+    openCard();
+    cardShows(true);
+    EXPECT_EQ(Questions(), 0) << Texts().join(u'|').toStdString();
+    CloseAll();
+}
+
 } // namespace
