@@ -55,6 +55,13 @@ protected:
     // The value of a column as the server holds it now.
     QString stored(const char* Sql) { return ReadElsewhere(DbPath(), QString::fromUtf8(Sql)); }
 
+    // A grid of 600 by 200 in a window, Top pixels down.
+    static TDBGridEh* placeGrid(TForm* Window, int Top) {
+        auto* g = new TDBGridEh(Window);
+        g->SetParent(Window);
+        g->SetBounds(0, Top, 600, 200);
+        return g;
+    }
     static void edit(TIBQuery* Q, const char* Field, const QString& Value) {
         Q->Edit();
         Q->FieldByName(QString::fromLatin1(Field))->SetAsString(Value);
@@ -178,12 +185,8 @@ TEST_F(TwoUsersTest, TheRefreshAfterARefusedChangeStaysOnTheSameRowWithTheGridsS
         Exec(QStringLiteral("insert into PODR (KODP, NAIPODR) values (%1, 'Відділ %1')").arg(i));
     TForm window(nullptr);
     window.SetBounds(0, 0, 600, 400);
-    auto* employees = new TDBGridEh(&window);
-    employees->SetParent(&window);
-    employees->SetBounds(0, 0, 600, 200);
-    auto* subdivisions = new TDBGridEh(&window);
-    subdivisions->SetParent(&window);
-    subdivisions->SetBounds(0, 200, 600, 200);
+    TDBGridEh* employees = placeGrid(&window, 0);
+    TDBGridEh* subdivisions = placeGrid(&window, 200);
     DM = other.get();
     for (TIBQuery* q : {other->IBQuery, other->IBpodr})
         q->Close();
@@ -243,12 +246,8 @@ TEST_F(TwoUsersTest, ANewNumberTakesThePendingAppointmentAndChildAlongOrIsRefuse
     Exec("insert into PROF (CODPROF, NAMPROF) values ('0001', 'Бухгалтер')");
     TForm window(nullptr);
     window.SetBounds(0, 0, 600, 400);
-    auto* appointmentsGrid = new TDBGridEh(&window);
-    appointmentsGrid->SetParent(&window);
-    appointmentsGrid->SetBounds(0, 0, 600, 200);
-    auto* childrenGrid = new TDBGridEh(&window);
-    childrenGrid->SetParent(&window);
-    childrenGrid->SetBounds(0, 200, 600, 200);
+    TDBGridEh* appointmentsGrid = placeGrid(&window, 0);
+    TDBGridEh* childrenGrid = placeGrid(&window, 200);
     DM = other.get();
     other->IBkids->Open();
     appointmentsGrid->SetDataSource(other->DSnazn);
