@@ -9,6 +9,7 @@
 #include "CardUnit.h"
 #include "Clipbrd.h"
 #include "DMUnit.h"
+#include "DepartUnit.h"
 #include "FillDb.h"
 #include "GridInput.h"
 #include "MainUnit.h"
@@ -1071,7 +1072,7 @@ TEST_F(UnitTest, ANewSubdivisionCodeTakesItsPendingGroupAlong) {
 // what a rule fills into a new row (a group's code, what an appointment carries over, a child's
 // employee) counts as no typing. A row typed into is kept.
 TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
-    enum TWindow { wSubdivisions, wCard };
+    enum TWindow { wSubdivisions, wProductions, wCard };
     struct TGrid {
         const char* Name;
         TWindow Window;
@@ -1085,6 +1086,8 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
     const TGrid grids[] = {
         {"groups", wSubdivisions, [] { return PodrForm->DBGridEh2; }, DM->IBgroup, "PGROUP", podr},
         {"subdivisions", wSubdivisions, podr, DM->IBpodr, "PODR", podr},
+        {"productions", wProductions, [] { return DepartForm->DBGridEh1; }, DM->IBdepart, "DEPART",
+         [] { return DepartForm->DBGridEh1; }},
         {"appointments", wCard, [] { return CardForm->DBGridEh3; }, DM->IBnazn, "NAZN", card},
         {"children", wCard, [] { return CardForm->DBGridEh2; }, DM->IBkids, "KIDS", card},
     };
@@ -1110,6 +1113,11 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
                 while (!DM->IBpodr->GetEof() && DM->IBgroup->IsEmpty())
                     DM->IBpodr->Next();
                 ASSERT_FALSE(DM->IBgroup->IsEmpty());
+            } else if (g.Window == wProductions) {
+                MainForm->N46->Click();
+                QApplication::processEvents();
+                ASSERT_NE(DepartForm, nullptr);
+                window = DepartForm;
             } else {
                 TCardForm* f = OpenCard();
                 ASSERT_NE(f, nullptr);
@@ -1152,8 +1160,9 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
             QApplication::processEvents();
             EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
             if (leave == lClose) {
-                EXPECT_EQ(g.Window == wSubdivisions ? static_cast<TForm*>(PodrForm)
-                                                    : static_cast<TForm*>(CardForm),
+                EXPECT_EQ(g.Window == wSubdivisions  ? static_cast<TForm*>(PodrForm)
+                          : g.Window == wProductions ? static_cast<TForm*>(DepartForm)
+                                                     : static_cast<TForm*>(CardForm),
                           nullptr);
             } else {
                 EXPECT_NE(g.Data->GetState(), dsInsert);
