@@ -1,11 +1,13 @@
 // Objects with named properties, the view classes and their template stream bodies, pages.
 #include "FR_Class.h"
 
+#include "CodePages.h"
 #include "Dates.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -469,7 +471,139 @@ void TfrMemoView::SaveToStream(TStream* Stream) {
     w.Flush();
 }
 
+bool TfrMemoView::imageHolds() const {
+    const TfrTextImage* i = image.get();
+    return i && i->CodePage == DefaultCodePage() && i->Typ == Typ && frSameText(i->Name, Name) &&
+           frSameText(i->Tag, Tag) && frSameText(i->FontName, Font.Name) &&
+           i->Restrictions == Restrictions && i->GapX == GapX && i->GapY == GapY &&
+           i->BandAlign == BandAlign && i->FontSize == Font.Size && i->FontStyle == Font.Style &&
+           i->FontColor == Font.Color && i->FontCharset == Font.Charset &&
+           i->Alignment == Alignment && i->LineSpacing == LineSpacing &&
+           i->CharSpacing == CharSpacing;
+}
+
+bool TfrMemoView::makeImage() {
+    image.reset();
+    auto i = std::make_shared<TfrTextImage>();
+    TMemoryStream type, head, tail;
+    try {
+        TfrRecordWriter t(&type);
+        t.Byte(Typ);
+        if (Typ == gtAddIn) t.String(ClassName());
+        t.Flush();
+        TfrRecordWriter h(&head);
+        h.String(Name).Byte(2).Byte(StreamMinor());
+        h.Flush();
+        TfrRecordWriter w(&tail);
+        w.Word(uint16_t(Restrictions))
+            .String(Tag)
+            .Integer(GapX)
+            .Integer(GapY)
+            .Byte(uint8_t(BandAlign))
+            .String(Font.Name)
+            .Integer(Font.Size)
+            .Word(frStyleToStream(Font.Style))
+            .Integer(Font.Color)
+            .Integer(Alignment)
+            .Word(uint16_t(Font.Charset & 0xFF))
+            .Integer(LineSpacing)
+            .Integer(CharSpacing);
+        w.Flush();
+    } catch (const EfrTextTooLong&) {
+        return false;
+    }
+    i->TypeBytes = int(type.GetSize());
+    i->Head = type.GetBytes() + head.GetBytes();
+    i->Tail = tail.GetBytes();
+    i->Fixed = i->Head.size() + 34 + 3 + i->Tail.size();
+    i->CodePage = DefaultCodePage();
+    i->Typ = Typ;
+    i->Name = Name;
+    i->Tag = Tag;
+    i->FontName = Font.Name;
+    i->Restrictions = Restrictions;
+    i->GapX = GapX;
+    i->GapY = GapY;
+    i->BandAlign = BandAlign;
+    i->FontSize = Font.Size;
+    i->FontStyle = Font.Style;
+    i->FontColor = Font.Color;
+    i->FontCharset = Font.Charset;
+    i->Alignment = Alignment;
+    i->LineSpacing = LineSpacing;
+    i->CharSpacing = CharSpacing;
+    image = std::move(i);
+    return true;
+}
+
+int32_t TfrMemoView::frameWidthStream() {
+    if (!(imageFrameWidth == FrameWidth)) {
+        imageFrameWidth = FrameWidth;
+        imageFrameWidthStream = frFrameWidthToStream(FrameWidth);
+    }
+    return imageFrameWidthStream;
+}
+
+namespace {
+
+// The buffer a printed text's record is made in, kept from one record to the next.
+QByteArray& recordBuffer() {
+    static QByteArray buffer;
+    return buffer;
+}
+
+} // namespace
+
+void TfrMemoView::recordFields(char* Out) {
+    qToLittleEndian<int32_t>(Left, Out);
+    qToLittleEndian<int32_t>(Top, Out + 4);
+    qToLittleEndian<int32_t>(Width, Out + 8);
+    qToLittleEndian<int32_t>(Height, Out + 12);
+    qToLittleEndian<uint16_t>(uint16_t(Flags), Out + 16);
+    qToLittleEndian<uint16_t>(uint16_t(FrameTyp), Out + 18);
+    qToLittleEndian<int32_t>(frameWidthStream(), Out + 20);
+    qToLittleEndian<int32_t>(FrameColor, Out + 24);
+    qToLittleEndian<uint16_t>(uint16_t(FrameStyle), Out + 28);
+    qToLittleEndian<int32_t>(FillColor, Out + 30);
+}
+
+void TfrMemoView::writePrinted(TStream* Stream) {
+    // A copy of one line at most: its record kept small in a prepared page, or made in one
+    // buffer from the image and written with one write. (A class of its own may write more than
+    // a memo does: it writes its record itself.)
+    const int lines = Memo1.TStringList::GetCount();
+    if (!frGlobals().CompileTexts || lines > 1 || (lines == 1 && Memo1.At(0).size() > 0xFFFF) ||
+        !frIsExactly<TfrMemoView>(*this) || !(imageHolds() || makeImage())) {
+        WritePrepared(Stream);
+        return;
+    }
+    const QString* line = lines == 1 ? &Memo1.At(0) : nullptr;
+    char fields[34];
+    recordFields(fields);
+    if (frIsExactly<TfrPageStream>(*Stream) &&
+        static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, line))
+        return;
+    const TfrTextImage& i = *image;
+    const qsizetype size = i.Fixed + (line ? 2 + line->size() : 0);
+    QByteArray& buffer = recordBuffer();
+    if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
+    char* start = buffer.data();
+    char* d = TfrPageStream::WriteText(start, i, fields, line);
+    Stream->Write(start, d - start);
+}
+
 bool TfrMemoView::writeRecord(TfrRecordWriter& w) {
+    // A printed copy: the bytes that stay the same from one print to the next come from the
+    // image, the geometry, frame and text are written as they are now.
+    if (StreamMode == 1 && frGlobals().CompileTexts && (imageHolds() || makeImage())) {
+        const QByteArray& h = image->Head;
+        const qsizetype head = h.size() - image->TypeBytes;
+        char* d = w.Room(head + 34);
+        std::memcpy(d, h.constData() + image->TypeBytes, size_t(head));
+        recordFields(d + head);
+        w.Memo(Memo1).Bytes(image->Tail);
+        return true;
+    }
     writeView(w);
     w.String(Font.Name, encodedFontName)
         .Integer(Font.Size)
@@ -770,11 +904,6 @@ void TfrPage::ChangePaper(int ASize, int AWidth, int AHeight, TPrinterOrientatio
     pgHeight = printer->PaperHeight;
     pgOr = printer->Orientation;
     pgBin = (ABin & 0xFFFF) == 0xFFFF ? frDefaultBin : printer->Bin;
-}
-
-int TfrPage::LeftLimit() const {
-    if (!UseMargins) return 0;
-    return frClampCoord(pgMargins[0] != 0 ? pgMargins[0] : PrintableArea.OffsetX);
 }
 
 int TfrPage::RightLimit() const {

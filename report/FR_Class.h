@@ -24,6 +24,7 @@
 #include <functional>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class TfrBand;
@@ -297,6 +298,87 @@ struct TfrHighlightAttr {
     bool operator==(const TfrHighlightAttr&) const = default;
 };
 
+// The bytes of a text view's prepared record that stay the same from one print to the next,
+// with the fields they were made from: before the geometry, the type (and class of an add-in),
+// name and version; after the text, the tag, gaps, band alignment, font, alignment and spacing.
+struct TfrTextImage {
+    QByteArray Head, Tail;
+    int TypeBytes = 0;   // the type byte and class name at the start of Head
+    qsizetype Fixed = 0; // the bytes of a record but its text's: Head, geometry, text words, Tail
+    int CodePage = -1;
+    uint8_t Typ = 0;
+    QString Name, Tag, FontName;
+    int Restrictions = 0, GapX = 0, GapY = 0, BandAlign = 0, FontSize = 0, FontStyle = 0,
+        FontCharset = 0, Alignment = 0, LineSpacing = 0, CharSpacing = 0;
+    int32_t FontColor = 0;
+};
+
+// The stream of a prepared page: its bytes, and after them the text views printed since the
+// bytes were last wanted, each kept as a small record (the bytes it shares with the other
+// copies of its view, and its own geometry, frame and text) until then. Whatever reads, writes,
+// moves in or measures the stream writes the records out first, so that every user sees the
+// bytes the views would have written themselves; Expanded gives those bytes and keeps the
+// records small.
+class TfrPageStream final : public TMemoryStream {
+    KADRION_CLASS(TfrPageStream)
+    TfrPageStream() = default;
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t GetSize() override;
+    void SetSize(int64_t NewSize) override;
+    void* GetMemory();
+    QByteArray GetBytes() const;
+    void SetBytes(const QByteArray& Bytes);
+    void Clear();
+    void LoadFromStream(TStream* Stream);
+    void LoadFromFile(const QString& FileName);
+    void SaveToStream(TStream* Stream);
+    void SaveToFile(const QString& FileName);
+
+    // The page's bytes, its small records written out into a copy.
+    QByteArray Expanded() const;
+    // Where a view found its image among the page's last time (kept by the view).
+    struct ImageHint {
+        uint64_t Epoch = 0;
+        int Index = -1;
+    };
+    // Keeps a text record after the others when the stream is at the end of its bytes (nothing
+    // moved back in them: where a view's own write would put it): the record's image, its 34
+    // bytes of geometry and frame, and its line of text (none: null; of 65535 characters at
+    // most), whose bytes are made when the record is written out. False when the record cannot
+    // be kept here.
+    bool AddText(const std::shared_ptr<const TfrTextImage>& Image, ImageHint& Hint,
+                 const char* Fields, const QString* Line);
+    // Writes a text record as the view writes it itself (the image's head, the 34 bytes, the
+    // text: a count word, then the line as a length word, its bytes and a byte 0, or no line and
+    // a byte 0; the image's tail) into Out, which has room for Image.Fixed and a byte a
+    // character of the line; the end of what it wrote.
+    static char* WriteText(char* Out, const TfrTextImage& Image, const char* Fields,
+                           const QString* Line);
+    // Empties the stream, keeping its memory for the page that uses it next.
+    void Recycle();
+    // The stream's memory of a page like it, its bytes and records, spares growing step by step.
+    void ReserveLike(const TfrPageStream& Other);
+
+private:
+    void flush() const {
+        if (used > 0) const_cast<TfrPageStream*>(this)->writeTexts();
+    }
+    void writeTexts();
+    void dropTexts();
+    // Writes the records out into Out (room for expandedSize bytes); the bytes written.
+    qsizetype expandInto(char* Out) const;
+    // The records: per record a 2-byte image index, the 34 bytes, a 4-byte text length in
+    // characters (-1 for none) and the text's characters; with the most they take written out.
+    QByteArray records;
+    qsizetype used = 0;
+    qsizetype expandedSize = 0;
+    std::vector<std::shared_ptr<const TfrTextImage>> images;
+    // Changes whenever images does other than grow, never the same in two streams.
+    uint64_t epoch = 0;
+};
+
 class TfrMemoView : public TfrStretcheable {
     KADRION_CLASS(TfrMemoView)
     TfrMemoView();
@@ -361,16 +443,61 @@ private:
     QString highlightPostfix;
     QString highlightSource;
     TfrEncodedText encodedFontName;
-    // A template line split at its bracketed expressions: literal runs with an expression
-    // between each two of them (one run more than expressions), kept while the line is the
-    // same, so that a line is scanned and its expressions split once, not for every record.
-    struct ExpandedLine {
+    // The template text compiled for printing: each line split at its bracketed expressions
+    // once (literal runs with an expression between each two of them), the expressions keeping
+    // where their names were found; kept while the text is the same, so that a text is read
+    // once and only its values are worked out for every record.
+    struct CompiledLine {
         QString Source;
-        std::vector<QString> Literals;
+        std::vector<QString> Literals; // one more than Expressions
         std::vector<TfrTextExpression> Expressions;
+        bool SourceBreaks = false;  // the line as written holds a line break
+        bool LiteralBreaks = false; // one of its literal runs does
     };
-    std::vector<std::shared_ptr<const ExpandedLine>> expandedLines;
-    QString expandLine(int Index, const QString& Line, TfrReport* Report);
+    struct CompiledText {
+        std::vector<std::shared_ptr<const CompiledLine>> Lines;
+    };
+    std::shared_ptr<const CompiledText> compiled;
+    // When the compiled text is one line that is one bracketed expression alone: that
+    // expression, and the characters of the line it was compiled from (kept alive by it), to
+    // know the text unchanged without a look into the compiled form.
+    const TfrTextExpression* onlyExpression = nullptr;
+    const QChar* onlyLine = nullptr;
+    qsizetype onlyLineSize = 0;
+    // The compiled form of the template text as it is now (made again when it changed);
+    // currentCompiled gives it when it is that of the text as it is now, else null.
+    std::shared_ptr<const CompiledText> compiledText();
+    const CompiledText* currentCompiled() const;
+    // Memo1 from the compiled text; expandWrittenLine adds one template line read as it is
+    // written.
+    void expandCompiled(TfrReport* Report);
+    void expandWrittenLine(TfrReport* Report, QString Line);
+    // The bytes of the prepared record shared by the copies printed while the memo's fields stay
+    // the same; made on the first print and again when one of them changed. The frame width
+    // kept with its stream form, which takes a little working out.
+    std::shared_ptr<const TfrTextImage> image;
+    TfrPageStream::ImageHint imageOnPage;
+    float imageFrameWidth = 0;
+    int32_t imageFrameWidthStream = 0;
+    // Whether the image holds the view's fields as they are now; makeImage makes it anew, false
+    // when a text is too long for its record (the record is then written field by field).
+    bool imageHolds() const;
+    bool makeImage();
+    int32_t frameWidthStream();
+    // Writes the printed copy into a page (as WritePrepared does).
+    void writePrinted(TStream* Stream);
+    // Prints a memo whose text alone changes from one copy to the next (no script, no handler
+    // before printing, no blob field, highlight, bracketed tag, band alignment or suppression)
+    // the short way, with what the general way does in its order; false, with nothing done,
+    // for any other.
+    bool printShort(TStream* Stream);
+    // The part of printing that follows the expansion of a visible memo.
+    void printVisible(TStream* Stream);
+    // The short way for a memo whose text is a field's alone, printed into a prepared page;
+    // false, with nothing done, for any other.
+    bool printField(TfrReport* Report, TStream* Stream);
+    // The geometry and frame of the memo's prepared record, 34 bytes.
+    void recordFields(char* Out);
 };
 
 // Hyphenation of one word: the positions (counted in characters from the start of the word)
@@ -480,7 +607,10 @@ class TfrPage : public TfrObject {
                      int ABin);
     // The left and right edges of the usable area in page units: the margin when it is set,
     // else the printable area's edge; without UseMargins the whole page.
-    int LeftLimit() const;
+    int LeftLimit() const {
+        if (!UseMargins) return 0;
+        return frClampCoord(pgMargins[0] != 0 ? pgMargins[0] : PrintableArea.OffsetX);
+    }
     int RightLimit() const;
     void Clear();
     void Delete(int Index);
@@ -647,7 +777,7 @@ private:
     // cross dataset), or for a master footer after an empty one as many records as the widest
     // row had (made into Virtual).
     TfrDataset* CrossRecords(std::unique_ptr<TfrDataset>& Virtual);
-    void accumulate(const std::vector<TfrTotal*>& List);
+    void accumulate(TfrTotal* const* List, size_t Count);
 
 public:
     // A group header keeps the text as its condition; other bands take it as a data source.
@@ -744,9 +874,16 @@ struct TfrPageInfo {
     int pgMargins[4] = {0, 0, 0, 0}; // left, top, right, bottom
     TfrPageMetrics PrnInfo;
     bool Visible = false; // set by the preview while the page is in view
-    std::unique_ptr<TMemoryStream> Stream;
+    std::unique_ptr<TfrPageStream> Stream;
     std::unique_ptr<TfrPage> Page;
 };
+
+// Whether an object is of exactly a class: its type's description is that class's own (one
+// program holds one of each; told without comparing names, so a description from elsewhere
+// only takes the longer way).
+template <typename T, typename U> inline bool frIsExactly(const U& Object) {
+    return &typeid(Object) == &typeid(T);
+}
 
 // Raised when a build cannot go on (a missing dataset ...); the build stops with its message.
 KADRION_EXCEPTION(EfrBuildError, Exception)
@@ -791,7 +928,9 @@ class TfrEMFPages : public TObject {
     ~TfrEMFPages() override { Clear(); }
 
     int Count() const { return int(pages.size()); }
-    TfrPageInfo* GetPage(int Index) const;
+    TfrPageInfo* GetPage(int Index) const {
+        return Index >= 0 && Index < Count() ? pages[size_t(Index)].get() : nullptr;
+    }
     TfrPageInfo* operator[](int Index) const { return GetPage(Index); }
     // Appends a page with the paper of a report page, then tells the report (and the root
     // report when another) that a page ended.
@@ -829,6 +968,8 @@ class TfrEMFPages : public TObject {
 private:
     std::unique_ptr<TfrPageInfo> newPage(TfrPage* APage);
     std::vector<std::unique_ptr<TfrPageInfo>> pages;
+    // The streams of the pages cleared last, emptied, for the pages made next.
+    std::vector<std::unique_ptr<TfrPageStream>> spare;
 };
 
 // ---- data dictionary --------------------------------------------------------------------
@@ -845,12 +986,28 @@ class TfrDataDictionary : public TObject {
     bool IsVariable(const QString& VarName);
     // The same, after a lookup through Hint that found the name not resolved.
     bool IsVariable(const QString& VarName, TfrResolveHint* Hint);
+    // The lookups through a hint with the dataset of the band being printed given (as
+    // frCurrentBandDataSet gives it), for one who asks several of them at once.
+    bool IsVariable(const QString& VarName, TfrResolveHint* Hint, TDataSet* Band);
+    bool GetResolvedValue(const QString& VarName, Variant& Value, TfrResolveHint& Hint,
+                          TDataSet* Band);
+    TField* ResolvedField(const TfrResolveHint& Hint, TDataSet* Band) const;
     Variant GetValue(const QString& VarName);
     // The value of a name already resolved to a field, in one lookup; false when the name is
     // not among them (IsVariable and GetValue then resolve it).
     bool GetResolvedValue(const QString& VarName, Variant& Value);
     // The same, the name's place taken from Hint while it holds and kept in it.
     bool GetResolvedValue(const QString& VarName, Variant& Value, TfrResolveHint& Hint);
+    // The field whose value GetResolvedValue would give through Hint, when the hint holds for
+    // the band being printed and the field stands where it was found in an open dataset; null
+    // when the name is to be looked up in full.
+    TField* ResolvedField(const TfrResolveHint& Hint) const;
+    // Whether the lookups through Hint (GetResolvedValue, IsVariable) are known to find the
+    // name neither a field nor a variable for the band being printed, without looking.
+    bool KnownAbsent(const TfrResolveHint& Hint, TDataSet* Band) const {
+        return Hint.Generation == generation && Hint.DataSet == Band && !Hint.Found &&
+               Hint.MissGeneration == missesGeneration && missesVariables == Variables.Count();
+    }
 
     TfrVariables Variables;
     TfrVariables FieldAliases;
@@ -940,7 +1097,7 @@ class TfrReport : public TComponent {
     void SetPrinterTo(const QString& PrnName);
     // Makes this the current report and points the engine's parser at its value lookup and
     // function handler.
-    void MakeCurrent();
+    inline void MakeCurrent();
 
     // The value lookup and the function handler that expressions of this report use.
     void GetVariableValue(const QString& s, Variant& v);
@@ -952,6 +1109,12 @@ class TfrReport : public TComponent {
     // by a format given after " #".
     QString ExpandExpression(const QString& Expr);
     QString ExpandExpression(const TfrTextExpression& Expr);
+    // The field the expression reads, when its value is that field's alone (no handler of the
+    // report or of the field has a say in it) and the field is where it was found last time;
+    // null otherwise. ExpandField then gives the expression's text from that field (the report
+    // made current first).
+    TField* BoundField(const TfrTextExpression& Expr) const;
+    QString ExpandField(const TfrTextExpression& Expr, TField* Field);
     // Replaces every bracketed expression of the text.
     void ExpandTag(QString& s);
 
@@ -1062,6 +1225,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // Points the engine's parser at this report's value lookup and function handler.
+    void connectParser();
     bool exporting = false; // the progress counts the pages of an export
     TfrPreview* preview = nullptr;
     // Runs Work (passes of a build, an export, a print) in the progress window while ShowProgress
@@ -1241,6 +1406,11 @@ public:
     Variant CurValue;
     QString CurVariable; // the name being evaluated by the value lookup
     QStringList EvaluatingNames;
+    // Text views print through their compiled texts and write their prepared records from the
+    // bytes that stay the same from one print to the next. Off, every text is read as it is
+    // written and every record written field by field: the same pages, more slowly (the tests
+    // compare the two).
+    bool CompileTexts = true;
 
     // Template reading.
     int frVersion = frCurrentVersion;
@@ -1310,6 +1480,12 @@ TfrGlobals& frStartedEngine();
 inline TfrGlobals& frGlobals() {
     return frRunningEngine ? *frRunningEngine : frStartedEngine();
 }
+inline void TfrReport::MakeCurrent() {
+    TfrGlobals& g = frGlobals();
+    g.ActiveReport = this;
+    if (g.ConnectedReport != this) connectParser();
+}
+
 // The engine's printer, attached to the platform printer when an application object exists
 // (else only the virtual printer is there).
 TfrPrinter* frGlobalPrinter();

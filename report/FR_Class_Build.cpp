@@ -4,6 +4,7 @@
 #include "FR_DBSet.h"
 #include "ScopeGuard.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -877,51 +878,46 @@ void TfrBand::AccumulateColumnTotals(int Column) {
     std::vector<TfrTotal*> list;
     for (size_t k : columns)
         list.push_back(&Totals[k]);
-    accumulate(list);
+    accumulate(list.data(), list.size());
 }
 
 void TfrBand::AccumulateTotals() {
-    std::vector<TfrTotal*> list;
+    // (the band's totals are few: their list is kept on the stack)
+    QVarLengthArray<TfrTotal*, 16> list;
     for (TfrTotal& t : Totals)
         if (t.Column < 0) list.push_back(&t);
-    accumulate(list);
+    accumulate(list.data(), size_t(list.size()));
 }
 
-void TfrBand::accumulate(const std::vector<TfrTotal*>& List) {
-    if (List.empty()) return;
+void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
+    if (Count == 0) return;
     TfrGlobals& g = frGlobals();
     TfrBand* savedBand = g.ActiveBand;
     g.ActiveBand = this;
-    QString lastExpr;
+    const QString* lastExpr = nullptr;
     Variant lastValue;
-    bool haveLast = false;
-    for (TfrTotal* tp : List) {
-        TfrTotal& t = *tp;
+    for (size_t i = 0; i < Count; ++i) {
+        TfrTotal& t = *List[i];
         if (!Visible && !t.CountInvisible) continue;
-        Variant v;
-        if (t.Code != 15) {
-            if (haveLast && t.Expression == lastExpr) {
-                v = lastValue;
-            } else {
-                Variant raw;
-                activeReport()->GetVariableValue(t.Expression, raw, &t.Hint);
-                v = VarIsNull(raw) || VarIsClear(raw) ? Variant(0) : raw;
-                if (VarType(v) == varString) v = Variant(StrToFloatDef(Trim(VarToStr(v)), 0));
-                lastExpr = t.Expression;
-                lastValue = v;
-                haveLast = true;
-            }
+        const Variant* v = &lastValue;
+        if (t.Code != 15 && !(lastExpr && *lastExpr == t.Expression)) {
+            activeReport()->GetVariableValue(t.Expression, lastValue, &t.Hint);
+            if (VarIsNull(lastValue) || VarIsClear(lastValue))
+                lastValue = Variant(0);
+            else if (VarType(lastValue) == varString)
+                lastValue = Variant(StrToFloatDef(Trim(VarToStr(lastValue)), 0));
+            lastExpr = &t.Expression;
         }
         switch (t.Code) {
         case 11:
         case 14:
-            t.Value = t.Value + v;
+            t.Value = t.Value + *v;
             break;
         case 12:
-            if (t.Count == 0 || v.AsDouble() < t.Value.AsDouble()) t.Value = v;
+            if (t.Count == 0 || v->AsDouble() < t.Value.AsDouble()) t.Value = *v;
             break;
         case 13:
-            if (t.Count == 0 || v.AsDouble() > t.Value.AsDouble()) t.Value = v;
+            if (t.Count == 0 || v->AsDouble() > t.Value.AsDouble()) t.Value = *v;
             break;
         case 15:
             t.Value = t.Value + Variant(1);

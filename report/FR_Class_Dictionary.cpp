@@ -172,7 +172,10 @@ bool TfrDataDictionary::IsVariable(const QString& VarName) {
 }
 
 bool TfrDataDictionary::IsVariable(const QString& VarName, TfrResolveHint* Hint) {
-    TDataSet* def = frCurrentBandDataSet();
+    return IsVariable(VarName, Hint, frCurrentBandDataSet());
+}
+
+bool TfrDataDictionary::IsVariable(const QString& VarName, TfrResolveHint* Hint, TDataSet* def) {
     const bool knownNotCached =
         Hint && Hint->Generation == generation && Hint->DataSet == def && !Hint->Found;
     if (!knownNotCached && findCached(VarName, def)) return true;
@@ -265,7 +268,11 @@ bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value)
 
 bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value,
                                          TfrResolveHint& Hint) {
-    TDataSet* def = frCurrentBandDataSet();
+    return GetResolvedValue(VarName, Value, Hint, frCurrentBandDataSet());
+}
+
+bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value,
+                                         TfrResolveHint& Hint, TDataSet* def) {
     if (Hint.Generation != generation || Hint.DataSet != def) {
         const CacheEntry* e = findCached(VarName, def);
         Hint.Generation = generation;
@@ -279,6 +286,21 @@ bool TfrDataDictionary::GetResolvedValue(const QString& VarName, Variant& Value,
     if (!Hint.Found) return false;
     Value = fieldValue(cache[Hint.Index].second);
     return true;
+}
+
+TField* TfrDataDictionary::ResolvedField(const TfrResolveHint& Hint) const {
+    return ResolvedField(Hint, frCurrentBandDataSet());
+}
+
+TField* TfrDataDictionary::ResolvedField(const TfrResolveHint& Hint, TDataSet* Band) const {
+    if (Hint.Generation != generation || !Hint.Found || Hint.DataSet != Band) return nullptr;
+    const CacheEntry& e = cache[Hint.Index].second;
+    TDataSet* ds = e.dataSet;
+    if (!ds->GetActive()) return nullptr;
+    TFields* fields = ds->GetFields();
+    if (e.fieldIndex < 0 || e.fieldIndex >= fields->Count()) return nullptr;
+    TField* f = fields->GetField(e.fieldIndex);
+    return frSameText(f->GetFieldName(), e.fieldName) ? f : nullptr;
 }
 
 Variant TfrDataDictionary::GetValue(const QString& VarName) {

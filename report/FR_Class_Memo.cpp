@@ -500,7 +500,35 @@ void TfrMemoView::GetBlob(TField* Field) {
     Memo1.SetText(Field && !Field->IsNull() ? Field->GetAsString() : QString());
 }
 
+bool TfrMemoView::printShort(TStream* Stream) {
+    TfrGlobals& g = frGlobals();
+    TfrReport* r = g.ActiveReport;
+    if (!g.CompileTexts || DrawMode != 0 || !Visible || !r || r->OnBeforePrint ||
+        (Flags & flSuppressRepeated) || BandAlign != baNone || !HighlightCondition.isEmpty() ||
+        Script.TStringList::GetCount() != 0 || (DataSet && !DataField.isEmpty()) ||
+        (!Tag.isEmpty() && Tag.contains(u'[')))
+        return false;
+    if (printField(r, Stream)) return true;
+    // What the general way does, in its order: the memo current, the measuring canvas its own,
+    // its text expanded; then, unless the expansion changed what it printed by, its record.
+    TfrView* previous = g.ActiveView;
+    g.ActiveView = this;
+    TScopeGuard restore([&g, previous] { g.ActiveView = previous; });
+    Canvas = frMeasureCanvas();
+    ClipLines = true;
+    expandCompiled(r);
+    if (Visible && DrawMode == 0 && !(Flags & flSuppressRepeated) && BandAlign == baNone &&
+        HighlightCondition.isEmpty() && (Tag.isEmpty() || !Tag.contains(u'[')))
+        writePrinted(Stream);
+    else if (Visible)
+        printVisible(Stream);
+    DrawMode = 0;
+    restore.End();
+    return true;
+}
+
 void TfrMemoView::Print(TStream* Stream) {
+    if (printShort(Stream)) return;
     TfrGlobals& g = frGlobals();
     TfrActiveViewScope scope(this);
     BeginDraw(frMeasureCanvas());
@@ -524,68 +552,72 @@ void TfrMemoView::Print(TStream* Stream) {
         RunScript();
         if (!given) ExpandMemo();
     }
-    if (Visible) {
-        // The highlight and the expansion of a bracketed tag change the look, the tag and the
-        // format for this print only; without either, only the band alignment can change. A
-        // plain memo copies no texts.
-        const bool changes = !HighlightCondition.isEmpty() || Tag.contains(u'[');
-        std::optional<SavedLook> look;
-        QString tag, formatStr;
-        if (changes) {
-            look = applyHighlight();
-            tag = Tag;
-            formatStr = FormatStr;
-        }
-        const int align = BandAlign;
-        const int format = Format;
-        auto restore = [&] {
-            BandAlign = align;
-            if (!changes) return;
-            restoreLook(*look);
-            Tag = tag;
-            Format = format;
-            FormatStr = formatStr;
-        };
-        TScopeGuard restoring([&] {
-            restore();
-            DrawMode = 0;
-        });
-        if (DrawMode == 2) {
-            // How many of the remaining lines fit: drawn where nobody sees them.
-            copyLines(&g.WrappedLines, &Memo1);
-            ComputeDrawRect();
-            ShowMemo();
-            RestoreGeometry();
-            while (Memo1.Count() > PrintedLines)
-                Memo1.Delete(Memo1.Count() - 1);
-            bool marked = false;
-            for (int i = 0; i < Memo1.Count() && !marked; ++i)
-                marked = hasMark(Memo1[i]);
-            if (!marked) Memo1.Add(QString(ParagraphMark));
-        }
-        if (Tag.contains(u'[')) {
-            Format = 0;
-            FormatStr.clear();
-            if (TfrReport* r = g.ActiveReport) r->ExpandTag(Tag);
-            Format = format;
-            FormatStr = formatStr;
-        }
-        alignToActiveBand();
-        if (Flags & flSuppressRepeated) {
-            const QString text = Memo1.GetText();
-            if (text != LastValue) {
-                WritePrepared(Stream);
-                LastValue = text;
-            }
-        } else {
-            WritePrepared(Stream);
-        }
-        if (DrawMode == 2) {
-            for (int i = 0; i < PrintedLines && g.WrappedLines.Count() > 0; ++i)
-                g.WrappedLines.Delete(0);
-            copyLines(&Memo1, &g.WrappedLines);
-        }
-        restoring.End();
-    }
+    if (Visible) printVisible(Stream);
     DrawMode = 0;
+}
+
+void TfrMemoView::printVisible(TStream* Stream) {
+    TfrGlobals& g = frGlobals();
+    // The highlight and the expansion of a bracketed tag change the look, the tag and the
+    // format for this print only; without either, only the band alignment can change. A plain
+    // memo copies no texts.
+    const bool tagExpands = Tag.contains(u'[');
+    const bool changes = !HighlightCondition.isEmpty() || tagExpands;
+    std::optional<SavedLook> look;
+    QString tag, formatStr;
+    if (changes) {
+        look = applyHighlight();
+        tag = Tag;
+        formatStr = FormatStr;
+    }
+    const int align = BandAlign;
+    const int format = Format;
+    auto restore = [&] {
+        BandAlign = align;
+        if (!changes) return;
+        restoreLook(*look);
+        Tag = tag;
+        Format = format;
+        FormatStr = formatStr;
+    };
+    TScopeGuard restoring([&] {
+        restore();
+        DrawMode = 0;
+    });
+    if (DrawMode == 2) {
+        // How many of the remaining lines fit: drawn where nobody sees them.
+        copyLines(&g.WrappedLines, &Memo1);
+        ComputeDrawRect();
+        ShowMemo();
+        RestoreGeometry();
+        while (Memo1.Count() > PrintedLines)
+            Memo1.Delete(Memo1.Count() - 1);
+        bool marked = false;
+        for (int i = 0; i < Memo1.Count() && !marked; ++i)
+            marked = hasMark(Memo1[i]);
+        if (!marked) Memo1.Add(QString(ParagraphMark));
+    }
+    if (tagExpands) {
+        Format = 0;
+        FormatStr.clear();
+        if (TfrReport* r = g.ActiveReport) r->ExpandTag(Tag);
+        Format = format;
+        FormatStr = formatStr;
+    }
+    alignToActiveBand();
+    if (Flags & flSuppressRepeated) {
+        const QString text = Memo1.GetText();
+        if (text != LastValue) {
+            writePrinted(Stream);
+            LastValue = text;
+        }
+    } else {
+        writePrinted(Stream);
+    }
+    if (DrawMode == 2) {
+        for (int i = 0; i < PrintedLines && g.WrappedLines.Count() > 0; ++i)
+            g.WrappedLines.Delete(0);
+        copyLines(&Memo1, &g.WrappedLines);
+    }
+    restoring.End();
 }

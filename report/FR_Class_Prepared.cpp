@@ -1,6 +1,7 @@
 // Prepared pages: the formed output pages as object streams, drawn, clicked, and kept in
 // prepared-report files.
 #include "FR_Class.h"
+#include "CodePages.h"
 #include "ScopeGuard.h"
 
 #include <algorithm>
@@ -96,7 +97,10 @@ std::unique_ptr<TfrPage> pageOf(const TfrPageInfo& Info, bool& Complete) {
     page->UseMargins = Info.UseMargins;
     page->PreparedPage = true;
     page->PrintableArea = Info.PrnInfo;
-    Complete = readObjects(Info.Stream.get(), page.get());
+    // Read from the page's bytes written out into a copy: the page itself stays small.
+    TMemoryStream bytes;
+    bytes.SetBytes(Info.Stream->Expanded());
+    Complete = readObjects(&bytes, page.get());
     return page;
 }
 
@@ -113,8 +117,196 @@ struct PaperState {
 
 } // namespace
 
-TfrPageInfo* TfrEMFPages::GetPage(int Index) const {
-    return Index >= 0 && Index < Count() ? pages[size_t(Index)].get() : nullptr;
+// ---- the page stream ---------------------------------------------------------------------
+
+namespace {
+
+// A record's index word, its geometry and frame, and its text's length.
+constexpr qsizetype RecordHead = 2 + 34 + 4;
+
+uint64_t newEpoch() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+} // namespace
+
+int64_t TfrPageStream::Read(void* Buffer, int64_t Count) {
+    flush();
+    return TMemoryStream::Read(Buffer, Count);
+}
+
+int64_t TfrPageStream::Write(const void* Buffer, int64_t Count) {
+    flush();
+    return TMemoryStream::Write(Buffer, Count);
+}
+
+int64_t TfrPageStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    flush();
+    return TMemoryStream::Seek(Offset, Origin);
+}
+
+int64_t TfrPageStream::GetSize() {
+    flush();
+    return TMemoryStream::GetSize();
+}
+
+void TfrPageStream::SetSize(int64_t NewSize) {
+    flush();
+    TMemoryStream::SetSize(NewSize);
+}
+
+void* TfrPageStream::GetMemory() {
+    flush();
+    return TMemoryStream::GetMemory();
+}
+
+QByteArray TfrPageStream::GetBytes() const {
+    flush();
+    return TMemoryStream::GetBytes();
+}
+
+void TfrPageStream::SetBytes(const QByteArray& Bytes) {
+    dropTexts();
+    TMemoryStream::SetBytes(Bytes);
+}
+
+void TfrPageStream::Clear() {
+    dropTexts();
+    TMemoryStream::Clear();
+}
+
+void TfrPageStream::LoadFromStream(TStream* Stream) {
+    dropTexts();
+    TMemoryStream::LoadFromStream(Stream);
+}
+
+void TfrPageStream::LoadFromFile(const QString& FileName) {
+    dropTexts();
+    TMemoryStream::LoadFromFile(FileName);
+}
+
+void TfrPageStream::SaveToStream(TStream* Stream) {
+    flush();
+    TMemoryStream::SaveToStream(Stream);
+}
+
+void TfrPageStream::SaveToFile(const QString& FileName) {
+    flush();
+    TMemoryStream::SaveToFile(FileName);
+}
+
+void TfrPageStream::dropTexts() {
+    used = 0;
+    expandedSize = 0;
+    images.clear();
+    epoch = 0;
+}
+
+void TfrPageStream::Recycle() {
+    dropTexts();
+    TMemoryStream::SetSize(0);
+}
+
+void TfrPageStream::ReserveLike(const TfrPageStream& Other) {
+    auto& other = const_cast<TfrPageStream&>(Other);
+    const int64_t bytes = other.TMemoryStream::GetSize();
+    Reserve(bytes + bytes / 8);
+    const qsizetype want = other.used + other.used / 8;
+    if (records.size() < want) records.resize(want);
+}
+
+bool TfrPageStream::AddText(const std::shared_ptr<const TfrTextImage>& Image, ImageHint& Hint,
+                            const char* Fields, const QString* Line) {
+    if (Position() != TMemoryStream::GetSize()) return false;
+    if (epoch == 0) epoch = newEpoch();
+    int index = Hint.Index;
+    // (the hint's index is one of this stream's images while its epoch is the stream's)
+    if (Hint.Epoch != epoch || images[size_t(index)].get() != Image.get()) {
+        index = 0;
+        while (size_t(index) < images.size() && images[size_t(index)].get() != Image.get())
+            ++index;
+        if (size_t(index) == images.size()) {
+            if (index > 0xFFFF) return false;
+            images.push_back(Image);
+        }
+        Hint.Epoch = epoch;
+        Hint.Index = index;
+    }
+    const qsizetype length = Line ? Line->size() : 0;
+    const qsizetype need = RecordHead + length * qsizetype(sizeof(QChar));
+    if (used + need > records.size())
+        records.resize(std::max(used + need, 2 * records.size() + 4096));
+    char* d = records.data() + used;
+    qToLittleEndian<uint16_t>(uint16_t(index), d);
+    std::memcpy(d + 2, Fields, 34);
+    qToLittleEndian<int32_t>(Line ? int32_t(length) : -1, d + 36);
+    if (length > 0) std::memcpy(d + RecordHead, Line->constData(), size_t(length) * sizeof(QChar));
+    used += need;
+    expandedSize += Image->Fixed + (Line ? 2 + length : 0);
+    return true;
+}
+
+char* TfrPageStream::WriteText(char* Out, const TfrTextImage& Image, const char* Fields,
+                               const QString* Line) {
+    std::memcpy(Out, Image.Head.constData(), size_t(Image.Head.size()));
+    Out += Image.Head.size();
+    std::memcpy(Out, Fields, 34);
+    Out += 34;
+    qToLittleEndian<uint16_t>(Line ? 1 : 0, Out);
+    Out += 2;
+    if (Line) {
+        const int codePage = DefaultCodePage();
+        qsizetype bytes = Line->size();
+        if (!EncodeEachCharacter(*Line, Out + 2, codePage)) {
+            // Characters the code page lacks are written as their substitutes, one byte at
+            // most each.
+            const QByteArray b = ToCodePage(*Line, codePage);
+            bytes = b.size();
+            std::memcpy(Out + 2, b.constData(), size_t(bytes));
+        }
+        qToLittleEndian<uint16_t>(uint16_t(bytes), Out);
+        Out += 2 + bytes;
+    }
+    *Out++ = 0;
+    std::memcpy(Out, Image.Tail.constData(), size_t(Image.Tail.size()));
+    return Out + Image.Tail.size();
+}
+
+qsizetype TfrPageStream::expandInto(char* Out) const {
+    char* const start = Out;
+    const char* r = records.constData();
+    const char* end = r + used;
+    while (r < end) {
+        const TfrTextImage& i = *images[qFromLittleEndian<uint16_t>(r)];
+        const qsizetype length = qFromLittleEndian<int32_t>(r + 36);
+        if (length >= 0) {
+            const QString line =
+                QString::fromRawData(reinterpret_cast<const QChar*>(r + RecordHead), length);
+            Out = WriteText(Out, i, r + 2, &line);
+        } else {
+            Out = WriteText(Out, i, r + 2, nullptr);
+        }
+        r += RecordHead + std::max<qsizetype>(length, 0) * qsizetype(sizeof(QChar));
+    }
+    return Out - start;
+}
+
+void TfrPageStream::writeTexts() {
+    QByteArray out(expandedSize, Qt::Uninitialized);
+    const qsizetype size = expandInto(out.data());
+    dropTexts();
+    TMemoryStream::Seek(0, soEnd);
+    TMemoryStream::Write(out.constData(), size);
+}
+
+QByteArray TfrPageStream::Expanded() const {
+    auto& self = const_cast<TfrPageStream&>(*this);
+    const qsizetype bytes = qsizetype(self.TMemoryStream::GetSize());
+    QByteArray out(bytes + expandedSize, Qt::Uninitialized);
+    if (bytes > 0) std::memcpy(out.data(), self.TMemoryStream::GetMemory(), size_t(bytes));
+    out.truncate(bytes + expandInto(out.data() + bytes));
+    return out;
 }
 
 std::unique_ptr<TfrPageInfo> TfrEMFPages::newPage(TfrPage* APage) {
@@ -128,13 +320,15 @@ std::unique_ptr<TfrPageInfo> TfrEMFPages::newPage(TfrPage* APage) {
     for (int i = 0; i < 4; ++i)
         p->pgMargins[i] = APage->pgMargins[i];
     p->PrnInfo = APage->PrintableArea;
-    p->Stream = std::make_unique<TMemoryStream>();
+    if (!spare.empty()) {
+        p->Stream = std::move(spare.back());
+        spare.pop_back();
+    } else {
+        p->Stream = std::make_unique<TfrPageStream>();
+    }
     // The pages of a report are mostly alike: room for what the last one took and a little
     // more spares the new one growing step by step.
-    if (!pages.empty() && pages.back()->Stream) {
-        const int64_t last = pages.back()->Stream->GetSize();
-        p->Stream->Reserve(last + last / 8);
-    }
+    if (!pages.empty() && pages.back()->Stream) p->Stream->ReserveLike(*pages.back()->Stream);
     frWriteByte(p->Stream.get(), frCurrentVersion);
     return p;
 }
@@ -165,8 +359,15 @@ void TfrEMFPages::Delete(int Index) {
 }
 
 void TfrEMFPages::Clear() {
-    while (Count() > 0)
-        Delete(0);
+    // The pages' memory serves the pages made next: a report built again writes into what its
+    // last build took rather than into memory the system must hand it afresh.
+    spare.clear();
+    for (auto& p : pages)
+        if (p && p->Stream) {
+            p->Stream->Recycle();
+            spare.push_back(std::move(p->Stream));
+        }
+    pages.clear();
 }
 
 void TfrEMFPages::ObjectsToPage(int Index) {
@@ -187,7 +388,7 @@ void TfrEMFPages::ObjectsToPage(int Index) {
 void TfrEMFPages::PageToObjects(int Index) {
     TfrPageInfo* p = GetPage(Index);
     if (!p || !p->Page) return;
-    auto stream = std::make_unique<TMemoryStream>();
+    auto stream = std::make_unique<TfrPageStream>();
     frWriteByte(stream.get(), frCurrentVersion);
     TfrPage* page = p->Page.get();
     for (int i = 0; i < page->Objects.Count(); ++i) {
@@ -311,11 +512,14 @@ void TfrEMFPages::SaveToStream(TStream* Stream) {
         frWriteByte(Stream, p->UseMargins ? 1 : 0);
         for (int m : p->pgMargins)
             frWriteInteger(Stream, m);
-        p->Stream->SetPosition(0);
-        if (compress)
-            g.frCompressor->Compress(p->Stream.get(), Stream);
-        else
-            Stream->WriteBytes(p->Stream->GetBytes());
+        // (the page's small records written out into a copy: the page stays small)
+        if (compress) {
+            TMemoryStream bytes;
+            bytes.SetBytes(p->Stream->Expanded());
+            g.frCompressor->Compress(&bytes, Stream);
+        } else {
+            Stream->WriteBytes(p->Stream->Expanded());
+        }
         const int64_t end = Stream->GetPosition();
         Stream->SetPosition(start);
         frWriteInteger(Stream, int32_t(end));
@@ -364,7 +568,7 @@ void TfrEMFPages::LoadFromStream(TStream* Stream) {
         const int64_t data = Stream->GetPosition();
         if (g.ReadPastEnd || next < data || next > size) refuse(SPreparedDamaged);
         QByteArray bytes = Stream->ReadBytes(next - data);
-        p->Stream = std::make_unique<TMemoryStream>();
+        p->Stream = std::make_unique<TfrPageStream>();
         if (compressed == 1) {
             TMemoryStream in;
             in.SetBytes(bytes);

@@ -1,19 +1,20 @@
 // The report's value lookup, function dispatch, text expansion and display formats.
 #include "FR_Class.h"
 
+#include "DB.h"
 #include "Dates.h"
 #include "ScopeGuard.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <typeinfo>
 
 using namespace Qt::Literals::StringLiterals;
 
-void TfrReport::MakeCurrent() {
+void TfrReport::connectParser() {
     TfrGlobals& g = frGlobals();
-    g.ActiveReport = this;
-    if (g.ConnectedReport == this) return;
     g.ConnectedReport = this;
     g.frParser.OnGetValue = [this](const QString& name, Variant& v) { GetVariableValue(name, v); };
     g.frParser.OnFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
@@ -136,6 +137,72 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v) {
     GetVariableValue(s, v, nullptr);
 }
 
+namespace {
+
+// The field a name's lookup through Hint reads, when the name is none of the dictionary's, the
+// report's own names, variables, object properties or constants, and as an expression is one
+// bracketed name resolved to a field ("[FIELD]" as a group's condition or a total's
+// expression): the lookup got that far last time, and nothing it passed by has changed. Null
+// when the name is to be looked up in full.
+TField* aliasedField(const TfrReport& Report, const QString& s, const TfrResolveHint& Hint,
+                     TDataSet* Band) {
+    const TfrNameInfo* n = Hint.Name.get();
+    if (!n || n->Kind != TNameKind::Other || n->Dotted || !n->PostfixMade) return nullptr;
+    const TfrPostfixHint& p = n->PostfixHint;
+    TfrGlobals& g = frGlobals();
+    if (!p.Made || !p.Bracketed || !g.EvaluatingNames.isEmpty() || g.ConnectedReport != &Report ||
+        !g.frParser.OnGetValue || n->VariablesAbsent != g.frVariables.NamesVersion() ||
+        n->ConstsAbsent != g.frConsts.NamesVersion() || !frSameText(n->Source, s) ||
+        !frSameText(p.Postfix, n->Postfix) || !Report.Dictionary.KnownAbsent(Hint, Band))
+        return nullptr;
+    // (what the field's value is read by runs nothing)
+    TField* f = Report.Dictionary.ResolvedField(p.Hint, Band);
+    return f && !f->OnGetText ? f : nullptr;
+}
+
+// The value of one of the report's own names whose lookup runs nothing (the value being
+// printed, the page number, the date and time, the line, column and record numbers); false for
+// any other name, and for CALCWIDTH, which measures the view.
+bool ownValue(const TfrNameInfo& n, Variant& v) {
+    TfrGlobals& g = frGlobals();
+    switch (n.Kind) {
+    case TNameKind::Value:
+        v = g.CurValue;
+        return true;
+    case TNameKind::PageNo:
+        v = Variant(g.PageNo + 1);
+        return true;
+    case TNameKind::Date:
+        v = Variant::FromDate(g.CurDate);
+        return true;
+    case TNameKind::Time:
+        v = Variant::FromDate(g.CurTime);
+        return true;
+    case TNameKind::TotalPages:
+        v = Variant(g.TotalPages);
+        return true;
+    case TNameKind::BuildValue:
+        if (g.BuildValue && g.BuildValue(n.Upper, v)) return true;
+        if (n.Upper == "CALCWIDTH"_L1) return false;
+        v = Variant(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value of one of the report's own names whose lookup runs nothing, when the lookup
+// through Hint is known to get to it as it did last time; false when the name is to be looked
+// up in full.
+bool ownNameValue(const TfrReport& Report, const QString& s, const TfrResolveHint& Hint,
+                  TDataSet* Band, Variant& v) {
+    const TfrNameInfo* n = Hint.Name.get();
+    return n && !Report.OnGetValue && frSameText(n->Source, s) &&
+           Report.Dictionary.KnownAbsent(Hint, Band) && ownValue(*n, v);
+}
+
+} // namespace
+
 void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint) {
     TfrGlobals& g = frGlobals();
     MakeCurrent();
@@ -148,10 +215,31 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
             return;
         }
     }
-    if (Hint ? Dictionary.GetResolvedValue(s, v, *Hint) : Dictionary.GetResolvedValue(s, v)) return;
-    if (Dictionary.IsVariable(s, Hint)) {
-        v = Dictionary.GetValue(s);
-        return;
+    if (Hint) {
+        // (the band's dataset the same for the three)
+        TDataSet* band = frCurrentBandDataSet();
+        // A name that resolved to a field last time is read from the field while that holds.
+        if (TField* f = Dictionary.ResolvedField(*Hint, band)) {
+            frGetFieldValue(f, v);
+            return;
+        }
+        if (!OnGetValue) {
+            if (TField* f = aliasedField(*this, s, *Hint, band)) {
+                frGetFieldValue(f, v);
+                return;
+            }
+        }
+        if (Dictionary.GetResolvedValue(s, v, *Hint, band)) return;
+        if (Dictionary.IsVariable(s, Hint, band)) {
+            v = Dictionary.GetValue(s);
+            return;
+        }
+    } else {
+        if (Dictionary.GetResolvedValue(s, v)) return;
+        if (Dictionary.IsVariable(s, Hint)) {
+            v = Dictionary.GetValue(s);
+            return;
+        }
     }
     // A hint keeps what the name is (it stays with the hint's name: an evaluation that looks
     // the same name up again finds it as it is); without one it is worked out for this lookup.
@@ -166,33 +254,16 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
     }
     TfrNameInfo& n = *info;
     const QString& u = n.Upper;
-    switch (n.Kind) {
-    case TNameKind::Value:
-        v = g.CurValue;
-        return;
-    case TNameKind::PageNo:
-        v = Variant(g.PageNo + 1);
-        return;
-    case TNameKind::Date:
-        v = Variant::FromDate(g.CurDate);
-        return;
-    case TNameKind::Time:
-        v = Variant::FromDate(g.CurTime);
-        return;
-    case TNameKind::TotalPages:
-        v = Variant(g.TotalPages);
-        return;
-    case TNameKind::BuildValue:
-        if (g.BuildValue && g.BuildValue(u, v)) return;
-        if (u == "CALCWIDTH"_L1 && g.ActiveView) {
+    if (ownValue(n, v)) return;
+    if (n.Kind == TNameKind::BuildValue) {
+        // CALCWIDTH, which the build did not answer: the view's measured width
+        if (g.ActiveView) {
             auto* memo = dynamic_cast<TfrMemoView*>(g.ActiveView);
             v = Variant(memo ? memo->CalcWidth() : g.ActiveView->Width);
         } else {
             v = Variant(0);
         }
         return;
-    default:
-        break;
     }
     if (findIn(g.frVariables, s, n.VariablesAbsent, v)) return;
     if (n.Kind == TNameKind::FinalPass) {
@@ -328,23 +399,150 @@ TfrTextExpression frParseTextExpression(const QString& Expr) {
     return r;
 }
 
+namespace {
+
+// A number and a date as display formats of categories 1 and 2 show them.
+QString formatNumber(double d, int Format, const QString& FormatStr) {
+    const int variant = (Format >> 16) & 0xFF;
+    const int decimals = (Format >> 8) & 0xFF;
+    const QChar sep = QChar(char16_t(Format & 0xFF));
+    QString s;
+    switch (variant) {
+    case 0:
+        s = FormatFloat(u"##0."_s + QString(decimals, u'#'), d);
+        break;
+    case 1:
+        s = FloatToStrF(d, ffFixed, 15, decimals);
+        break;
+    case 2:
+        s = FormatFloat(u"#,##0."_s + QString(decimals, u'#'), d);
+        break;
+    case 3:
+        s = FloatToStrF(d, ffNumber, 15, decimals);
+        break;
+    default:
+        s = FormatFloat(FormatStr, d);
+        break;
+    }
+    // The platform formats with the process-wide separator; the view's own separator replaces
+    // it here, so the shared settings are never changed.
+    const QChar global = FormatSettings.DecimalSeparator;
+    if (sep != QChar(0) && sep != global && global != FormatSettings.ThousandSeparator)
+        s.replace(global, sep);
+    return s;
+}
+
+QString formatDate(TDateTime d, int Format, const QString& FormatStr) {
+    const int variant = (Format >> 16) & 0xFF;
+    const QString pattern = variant == 3   ? FormatSettings.LongDateFormat
+                            : variant == 4 ? FormatStr
+                            : variant < 3  ? frGlobals().FormatNames[1][variant]
+                                           : QString();
+    return FormatDateTime(pattern, d);
+}
+
+} // namespace
+
 QString TfrReport::ExpandExpression(const QString& Expr) {
     return ExpandExpression(frParseTextExpression(Expr));
 }
 
+namespace {
+
+// The display format of an expression: the view's format as it is now, with what the expression
+// writes in place of its parts.
+struct TExpressionFormat {
+    int Format = 0;
+    QString FormatStr;
+    TfrView* View = nullptr;
+    explicit TExpressionFormat(const TfrTextExpression& Expr)
+        : TExpressionFormat(Expr, frGlobals().ActiveView) {}
+    // (for the view about to be made current)
+    TExpressionFormat(const TfrTextExpression& Expr, TfrView* Current) : View(Current) {
+        Format = View ? View->Format : 0;
+        FormatStr = Expr.OwnText ? Expr.FormatText : View ? View->FormatStr : QString();
+        if (Expr.Category == 1)
+            Format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
+                     (Expr.Separator >= 0 ? Expr.Separator : Format & 0xFF);
+        else if (Expr.Category != 0)
+            Format = (Expr.Category << 24) | (4 << 16) | (Format & 0xFFFF);
+    }
+    // The value as the view shows it.
+    QString Text(Variant& v) const {
+        if (View && (View->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
+            try {
+                if (v == Variant(0)) v = Variant(QString());
+            } catch (const Exception&) {
+            }
+        }
+        if (frGlobals().PreparingAggregates) return QString();
+        return frFormatValue(v, Format, FormatStr);
+    }
+};
+
+} // namespace
+
 QString TfrReport::ExpandExpression(const TfrTextExpression& Expr) {
+    const TExpressionFormat format(Expr);
+    Variant v;
+    GetVariableValue(Expr.Name, v, &Expr.Hint);
+    return format.Text(v);
+}
+
+TField* TfrReport::BoundField(const TfrTextExpression& Expr) const {
+    if (OnGetValue) return nullptr;
+    TField* f = Dictionary.ResolvedField(Expr.Hint);
+    return f && !f->OnGetText && f->GetDataType() != ftLargeint ? f : nullptr;
+}
+
+QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
+    // As ExpandExpression, the value read from the field; nothing else runs until the text is
+    // made, so that the view's format is read as it is.
     TfrGlobals& g = frGlobals();
     TfrView* view = g.ActiveView;
-    // The view's format as it is now, with what the expression writes in place of its parts.
     int format = view ? view->Format : 0;
-    const QString formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : QString();
+    static const QString none;
+    const QString& formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : none;
     if (Expr.Category == 1)
         format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
                  (Expr.Separator >= 0 ? Expr.Separator : format & 0xFF);
     else if (Expr.Category != 0)
         format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
-    Variant v;
-    GetVariableValue(Expr.Name, v, &Expr.Hint);
+    // A text field shown as text: its text, or none when it is blanks alone.
+    if ((format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*Field)) {
+        QString text;
+        static_cast<TStringField*>(Field)->GetValue(text);
+        const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = c + text.size();
+        while (c != end && *c <= u' ')
+            ++c;
+        if (c == end || g.PreparingAggregates) return QString();
+        return text;
+    }
+    // A number or a date shown as one (zeros not hidden): formatted from the field's value.
+    const int category = format >> 24 & 0x0F;
+    const int variant = format >> 16 & 0xFF;
+    if (!(view && (view->Flags & flHideZeros)) && (category == 1 || category == 2)) {
+        double d;
+        if (category == 1 && variant <= 4 && frIsExactly<TFloatField>(*Field) &&
+            static_cast<TFloatField*>(Field)->GetValue(d)) {
+            if (g.PreparingAggregates) return QString();
+            try {
+                return formatNumber(d, format, formatStr);
+            } catch (const Exception&) {
+            }
+        } else if (category == 2 &&
+                   (frIsExactly<TDateTimeField>(*Field) || frIsExactly<TDateField>(*Field))) {
+            if (!static_cast<TDateTimeField*>(Field)->GetValue(d) || g.PreparingAggregates)
+                return QString();
+            try {
+                return formatDate(d, format, formatStr);
+            } catch (const Exception&) {
+            }
+        }
+    }
+    Variant v = Field->GetValue();
+    if (v.IsNull()) frGetFieldValue(Field, v);
     if (view && (view->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
         try {
             if (v == Variant(0)) v = Variant(QString());
@@ -390,47 +588,14 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
         if (category == 0) return s;
     }
     const int variant = (Format >> 16) & 0xFF;
-    const int decimals = (Format >> 8) & 0xFF;
-    const QChar sep = QChar(char16_t(Format & 0xFF));
     TfrGlobals& g = frGlobals();
     try {
         switch (category) {
-        case 1: {
-            const double d = v.AsDouble();
-            QString s;
-            switch (variant) {
-            case 0:
-                s = FormatFloat(u"##0."_s + QString(decimals, u'#'), d);
-                break;
-            case 1:
-                s = FloatToStrF(d, ffFixed, 15, decimals);
-                break;
-            case 2:
-                s = FormatFloat(u"#,##0."_s + QString(decimals, u'#'), d);
-                break;
-            case 3:
-                s = FloatToStrF(d, ffNumber, 15, decimals);
-                break;
-            case 4:
-                s = FormatFloat(FormatStr, d);
-                break;
-            default:
-                return VarToStr(v);
-            }
-            // The platform formats with the process-wide separator; the view's own separator
-            // replaces it here, so the shared settings are never changed.
-            const QChar global = FormatSettings.DecimalSeparator;
-            if (sep != QChar(0) && sep != global && global != FormatSettings.ThousandSeparator)
-                s.replace(global, sep);
-            return s;
-        }
-        case 2: {
-            QString pattern = variant == 3   ? FormatSettings.LongDateFormat
-                              : variant == 4 ? FormatStr
-                              : variant < 3  ? g.FormatNames[1][variant]
-                                             : QString();
-            return FormatDateTime(pattern, v.AsDate());
-        }
+        case 1:
+            if (variant > 4) return VarToStr(v);
+            return formatNumber(v.AsDouble(), Format, FormatStr);
+        case 2:
+            return formatDate(v.AsDate(), Format, FormatStr);
         case 3: {
             QString pattern = variant == 4  ? FormatStr
                               : variant < 4 ? g.FormatNames[2][variant]
@@ -455,36 +620,243 @@ QString frFormatValue(const Variant& v, int Format, const QString& FormatStr) {
     }
 }
 
-QString TfrMemoView::expandLine(int Index, const QString& Line, TfrReport* Report) {
-    if (size_t(Index) >= expandedLines.size()) expandedLines.resize(size_t(Index) + 1);
-    const ExpandedLine* kept = expandedLines[Index].get();
-    if (!kept || !frSameText(kept->Source, Line)) {
+namespace {
+
+bool hasBreak(const QString& s) {
+    // (every character looked at, without a branch each: a loop the compiler makes wide)
+    const char16_t* c = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    unsigned found = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        found |= unsigned(c[i] == u'\r') | unsigned(c[i] == u'\n');
+    return found != 0;
+}
+
+// Writes a text into a line of a list nobody listens to, into the memory the line has when it is
+// the line's own (a field's text it came from then stays the field's own, to be read into the
+// same memory next time).
+void writeInto(QString& Line, const QString& Text) {
+    const qsizetype size = Text.size();
+    if (Line.isDetached() && !Line.isNull()) {
+        Line.resize(size);
+        std::memcpy(Line.data(), Text.constData(), size_t(size) * sizeof(QChar));
+    } else {
+        Line = QString(Text.constData(), size);
+    }
+}
+
+// An expanded line is added to Memo1 as a line for each of its parts: none when it expanded to
+// nothing, several when it holds line breaks.
+void addExpanded(TStringList& Memo1, const QString& Line, bool Breaks) {
+    if (Breaks)
+        Memo1.SetTextStr(Memo1.GetTextStr() + Line);
+    else if (!Line.isEmpty())
+        Memo1.Add(Line);
+}
+
+} // namespace
+
+const TfrMemoView::CompiledText* TfrMemoView::currentCompiled() const {
+    const CompiledText* c = compiled.get();
+    const int count = Memo.TStringList::GetCount();
+    if (!c || c->Lines.size() != size_t(count)) return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (!frSameText(Memo.At(i), c->Lines[size_t(i)]->Source)) return nullptr;
+    return c;
+}
+
+std::shared_ptr<const TfrMemoView::CompiledText> TfrMemoView::compiledText() {
+    if (currentCompiled()) return compiled;
+    const int count = Memo.Count();
+    // Lines that stayed the same keep their compiled form, with what their expressions found.
+    auto c = std::make_shared<CompiledText>();
+    c->Lines.reserve(size_t(count));
+    for (int k = 0; k < count; ++k) {
+        const QString line = Memo.Get(k);
+        if (compiled && size_t(k) < compiled->Lines.size() &&
+            frSameText(compiled->Lines[size_t(k)]->Source, line)) {
+            c->Lines.push_back(compiled->Lines[size_t(k)]);
+            continue;
+        }
         // Split as the text is expanded: an expression's value is not looked into again, and
         // an unclosed bracket leaves the rest of the line as it is written.
-        auto c = std::make_shared<ExpandedLine>();
-        c->Source = Line;
+        auto l = std::make_shared<CompiledLine>();
+        l->Source = line;
         int i = 0, start, end;
         QString expr;
-        while (nextExpression(Line, i, start, end, expr)) {
-            c->Literals.push_back(Line.mid(i, start - i));
-            c->Expressions.push_back(frParseTextExpression(expr));
+        while (nextExpression(line, i, start, end, expr)) {
+            l->Literals.push_back(line.mid(i, start - i));
+            l->Expressions.push_back(frParseTextExpression(expr));
             i = end;
         }
-        c->Literals.push_back(Line.mid(i));
-        expandedLines[Index] = std::move(c);
+        l->Literals.push_back(line.mid(i));
+        l->SourceBreaks = hasBreak(line);
+        l->LiteralBreaks = std::any_of(l->Literals.cbegin(), l->Literals.cend(), hasBreak);
+        c->Lines.push_back(std::move(l));
+    }
+    compiled = std::move(c);
+    onlyExpression = nullptr;
+    if (count == 1) {
+        const CompiledLine& l = *compiled->Lines[0];
+        if (l.Expressions.size() == 1 && l.Literals[0].isEmpty() && l.Literals[1].isEmpty()) {
+            onlyExpression = &l.Expressions[0];
+            onlyLine = l.Source.constData();
+            onlyLineSize = l.Source.size();
+        }
+    }
+    return compiled;
+}
+
+void TfrMemoView::expandCompiled(TfrReport* Report) {
+    const CompiledText* c = currentCompiled();
+    if (!c) c = compiledText().get();
+    // A text of one line whose expressions read fields alone (while they are read nothing runs
+    // that could look at Memo1 or change the memo): the line is made first and put in place of
+    // Memo1's.
+    if (c->Lines.size() == 1 && !(Flags & flTextOnly)) {
+        const CompiledLine& l = *c->Lines[0];
+        const size_t n = l.Expressions.size();
+        TField* fields[4];
+        size_t bound = 0;
+        while (bound < n && bound < 4 && (fields[bound] = Report->BoundField(l.Expressions[bound])))
+            ++bound;
+        if (bound == n) {
+            QString line;
+            bool breaks = l.LiteralBreaks;
+            if (n == 0) {
+                line = l.Source;
+                breaks = l.SourceBreaks;
+            } else {
+                Report->MakeCurrent();
+                if (n == 1 && l.Literals[0].isEmpty() && l.Literals[1].isEmpty()) {
+                    line = Report->ExpandField(l.Expressions[0], fields[0]);
+                    breaks = breaks || hasBreak(line);
+                } else {
+                    line = l.Literals[0];
+                    for (size_t e = 0; e < n; ++e) {
+                        const QString value = Report->ExpandField(l.Expressions[e], fields[e]);
+                        breaks = breaks || hasBreak(value);
+                        line += value;
+                        line += l.Literals[e + 1];
+                    }
+                }
+            }
+            // An empty template line is a line of Memo1 as it is; an expanded one as many lines
+            // as it has, none when it came to nothing.
+            const bool keep = l.Source.isEmpty();
+            if (!breaks && (keep || !line.isEmpty()) && Memo1.TStringList::GetCount() == 1) {
+                // (nobody listening to Memo1, else it is told)
+                if (!Memo1.OnChange && !Memo1.OnChanging)
+                    writeInto(Memo1.Ref(0), line);
+                else
+                    Memo1.Put(0, line);
+            } else {
+                Memo1.Clear();
+                if (keep)
+                    Memo1.Add(QString());
+                else
+                    addExpanded(Memo1, line, breaks);
+            }
+            return;
+        }
     }
     // Held while the expressions are evaluated, which may expand this memo again.
-    const std::shared_ptr<const ExpandedLine> c = expandedLines[Index];
-    const size_t n = c->Expressions.size();
-    if (n == 0) return Line;
-    if (n == 1 && c->Literals[0].isEmpty() && c->Literals[1].isEmpty())
-        return Report->ExpandExpression(c->Expressions[0]);
-    QString out = c->Literals[0];
-    for (size_t k = 0; k < n; ++k) {
-        out += Report->ExpandExpression(c->Expressions[k]);
-        out += c->Literals[k + 1];
+    const std::shared_ptr<const CompiledText> hold = compiled;
+    const int count = int(c->Lines.size());
+    Memo1.Clear();
+    // The template is read line by line, as written: an expression may change it (through a
+    // method of the memo), and the lines after it are then read as they are now.
+    bool checked = true;
+    for (int k = 0; k < Memo.Count(); ++k) {
+        if (!checked && (k >= count || !frSameText(Memo.At(k), c->Lines[size_t(k)]->Source))) {
+            expandWrittenLine(Report, Memo.Get(k));
+            continue;
+        }
+        const CompiledLine& l = *c->Lines[size_t(k)];
+        if (l.Source.isEmpty()) {
+            Memo1.Add(QString());
+            continue;
+        }
+        const size_t n = l.Expressions.size();
+        if (n == 0 || (Flags & flTextOnly)) {
+            addExpanded(Memo1, l.Source, l.SourceBreaks);
+            continue;
+        }
+        checked = false;
+        QString line;
+        bool breaks = l.LiteralBreaks;
+        if (n == 1 && l.Literals[0].isEmpty() && l.Literals[1].isEmpty()) {
+            line = Report->ExpandExpression(l.Expressions[0]);
+            breaks = breaks || hasBreak(line);
+        } else {
+            line = l.Literals[0];
+            for (size_t e = 0; e < n; ++e) {
+                const QString value = Report->ExpandExpression(l.Expressions[e]);
+                breaks = breaks || hasBreak(value);
+                line += value;
+                line += l.Literals[e + 1];
+            }
+        }
+        addExpanded(Memo1, line, breaks);
     }
-    return out;
+}
+
+bool TfrMemoView::printField(TfrReport* Report, TStream* Stream) {
+    // A memo of one template line that is one bracketed expression reading a field or one of
+    // the report's own names, whose one line of Memo1 nobody listens to, printed into a
+    // prepared page: while the value is read, nothing runs that could change the memo or look
+    // at it.
+    if (!onlyExpression || Memo.TStringList::GetCount() != 1 ||
+        Memo1.TStringList::GetCount() != 1 || Memo1.OnChange || Memo1.OnChanging ||
+        (Flags & flTextOnly) || !frIsExactly<TfrPageStream>(*Stream) ||
+        !frIsExactly<TfrMemoView>(*this))
+        return false;
+    // (the line the expression was compiled from, while the compiled form holds its characters)
+    const QString& line = Memo.At(0);
+    if (line.constData() != onlyLine || line.size() != onlyLineSize) return false;
+    const TfrTextExpression& e = *onlyExpression;
+    TField* f = Report->BoundField(e);
+    QString own;
+    if (!f) {
+        Variant v;
+        if (!ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v)) return false;
+        own = TExpressionFormat(e, this).Text(v);
+    }
+    if (!(imageHolds() || makeImage())) return false;
+    TfrGlobals& g = frGlobals();
+    TfrView* previous = g.ActiveView;
+    g.ActiveView = this;
+    TScopeGuard restore([&g, previous] { g.ActiveView = previous; });
+    Canvas = frMeasureCanvas();
+    ClipLines = true;
+    Report->MakeCurrent();
+    const QString text = f ? Report->ExpandField(e, f) : std::move(own);
+    if (text.isEmpty() || hasBreak(text)) {
+        // none, or several lines: Memo1 made as the expansion makes it
+        Memo1.Clear();
+        addExpanded(Memo1, text, !text.isEmpty());
+        writePrinted(Stream);
+    } else {
+        QString& to = Memo1.Ref(0);
+        writeInto(to, text);
+        char fields[34];
+        recordFields(fields);
+        if (to.size() > 0xFFFF ||
+            !static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, &to))
+            writePrinted(Stream);
+    }
+    DrawMode = 0;
+    restore.End();
+    return true;
+}
+
+void TfrMemoView::expandWrittenLine(TfrReport* Report, QString Line) {
+    if (Line.isEmpty()) {
+        Memo1.Add(QString());
+        return;
+    }
+    if (!(Flags & flTextOnly) && Report) Report->ExpandTag(Line);
+    addExpanded(Memo1, Line, hasBreak(Line));
 }
 
 void TfrMemoView::ExpandMemo() {
@@ -492,22 +864,13 @@ void TfrMemoView::ExpandMemo() {
     TfrReport* report = g.ActiveReport;
     TfrView* saved = g.ActiveView;
     g.ActiveView = this;
-    Memo1.Clear();
     TScopeGuard restore([&g, saved] { g.ActiveView = saved; });
-    for (int i = 0; i < Memo.Count(); ++i) {
-        QString line = Memo.Get(i);
-        if (line.isEmpty()) {
-            Memo1.Add(QString());
-            continue;
-        }
-        if (!(Flags & flTextOnly) && report) line = expandLine(i, line, report);
-        // An expanded line adds a line for each of its parts: none when it expands to nothing,
-        // several when it holds line breaks.
-        if (std::any_of(line.cbegin(), line.cend(),
-                        [](QChar c) { return c == u'\r' || c == u'\n'; }))
-            Memo1.SetTextStr(Memo1.GetTextStr() + line);
-        else if (!line.isEmpty())
-            Memo1.Add(line);
+    if (g.CompileTexts && report) {
+        expandCompiled(report);
+    } else {
+        Memo1.Clear();
+        for (int i = 0; i < Memo.Count(); ++i)
+            expandWrittenLine(report, Memo.Get(i));
     }
     restore.End();
 }

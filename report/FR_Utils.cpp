@@ -176,6 +176,18 @@ void TfrRecordWriter::grow(qsizetype Need) {
 }
 
 void TfrRecordWriter::text(const QString& s, char After, qsizetype DropTo) {
+    const qsizetype size = s.size();
+    if (size <= 0xFFFF) {
+        // A text whose every character has a byte of its own takes as many bytes as it has
+        // characters: encoded straight into its place.
+        char* d = room(size + 3);
+        if (EncodeEachCharacter(s, d + 2, DefaultCodePage())) {
+            qToLittleEndian<uint16_t>(uint16_t(size), d);
+            d[size + 2] = After;
+            return;
+        }
+        n -= size + 3;
+    }
     // The bytes are encoded after the length word, whose value is known only then.
     const qsizetype at = n;
     buf->resize(at + 2);
@@ -227,6 +239,21 @@ TfrRecordWriter& TfrRecordWriter::Memo(TStrings* l) {
     if (count == 0) Byte(0);
     for (int i = 0; i < count; ++i)
         text(l->Get(i), i < count - 1 ? 13 : 0, start);
+    return *this;
+}
+
+TfrRecordWriter& TfrRecordWriter::Memo(const TStringList& l) {
+    // (the list's own count, without a virtual call)
+    const int count = l.TStringList::GetCount();
+    if (count > 0xFFFF) {
+        Flush();
+        tooManyLines();
+    }
+    const qsizetype start = n;
+    Word(uint16_t(count));
+    if (count == 0) Byte(0);
+    for (int i = 0; i < count; ++i)
+        text(l.At(i), i < count - 1 ? 13 : 0, start);
     return *this;
 }
 

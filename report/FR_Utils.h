@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtEndian>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 
@@ -92,12 +93,20 @@ public:
         qToLittleEndian<int32_t>(i, room(4));
         return *this;
     }
+    // Bytes as they are.
+    TfrRecordWriter& Bytes(const QByteArray& b) {
+        std::memcpy(room(b.size()), b.constData(), size_t(b.size()));
+        return *this;
+    }
+    // Room for so many bytes more, to be written by the caller.
+    char* Room(qsizetype Bytes) { return room(Bytes); }
     // As frWriteString.
     TfrRecordWriter& String(const QString& s);
     // As frWriteString, the bytes taken from Cache while the text stays the same.
     TfrRecordWriter& String(const QString& s, TfrEncodedText& Cache);
     // As frWriteMemo.
     TfrRecordWriter& Memo(TStrings* l);
+    TfrRecordWriter& Memo(const TStringList& l);
     void Flush();
 
 private:

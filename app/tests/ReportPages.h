@@ -3,9 +3,11 @@
 #pragma once
 
 #include "FR_Class.h"
+#include "FR_View.h"
 #include "Printers.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 
 // Every text view's printed text, page after page, in the pages' order.
 inline QStringList PreparedTexts(TfrReport* R) {
@@ -17,6 +19,24 @@ inline QStringList PreparedTexts(TfrReport* R) {
             out << p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
     }
     return out;
+}
+
+// The pages a preview shows, built with the report's texts compiled, against the report built
+// again with every text read as it is written and every record written field by field: the
+// two must give the prepared-report file byte for byte. The report's own pages are the second
+// build's until the preview gives its pages back.
+inline void ExpectPagesAsWritten(TfrPreview* Preview, TfrReport* R) {
+    TMemoryStream compiled, written;
+    Preview->Window()->Pages->SaveToStream(&compiled);
+    TfrGlobals& g = frGlobals();
+    g.CompileTexts = false;
+    const bool built = R->PrepareReport();
+    g.CompileTexts = true;
+    ASSERT_TRUE(built);
+    R->EMFPages.SaveToStream(&written);
+    ASSERT_EQ(R->EMFPages.Count(), Preview->AllPages());
+    EXPECT_TRUE(compiled.GetBytes() == written.GetBytes())
+        << "the compiled texts made other pages than the texts read as written";
 }
 
 // Prints the prepared pages on the PDF printer into File.

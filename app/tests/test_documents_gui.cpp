@@ -231,13 +231,15 @@ protected:
         return text;
     }
     // Runs Press, which shows a report's preview, and closes the preview; true when it showed
-    // pages.
+    // pages. The pages shown are those of the report built again with its texts read as they
+    // are written.
     bool Build(const std::function<void()>& Press) {
         bool shown = false;
         modal.Push([&shown](TCustomForm* F) {
             auto* p = dynamic_cast<TPreviewForm*>(F);
             ASSERT_NE(p, nullptr);
             shown = p->frPreview1->AllPages() >= 1;
+            ExpectPagesAsWritten(p->frPreview1, DM->frReport1);
             p->frSpeedButton11->Click();
         });
         Press();

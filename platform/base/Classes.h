@@ -296,6 +296,13 @@ class TStringList : public TStrings {
 
     int GetCount() const override { return int(items.size()); }
     QString Get(int Index) const override;
+    // The string at Index (which must be within the list) without a copy, for code that reads
+    // the same lines again and again.
+    const QString& At(int Index) const { return items[size_t(Index)].S; }
+    // The same string to change in place, for code that writes one line again and again into
+    // the memory the line has already; OnChanging and OnChange are not told of such a change,
+    // so it is for a list nobody listens to.
+    QString& Ref(int Index) { return items[size_t(Index)].S; }
     void Put(int Index, const QString& S) override;
     TObject* GetObject(int Index) const override;
     void PutObject(int Index, TObject* AObject) override;

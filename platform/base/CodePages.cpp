@@ -312,12 +312,10 @@ int SingleByteOf(const TCodePageInfo& page, char32_t c) {
 }
 
 // Appends the text's bytes to out.
-void EncodeSingleByte(const TCodePageInfo& page, const QString& text, QByteArray& out) {
-    // The characters the page has, a byte each, as far as they go.
+// Writes the characters of the text the page has into out, a byte each, as far as they go; how
+// many it wrote.
+qsizetype EncodeDirect(const TCodePageInfo& page, const QString& text, char* out) {
     const qsizetype n = text.size();
-    const qsizetype start = out.size();
-    out.resize(start + n);
-    char* d = out.data() + start;
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const unsigned char* direct = page.Direct.data();
     const size_t directSize = page.Direct.size();
@@ -325,12 +323,20 @@ void EncodeSingleByte(const TCodePageInfo& page, const QString& text, QByteArray
     for (; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80)
-            d[i] = char(c);
+            out[i] = char(c);
         else if (c < directSize && direct[c] != 0)
-            d[i] = char(direct[c]);
+            out[i] = char(direct[c]);
         else
             break;
     }
+    return i;
+}
+
+void EncodeSingleByte(const TCodePageInfo& page, const QString& text, QByteArray& out) {
+    const qsizetype n = text.size();
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    const qsizetype i = EncodeDirect(page, text, out.data() + start);
     if (i == n) return;
     // The rest with the substitutes of characters the page lacks.
     out.truncate(start + i);
@@ -423,6 +429,12 @@ void AppendToCodePage(QByteArray& bytes, const QString& text, int codePage) {
         bytes += EncodeDoubleByte(page, text);
     else
         EncodeSingleByte(page, text, bytes);
+}
+
+bool EncodeEachCharacter(const QString& text, char* out, int codePage) {
+    static const TCodePageInfo& win1251 = *FindPage(1251);
+    const TCodePageInfo& page = codePage == 1251 ? win1251 : PageOrDefault(codePage);
+    return !page.DoubleByte && EncodeDirect(page, text, out) == text.size();
 }
 
 QString FromCodePage(const char* bytes, qsizetype length, int codePage) {

@@ -35,6 +35,10 @@ QByteArray ToCodePage(const QString& text, int codePage = 1251);
 // The same bytes appended to bytes: a writer that gathers many texts in one buffer of its own
 // allocates only as the buffer grows.
 void AppendToCodePage(QByteArray& bytes, const QString& text, int codePage = 1251);
+// The same bytes written into out (room for one byte a character) when the code page is a
+// single-byte one with a byte of its own for every character of the text; false otherwise, and
+// out then holds nothing to rely on. A writer that knows its room ahead spares a buffer's growth.
+bool EncodeEachCharacter(const QString& text, char* out, int codePage = 1251);
 QString FromCodePage(const QByteArray& bytes, int codePage = 1251);
 QString FromCodePage(const char* bytes, qsizetype length, int codePage = 1251);
 // The same text written into Text, reusing its buffer when no other string shares it and it has

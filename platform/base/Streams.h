@@ -86,6 +86,8 @@ class TMemoryStream : public TStream {
     int64_t Write(const void* Buffer, int64_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t GetSize() override { return size; }
+    // The position, without a call.
+    int64_t Position() const { return position; }
     // Keeps the first bytes; new bytes are zero; the position stays within the new size.
     void SetSize(int64_t NewSize) override;
 

@@ -94,10 +94,18 @@ int Digits17(double a, char* Out) {
                 digits = Ten16;
                 ++k;
             }
-            for (int i = 16; i >= 0; --i) {
-                Out[i] = char('0' + digits % 10);
-                digits /= 10;
+            // two digits at a time, from the last: the 17 digits as 8 pairs after the first
+            static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324"
+                                            "25262728293031323334353637383940414243444546474849"
+                                            "50515253545556575859606162636465666768697071727374"
+                                            "75767778798081828384858687888990919293949596979899";
+            for (int i = 15; i >= 1; i -= 2) {
+                const unsigned pair = unsigned(digits % 100);
+                digits /= 100;
+                Out[i] = Pairs[2 * pair];
+                Out[i + 1] = Pairs[2 * pair + 1];
             }
+            Out[0] = char('0' + digits);
             return k;
         }
     }
@@ -501,7 +509,17 @@ QString Format(const QString& fmt, std::initializer_list<TFormatArg> args) {
 // ---- numbers and text -------------------------------------------------------------------
 
 QString IntToStr(int64_t v) {
-    return QString::number(v);
+    // The digits written from the end of a buffer (what QString::number gives, without its
+    // general conversion).
+    char16_t buf[24];
+    char16_t* p = buf + 24;
+    uint64_t a = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    do {
+        *--p = char16_t(u'0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (v < 0) *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), buf + 24 - p);
 }
 
 QString IntToHex(int64_t v, int digits) {

@@ -544,6 +544,16 @@ Variant IntOp(const Variant& a, const Variant& b, TIntOp op) {
 } // namespace
 
 Variant operator+(const Variant& a, const Variant& b) {
+    // Two numbers of one kind (a running total and its next value) add as Arith adds them,
+    // without its copies of the operands.
+    const TVarType ta = A::Vt(a), tb = A::Vt(b);
+    if (ta == varDouble && tb == varDouble)
+        return Variant(
+            double(static_cast<long double>(A::D(a)) + static_cast<long double>(A::D(b))));
+    if (ta == varInteger && tb == varInteger) {
+        int64_t r;
+        if (!__builtin_add_overflow(A::I(a), A::I(b), &r)) return Variant(r);
+    }
     return Arith(a, b, opAdd);
 }
 Variant operator-(const Variant& a, const Variant& b) {
@@ -697,11 +707,15 @@ TVariantRelationship Relation(int c) {
 
 } // namespace
 
+// Two texts of the same characters compare equal at once (a group's value against the last one).
+static bool sameTexts(const Variant& a, const Variant& b) {
+    return A::Vt(a) == varString && A::Vt(b) == varString && A::S(a) == A::S(b);
+}
 bool operator==(const Variant& a, const Variant& b) {
-    return CompareValues(a, b, false) == 0;
+    return sameTexts(a, b) || CompareValues(a, b, false) == 0;
 }
 bool operator!=(const Variant& a, const Variant& b) {
-    return CompareValues(a, b, false) != 0;
+    return !sameTexts(a, b) && CompareValues(a, b, false) != 0;
 }
 bool operator<(const Variant& a, const Variant& b) {
     return CompareValues(a, b, false) < 0;

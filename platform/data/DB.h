@@ -329,7 +329,7 @@ protected:
     TDataSet* GetDataSet() const { return dataSet; }
     // Moves the field into a dataset's field list (both datasets must be closed).
     void SetDataSet(TDataSet* ADataSet);
-    QString GetFieldName() const { return fieldName; }
+    const QString& GetFieldName() const { return fieldName; }
     void SetFieldName(const QString& Value);
     TFieldType GetDataType() const { return dataType; }
     // 1-based number of the data field in the dataset's field definitions; -1 for calculated

@@ -407,6 +407,8 @@ TEST(SysUtils, IntegerConversions) {
               "'9223372036854775808' is not a valid integer value");
 
     EXPECT_EQ(IntToStr(-42), "-42");
+    for (int64_t v : {int64_t(0), int64_t(7), int64_t(-1), int64_t(1000000), INT64_MAX, INT64_MIN})
+        EXPECT_EQ(IntToStr(v), QString::number(v));
     EXPECT_EQ(IntToHex(255, 4), "00FF");
     EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFF");
 }

@@ -1,0 +1,239 @@
+// Texts compiled for a build and records written from the bytes their copies share: a report
+// built so gives the prepared-report file byte for byte as the same report built with every
+// text read as it is written and every record written field by field, whatever its texts,
+// formats, scripts and handlers do; and the small records a page keeps read as the bytes.
+#include "FR_DBSet.h"
+#include "MemDS.h"
+#include "ReportTestSupport.h"
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class CompiledTextsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        frGlobals().ShowMessage = [this](const QString& Text, const QString& Caption) {
+            messages << Caption + u": "_s + Text;
+        };
+        report = new TfrReport(&owner);
+        report->SetName(u"Kadry"_s);
+        report->Pages.Add();
+        page = report->Pages[0];
+        page->ChangePaper(DMPAPER_USER, 1000, 600, poPortrait, -1);
+        table = new TMemDataSet(&owner);
+        table->GetFieldDefs()->Add(u"DEPT"_s, ftString, 40);
+        table->GetFieldDefs()->Add(u"FIO"_s, ftString, 60);
+        table->GetFieldDefs()->Add(u"OKLAD"_s, ftFloat);
+        table->GetFieldDefs()->Add(u"HIRED"_s, ftDate);
+        table->GetFieldDefs()->Add(u"N"_s, ftInteger);
+        table->GetFieldDefs()->Add(u"OK"_s, ftBoolean);
+        table->Open();
+        const QString fio[] = {u"Коваль Ганна"_s, u"  "_s,          u"Шевченко Іван\r\nмолодший"_s,
+                               u"Бондар Олег"_s,  u"Бондар Олег"_s, u"Ткаченко Юлія € — № ✓ 𝄞"_s,
+                               QString()};
+        for (int i = 0; i < 7; ++i) {
+            table->Append();
+            table->FieldByName(u"DEPT"_s)->SetAsString(i < 3 ? u"Бухгалтерія"_s : u"Цех № 1"_s);
+            if (!fio[i].isNull()) table->FieldByName(u"FIO"_s)->SetAsString(fio[i]);
+            if (i != 4) table->FieldByName(u"OKLAD"_s)->SetAsFloat(i == 3 ? 0 : 1000.5 * i);
+            if (i != 2) table->FieldByName(u"HIRED"_s)->SetAsDateTime(45000 + 31 * i);
+            table->FieldByName(u"N"_s)->SetAsInteger(i - 2);
+            table->FieldByName(u"OK"_s)->SetAsBoolean(i % 2 == 1);
+            table->Post();
+        }
+        auto* ds = new TfrDBDataSet(&owner);
+        ds->SetName(u"Staff"_s);
+        ds->SetDataSet(table);
+    }
+    void TearDown() override {
+        frVariables().Clear();
+        EngineTest::TearDown();
+    }
+
+    TfrBandView* band(int Type, int Top, int Height, const QString& Source = QString()) {
+        TfrBandView* b = addBand(page, Type, Top, 300, Height, Source);
+        b->Name = u"Band%1"_s.arg(Top);
+        return b;
+    }
+    TfrMemoView* memo(int Left, int Top, int Width, int Height, const QString& Text) {
+        auto* m = static_cast<TfrMemoView*>(frCreateObject(gtMemo, QString()));
+        m->ParentPage = page;
+        page->Objects.Add(m);
+        m->SetBounds(Left, Top, Width, Height);
+        m->Memo.SetText(Text);
+        m->Font.Name = u"Arial"_s;
+        m->Font.Size = 8;
+        m->Name = u"Memo%1"_s.arg(page->Objects.Count());
+        return m;
+    }
+
+    // The report built with its texts compiled or read as written: its prepared-report file.
+    QByteArray built(bool Compiled) {
+        frGlobals().CompileTexts = Compiled;
+        const bool ok = report->PrepareReport();
+        frGlobals().CompileTexts = true;
+        EXPECT_TRUE(ok) << messages.join(u'\n').toStdString();
+        TMemoryStream out;
+        report->EMFPages.SaveToStream(&out);
+        return out.GetBytes();
+    }
+    // The texts of the built pages, in print order.
+    QStringList texts() {
+        QStringList r;
+        for (int i = 0; i < report->EMFPages.Count(); ++i) {
+            report->EMFPages.ObjectsToPage(i);
+            TfrPage* p = report->EMFPages[i]->Page.get();
+            for (int k = 0; k < p->Objects.Count(); ++k)
+                r << p->GetObject(k)->Memo.GetText().remove(QChar(1)).trimmed();
+        }
+        return r;
+    }
+    // Builds the report both ways: the same file, and its texts.
+    QStringList same() {
+        const QByteArray compiled = built(true);
+        const QStringList shown = texts();
+        const QByteArray written = built(false);
+        EXPECT_GT(report->EMFPages.Count(), 0);
+        EXPECT_TRUE(compiled == written) << "compiled: " << shown.join(u'|').toStdString()
+                                         << "\nwritten: " << texts().join(u'|').toStdString();
+        return shown;
+    }
+
+    TComponent owner{nullptr};
+    TfrReport* report = nullptr;
+    TfrPage* page = nullptr;
+    TMemDataSet* table = nullptr;
+    QStringList messages;
+};
+
+// Every kind of text a memo may hold, each in a report of its own over the same rows (texts
+// of blanks, of line breaks, of characters the code page lacks, empty and null values, zeros):
+// the same file both ways.
+TEST_F(CompiledTextsTest, EveryKindOfTextPrintsAsWritten) {
+    const struct {
+        const char* name;
+        std::function<void(TfrMemoView*)> setUp; // the row's memo, a text given
+        const char16_t* text;
+    } cases[] = {
+        {"field", nullptr, u"[FIO]"},
+        {"literals around fields", nullptr, u"№ [N]: [FIO] ([DEPT]), [OKLAD] грн."},
+        {"several lines", nullptr, u"[FIO]\r\n\r\nвідділ [DEPT]\r\nоклад [OKLAD #N0,2]"},
+        {"formats written", nullptr,
+         u"[OKLAD #N0,2] [OKLAD #n#,##0.00] [OKLAD #9-1] [HIRED #Ddd.mm.yyyy] [HIRED #dmmmm] "
+         u"[OK #BНі;Так] [N #N0]"},
+        {"the view's format",
+         [](TfrMemoView* m) { m->Format = (1 << 24) | (3 << 16) | (2 << 8) | ','; }, u"[OKLAD]"},
+        {"a date format", [](TfrMemoView* m) { m->Format = (2 << 24) | (2 << 16); }, u"[HIRED]"},
+        {"a boolean format", [](TfrMemoView* m) { m->Format = (4 << 24) | (1 << 16); }, u"[OK]"},
+        {"zeros hidden", [](TfrMemoView* m) { m->Flags |= flHideZeros; }, u"[OKLAD] [N] [FIO]"},
+        {"repeats suppressed", [](TfrMemoView* m) { m->Flags |= flSuppressRepeated; }, u"[FIO]"},
+        {"text only", [](TfrMemoView* m) { m->Flags |= flTextOnly; }, u"[FIO] as written"},
+        {"build values", nullptr, u"[LINE#]/[LINETHROUGH#] [PAGE#] [DATE] [COLUMN#]"},
+        {"a line number alone", nullptr, u"[LINE#]"},
+        {"a page number alone", nullptr, u"[PAGE#]"},
+        {"a date alone, formatted", nullptr, u"[DATE #Ddd.mm.yyyy]"},
+        {"a measured width alone", nullptr, u"[CALCWIDTH]"},
+        {"a variable naming a field alone", nullptr, u"[Сума]"},
+        {"expressions", nullptr, u"[[N] * 2 + 1] [UPPERCASE([FIO])] [COPY([DEPT], 1, 3)]"},
+        {"variables", nullptr, u"[Період] [Сума]"},
+        {"an unclosed bracket", nullptr, u"[FIO] and [DEPT"},
+        {"empty template lines", nullptr, u"\r\n[FIO]\r\n"},
+        {"no expression", nullptr, u"Підпис"},
+        {"a highlight", [](TfrMemoView* m) { m->HighlightCondition = u"[N] > 0"_s; }, u"[FIO]"},
+        {"a bracketed tag", [](TfrMemoView* m) { m->Tag = u"[N]"_s; }, u"[FIO]"},
+        {"stretched", [](TfrMemoView* m) { m->Flags |= flStretched | flWordWrap; },
+         u"[FIO] [FIO] [FIO] [FIO] [FIO] [FIO] [FIO] [FIO]"},
+        {"automatic width", [](TfrMemoView* m) { m->Flags |= flAutoSize; }, u"[FIO]"},
+        {"band aligned", [](TfrMemoView* m) { m->BandAlign = baBottom; }, u"[FIO]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report->Pages.Clear();
+        report->Pages.Add();
+        page = report->Pages[0];
+        page->ChangePaper(DMPAPER_USER, 1000, 600, poPortrait, -1);
+        frVariables().SetVariable(u"Період"_s, Variant(u"січень"_s));
+        report->Dictionary.Variables.SetVariable(u"Сума"_s, Variant(u"Staff.\"OKLAD\""_s));
+        band(btPageHeader, 0, 20);
+        memo(0, 0, 300, 20, u"Сторінка [PAGE#]"_s);
+        band(btGroupHeader, 30, 20, u"[DEPT]"_s);
+        memo(0, 30, 300, 20, u"[DEPT]"_s);
+        band(btMasterData, 60, 20, u"Staff"_s);
+        TfrMemoView* m = memo(0, 60, 200, 20, QString::fromUtf16(c.text));
+        if (c.setUp) c.setUp(m);
+        memo(200, 60, 100, 20, u"[OKLAD #N0,2]"_s);
+        band(btGroupFooter, 90, 20);
+        memo(0, 90, 300, 20, u"Разом: [COUNT(Band60)], [SUM([OKLAD]) #N0,2]"_s);
+        const QStringList shown = same();
+        EXPECT_FALSE(shown.isEmpty());
+    }
+}
+
+// Scripts and handlers that change a memo's text, format and font during a build, back and
+// forth, its own and another's, and an expression that changes the text being expanded:
+// every copy prints what the memo holds when it prints, compiled as written.
+TEST_F(CompiledTextsTest, TextsChangedDuringABuildPrintAsChanged) {
+    band(btMasterData, 0, 20, u"Staff"_s);
+    memo(0, 0, 100, 20, u"[FIO]"_s)
+        ->Script.SetText(u"if [N] > 1 then Memo3.Memo := 'великий [N]' "
+                         u"else Memo3.Memo := '[N] [DEPT]'"_s);
+    memo(100, 0, 100, 20, u"[N]"_s);
+    memo(200, 0, 100, 20, u"[OKLAD]"_s);
+    report->OnBeforePrint = [&](TStrings* Lines, TfrView* v) {
+        const int n = table->FieldByName(u"N"_s)->GetAsInteger();
+        if (v->Name == u"Memo2"_s && n == 0) Lines->SetText(u"нуль"_s);
+        if (v->Name.compare(u"Memo4"_s, Qt::CaseInsensitive) == 0) {
+            auto* m = static_cast<TfrMemoView*>(v);
+            m->Font.Size = n > 0 ? 12 : 8;
+            m->Format = n > 2 ? (1 << 24) | (1 << 16) | (1 << 8) | '.' : 0;
+            m->Name = n > 3 ? u"Memo4"_s : u"Memo4"_s.toLower().toUpper();
+        }
+    };
+    const QStringList shown = same();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{u"Коваль Ганна"_s, u"-2 Бухгалтерія"_s, u"0"_s}));
+    EXPECT_EQ(shown.mid(6, 3), (QStringList{u"нуль"_s, u"0 Бухгалтерія"_s, u"2001"_s}));
+    // (the characters 1251 lacks printed as their substitutes)
+    EXPECT_EQ(shown.mid(15, 3),
+              (QStringList{u"Ткаченко Юлія € — № ? ?"_s, u"великий 3"_s, u"5002.5"_s}));
+
+    // The memo's own expression adds a line to its text while it is expanded (and comes to
+    // nothing itself): the lines after it are read as they are then.
+    report->OnBeforePrint = nullptr;
+    page->Clear();
+    band(btMasterData, 0, 40, u"Staff"_s);
+    memo(0, 0, 300, 40, u"[FIO]\r\n[Memo2.Memo.Add('[N]')]\r\nкінець"_s);
+    const QStringList grown = same();
+    EXPECT_EQ(grown[0], u"Коваль Ганна\r\nкінець\r\n-2"_s);
+}
+
+// The records a page keeps small read as the bytes its views would have written: asked for in
+// any way, and with a view that writes its own record after them.
+TEST_F(CompiledTextsTest, APagesRecordsReadAsItsBytes) {
+    band(btMasterData, 0, 20, u"Staff"_s);
+    memo(0, 0, 150, 20, u"[FIO]"_s);
+    memo(150, 0, 150, 20, u"[OKLAD #N0,2]"_s);
+    same();
+    ASSERT_TRUE(report->PrepareReport());
+    TfrPageStream* s = report->EMFPages[0]->Stream.get();
+    const QByteArray expanded = s->Expanded();
+    EXPECT_EQ(s->Expanded(), expanded) << "reading the records out keeps them";
+    // a picture printed after them writes behind them
+    auto* picture = static_cast<TfrView*>(frCreateObject(gtPicture, QString()));
+    std::unique_ptr<TfrView> owned(picture);
+    picture->WritePrepared(s);
+    const QByteArray bytes = s->GetBytes();
+    EXPECT_TRUE(bytes.startsWith(expanded));
+    EXPECT_GT(bytes.size(), expanded.size());
+    // read again as a page, the views are all there in their order
+    report->EMFPages.ObjectsToPage(0);
+    TfrPage* p = report->EMFPages[0]->Page.get();
+    ASSERT_EQ(p->Objects.Count(), 15);
+    EXPECT_EQ(p->GetObject(0)->Memo.GetText().remove(QChar(1)).trimmed(), u"Коваль Ганна"_s);
+    EXPECT_EQ(p->GetObject(14)->Typ, gtPicture);
+}
+
+} // namespace
