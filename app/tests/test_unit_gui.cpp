@@ -1068,7 +1068,7 @@ TEST_F(UnitTest, ANewSubdivisionCodeTakesItsPendingGroupAlong) {
 // ---- a row appended by Down and left untouched ------------------------------------------------
 
 // Down on the last row of a grid that is edited in place begins a new row; moving off it, a
-// click elsewhere or closing the window, with nothing typed into it, gives it up without a word:
+// click elsewhere, closing the window or ✓, with nothing typed into it, gives it up without a word:
 // what a rule fills into a new row (a group's code, what an appointment carries over, a child's
 // employee) counts as no typing. A row typed into is kept.
 TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
@@ -1091,14 +1091,15 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
         {"appointments", wCard, [] { return CardForm->DBGridEh3; }, DM->IBnazn, "NAZN", card},
         {"children", wCard, [] { return CardForm->DBGridEh2; }, DM->IBkids, "KIDS", card},
     };
-    enum TLeave { lUp, lClickMaster, lClose };
-    const TLeave leaves[] = {lUp, lClickMaster, lClose};
+    enum TLeave { lUp, lClickMaster, lClose, lSave };
+    const TLeave leaves[] = {lUp, lClickMaster, lClose, lSave};
     for (const TGrid& g : grids) {
         for (const TLeave leave : leaves) {
             SCOPED_TRACE(std::string(g.Name) + " / " +
                          (leave == lUp            ? "Up"
                           : leave == lClickMaster ? "a click on another master row"
-                                                  : "closing"));
+                          : leave == lClose       ? "closing"
+                                                  : "the save command"));
             const QString count = QStringLiteral("select count(*) from ") + g.Table;
             const QString before = Db(count);
             TForm* window = nullptr;
@@ -1155,6 +1156,9 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
             }
             case lClose:
                 window->Close();
+                break;
+            case lSave:
+                DM->APost->Execute();
                 break;
             }
             QApplication::processEvents();
