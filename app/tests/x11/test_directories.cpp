@@ -173,7 +173,7 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
 }
 
 // Down on the last group of a subdivision begins a new group, its code filled in; Up, a click on
-// another subdivision or closing the window with nothing typed into it gives it up without a
+// another subdivision, ✓ or closing the window with nothing typed into it gives it up without a
 // word, and no group without a name is stored.
 TEST_F(DirectoriesX11, AGroupBegunByDownAndLeftUntouchedIsGivenUpSilently) {
     TProgramOnX11 program(20);
@@ -231,6 +231,12 @@ TEST_F(DirectoriesX11, AGroupBegunByDownAndLeftUntouchedIsGivenUpSilently) {
              if (PodrForm) clickRow(PodrForm->DBGridEh1, 7);
          },
          [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }},
+        lastGroupDown(),
+        {"a click on ✓: the new group is gone, no nameless group stored",
+         [] {
+             if (DM->APost->GetEnabled()) ClickToolButton(9);
+         },
+         [&] { return untouched(); }},
         lastGroupDown(),
         {"closing the window: closed without a question, nothing stored",
          [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
