@@ -354,13 +354,11 @@ void TDM::bindRules() {
             CheckKeyFilled(D);
             CheckDateYears(D);
             CheckNumbers(D);
-            CheckNumbers(D);
         };
     IBQuery->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
         CheckDateYears(D);
         CheckNumbers(D);
-        IBQueryBeforePost(D);
     };
     IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
     IBQuery->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
@@ -379,7 +377,9 @@ void TDM::bindRules() {
     };
     IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
     IBnazn->AfterCancel = [this](TDataSet* D) { IBnaznAfterCancel(D); };
-    IBgroup->AfterInsert = [this](TDataSet* D) { IBgroupAfterInsert(D); };
+    // The code a new group takes is filled as the row is made, so it counts as no typing: a
+    // group row given up untouched (Down past the last group, then away) is dropped.
+    IBgroup->OnNewRecord = [this](TDataSet* D) { IBgroupAfterInsert(D); };
     for (TIBCustomDataSet* d :
          std::initializer_list<TIBCustomDataSet*>{IBpodr, IBgroup, IBprof, IBdepart})
         d->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {

@@ -240,7 +240,6 @@ class TDM : public TDataModule, public TCalendarSource {
                       TUpdateAction& UpdateAction);
     void IBQueryBeforeInsert(TDataSet* DataSet);
     void IBQueryBeforeEdit(TDataSet* DataSet);
-    void IBQueryBeforePost(TDataSet* DataSet);
     void IBQueryAfterPost(TDataSet* DataSet);
     void IBQueryUpdateRecord(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& Action);
     void IBnaznBeforeInsert(TDataSet* DataSet);
@@ -273,9 +272,26 @@ class TDM : public TDataModule, public TCalendarSource {
     void PostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action);
 
 private:
-    // Set while a post changes an employee's number: the details are read again after the
-    // save has moved their rows.
-    bool renumbering = false;
+    // A unit's master whose key the save under way moved on the server, with the rows that
+    // name it (an employee's number, a subdivision's code): from and to.
+    struct TKeyMove {
+        TIBCustomDataSet* Master = nullptr;
+        Variant From, To;
+    };
+    TKeyMove keyMoved;
+    // The details of a unit's master that name its key, and the field they name it in.
+    std::vector<std::pair<TIBQuery*, QString>> detailLinks(TIBCustomDataSet* Master) const;
+    // Every row of the details of the master whose key moved takes the new key: read rows,
+    // waiting changes and an edit in progress (Back: the old key again, the save undone).
+    void moveDetailLinks(bool Back);
+    // After a save that moved a master's key: the details that hold a change keep it, naming
+    // the new key; the others read their rows again.
+    void detailsFollowMovedKey();
+    // Whether a dataset holds a change of its own: an edit in progress or changes that wait.
+    static bool holdsChange(TIBCustomDataSet* DataSet);
+    // The key of the current master row the rows of a detail were read for (the number or code
+    // the server holds: a change of it that waits has not moved them).
+    QString linkOf(TIBQuery* Detail, const char* Param) const;
     // The directory whose changed key the save under way carried to its records; they are read
     // again once it is committed.
     const TDirectory* keyCarried = nullptr;

@@ -59,7 +59,19 @@ public:
             TBase::UpdateTarget(Target);
     }
 };
-using TRecordPost = TRefusedAware<TDataSetPost, saveAgain>;
+// ✓ on a new row nothing was typed into (Down past the last row, "+", then ✓ at once) gives the
+// row up, as leaving it does: a row of nothing but its rules' values is never stored.
+class TRecordPost : public TRefusedAware<TDataSetPost, saveAgain> {
+public:
+    explicit TRecordPost(TComponent* AOwner) : TRefusedAware(AOwner) {}
+    void ExecuteTarget(TObject* Target) override {
+        auto* d = dynamic_cast<TIBCustomDataSet*>(GetDataSet(Target));
+        if (d && DM->IsUntouchedInsert(d))
+            d->Cancel();
+        else
+            TRefusedAware::ExecuteTarget(Target);
+    }
+};
 using TRecordCancel = TRefusedAware<TDataSetCancel, takeBack>;
 
 // The data control last focused in each window. While the focus is on another control of the

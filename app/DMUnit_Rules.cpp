@@ -75,6 +75,7 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
         }
         if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
         conflicted.erase(DataSet);
+        detailsFollowMovedKey();
         ReadAgainWhatNamesCarriedKey();
         return true;
     } catch (EIBUpdateConflict& E) {
@@ -88,6 +89,7 @@ bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
     } catch (Exception& E) {
         showError(sheets ? sheetText + QStringLiteral("\n") + ErrorText(E) : ErrorText(E));
     }
+    keyMoved = {}; // the statements that moved it were undone
     return false;
 }
 
@@ -316,6 +318,8 @@ bool TDM::saveUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
     std::vector<TIBCustomDataSet*> held;
     TIBCustomDataSet* at = nullptr;
     bool saved = false;
+    bool moved = false; // the master's key moved, and the details' rows with it
+    keyMoved = {};
     try {
         // The cached rows first, the details before their master, so that what a detail's
         // rule writes into the master's row goes with the master's own change; nothing is
@@ -326,13 +330,19 @@ bool TDM::saveUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
                 (*d)->Post();
             }
         // Then everything in one savepoint of the transaction, master first: the cached
-        // changes, and the rows posted straight to the server (children) last.
+        // changes, and the rows posted straight to the server (children) last. A master
+        // whose key its statements moved has moved the details' rows on the server: what
+        // waits in the details names the new key before it is written.
         InSavepoint(QStringLiteral("WINDOW_UNIT"), [&] {
             for (TIBCustomDataSet* d : pending)
                 if (d->GetCachedUpdates()) {
                     at = d;
                     d->ApplyUpdatesHeld();
                     held.push_back(d);
+                    if (keyMoved.Master == d) {
+                        moveDetailLinks(false);
+                        moved = true;
+                    }
                 }
             for (TIBCustomDataSet* d : pending)
                 if (!d->GetCachedUpdates() && editing(d)) {
@@ -352,20 +362,23 @@ bool TDM::saveUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
     }
     for (TIBCustomDataSet* d : held)
         d->ReleaseHeldUpdates(saved);
+    // undone: what waits in the details names the key the server holds again
+    if (moved && !saved) moveDetailLinks(true);
+    const TIBCustomDataSet* movedMaster = moved ? keyMoved.Master : nullptr;
+    keyMoved = {};
     release.End();
     if (!saved) return false;
     for (TIBCustomDataSet* d : pending)
         conflicted.erase(d);
     if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
-    // A number changed with the employee's save: the details are read again for it.
-    if (renumbering) {
-        renumbering = false;
-        for (TIBQuery* detail : {IBnazn, IBkids})
+    // A key changed with the master's save: the details are read again for it.
+    if (movedMaster)
+        for (const auto& [detail, field] : detailLinks(const_cast<TIBCustomDataSet*>(movedMaster)))
             if (detail->GetActive() && detail->GetState() == dsBrowse) {
                 detail->Close();
                 detail->Open();
             }
-    }
+    ReadAgainWhatNamesCarriedKey();
     return true;
 }
 
@@ -401,6 +414,44 @@ std::vector<TIBCustomDataSet*> TDM::UnitOf(TIBCustomDataSet* Master) const {
     if (Master == IBQuery) return {IBQuery, IBnazn, IBkids};
     if (Master == IBpodr) return {IBpodr, IBgroup};
     return {Master};
+}
+
+std::vector<std::pair<TIBQuery*, QString>> TDM::detailLinks(TIBCustomDataSet* Master) const {
+    if (Master == IBQuery)
+        return {{IBnazn, QStringLiteral("TAB2")}, {IBkids, QStringLiteral("KID_TAB")}};
+    if (Master == IBpodr) return {{IBgroup, QStringLiteral("KODP_1")}};
+    return {};
+}
+
+bool TDM::holdsChange(TIBCustomDataSet* DataSet) {
+    return DataSet->GetActive() && (DataSet->GetState() == dsEdit ||
+                                    DataSet->GetState() == dsInsert || DataSet->UpdatesPending());
+}
+
+void TDM::moveDetailLinks(bool Back) {
+    for (const auto& [detail, field] : detailLinks(keyMoved.Master))
+        detail->MoveFieldValue(field, Back ? keyMoved.To : keyMoved.From,
+                               Back ? keyMoved.From : keyMoved.To);
+}
+
+void TDM::detailsFollowMovedKey() {
+    if (!keyMoved.Master) return;
+    for (const auto& [detail, field] : detailLinks(keyMoved.Master)) {
+        if (!detail->GetActive()) continue;
+        if (holdsChange(detail)) {
+            // kept as it is, and written where the rows are now
+            detail->MoveFieldValue(field, keyMoved.From, keyMoved.To);
+            detail->TakeMasterValues();
+        } else {
+            detail->Close();
+            detail->Open();
+        }
+    }
+    keyMoved = {};
+}
+
+QString TDM::linkOf(TIBQuery* Detail, const char* Param) const {
+    return Detail->ParamByName(QString::fromLatin1(Param))->GetAsString();
 }
 
 void TDM::masterLeaving(TIBCustomDataSet* Master) {
@@ -523,6 +574,9 @@ void TDM::CarryChangedKey(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateActi
                 false);
     });
     keyCarried = d;
+    // what waits in a subdivision's groups is written under its new code
+    if (DataSet == IBpodr)
+        keyMoved = {IBpodr, data->ApplyingValue(key, true), data->ApplyingValue(key, false)};
     Action = uaApplied;
 }
 
@@ -728,25 +782,10 @@ void TDM::IBQueryBeforeEdit(TDataSet*) {
     NumberAtEditStart = IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
 }
 
-void TDM::IBQueryBeforePost(TDataSet*) {
-    renumbering = IBQuery->GetState() == dsEdit &&
-                  IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString() != NumberAtEditStart;
-}
-
 void TDM::IBQueryAfterPost(TDataSet*) {
-    // (a unit being saved writes the row with the rest and reads the details again after)
-    if (savesHeld > 0) return;
-    const bool saved = Save(IBQuery, false);
-    const bool moved = renumbering && saved;
-    renumbering = false;
-    if (!moved) return;
-    // The details were read for the new number before their rows moved to it.
-    for (TIBQuery* detail : {IBnazn, IBkids}) {
-        if (detail->GetActive() && detail->GetState() == dsBrowse) {
-            detail->Close();
-            detail->Open();
-        }
-    }
+    // (a unit being saved writes the row with the rest; a number changed by the save takes
+    // the details along, in the save)
+    Save(IBQuery, false);
 }
 
 void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& Action) {
@@ -765,6 +804,9 @@ void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& 
                 "UPDATE KIDS SET KID_TAB = :TAB WHERE KID_TAB = :OLD_TAB AND KID_TAB <> :TAB"),
             false);
     });
+    // what waits in the appointments and children is written under the new number
+    keyMoved = {IBQuery, IBQuery->ApplyingValue(QStringLiteral("TAB"), true),
+                IBQuery->ApplyingValue(QStringLiteral("TAB"), false)};
     Action = uaApplied;
 }
 
@@ -810,8 +852,9 @@ void TDM::IBnaznBeforeInsert(TDataSet*) {
 }
 
 void TDM::IBnaznAfterInsert(TDataSet*) {
-    IBnazn->FieldByName(QStringLiteral("TAB2"))
-        ->SetAsString(IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString());
+    // the number the employee's rows are under on the server (a new number typed and not
+    // saved yet takes them along when it is)
+    IBnazn->FieldByName(QStringLiteral("TAB2"))->SetAsString(linkOf(IBnazn, "TAB"));
     for (int i = 0; i < 6; ++i)
         if (!CarryOver[i].isEmpty())
             IBnazn->FieldByName(QString::fromLatin1(AppointmentFields[i]))
@@ -845,7 +888,7 @@ void TDM::IBnaznAfterPost(TDataSet*) {
     NewAppointment = false;
     if (!saved) return;
     // Only the latest appointment describes the employee's present post.
-    const QString tab = IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
+    const QString tab = linkOf(IBnazn, "TAB");
     const TDateTime date = IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->GetAsDateTime();
     Variant later =
         scalar(this, QStringLiteral("select count(*) from NAZN where TAB2 = :T and NAZ_DATE > :D"),
@@ -876,9 +919,11 @@ void TDM::IBnaznAfterCancel(TDataSet*) {
 
 void TDM::IBgroupAfterInsert(TDataSet*) {
     if (!IBpodr->GetActive() || IBpodr->IsEmpty()) return;
-    TField* kodp = IBpodr->FieldByName(QStringLiteral("KODP"));
-    if (kodp->IsNull()) return;
-    const int subdivision = kodp->GetAsInteger();
+    // the code the server holds for the subdivision (a new code typed and not saved yet takes
+    // its groups along when it is)
+    const Variant kodp = IBgroup->ParamByName(QStringLiteral("KODP"))->GetValue();
+    if (VarIsNull(kodp) || VarIsEmpty(kodp)) return;
+    const int subdivision = kodp.AsInt();
     IBgroup->FieldByName(QStringLiteral("KODP_1"))->SetAsInteger(subdivision);
     const Variant count =
         scalar(this, QStringLiteral("select count(*) from PGROUP where KODP_1 = :K"),
@@ -891,7 +936,7 @@ void TDM::IBgroupAfterInsert(TDataSet*) {
         if (!ok || code > INT_MAX || code < INT_MIN) {
             messageBox(QStringLiteral("Код нової групи виходить за межі допустимих значень."),
                        QString::fromUtf16(SErrorCaption));
-            IBgroup->Cancel();
+            // (the row being made is given up by the dataset itself)
             Abort();
         }
         const Variant taken =
@@ -905,8 +950,7 @@ void TDM::IBgroupAfterInsert(TDataSet*) {
 }
 
 void TDM::IBkidsAfterInsert(TDataSet*) {
-    IBkids->FieldByName(QStringLiteral("KID_TAB"))
-        ->SetAsString(IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString());
+    IBkids->FieldByName(QStringLiteral("KID_TAB"))->SetAsString(linkOf(IBkids, "TAB"));
 }
 
 // ---- leave orders ----------------------------------------------------------------------------

@@ -177,6 +177,9 @@ void TRxLookupControl::SetValue(const QString& S) {
 
 void TRxLookupControl::chooseKey(const QString& S) {
     if (masterField) {
+        // only another key begins an edit: the box's own key chosen again (Up on the first
+        // row) changes no record, as a box left as it was found
+        if (S == value) return;
         if (!canModify() || !dataLink->Edit()) return;
         if (dataField == masterField) dataField->GetDataSet()->Edit();
         writeField(masterField, S);

@@ -356,4 +356,7 @@ protected:
     std::vector<FixedText> fixedTexts;
     bool displayAllFields = false;
     std::unique_ptr<TPopupWatch> watch;
+    // The value shows as it is: the lookup dataset did not hold its key when it was shown.
+    bool keyUnknown = false;
+    bool lookingAgain = false;
 };

@@ -98,6 +98,7 @@ void TRxDBLookupCombo::rebuildText() {
 
 void TRxDBLookupCombo::KeyChanged() {
     bool aligned = false;
+    keyUnknown = false;
     if (!lookupMode) {
         if (listActive && findKeyRecord()) {
             rebuildText();
@@ -112,6 +113,7 @@ void TRxDBLookupCombo::KeyChanged() {
             // a key the lookup dataset does not hold stays the value and shows as it is
             text = value;
             clearFixedTexts();
+            keyUnknown = true;
         }
     } else {
         clearFixedTexts();
@@ -150,16 +152,28 @@ void TRxDBLookupCombo::ShownTextChanged() {
 
 void TRxDBLookupCombo::LookupActiveChanged() {
     TRxLookupControl::LookupActiveChanged();
-    if (listActive && masterField)
-        recordChanged(nullptr);
-    else
-        KeyChanged();
+    // The list opened (again: a detail list read for another master) is looked in for the
+    // field's key even when the key is the same, so its name shows instead of the bare key.
+    if (listActive && masterField) value = masterField->GetAsString();
+    KeyChanged();
 }
 
 void TRxDBLookupCombo::LookupDataChanged() {
     if (dataLink->GetActive() && listActive && lookupLink->GetDataSet() &&
-        dataLink->GetDataSet()->IsLinkedTo(lookupLink->GetDataSource()))
+        dataLink->GetDataSet()->IsLinkedTo(lookupLink->GetDataSource())) {
         recordChanged(nullptr);
+        return;
+    }
+    // The lookup dataset's rows changed (a detail list read for another master): a key it did
+    // not hold is looked for again, and its name shows once the list holds it. (The look moves
+    // the lookup dataset, which tells this again: asked once.)
+    // A list with a row being typed is never moved for it.
+    if (!keyUnknown || !listActive || lookingAgain) return;
+    if (lookupLink->GetDataSet()->GetState() != dsBrowse) return;
+    lookingAgain = true;
+    TScopeGuard done([this] { lookingAgain = false; });
+    KeyChanged();
+    done.End();
 }
 
 void TRxDBLookupCombo::refreshImage() {

@@ -223,6 +223,36 @@ TEST_F(CardTest, TheOtherTabsAreMadeWhenShownOrIdleAndShowTheCurrentEmployee) {
     EXPECT_NE(f->FieldControl(QStringLiteral("V_GROUP")), nullptr);
 }
 
+// The group's box on "Призначення" names the employee's group as the list moves from one
+// subdivision's employee to another's: the groups are the subdivision's, read again as the list
+// moves, and the box looks again in what they read.
+TEST_F(CardTest, TheGroupBoxNamesTheGroupOfEachEmployeeAsTheListMoves) {
+    TCardForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    f->BuildAllTabs();
+    f->RadioButton3->SetChecked(true);
+    f->PageControl1->SetActivePageIndex(1);
+    ASSERT_NE(f->GroupCombo, nullptr);
+    QHash<int, QString> names;
+    for (const TGenGroup& g : TEmployeeGenerator::Directories().Groups)
+        names.insert(g.Code, g.Name);
+    int seen = 0, subdivision = 0, moves = 0;
+    for (const TGenEmployee& e : people) {
+        if (e.Group == 0) continue;
+        SCOPED_TRACE(e.Tab.toStdString());
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), e.Tab, {}));
+        QApplication::processEvents();
+        EXPECT_EQ(f->GroupCombo->GetText(), names.value(e.Group));
+        ++seen;
+        const int s = DM->IBQuery->FieldByName(QStringLiteral("KODP_2"))->GetAsInteger();
+        if (s != subdivision) ++moves;
+        subdivision = s;
+    }
+    // employees of several subdivisions, the list moving between them
+    EXPECT_GT(seen, 3);
+    EXPECT_GT(moves, 2);
+}
+
 TEST_F(CardTest, TheFirstRowsReadShowTheirPositionNames) {
     DM->IBprof->Close();
     TCardForm* f = Open();

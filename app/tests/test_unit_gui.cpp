@@ -9,6 +9,7 @@
 #include "CardUnit.h"
 #include "Clipbrd.h"
 #include "DMUnit.h"
+#include "DepartUnit.h"
 #include "FillDb.h"
 #include "GridInput.h"
 #include "MainUnit.h"
@@ -774,6 +775,592 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
             }
         }
     }
+}
+
+// ---- a new number with rows of the details pending -------------------------------------------
+
+// An employee's number ("Таб. №") changed in the same unanswered change as an appointment or a
+// child added or edited, in either order: whichever way it is saved (the close question, a
+// click on another employee, ✓ on the card or on the row), every row ends under the number the
+// employee has in the database, in one transaction. A number taken by another employee is
+// refused: nothing is stored, all of it stays on the screen, and the corrected number stores all.
+TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
+    const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+        return e.Appointments.size() > 1 && !e.Children.empty();
+    });
+    ASSERT_NE(who, people.end());
+    const QString own = who->Tab;
+    const QString fresh = QStringLiteral("88888");
+    const QString taken = people.front().Tab;
+    const int appointments = int(who->Appointments.size());
+    const int children = int(who->Children.size());
+    const int takenAppointments = int(people.front().Appointments.size());
+    TCardForm* f = nullptr;
+    QString salaryBefore, nameBefore; // of the appointment and the child edited
+
+    // The officer's steps.
+    const auto number = [&](const QString& To) {
+        f->PageControl1->SetActivePageIndex(0);
+        auto* edit = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("TAB")));
+        edit->SetFocus();
+        if (DM->IBQuery->GetState() == dsBrowse) DM->IBQuery->Edit();
+        edit->SetText(To);
+        f->DBGridEh1->SetFocus(); // the edit left
+    };
+    const auto appointment = [&] {
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        DM->IBnazn->Append();
+        DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))
+            ->SetAsString(QStringLiteral("10.03.2024"));
+    };
+    const auto editAppointment = [&] {
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        DM->IBnazn->First();
+        salaryBefore =
+            QString::number(DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->GetAsFloat(), 'f', 2);
+        DM->IBnazn->Edit();
+        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("4321"));
+    };
+    const auto child = [&] {
+        f->PageControl1->SetActivePageIndex(5);
+        f->DBGridEh2->SetFocus();
+        DM->IBkids->Append();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Мар'яна"));
+    };
+    const auto editChild = [&] {
+        f->PageControl1->SetActivePageIndex(5);
+        f->DBGridEh2->SetFocus();
+        DM->IBkids->First();
+        nameBefore = Str(DM->IBkids, "KID_NAME");
+        DM->IBkids->Edit();
+        DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Мар'яна"));
+    };
+    // ✓ from the tab's own data control
+    const auto save = [&](TWinControl* In) {
+        In->SetFocus();
+        Application->DoIdle();
+        ASSERT_TRUE(DM->APost->GetEnabled());
+        DM->APost->Execute();
+    };
+    const auto saveCard = [&] {
+        f->PageControl1->SetActivePageIndex(0);
+        save(static_cast<TWinControl*>(f->FieldControl(QStringLiteral("FAMILY"))));
+    };
+    const auto close = [&](int Answer) {
+        ui.Answer(Answer);
+        f->Close();
+        QApplication::processEvents();
+    };
+    const auto clickOther = [&](int Answer) {
+        ui.Answer(Answer);
+        ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1);
+        QApplication::processEvents();
+    };
+
+    struct TCase {
+        const char* Name;
+        std::function<void()> Steps;
+        QString Number;       // the employee's number in the database afterwards
+        int Appointments = 0; // rows added under it
+        int Children = 0;
+        bool AppointmentEdited = false; // an appointment's salary 4321
+        bool ChildEdited = false;       // a child's name Мар'яна
+    };
+    const TCase cases[] = {
+        {"a new appointment, then the number; the close question",
+         [&] {
+             appointment();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 1},
+        {"the number, then a new appointment; a click on another employee",
+         [&] {
+             number(fresh);
+             appointment();
+             clickOther(IDYES);
+         },
+         fresh, 1},
+        {"a new child, then the number; the close question",
+         [&] {
+             child();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 0, 1},
+        {"the number and an edited appointment; the close question",
+         [&] {
+             number(fresh);
+             editAppointment();
+             close(IDYES);
+         },
+         fresh, 0, 0, true},
+        {"an edited child, then the number; the close question",
+         [&] {
+             editChild();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 0, 0, false, true},
+        {"the number saved by ✓ while an appointment and a child are typed; they by the question",
+         [&] {
+             appointment();
+             child();
+             number(fresh);
+             saveCard();
+             EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(fresh)),
+                       QStringLiteral("1"));
+             EXPECT_EQ(DM->IBnazn->GetState(), dsInsert);
+             EXPECT_EQ(DM->IBkids->GetState(), dsInsert);
+             close(IDYES);
+         },
+         fresh, 1, 1},
+        {"the number, then an appointment saved by ✓; the number by the question",
+         [&] {
+             number(fresh);
+             appointment();
+             save(f->DBGridEh3);
+             close(IDYES);
+         },
+         fresh, 1},
+        {"the number, then a child saved by ✓; the number dropped by «Ні»",
+         [&] {
+             number(fresh);
+             child();
+             save(f->DBGridEh2);
+             close(IDNO);
+         },
+         own, 0, 1},
+        {"a taken number with an appointment and a child: refused and kept; corrected, stored",
+         [&] {
+             appointment();
+             child();
+             number(taken);
+             close(IDYES);
+             EXPECT_TRUE(Texts().contains(QStringLiteral("Такий табельний номер вже існує.")))
+                 << Texts().join(u'|').toStdString();
+             ASSERT_NE(CardForm, nullptr);
+             // all of it on the screen, the employee's own rows beside it
+             EXPECT_EQ(Str(DM->IBQuery, "TAB"), taken);
+             EXPECT_TRUE(DM->IBQuery->UpdatesPending() || Editing(DM->IBQuery));
+             EXPECT_TRUE(DM->IBnazn->UpdatesPending() || Editing(DM->IBnazn));
+             DM->IBnazn->FetchAll();
+             EXPECT_EQ(DM->IBnazn->RecordCount(), appointments + 1);
+             EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Мар'яна"));
+             EXPECT_TRUE(Editing(DM->IBkids));
+             EXPECT_EQ(
+                 Db(QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(taken)),
+                 QString::number(takenAppointments));
+             ui.Asked.clear();
+             number(fresh);
+             close(IDYES);
+         },
+         fresh, 1, 1},
+    };
+    const QString appointmentsOf = QStringLiteral("select count(*) from NAZN where TAB2 = ");
+    const QString childrenOf = QStringLiteral("select count(*) from KIDS where KID_TAB = ");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f = OpenCard();
+        ASSERT_NE(f, nullptr);
+        f->BuildAllTabs();
+        f->RadioButton3->SetChecked(true);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), own, {}));
+        ui.Asked.clear();
+        c.Steps();
+        EXPECT_EQ(Texts().count(QStringLiteral("Такий табельний номер вже існує.")), 0)
+            << Texts().join(u'|').toStdString();
+        const QString other = c.Number == own ? fresh : own;
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(c.Number)),
+                  QStringLiteral("1"));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(other)),
+                  QStringLiteral("0"));
+        // every row under the employee's number, none cut off under the other one
+        EXPECT_EQ(Db(appointmentsOf + SqlStr(c.Number)).toInt(), appointments + c.Appointments);
+        EXPECT_EQ(Db(childrenOf + SqlStr(c.Number)).toInt(), children + c.Children);
+        EXPECT_EQ(Db(appointmentsOf + SqlStr(other)), QStringLiteral("0"));
+        EXPECT_EQ(Db(childrenOf + SqlStr(other)), QStringLiteral("0"));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN where NAZ_DATE = '2024-03-10'")),
+                  QString::number(c.Appointments));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN where OKLAD = 4321")),
+                  c.AppointmentEdited ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS where KID_NAME = 'Мар''яна'")),
+                  QString::number(c.Children + (c.ChildEdited ? 1 : 0)));
+        // nobody else's rows touched
+        EXPECT_EQ(Db(appointmentsOf + SqlStr(taken)).toInt(), takenAppointments);
+
+        // put back for the next case
+        if (CardForm) CloseAll();
+        const QString back = QStringLiteral("update %1 set %2 = %3 where %2 = %4");
+        Exec(back.arg(QStringLiteral("KADR"), QStringLiteral("TAB"), SqlStr(own), SqlStr(fresh)));
+        Exec(back.arg(QStringLiteral("NAZN"), QStringLiteral("TAB2"), SqlStr(own), SqlStr(fresh)));
+        Exec(back.arg(QStringLiteral("KIDS"), QStringLiteral("KID_TAB"), SqlStr(own),
+                      SqlStr(fresh)));
+        Exec(QStringLiteral("delete from NAZN where NAZ_DATE = '2024-03-10'"));
+        if (c.AppointmentEdited)
+            Exec(QStringLiteral("update NAZN set OKLAD = %1 where OKLAD = 4321").arg(salaryBefore));
+        Exec(c.ChildEdited ? QStringLiteral("update KIDS set KID_NAME = %1 where KID_NAME = "
+                                            "'Мар''яна'")
+                                 .arg(SqlStr(nameBefore))
+                           : QStringLiteral("delete from KIDS where KID_NAME = 'Мар''яна'"));
+    }
+}
+
+// The same in the subdivisions: a new group begun while the subdivision's code is changed is
+// stored under the new code with it; a code another subdivision has is refused, and both stay.
+TEST_F(UnitTest, ANewSubdivisionCodeTakesItsPendingGroupAlong) {
+    const QString group = QStringLiteral("select list(KODP_1) from PGROUP where NAIGR = 'Зміна Д'");
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "a code taken" : "a free code");
+        MainForm->N24->Click();
+        QApplication::processEvents();
+        ASSERT_NE(PodrForm, nullptr);
+        TIBQuery* podr = DM->IBpodr;
+        podr->First();
+        podr->Next();
+        while (!podr->GetEof() && DM->IBgroup->IsEmpty())
+            podr->Next();
+        ASSERT_FALSE(podr->GetEof());
+        const int code = podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+        podr->First();
+        const int other = podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();
+        ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), code, {}));
+        const QString groups =
+            Db(QStringLiteral("select count(*) from PGROUP where KODP_1 = %1").arg(code));
+        // the group first, then the code, in the grids
+        PodrForm->DBGridEh2->SetFocus();
+        DM->IBgroup->Append();
+        DM->IBgroup->FieldByName(QStringLiteral("NAIGR"))->SetAsString(QStringLiteral("Зміна Д"));
+        PodrForm->DBGridEh1->SetFocus();
+        podr->Edit();
+        podr->FieldByName(QStringLiteral("KODP"))->SetAsInteger(taken ? other : 977);
+        ui.Asked.clear();
+        ui.Answer(mrYes);
+        PodrForm->Close();
+        QApplication::processEvents();
+        if (taken) {
+            EXPECT_EQ(ui.Last().Text, QStringLiteral("Такий код підрозділу вже існує."));
+            ASSERT_NE(PodrForm, nullptr);
+            EXPECT_TRUE(podr->UpdatesPending());
+            EXPECT_TRUE(DM->IBgroup->UpdatesPending());
+            EXPECT_EQ(Str(DM->IBgroup, "NAIGR"), QStringLiteral("Зміна Д"));
+            EXPECT_EQ(Db(group), QString());
+            EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where KODP_1 = %1").arg(code)),
+                      groups);
+        } else {
+            EXPECT_EQ(PodrForm, nullptr);
+            EXPECT_EQ(Db(group), QStringLiteral("977"));
+            EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where KODP_1 = 977")),
+                      QString::number(groups.toInt() + 1));
+        }
+        CloseAll();
+        Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
+        for (const char* t : {"update PODR set KODP = %1 where KODP = 977",
+                              "update PGROUP set KODP_1 = %1 where KODP_1 = 977",
+                              "update KADR set KODP_2 = %1 where KODP_2 = 977",
+                              "update NAZN set KODP_4 = %1 where KODP_4 = 977"})
+            Exec(QString::fromLatin1(t).arg(code));
+    }
+}
+
+// ---- a row appended by Down and left untouched ------------------------------------------------
+
+// Down on the last row of a grid that is edited in place begins a new row; moving off it, a
+// click elsewhere, closing the window or ✓, with nothing typed into it, gives it up without a word:
+// what a rule fills into a new row (a group's code, what an appointment carries over, a child's
+// employee) counts as no typing. A row typed into is kept.
+TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
+    enum TWindow { wSubdivisions, wProductions, wCard };
+    struct TGrid {
+        const char* Name;
+        TWindow Window;
+        std::function<TDBGridEh*()> Grid;
+        TDataSet* Data;
+        const char* Table;
+        std::function<TDBGridEh*()> Master; // a list whose other row a click moves to
+    };
+    const auto podr = [] { return PodrForm->DBGridEh1; };
+    const auto card = [] { return CardForm->DBGridEh1; };
+    const TGrid grids[] = {
+        {"groups", wSubdivisions, [] { return PodrForm->DBGridEh2; }, DM->IBgroup, "PGROUP", podr},
+        {"subdivisions", wSubdivisions, podr, DM->IBpodr, "PODR", podr},
+        {"productions", wProductions, [] { return DepartForm->DBGridEh1; }, DM->IBdepart, "DEPART",
+         [] { return DepartForm->DBGridEh1; }},
+        {"appointments", wCard, [] { return CardForm->DBGridEh3; }, DM->IBnazn, "NAZN", card},
+        {"children", wCard, [] { return CardForm->DBGridEh2; }, DM->IBkids, "KIDS", card},
+    };
+    enum TLeave { lUp, lClickMaster, lClose, lSave };
+    const TLeave leaves[] = {lUp, lClickMaster, lClose, lSave};
+    for (const TGrid& g : grids) {
+        for (const TLeave leave : leaves) {
+            SCOPED_TRACE(std::string(g.Name) + " / " +
+                         (leave == lUp            ? "Up"
+                          : leave == lClickMaster ? "a click on another master row"
+                          : leave == lClose       ? "closing"
+                                                  : "the save command"));
+            const QString count = QStringLiteral("select count(*) from ") + g.Table;
+            const QString before = Db(count);
+            TForm* window = nullptr;
+            if (g.Window == wSubdivisions) {
+                MainForm->N24->Click();
+                QApplication::processEvents();
+                ASSERT_NE(PodrForm, nullptr);
+                window = PodrForm;
+                // a subdivision with groups, below the first row
+                DM->IBpodr->First();
+                DM->IBpodr->Next();
+                while (!DM->IBpodr->GetEof() && DM->IBgroup->IsEmpty())
+                    DM->IBpodr->Next();
+                ASSERT_FALSE(DM->IBgroup->IsEmpty());
+            } else if (g.Window == wProductions) {
+                MainForm->N46->Click();
+                QApplication::processEvents();
+                ASSERT_NE(DepartForm, nullptr);
+                window = DepartForm;
+            } else {
+                TCardForm* f = OpenCard();
+                ASSERT_NE(f, nullptr);
+                window = f;
+                f->BuildAllTabs();
+                f->RadioButton3->SetChecked(true);
+                const auto who =
+                    std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+                        return !e.Appointments.empty() && !e.Children.empty();
+                    });
+                ASSERT_NE(who, people.end());
+                ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who->Tab, {}));
+                f->PageControl1->SetActivePageIndex(g.Data == DM->IBnazn ? 6 : 5);
+            }
+            QApplication::processEvents();
+            TDBGridEh* grid = g.Grid();
+            grid->SetFocus();
+            g.Data->Last();
+            QApplication::processEvents();
+            ui.Asked.clear();
+            PressInGrid(grid, Qt::Key_Down);
+            ASSERT_EQ(g.Data->GetState(), dsInsert);
+            if (g.Data == DM->IBgroup) {
+                // the rule gave the new group its code
+                EXPECT_FALSE(g.Data->FieldByName(QStringLiteral("KODG"))->IsNull());
+            }
+            switch (leave) {
+            case lUp:
+                PressInGrid(grid, Qt::Key_Up);
+                break;
+            case lClickMaster: {
+                TDBGridEh* m = g.Master();
+                ClickCell(m, 1, m->GetRow() == 1 ? 2 : 1);
+                break;
+            }
+            case lClose:
+                window->Close();
+                break;
+            case lSave:
+                DM->APost->Execute();
+                break;
+            }
+            QApplication::processEvents();
+            EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+            if (leave == lClose) {
+                EXPECT_EQ(g.Window == wSubdivisions  ? static_cast<TForm*>(PodrForm)
+                          : g.Window == wProductions ? static_cast<TForm*>(DepartForm)
+                                                     : static_cast<TForm*>(CardForm),
+                          nullptr);
+            } else {
+                EXPECT_NE(g.Data->GetState(), dsInsert);
+                EXPECT_FALSE(static_cast<TIBCustomDataSet*>(g.Data)->UpdatesPending());
+            }
+            EXPECT_EQ(Db(count), before);
+            CloseAll();
+        }
+    }
+    // a group typed into is kept: Up stores it
+    MainForm->N24->Click();
+    QApplication::processEvents();
+    ASSERT_NE(PodrForm, nullptr);
+    TDBGridEh* grid = PodrForm->DBGridEh2;
+    grid->SetFocus();
+    DM->IBgroup->Last();
+    PressInGrid(grid, Qt::Key_Down);
+    ASSERT_EQ(DM->IBgroup->GetState(), dsInsert);
+    PressInGrid(grid, Qt::Key_Tab);
+    TypeKeys(grid, QStringLiteral("Зміна Д"));
+    PressInGrid(grid, Qt::Key_Up);
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where NAIGR = 'Зміна Д'")),
+              QStringLiteral("1"));
+    CloseAll();
+    Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
+}
+
+// ---- each window opened, closed and opened again ----------------------------------------------
+
+// Both windows in turn, each with two changes pending (the employee and a new latest appointment;
+// a subdivision and a new group): kept by "Скасувати", dropped by "Ні" as the window closes,
+// stored by "Так" as the other window is opened; each window opened again shows what the
+// database holds, nothing pending, its grids on their rows, and asks nothing.
+TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
+    const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
+        return e.DismissalDate == 0 && e.HireDate <= EncodeDate(2024, 1, 1) &&
+               !e.Appointments.empty() && e.Group != 0;
+    });
+    ASSERT_NE(who, people.end());
+    const QString tab = who->Tab;
+    const QString where = QStringLiteral(" where TAB = ") + SqlStr(tab);
+    const QString place = QStringLiteral("с. Зелена Балка");
+    const QString placeBefore = Db(QStringLiteral("select BPLACE from KADR") + where);
+    const QString appointments =
+        QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(tab);
+    const int appointmentsBefore = Db(appointments).toInt();
+    const int subdivision = who->Subdivision;
+    const QString podrWhere = QStringLiteral(" where KODP = %1").arg(subdivision);
+    const QString nameBefore = Db(QStringLiteral("select NAIPODR from PODR") + podrWhere);
+    const QString groups = QStringLiteral("select count(*) from PGROUP where KODP_1 = %1");
+    const int groupsBefore = Db(groups.arg(subdivision)).toInt();
+    QString groupName;
+    for (const TGenGroup& g : TEmployeeGenerator::Directories().Groups)
+        if (g.Code == who->Group) groupName = g.Name;
+    ASSERT_FALSE(groupName.isEmpty());
+    const auto nothingPending = [] {
+        for (TDataSet* d : {static_cast<TDataSet*>(DM->IBQuery), static_cast<TDataSet*>(DM->IBnazn),
+                            static_cast<TDataSet*>(DM->IBkids), static_cast<TDataSet*>(DM->IBpodr),
+                            static_cast<TDataSet*>(DM->IBgroup)})
+            EXPECT_FALSE(Editing(d)) << d->GetName().toStdString();
+        EXPECT_TRUE(DM->PendingDataSets().empty());
+    };
+
+    // The officer's steps.
+    const auto openCard = [&] {
+        TCardForm* f = OpenCard();
+        EXPECT_NE(f, nullptr);
+        if (!f) return;
+        f->BuildAllTabs();
+        f->RadioButton3->SetChecked(true);
+        EXPECT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
+        QApplication::processEvents();
+    };
+    const auto pendCard = [&] {
+        TCardForm* f = CardForm;
+        f->PageControl1->SetActivePageIndex(0);
+        auto* edit = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")));
+        edit->SetFocus();
+        DM->IBQuery->Edit();
+        edit->SetText(place);
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        DM->IBnazn->Append();
+        DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))
+            ->SetAsString(QStringLiteral("10.03.2024"));
+        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("12345"));
+    };
+    const auto openPodr = [&] {
+        MainForm->N24->Click();
+        QApplication::processEvents();
+        EXPECT_NE(PodrForm, nullptr);
+        if (!PodrForm) return;
+        EXPECT_TRUE(DM->IBpodr->Locate(QStringLiteral("KODP"), subdivision, {}));
+        QApplication::processEvents();
+    };
+    const auto pendPodr = [&] {
+        PodrForm->DBGridEh1->SetFocus();
+        DM->IBpodr->Edit();
+        DM->IBpodr->FieldByName(QStringLiteral("NAIPODR"))
+            ->SetAsString(QStringLiteral("Прес-служба"));
+        PodrForm->DBGridEh2->SetFocus();
+        DM->IBgroup->Append();
+        DM->IBgroup->FieldByName(QStringLiteral("NAIGR"))->SetAsString(QStringLiteral("Зміна Д"));
+    };
+    const auto close = [&](TForm* F, int Answer) {
+        ui.Asked.clear();
+        ui.Answer(Answer);
+        F->Close();
+        QApplication::processEvents();
+        EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
+    };
+    // What the card and the database show.
+    const auto cardShows = [&](bool Stored) {
+        SCOPED_TRACE(Stored ? "the card stored" : "the card as it was");
+        ASSERT_NE(CardForm, nullptr);
+        EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
+        EXPECT_EQ(
+            static_cast<TCustomEdit*>(CardForm->FieldControl(QStringLiteral("BPLACE")))->GetText(),
+            Stored ? place : placeBefore);
+        DM->IBnazn->FetchAll();
+        EXPECT_EQ(DM->IBnazn->RecordCount(), appointmentsBefore + (Stored ? 1 : 0));
+        EXPECT_EQ(CardForm->GroupCombo->GetText(), groupName);
+        EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
+                  Stored ? place : placeBefore);
+        EXPECT_EQ(Db(appointments).toInt(), appointmentsBefore + (Stored ? 1 : 0));
+        nothingPending();
+    };
+    const auto podrShows = [&](bool Stored) {
+        SCOPED_TRACE(Stored ? "the subdivisions stored" : "the subdivisions as they were");
+        ASSERT_NE(PodrForm, nullptr);
+        EXPECT_EQ(DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger(), subdivision);
+        EXPECT_EQ(Str(DM->IBpodr, "NAIPODR"), Stored ? QStringLiteral("Прес-служба") : nameBefore);
+        DM->IBgroup->FetchAll();
+        EXPECT_EQ(DM->IBgroup->RecordCount(), groupsBefore + (Stored ? 1 : 0));
+        EXPECT_EQ(Str(DM->IBgroup, "KODP_1").toInt(), subdivision);
+        EXPECT_EQ(Db(QStringLiteral("select NAIPODR from PODR") + podrWhere),
+                  Stored ? QStringLiteral("Прес-служба") : nameBefore);
+        EXPECT_EQ(Db(groups.arg(subdivision)).toInt(), groupsBefore + (Stored ? 1 : 0));
+        nothingPending();
+    };
+
+    // Each window in turn: kept, dropped, opened again; then stored by opening the other one.
+    struct TWindow {
+        const char* Name;
+        std::function<void()> Open, Pend;
+        std::function<TForm*()> Form;
+        std::function<bool()> BothPending;
+        std::function<void(bool)> Shows;
+    };
+    const TWindow windows[] = {
+        {"the card", openCard, pendCard, [] { return static_cast<TForm*>(CardForm); },
+         [] { return Editing(DM->IBQuery) && Editing(DM->IBnazn); }, cardShows},
+        {"the subdivisions", openPodr, pendPodr, [] { return static_cast<TForm*>(PodrForm); },
+         [] { return Editing(DM->IBpodr) && Editing(DM->IBgroup); }, podrShows},
+    };
+    for (int k = 0; k < 2; ++k) {
+        const TWindow& w = windows[k];
+        const TWindow& other = windows[1 - k];
+        SCOPED_TRACE(w.Name);
+        w.Open();
+        ASSERT_NE(w.Form(), nullptr);
+        w.Pend();
+        close(w.Form(), IDCANCEL);
+        ASSERT_NE(w.Form(), nullptr);
+        EXPECT_TRUE(w.BothPending());
+        close(w.Form(), IDNO);
+        EXPECT_EQ(w.Form(), nullptr);
+        ui.Asked.clear();
+        w.Open();
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        w.Shows(false);
+        w.Pend();
+        ui.Asked.clear();
+        ui.Answer(IDYES);
+        other.Open();
+        EXPECT_EQ(Questions(), 1);
+        EXPECT_EQ(w.Form(), nullptr);
+        // the card was stored in the first round, the subdivisions not yet
+        other.Shows(k == 1);
+    }
+
+    // both opened again: what "Так" stored, nothing pending, nothing asked
+    ui.Asked.clear();
+    CardForm->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(CardForm, nullptr);
+    openPodr();
+    podrShows(true);
+    PodrForm->Close();
+    QApplication::processEvents();
+    openCard();
+    cardShows(true);
+    EXPECT_EQ(Questions(), 0) << Texts().join(u'|').toStdString();
+    CloseAll();
 }
 
 } // namespace

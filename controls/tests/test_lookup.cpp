@@ -452,6 +452,31 @@ TEST_F(LookupComboTest, TabTakesTheHighlightedRecordAndGoesOn) {
     EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("12"));
 }
 
+// Up and Down with the list closed step through the list; at its ends the box's own key comes
+// again and begins no edit of the record (a box left as it was found changes nothing).
+TEST_F(LookupComboTest, UpAndDownAtTheListsEndsBeginNoEdit) {
+    emp->Edit();
+    empPodr()->SetAsInteger(10);
+    emp->Post();
+    combo->SetDataSource(empSrc);
+    combo->SetDataField(QStringLiteral("PODR"));
+    combo->SetFocus();
+    SendKey(combo, Qt::Key_Up, QString());
+    EXPECT_EQ(emp->GetState(), dsBrowse);
+    EXPECT_EQ(combo->GetText(), QStringLiteral("Бухгалтерія"));
+    SendKey(combo, Qt::Key_Down, QString());
+    EXPECT_EQ(emp->GetState(), dsEdit);
+    EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("11"));
+    emp->Cancel();
+    // the last row
+    emp->Edit();
+    empPodr()->SetAsInteger(20);
+    emp->Post();
+    SendKey(combo, Qt::Key_Down, QString());
+    EXPECT_EQ(emp->GetState(), dsBrowse);
+    EXPECT_EQ(combo->GetText(), QStringLiteral("Юридичний відділ"));
+}
+
 TEST_F(LookupComboTest, EscapeClearsFirstAndThenReachesTheForm) {
     auto* cancel = form->Add<TButton>(200, 10, 80, 25);
     cancel->SetCancel(true);
@@ -477,6 +502,28 @@ TEST_F(LookupComboTest, AnUnknownKeyStaysTheValue) {
     EXPECT_EQ(combo->GetValue(), QStringLiteral("77"));
     EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("77"));
     EXPECT_EQ(combo->GetText(), QStringLiteral("77"));
+    // the list is read again and holds the key now (a detail list opened for another master):
+    // its name shows, the key the same
+    podrSrc->SetEnabled(false);
+    podr->AppendRecord({77, QStringLiteral("Архів")});
+    podr->First();
+    podrSrc->SetEnabled(true);
+    EXPECT_EQ(combo->GetText(), QStringLiteral("Архів"));
+    EXPECT_EQ(combo->GetValue(), QStringLiteral("77"));
+    EXPECT_EQ(changes, 1);
+    // the list's rows change as it stays open: a row being typed into it is left as it is
+    // (looking would move the list), and once stored its name shows
+    combo->SetValue(QStringLiteral("78"));
+    EXPECT_EQ(combo->GetText(), QStringLiteral("78"));
+    podr->Append();
+    podr->FieldByName(QStringLiteral("CODE"))->SetAsInteger(78);
+    podr->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Склад"));
+    EXPECT_EQ(podr->GetState(), dsInsert);
+    EXPECT_EQ(combo->GetText(), QStringLiteral("78"));
+    podr->Post();
+    EXPECT_EQ(combo->GetText(), QStringLiteral("Склад"));
+    EXPECT_EQ(combo->GetValue(), QStringLiteral("78"));
+    EXPECT_EQ(changes, 2);
     // all the fields in the text, in columns
     combo->SetValue(QStringLiteral("10"));
     combo->SetLookupDisplay(QStringLiteral("NAME;CODE"));

@@ -822,6 +822,14 @@ bool TIBCustomDataSet::ApplyingChanged(const QString& FieldName) const {
                                 : std::memcmp(o + 1, n + 1, slot) != 0;
 }
 
+Variant TIBCustomDataSet::ApplyingValue(const QString& FieldName, bool Old) {
+    const QByteArray* area = Old ? applyOld : applyNew;
+    const int i = GetFieldDefs()->IndexOf(FieldName);
+    if (!area || i < 0) return Null();
+    const TIBParamValue v = paramFromData(*area, i + 1);
+    return v.IsNull ? Null() : v.Value;
+}
+
 bool TIBCustomDataSet::ApplyingOldIsNull(int FieldNo) const {
     return !applyOld || applyOld->at(fieldOffsets[size_t(FieldNo - 1)]) == 0;
 }
@@ -1231,6 +1239,64 @@ void TIBCustomDataSet::CancelUpdates() {
     cursor = std::min(cursor, int(rows.size()) - 1);
     CursorPosChanged();
     Resync({});
+}
+
+void TIBCustomDataSet::MoveFieldValue(const QString& FieldName, const Variant& From,
+                                      const Variant& To) {
+    if (!GetActive()) return;
+    TField* field = FieldByName(FieldName);
+    const int no = field->GetFieldNo();
+    if (field->GetFieldKind() != fkData || no < 1 || no > int(fieldOffsets.size()))
+        DatabaseError(QStringLiteral("Field '%1' holds no stored value").arg(FieldName), this);
+    // To as the slot holds it
+    const int slot = slotSizes[size_t(no - 1)];
+    QByteArray value(slot, 0);
+    const auto put = [&](const auto& X) { std::memcpy(value.data(), &X, sizeof X); };
+    switch (fieldTypes[size_t(no - 1)]) {
+    case ftString:
+    case ftFixedChar: {
+        const QByteArray text = ToCodePage(VarToStr(To));
+        std::memcpy(value.data(), text.constData(), size_t(std::min(int(text.size()), slot - 1)));
+        break;
+    }
+    case ftSmallint:
+        put(int16_t(To.AsInt()));
+        break;
+    case ftInteger:
+        put(int32_t(To.AsInt()));
+        break;
+    case ftLargeint:
+        put(int64_t(To.AsInteger()));
+        break;
+    default:
+        DatabaseError(QStringLiteral("Field '%1' is neither text nor integer").arg(FieldName),
+                      this);
+    }
+    const QString from = VarToStr(From);
+    const auto move = [&](QByteArray& Packed) {
+        if (Packed.isEmpty()) return;
+        QByteArray area = areaOf(Packed);
+        const TIBParamValue v = paramFromData(area, no);
+        if (v.IsNull || VarToStr(v.Value) != from) return;
+        char* p = area.data() + fieldOffsets[size_t(no - 1)];
+        p[0] = 1;
+        std::memcpy(p + 1, value.constData(), size_t(slot));
+        Packed = packArea(area.constData());
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        move(rows[i]->data);
+        move(rows[i]->old);
+    }
+    if (GetState() == dsEdit || GetState() == dsInsert) {
+        // the record being edited takes it as the others do: no typing of the user's
+        if (!field->IsNull() && field->GetAsString() == from) {
+            const bool modified = GetModified();
+            field->SetAsVariant(To);
+            SetModified(modified);
+        }
+        return; // the other buffers show the rows again with the next step
+    }
+    if (GetState() == dsBrowse && !IsEmpty()) Resync({});
 }
 
 // ---- refresh ----------------------------------------------------------------------------------

@@ -117,6 +117,12 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     // once, so this only checks the dataset is in browse state).
     void CommitUpdates();
     void CancelUpdates();
+    // The server moved this dataset's rows from one value of a field to another (a rule of the
+    // owner renamed a key they name, by a statement of its own): every row read, the values a
+    // waiting change was read with, and an edit in progress take To where they held From, as
+    // if read again, so that what waits is written to the rows where they are now. A text or
+    // integer field.
+    void MoveFieldValue(const QString& FieldName, const Variant& From, const Variant& To);
     // Refresh. By default it reads the current row again through the update object's refresh
     // statement (a row it finds no more, deleted by another user, leaves the rows), and runs
     // the whole select again when there is none. A whole refresh shows others' new, changed
@@ -147,6 +153,9 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     // While a record is applied: whether a field's value differs from the one read from the
     // server (true for a new record, and for a field that is not there).
     bool ApplyingChanged(const QString& FieldName) const;
+    // While a record is applied: a field's value, or with Old the one read from the server
+    // (Null for a new record, and for a field that is not there).
+    Variant ApplyingValue(const QString& FieldName, bool Old);
     TUpdateErrorEvent OnUpdateError;
     TUpdateRecordEvent OnUpdateRecord;
 

@@ -26,6 +26,16 @@ private:
 
 namespace {
 
+// A master field's value as the server holds it for the master's row: a change of the row
+// that waits (being edited, or in the cache) has not moved the detail's rows on the server.
+Variant storedValue(TDataSet* Master, TField* F) {
+    auto* ib = dynamic_cast<TIBCustomDataSet*>(Master);
+    if (!ib || F->GetFieldKind() != fkData || ib->UpdateStatus() == usInserted)
+        return F->GetAsVariant(); // (a row the server has not got yet: its values as they are)
+    if (Master->GetState() == dsEdit || ib->UpdateStatus() == usModified) return F->GetOldValue();
+    return F->GetAsVariant();
+}
+
 bool sameValue(const Variant& A, const Variant& B) {
     if (VarIsClear(A) || VarIsClear(B)) return VarIsClear(A) == VarIsClear(B);
     try {
@@ -116,10 +126,14 @@ void TIBQuery::setParamsFromMaster() {
         TParam* p = params->GetItems(i);
         if (p->Bound) continue;
         if (TField* f = master->FindField(p->GetName())) {
-            p->AssignField(f);
+            p->AssignFieldValue(f, storedValue(master, f));
             p->Bound = false;
         }
     }
+}
+
+void TIBQuery::TakeMasterValues() {
+    setParamsFromMaster();
 }
 
 void TIBQuery::refreshParams() {
@@ -131,9 +145,12 @@ void TIBQuery::refreshParams() {
         TParam* p = params->GetItems(i);
         if (p->Bound) continue;
         TField* f = master->GetActive() ? master->FindField(p->GetName()) : nullptr;
-        if (f) changed = !sameValue(p->GetValue(), f->GetAsVariant());
+        if (f) changed = !sameValue(p->GetValue(), storedValue(master, f));
     }
     if (!changed && !(unread && master->GetActive())) return;
+    if (changed && KeepsEditFromMaster &&
+        (GetState() == dsEdit || GetState() == dsInsert || UpdatesPending()))
+        return;
     DisableControls();
     TScopeGuard enable([this] { EnableControls(); });
     Close();

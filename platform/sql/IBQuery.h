@@ -3,7 +3,11 @@
 // ":NAME" parameters of the SQL text (text between quotes skipped) become positional ones;
 // Params holds them by name in order of appearance. With a master DataSource, the master's
 // fields fill the parameters of the same names that were not given a value of their own,
-// and the query opens again whenever the master moves to another record.
+// and the query opens again whenever the master moves to another record. The values are the
+// master row's as the server holds them: a change of the row that waits (being edited, or in
+// the cache, not written or refused) has not moved the detail's rows there. A detail whose
+// owner decides its steps (KeepsEditFromMaster) is not read again while it holds a change of
+// its own: that would drop it.
 // ExecSQL runs a statement without a cursor; a DDL statement is followed by a commit with
 // retaining so the new object can be used at once in the same transaction.
 #pragma once
@@ -27,6 +31,9 @@ class TIBQuery : public TIBCustomDataSet {
 
     TDataSource* GetDataSource() const override;
     void SetDataSource(TDataSource* Value);
+    // The parameters the master fills take its values as they are now, without reading the
+    // rows again: the rows were moved to them by other means (MoveFieldValue).
+    void TakeMasterValues();
 
     void Prepare();
     void UnPrepare();

@@ -55,6 +55,13 @@ protected:
     // The value of a column as the server holds it now.
     QString stored(const char* Sql) { return ReadElsewhere(DbPath(), QString::fromUtf8(Sql)); }
 
+    // A grid of 600 by 200 in a window, Top pixels down.
+    static TDBGridEh* placeGrid(TForm* Window, int Top) {
+        auto* g = new TDBGridEh(Window);
+        g->SetParent(Window);
+        g->SetBounds(0, Top, 600, 200);
+        return g;
+    }
     static void edit(TIBQuery* Q, const char* Field, const QString& Value) {
         Q->Edit();
         Q->FieldByName(QString::fromLatin1(Field))->SetAsString(Value);
@@ -178,12 +185,8 @@ TEST_F(TwoUsersTest, TheRefreshAfterARefusedChangeStaysOnTheSameRowWithTheGridsS
         Exec(QStringLiteral("insert into PODR (KODP, NAIPODR) values (%1, 'Відділ %1')").arg(i));
     TForm window(nullptr);
     window.SetBounds(0, 0, 600, 400);
-    auto* employees = new TDBGridEh(&window);
-    employees->SetParent(&window);
-    employees->SetBounds(0, 0, 600, 200);
-    auto* subdivisions = new TDBGridEh(&window);
-    subdivisions->SetParent(&window);
-    subdivisions->SetBounds(0, 200, 600, 200);
+    TDBGridEh* employees = placeGrid(&window, 0);
+    TDBGridEh* subdivisions = placeGrid(&window, 200);
     DM = other.get();
     for (TIBQuery* q : {other->IBQuery, other->IBpodr})
         q->Close();
@@ -232,6 +235,80 @@ TEST_F(TwoUsersTest, TheRefreshAfterARefusedChangeStaysOnTheSameRowWithTheGridsS
     }
     employees->SetDataSource(nullptr);
     subdivisions->SetDataSource(nullptr);
+    DM = dm.get();
+}
+
+// A new number typed on the card while a new appointment and a child wait beside it: "Так"
+// stores all three under the new number in one transaction. A number the other user has taken
+// meanwhile is refused in words: nothing is stored, all of it stays on the screen, and the
+// number corrected stores all of it. The appointments' and children's grids are attached.
+TEST_F(TwoUsersTest, ANewNumberTakesThePendingAppointmentAndChildAlongOrIsRefusedWhole) {
+    Exec("insert into PROF (CODPROF, NAMPROF) values ('0001', 'Бухгалтер')");
+    TForm window(nullptr);
+    window.SetBounds(0, 0, 600, 400);
+    TDBGridEh* appointmentsGrid = placeGrid(&window, 0);
+    TDBGridEh* childrenGrid = placeGrid(&window, 200);
+    DM = other.get();
+    other->IBkids->Open();
+    appointmentsGrid->SetDataSource(other->DSnazn);
+    childrenGrid->SetDataSource(other->DSkids);
+    window.Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(
+        other->IBQuery->Locate(QStringLiteral("TAB"), Variant(QStringLiteral("00001")), {}));
+    const auto set = [](TDataSet* D, const char* Field, const QString& Value) {
+        D->FieldByName(QString::fromLatin1(Field))->SetAsString(Value);
+    };
+    other->IBQuery->Edit();
+    set(other->IBQuery, "TAB", QStringLiteral("00077"));
+    other->IBnazn->Append();
+    set(other->IBnazn, "NAZ_DATE", QStringLiteral("10.03.2024"));
+    set(other->IBnazn, "KODP_4", QStringLiteral("1"));
+    set(other->IBnazn, "CPROF_3", QStringLiteral("0001"));
+    set(other->IBnazn, "OKLAD", QStringLiteral("6000"));
+    other->IBkids->Append();
+    set(other->IBkids, "KID_NAME", QStringLiteral("Мар'яна"));
+    const auto rows = [this](const char* Table, const char* Column, const char* Tab) {
+        return ReadElsewhere(DbPath(), QStringLiteral("select count(*) from %1 where %2 = '%3'")
+                                           .arg(QLatin1String(Table), QLatin1String(Column),
+                                                QLatin1String(Tab)))
+            .toInt();
+    };
+    // the other user takes the number first
+    ExecElsewhere(DbPath(),
+                  QStringLiteral("insert into KADR (TAB, FAMILY) values ('00077', 'Бондар')"));
+    ui.Asked.clear();
+    ui.Answer(IDYES);
+    EXPECT_FALSE(other->SaveOnClose(other->UnitOf(other->IBQuery)));
+    EXPECT_TRUE(AskedTexts().contains(QStringLiteral("Такий табельний номер вже існує.")))
+        << AskedTexts().join(u'|').toStdString();
+    EXPECT_EQ(rows("KADR", "TAB", "00001"), 1);
+    EXPECT_EQ(rows("NAZN", "TAB2", "00001"), 1);
+    EXPECT_EQ(rows("NAZN", "TAB2", "00077"), 0);
+    EXPECT_EQ(rows("KIDS", "KID_TAB", "00077"), 0);
+    EXPECT_EQ(rows("KIDS", "KID_TAB", "00001"), 0);
+    EXPECT_EQ(other->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString(),
+              QStringLiteral("00077"));
+    for (TIBCustomDataSet* d : {other->IBQuery, other->IBnazn, other->IBkids})
+        EXPECT_TRUE(d->GetState() != dsBrowse || d->UpdatesPending()) << d->GetName().toStdString();
+    EXPECT_EQ(other->IBkids->FieldByName(QStringLiteral("KID_NAME"))->GetAsString(),
+              QStringLiteral("Мар'яна"));
+    // the number corrected: all three stored under it, nothing left under the old one
+    if (other->IBQuery->GetState() == dsBrowse) other->IBQuery->Edit();
+    set(other->IBQuery, "TAB", QStringLiteral("00078"));
+    ui.Asked.clear();
+    ui.Answer(IDYES);
+    EXPECT_TRUE(other->SaveOnClose(other->UnitOf(other->IBQuery)))
+        << AskedTexts().join(u'|').toStdString();
+    EXPECT_EQ(rows("KADR", "TAB", "00078"), 1);
+    EXPECT_EQ(rows("KADR", "TAB", "00001"), 0);
+    EXPECT_EQ(rows("NAZN", "TAB2", "00078"), 2);
+    EXPECT_EQ(rows("KIDS", "KID_TAB", "00078"), 1);
+    EXPECT_EQ(rows("NAZN", "TAB2", "00001") + rows("KIDS", "KID_TAB", "00001"), 0);
+    EXPECT_EQ(rows("NAZN", "TAB2", "00077") + rows("KIDS", "KID_TAB", "00077"), 0);
+    EXPECT_TRUE(other->PendingDataSets().empty());
+    appointmentsGrid->SetDataSource(nullptr);
+    childrenGrid->SetDataSource(nullptr);
     DM = dm.get();
 }
 

@@ -492,4 +492,61 @@ TEST_F(CardTabsX11, PlusOnTheMainTabAfterTheChildrenBeginsAnEmployeeAndStoresNoE
     if (CardForm) CardForm->Close();
 }
 
+// On «Дод.дані» the group's box names the employee's group as clicks in the list move from one
+// subdivision's employee to another's (the box showed the group's bare code before).
+TEST_F(CardTabsX11, TheGroupBoxNamesTheGroupAsTheListMovesBetweenSubdivisions) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    // the list's rows of employees with a group, the subdivision changing from each to the next
+    std::vector<int> rows;
+    const auto pick = [&] {
+        rows.clear();
+        TDataSet* q = DM->IBQuery;
+        const TBookmark at = q->GetBookmark();
+        q->DisableControls();
+        QString last;
+        int row = 1;
+        for (q->First(); !q->GetEof() && rows.size() < 3; q->Next(), ++row)
+            if (!FieldText(q, "KODG_2").isEmpty() && FieldText(q, "KODP_2") != last) {
+                rows.push_back(row);
+                last = FieldText(q, "KODP_2");
+            }
+        q->GotoBookmark(at);
+        q->EnableControls();
+    };
+    const auto named = [] {
+        const QString code = FieldText(DM->IBQuery, "KODG_2");
+        const QString name =
+            Read(QStringLiteral("select NAIGR from PGROUP where KODG = %1").arg(code));
+        return CardForm->GroupCombo && !name.isEmpty() && CardForm->GroupCombo->GetText() == name;
+    };
+    std::vector<TX11Step> steps =
+        Join({OpenCards(),
+              {
+                  {"a click on «Дод.дані»",
+                   [&] {
+                       pick();
+                       clickTab(1);
+                   },
+                   [&] {
+                       return rows.size() == 3 &&
+                              CardForm->PageControl1->GetActivePageIndex() == 1 &&
+                              CardForm->GroupCombo;
+                   }},
+              }});
+    for (int k = 0; k < 3; ++k)
+        steps.push_back({"a click on an employee of another subdivision: the group's name",
+                         [&rows, k] {
+                             if (rows.size() > size_t(k)) clickListCell(1, rows[k]);
+                         },
+                         [&rows, k, named] {
+                             return rows.size() > size_t(k) &&
+                                    CardForm->DBGridEh1->GetRow() == rows[k] && named();
+                         }});
+    steps.push_back(
+        {"screenshot of the group's name", [] { Shot("card-group-name"); }, [] { return true; }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("card-group-failure"); }), 0);
+    if (CardForm) CardForm->Close();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // personnel menu by the keyboard, a new position begun by Insert in the list and its Cyrillic
 // name (an apostrophe in it) typed into the panel, the window closed with the save question
 // answered, and the position found when the window is opened again.
+#include "AppTestSupport.h"
 #include "Clock.h"
 #include "DMUnit.h"
 #include "Dates.h"
@@ -18,6 +19,7 @@
 #include "Startup.h"
 #include "X11Check.h"
 #include "X11Test.h"
+#include "varer.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -167,6 +169,177 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
          [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
+    if (PodrForm) PodrForm->Close();
+}
+
+// Down on the last group of a subdivision begins a new group, its code filled in; Up, a click on
+// another subdivision, ✓ or closing the window with nothing typed into it gives it up without a
+// word, and no group without a name is stored.
+TEST_F(DirectoriesX11, AGroupBegunByDownAndLeftUntouchedIsGivenUpSilently) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    const auto groups = [] {
+        return ReadElsewhere(FullNameSvr,
+                             QStringLiteral("select count(*) from PGROUP where KODP_1 = 7"))
+            .toInt();
+    };
+    const int before = groups();
+    ASSERT_EQ(before, 3);
+    // a click on a row of a grid, the middle of its second column
+    const auto clickRow = [](TDBGridEh* G, int Row) {
+        const TRect r = G->CellRect(1, Row);
+        X11ClickAt(G, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    const auto lastGroupDown = [&] {
+        return TX11Step{"a click on the last group, then Down: a new group, its code filled",
+                        [&] {
+                            if (!PodrForm) return;
+                            clickRow(PodrForm->DBGridEh2, before);
+                            MenuKeys("Down");
+                        },
+                        [] {
+                            return DM->IBgroup->GetState() == dsInsert &&
+                                   FieldText(DM->IBgroup, "KODG") == QStringLiteral("74");
+                        }};
+    };
+    const auto untouched = [&] {
+        return DM->IBgroup->GetState() == dsBrowse && !QApplication::activeModalWidget() &&
+               groups() == before;
+    };
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
+         [] { return shown(PodrForm, DM->IBgroup); }, true},
+        {"a click on the first workshop shows its groups",
+         [&] {
+             if (PodrForm) clickRow(PodrForm->DBGridEh1, 7);
+         },
+         [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }},
+        lastGroupDown(),
+        {"screenshot of the new group", [] { Shot("dir-group-appended"); }, [] { return true; }},
+        {"Up: the new group is gone, nothing asked, nothing stored", [] { MenuKeys("Up"); },
+         [&] { return untouched() && FieldText(DM->IBgroup, "KODG") == QStringLiteral("73"); }},
+        lastGroupDown(),
+        {"a click on the second workshop: the new group is gone",
+         [&] {
+             if (PodrForm) clickRow(PodrForm->DBGridEh1, 8);
+         },
+         [&] { return untouched() && FieldText(DM->IBpodr, "KODP") == QStringLiteral("8"); }},
+        {"a click back on the first workshop",
+         [&] {
+             if (PodrForm) clickRow(PodrForm->DBGridEh1, 7);
+         },
+         [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }},
+        lastGroupDown(),
+        {"a click on ✓: the new group is gone, no nameless group stored",
+         [] {
+             if (DM->APost->GetEnabled()) ClickToolButton(9);
+         },
+         [&] { return untouched(); }},
+        lastGroupDown(),
+        {"closing the window: closed without a question, nothing stored",
+         [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
+         [&] { return !PodrForm && !QApplication::activeModalWidget() && groups() == before; }},
+    };
+    EXPECT_EQ(RunX11Steps(steps), 0);
+    if (PodrForm) PodrForm->Close();
+    EXPECT_EQ(groups(), before);
+}
+
+// A subdivision's name and a new group typed in the subdivisions window, both pending: closing
+// asks once, naming both; "Ні" drops both, and the window opened again shows what the database
+// holds; typed again, "Так" stores both, and the window opened again shows them.
+TEST_F(DirectoriesX11, ASubdivisionAndAGroupPendingAreAnsweredTogetherAndShownWhenOpenedAgain) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    const auto read = [](const char* Sql) {
+        return ReadElsewhere(FullNameSvr, QString::fromUtf8(Sql));
+    };
+    const QString nameBefore = read("select NAIPODR from PODR where KODP = 7");
+    const auto clickCell = [](TDBGridEh* G, int Col, int Row) {
+        const TRect r = G->CellRect(Col, Row);
+        X11ClickAt(G, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    const auto open = [](const char* Name) {
+        return std::vector<TX11Step>{
+            {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+             [] { return MenuShown(); }},
+            {Name, [] { MenuKeys("Up Up Up Return"); }, [] { return shown(PodrForm, DM->IBgroup); },
+             true},
+            {"a click on the first workshop's name",
+             [] {
+                 if (PodrForm) {
+                     const TRect r = PodrForm->DBGridEh1->CellRect(2, 7);
+                     X11ClickAt(PodrForm->DBGridEh1, (r.Left + r.Right) / 2,
+                                (r.Top + r.Bottom) / 2);
+                 }
+             },
+             [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }}};
+    };
+    const auto type = [&] {
+        return std::vector<TX11Step>{
+            {"the name typed over",
+             [] {
+                 MenuKeys("F2 ctrl+a");
+                 X11::Type(QStringLiteral("Цех А"));
+             },
+             [] { return DM->IBpodr->GetState() == dsEdit; }},
+            {"a click on the last group, Down, Tab and the group's name typed",
+             [&] {
+                 clickCell(PodrForm->DBGridEh2, 1, 3);
+                 MenuKeys("Down Tab");
+                 X11::Type(QStringLiteral("Зміна Д"));
+             },
+             [] {
+                 TInplaceEdit* e = PodrForm->DBGridEh2->GetInplaceEditor();
+                 return DM->IBgroup->GetState() == dsInsert && e &&
+                        e->GetText() == QStringLiteral("Зміна Д");
+             }},
+            {"closing asks once, naming both",
+             [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
+             [] {
+                 return MessageBoxShown(
+                     QStringLiteral("В базах проводились зміни. Зберегти зміни?\n\nНе "
+                                    "збережено: підрозділ; нова група."));
+             }}};
+    };
+    const auto shows = [&](bool Stored) {
+        return TX11Step{
+            Stored ? "the name and the group as stored" : "the name and groups as before", [] {},
+            [&, Stored] {
+                return !QApplication::activeModalWidget() && DM->IBgroup->GetState() == dsBrowse &&
+                       FieldText(DM->IBpodr, "NAIPODR") ==
+                           (Stored ? QStringLiteral("Цех А") : nameBefore) &&
+                       DM->IBgroup->RecordCount() == (Stored ? 4 : 3) &&
+                       read("select count(*) from PGROUP where KODP_1 = 7") ==
+                           QString::number(Stored ? 4 : 3) &&
+                       read("select NAIPODR from PODR where KODP = 7") ==
+                           (Stored ? QStringLiteral("Цех А") : nameBefore);
+            }};
+    };
+    std::vector<TX11Step> steps;
+    const auto add = [&](std::vector<TX11Step> Part) {
+        steps.insert(steps.end(), Part.begin(), Part.end());
+    };
+    add(open("the subdivisions opened"));
+    add(type());
+    add({{"screenshot of the question", [] { Shot("dir-two-pending-question"); },
+          [] { return true; }},
+         {"«Ні» drops both and closes", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+          [] { return !PodrForm && !QApplication::activeModalWidget(); }}});
+    add(open("the subdivisions opened again"));
+    add({shows(false),
+         {"screenshot opened again", [] { Shot("dir-two-pending-dropped"); },
+          [] { return true; }}});
+    add(type());
+    add({{"«Так» stores both and closes", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+          [] { return !PodrForm && !QApplication::activeModalWidget(); }}});
+    add(open("the subdivisions opened once more"));
+    add({shows(true),
+         {"screenshot of what was stored", [] { Shot("dir-two-pending-stored"); },
+          [] { return true; }}});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("dir-two-pending-failure"); }), 0);
     if (PodrForm) PodrForm->Close();
 }
 

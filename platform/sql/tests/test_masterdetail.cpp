@@ -52,6 +52,103 @@ TEST_F(SqlTest, DetailQueryWithParameterFollowsTheMaster) {
     EXPECT_THROW(master.SetDataSource(&dds), EDatabaseError);
 }
 
+// A master's key changed and not written yet (refused, say) leaves its detail on the rows the
+// server holds for it; a detail whose owner decides its steps keeps its own change when the key
+// is written, and, told that the server moved its rows, writes that change where they are now.
+TEST_F(SqlTest, ADetailFollowsItsMastersRowAsTheServerHoldsItAndKeepsItsOwnChange) {
+    CreateAndConnect();
+    Exec("CREATE TABLE PODR (KODP INTEGER NOT NULL primary key, NAIPODR VARCHAR(60))");
+    Exec("CREATE TABLE PGROUP (KODP_1 INTEGER, KODG INTEGER NOT NULL primary key, NAIGR "
+         "VARCHAR(80))");
+    Exec("insert into PODR values (1, 'A')");
+    Exec("insert into PODR values (5, 'E')");
+    Exec("insert into PGROUP values (1, 11, 'a1')");
+    Exec("insert into PGROUP values (1, 12, 'a2')");
+    Exec("insert into PGROUP values (5, 51, 'e1')");
+    auto* podr = new TIBUpdateSQL(owner.get());
+    podr->GetModifySQL()->SetText(
+        "update PODR set KODP = :KODP, NAIPODR = :NAIPODR where KODP = :OLD_KODP");
+    TIBQuery master(owner.get());
+    master.SetDatabase(db);
+    master.SetCachedUpdates(true);
+    master.SetUpdateObject(podr);
+    master.GetSQL()->SetText("select * from PODR\norder by KODP");
+    TDataSource ds(owner.get());
+    ds.SetDataSet(&master);
+    auto* groups = new TIBUpdateSQL(owner.get());
+    groups->GetModifySQL()->SetText("update PGROUP set KODP_1 = :KODP_1, NAIGR = :NAIGR where "
+                                    "KODG = :OLD_KODG and KODP_1 = :OLD_KODP_1");
+    groups->GetInsertSQL()->SetText(
+        "insert into PGROUP (KODP_1, KODG, NAIGR) values (:KODP_1, :KODG, :NAIGR)");
+    TIBQuery detail(owner.get());
+    detail.SetDatabase(db);
+    detail.SetCachedUpdates(true);
+    detail.SetUpdateObject(groups);
+    detail.KeepsEditFromMaster = true;
+    detail.GetSQL()->SetText("select * from PGROUP\nwhere KODP_1=:KODP\norder by KODG");
+    detail.SetDataSource(&ds);
+    master.Open();
+    detail.Open();
+    auto codes = [&] {
+        QStringList r;
+        const TBookmark at = detail.GetBookmark();
+        for (detail.First(); !detail.Eof(); detail.Next())
+            r << detail.FieldByName("KODP_1")->GetAsString() + u'/' +
+                     detail.FieldByName("KODG")->GetAsString();
+        detail.GotoBookmark(at);
+        return r.join(u',');
+    };
+    ASSERT_EQ(codes(), "1/11,1/12");
+
+    // The code changed to one another subdivision holds, and waiting in the cache: the groups
+    // are still subdivision 1's.
+    master.Edit();
+    master.FieldByName("KODP")->SetAsInteger(5);
+    master.Post();
+    EXPECT_TRUE(master.UpdatesPending());
+    EXPECT_EQ(codes(), "1/11,1/12");
+    EXPECT_EQ(detail.ParamByName("KODP")->GetAsInteger(), 1);
+
+    // Changed again to a free code; a group added and another renamed, all waiting. The code
+    // is written with the rule that moves the groups: the detail keeps its changes.
+    master.Edit();
+    master.FieldByName("KODP")->SetAsInteger(7);
+    master.Post();
+    detail.Append();
+    detail.FieldByName("KODP_1")->SetAsInteger(detail.ParamByName("KODP")->GetAsInteger());
+    detail.FieldByName("KODG")->SetAsInteger(13);
+    detail.FieldByName("NAIGR")->SetAsString("a3");
+    detail.Post();
+    detail.First();
+    detail.Edit();
+    detail.FieldByName("NAIGR")->SetAsString("a1+");
+    master.ApplyUpdates();
+    Exec("update PGROUP set KODP_1 = 7 where KODP_1 = 1");
+    EXPECT_EQ(detail.GetState(), dsEdit);
+    EXPECT_TRUE(detail.UpdatesPending());
+    EXPECT_EQ(detail.ParamByName("KODP")->GetAsInteger(), 1);
+
+    // Told where the rows are now: every row, the waiting ones and the one being edited name 7,
+    // and they are written there.
+    detail.MoveFieldValue("KODP_1", Variant(1), Variant(7));
+    detail.TakeMasterValues();
+    EXPECT_EQ(detail.ParamByName("KODP")->GetAsInteger(), 7);
+    EXPECT_EQ(detail.FieldByName("KODP_1")->GetAsInteger(), 7);
+    EXPECT_EQ(detail.FieldByName("NAIGR")->GetAsString(), "a1+");
+    detail.Post();
+    detail.ApplyUpdates();
+    EXPECT_FALSE(detail.UpdatesPending());
+    EXPECT_EQ(codes(), "7/11,7/12,7/13");
+    EXPECT_EQ(Scalar("select list(KODP_1 || '/' || KODG || '/' || NAIGR, ',') from (select * "
+                     "from PGROUP order by KODG)")
+                  .AsString(),
+              "7/11/a1+,7/12/a2,7/13/a3,5/51/e1");
+    // a move of a value no row holds changes nothing; nor does a field that holds no value
+    detail.MoveFieldValue("KODP_1", Variant(3), Variant(4));
+    EXPECT_EQ(codes(), "7/11,7/12,7/13");
+    EXPECT_THROW(detail.MoveFieldValue("NOSUCH", Variant(1), Variant(2)), EDatabaseError);
+}
+
 TEST_F(SqlTest, TableDataSetReadsInTableOrderAndWritesLiveOnThePrimaryKey) {
     CreateAndConnect();
     // A calendar table as the application creates it, through a query, then filled through
