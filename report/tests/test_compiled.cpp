@@ -203,6 +203,7 @@ TEST_F(CompiledTextsTest, TextsChangedDuringABuildPrintAsChanged) {
     // The memo's own expression adds a line to its text while it is expanded (and comes to
     // nothing itself): the lines after it are read as they are then.
     report->OnBeforePrint = nullptr;
+    page = report->Pages[0]; // the build reloaded the report's pages
     page->Clear();
     band(btMasterData, 0, 40, u"Staff"_s);
     memo(0, 0, 300, 40, u"[FIO]\r\n[Memo2.Memo.Add('[N]')]\r\nкінець"_s);
