@@ -301,7 +301,7 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
         }
         return;
     case CM_NEWRECORDEH:
-        newRecordStarted();
+        newRecordStarted(int(Message.WParam));
         return;
     case CM_GETDATALINK:
         // the dataset actions (insert, delete, post...) act on the focused grid's dataset
@@ -538,15 +538,18 @@ void TCustomDBGridEh::EditingChanged() {
     TDataSet* ds = dataLink->GetDataSet();
     if (ds && ds->GetState() == dsInsert && HandleAllocated() && !dbOptions.Contains(dgRowSelect) &&
         IsActiveControl())
-        PostMessage(handle, CM_NEWRECORDEH, 0, 0);
+        PostMessage(handle, CM_NEWRECORDEH, WPARAM(GetCol()), 0);
 }
 
 // A record begun here (Insert, Down past the last record, the tool bar's "+") starts in its
 // first column, as a new record starts in its first field elsewhere.
-void TCustomDBGridEh::newRecordStarted() {
+// A column the user chose before the grid came to it (Down and Tab pressed at once, read after
+// the record was begun) is kept: the keyboard stays where the user sent it.
+void TCustomDBGridEh::newRecordStarted(int ColAtStart) {
     TDataSet* ds = dataLink->GetActive() ? dataLink->GetDataSet() : nullptr;
     // (the values the dataset gives a new record, an appointment's carried over, do not count)
     if (!ds || ds->GetState() != dsInsert || dataLink->GetModified()) return;
+    if (GetCol() != ColAtStart) return;
     for (int c = indicatorOffset; c < colCount; ++c)
         if (GetTabStops(c) && GetColWidths(c) > 0) {
             if (c != GetCol()) SelectColumnByIndex(c, 0, false);

@@ -1044,7 +1044,7 @@ class TCustomDBGridEh : public TCustomGrid {
     virtual void Scroll(int Distance);
     virtual void SetColumnAttributes();
     virtual void EditingChanged();
-    void newRecordStarted();
+    void newRecordStarted(int ColAtStart);
     bool focusOnSameData();
     virtual void RecordChanged(TField* Field);
     virtual void UpdateData();

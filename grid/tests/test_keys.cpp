@@ -455,6 +455,16 @@ TEST_F(KeyTest, ANewRecordStartsInItsFirstColumn) {
         EXPECT_EQ(DataCol(), 0);
         ds.Cancel();
     }
+    // Down and Tab pressed at once, both read before the grid is idle: the new record starts in
+    // the column Tab went to, where typing goes next (it went back to the first column)
+    grid->SetSelectedIndex(0);
+    ds.Last();
+    Key(VK_DOWN);
+    SendKey(grid, Qt::Key_Tab, QString());
+    QApplication::processEvents();
+    EXPECT_EQ(ds.GetState(), dsInsert);
+    EXPECT_EQ(DataCol(), 1);
+    ds.Cancel();
 }
 
 // Ctrl+A while a cell is being edited selects the cell's text, not the grid's records, under

@@ -278,38 +278,44 @@ TEST_F(DirectoriesX11, ASubdivisionAndAGroupPendingAreAnsweredTogetherAndShownWh
              [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }}};
     };
     const auto type = [&] {
-        return std::vector<TX11Step>{{"the name typed over",
-                                      [] {
-                                          MenuKeys("F2 ctrl+a");
-                                          X11::Type(QStringLiteral("Цех А"));
-                                      },
-                                      [] { return DM->IBpodr->GetState() == dsEdit; }},
-                                     {"a click on the last group",
-                                      [&] {
-                                          if (PodrForm) clickCell(PodrForm->DBGridEh2, 1, 3);
-                                      },
-                                      [] {
-                                          return PodrForm && PodrForm->DBGridEh2->Focused() &&
-                                                 FieldText(DM->IBgroup, "KODG") ==
-                                                     QStringLiteral("73");
-                                      }},
-                                     {"Down, Tab and the group's name typed",
-                                      [] {
-                                          MenuKeys("Down Tab");
-                                          X11::Type(QStringLiteral("Зміна Д"));
-                                      },
-                                      [] {
-                                          TInplaceEdit* e = PodrForm->DBGridEh2->GetInplaceEditor();
-                                          return DM->IBgroup->GetState() == dsInsert && e &&
-                                                 e->GetText() == QStringLiteral("Зміна Д");
-                                      }},
-                                     {"closing asks once, naming both",
-                                      [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
-                                      [] {
-                                          return MessageBoxShown(QStringLiteral(
-                                              "В базах проводились зміни. Зберегти зміни?\n\nНе "
-                                              "збережено: підрозділ; нова група."));
-                                      }}};
+        return std::vector<TX11Step>{
+            {"the name typed over",
+             [] {
+                 MenuKeys("F2 ctrl+a");
+                 X11::Type(QStringLiteral("Цех А"));
+             },
+             [] {
+                 TInplaceEdit* e = PodrForm ? PodrForm->DBGridEh1->GetInplaceEditor() : nullptr;
+                 return DM->IBpodr->GetState() == dsEdit && e &&
+                        e->GetText() == QStringLiteral("Цех А");
+             }},
+            {"a click on the last group",
+             [&] {
+                 if (PodrForm) clickCell(PodrForm->DBGridEh2, 1, 3);
+             },
+             [] {
+                 return PodrForm && PodrForm->DBGridEh2->Focused() &&
+                        FieldText(DM->IBgroup, "KODG") == QStringLiteral("73");
+             }},
+            {"Down and Tab: a new group, the keyboard in its name", [] { MenuKeys("Down Tab"); },
+             [] {
+                 return DM->IBgroup->GetState() == dsInsert &&
+                        PodrForm->DBGridEh2->GetSelectedIndex() == 1;
+             }},
+            // typed after a look at the new row, as a person does
+            {"the group's name typed", [] { X11::Type(QStringLiteral("Зміна Д")); },
+             [] {
+                 TInplaceEdit* e = PodrForm->DBGridEh2->GetInplaceEditor();
+                 return DM->IBgroup->GetState() == dsInsert && e &&
+                        e->GetText() == QStringLiteral("Зміна Д");
+             }},
+            {"closing asks once, naming both",
+             [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
+             [] {
+                 return MessageBoxShown(
+                     QStringLiteral("В базах проводились зміни. Зберегти зміни?\n\nНе "
+                                    "збережено: підрозділ; нова група."));
+             }}};
     };
     const auto shows = [&](bool Stored) {
         return TX11Step{
