@@ -390,6 +390,10 @@ class TfrMemoView : public TfrStretcheable {
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
     bool writeRecord(TfrRecordWriter& w) override;
+    // Prints a copy into a prepared page, moved by DX, DY, the short way when the memo passed
+    // every check of it under the band's checks epoch and that still holds: what Print does
+    // then, without the general steps; false, with nothing done, for any other.
+    bool PrintChecked(TfrReport* Report, TfrPageStream* Stream, int DX, int DY);
     // Memo1 := the template lines with their bracketed expressions expanded (not with
     // TextOnly); line breaks inside a value become lines of their own.
     void ExpandMemo();
@@ -493,10 +497,11 @@ private:
     bool printShort(TStream* Stream);
     // The part of printing that follows the expansion of a visible memo.
     void printVisible(TStream* Stream);
-    // The short way for a memo whose text is a field's alone, printed into a prepared page;
-    // false, with nothing done, for any other. Checked: the memo passed the checks of the short
-    // way and of its field and image under the band's epoch, which still holds (checksHold).
-    bool printField(TfrReport* Report, TStream* Stream, bool Checked);
+    // The short way for a memo whose text is a field's alone, printed into a prepared page
+    // moved by DX, DY for the time of the print (as the band places its views); false, with
+    // nothing done, for any other. Checked: the memo passed the checks of the short way and of
+    // its field and image under the band's epoch, which still holds (checksHold).
+    bool printField(TfrReport* Report, TStream* Stream, bool Checked, int DX = 0, int DY = 0);
     // The geometry and frame of the memo's prepared record, 34 bytes.
     void recordFields(char* Out);
     // The band's checks epoch under which the memo last passed every check of printField, and
@@ -1535,7 +1540,12 @@ TCanvas* frMeasureCanvas();
 void frAddWarning(const QString& Text);
 // Whether the running build was asked to stop: its report's or the outermost report's
 // Terminated flag.
-bool frBuildStopped();
+inline bool frBuildStopped() {
+    const TfrGlobals& g = frGlobals();
+    return (g.ActiveReport && g.ActiveReport->Terminated) ||
+           (g.RootReport && g.RootReport->Terminated);
+}
+
 // What a failure raised during a build says to the user, whatever its kind: the message of
 // one of the platform's exceptions, else a Ukrainian description of it. A null text for the
 // silent cancel (EAbort), which is not told.

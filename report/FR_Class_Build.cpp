@@ -518,14 +518,36 @@ bool TfrBand::PrintObjects() {
     g.ChecksEpoch = beginChecks();
     g.ChecksChanges = g.Changes;
     g.ChecksShapes = TDataSet::ShapeChanges();
+    // Under an epoch, the memos that passed their checks are printed here in one pass, each as
+    // PrintObject would print it: the page and the shift are found again after any other view.
+    TfrPageStream* page = nullptr;
+    int shift = 0;
+    bool placed = false;
     for (int i = 0; i < Objects.Count() && !stopped(); ++i) {
-        auto* v = Objects.Get<TfrView>(i);
+        auto* v = static_cast<TfrView*>(Objects.List()[size_t(i)]);
         // (the type code first: a cast across the view classes costs more than the test)
         if (auto* sr = v->Typ == gtSubReport ? dynamic_cast<TfrSubReportView*>(v) : nullptr) {
             if (v->Parent == this && v->Visible) subReports.push_back(sr);
             continue;
         }
+        if (g.ChecksEpoch != 0 && v->Parent == this && frIsExactly<TfrMemoView>(*v)) {
+            if (!placed) {
+                page = nullptr;
+                TfrReport* out = outputReport();
+                if (g.PageNo >= 0 && g.PageNo < out->EMFPages.Count()) {
+                    TStream* s = out->EMFPages[g.PageNo]->Stream.get();
+                    if (frIsExactly<TfrPageStream>(*s)) page = static_cast<TfrPageStream*>(s);
+                }
+                shift = Parent->XOffset - Parent->LeftLimit();
+                placed = true;
+            }
+            g.ActivePage = Parent;
+            g.ActiveBand = this;
+            if (page && static_cast<TfrMemoView*>(v)->PrintChecked(g.ActiveReport, page, shift, y))
+                continue;
+        }
         PrintObject(v);
+        placed = false;
     }
     restoreChecks.End();
     if (subReports.empty()) return false;
@@ -960,7 +982,7 @@ void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
         switch (t.Code) {
         case 11:
         case 14:
-            t.Value = t.Value + *v;
+            t.Value += *v;
             break;
         case 12:
             if (t.Count == 0 || v->AsDouble() < t.Value.AsDouble()) t.Value = *v;
@@ -968,9 +990,11 @@ void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
         case 13:
             if (t.Count == 0 || v->AsDouble() > t.Value.AsDouble()) t.Value = *v;
             break;
-        case 15:
-            t.Value = t.Value + Variant(1);
+        case 15: {
+            static const Variant one(1);
+            t.Value += one;
             break;
+        }
         default:
             break;
         }

@@ -527,12 +527,6 @@ bool TInterpretator::LoopStopped() {
     return frBuildStopped();
 }
 
-bool frBuildStopped() {
-    const TfrGlobals& g = frGlobals();
-    return (g.ActiveReport && g.ActiveReport->Terminated) ||
-           (g.RootReport && g.RootReport->Terminated);
-}
-
 void frRunScriptText(TStrings* Script) {
     if (Script->Count() == 0) return;
     TfrGlobals& g = frGlobals();

@@ -500,10 +500,14 @@ void TfrMemoView::GetBlob(TField* Field) {
     Memo1.SetText(Field && !Field->IsNull() ? Field->GetAsString() : QString());
 }
 
-bool TfrMemoView::checksHold() const {
+inline bool TfrMemoView::checksHold() const {
     const TfrGlobals& g = frGlobals();
     return checkedEpoch != 0 && checkedEpoch == g.ChecksEpoch && g.Changes == g.ChecksChanges &&
            TDataSet::ShapeChanges() == g.ChecksShapes;
+}
+
+bool TfrMemoView::PrintChecked(TfrReport* Report, TfrPageStream* Stream, int DX, int DY) {
+    return DrawMode == 0 && Visible && checksHold() && printField(Report, Stream, true, DX, DY);
 }
 
 bool TfrMemoView::printShort(TStream* Stream) {

@@ -46,10 +46,10 @@ TfrBand* lineBand() {
 bool buildValue(const QString& Name, Variant& v) {
     TfrGlobals& g = frGlobals();
     TfrPage* p = g.ActivePage;
-    if (Name == "LINE#"_L1 || Name == "LINETHROUGH#"_L1) {
+    if (const bool line = Name == "LINE#"_L1; line || Name == "LINETHROUGH#"_L1) {
         TfrBand* b = lineBand();
         if (!b) return false;
-        v = Variant(Name == "LINE#"_L1 ? b->LocalCount : b->GlobalCount);
+        v = Variant(line ? b->LocalCount : b->GlobalCount);
         return true;
     }
     if (!p) return false;

@@ -654,6 +654,40 @@ void writeInto(QString& Line, const QString& Text) {
     }
 }
 
+// Writes a text into a line as writeInto does, looking for line breaks on the way: false when
+// it holds one (the line is then to be made again).
+bool writeUnbroken(QString& Line, QStringView Text) {
+    const qsizetype size = Text.size();
+    if (!Line.isDetached() || Line.isNull()) {
+        Line = Text.toString();
+        return !hasBreak(Line);
+    }
+    Line.resize(size);
+    const char16_t* c = Text.utf16();
+    char16_t* d = reinterpret_cast<char16_t*>(Line.data());
+    // Four characters at a time (the texts are short: too short for the compiler's wide
+    // loops): a character that is a CR or an LF leaves a lane of zero after the exclusive or
+    // with it, and a lane of zero keeps its top bit after the subtraction of one.
+    constexpr uint64_t ones = 0x0001000100010001, tops = 0x8000800080008000;
+    constexpr uint64_t crs = 0x000D000D000D000D, lfs = 0x000A000A000A000A;
+    uint64_t found = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        uint64_t x;
+        std::memcpy(&x, c + i, sizeof x);
+        std::memcpy(d + i, &x, sizeof x);
+        const uint64_t a = x ^ crs, b = x ^ lfs;
+        found |= ((a - ones) & ~a) | ((b - ones) & ~b);
+    }
+    found &= tops;
+    for (; i < size; ++i) {
+        const char16_t ch = c[i];
+        d[i] = ch;
+        found |= uint64_t(ch == u'\r') | uint64_t(ch == u'\n');
+    }
+    return found == 0;
+}
+
 // An expanded line is added to Memo1 as a line for each of its parts: none when it expanded to
 // nothing, several when it holds line breaks.
 void addExpanded(TStringList& Memo1, const QString& Line, bool Breaks) {
@@ -810,7 +844,7 @@ void TfrMemoView::expandCompiled(TfrReport* Report) {
     }
 }
 
-bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked) {
+bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, int DX, int DY) {
     // A memo of one template line that is one bracketed expression reading a field or one of
     // the report's own names, whose one line of Memo1 nobody listens to, printed into a
     // prepared page: while the value is read, nothing runs that could change the memo or look
@@ -828,10 +862,20 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked) {
     TField* f = Checked ? checkedField : Report->BoundField(e);
     if (Checked && f && f->OnGetText) return false;
     QString own;
+    // (a whole number shown as it is, as a line number mostly: its digits kept here)
+    char16_t digits[24];
+    QStringView ownDigits;
     if (!f) {
         Variant v;
         if (!ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v)) return false;
-        own = TExpressionFormat(e, this).Text(v);
+        const TExpressionFormat format(e, this);
+        if (v.Type() == varInteger && (format.Format >> 24 & 0x0F) == 0 && !(Flags & flHideZeros) &&
+            !frGlobals().PreparingAggregates) {
+            const char16_t* start = IntToDigits(v.AsInteger(), digits + 24);
+            ownDigits = QStringView(start, digits + 24 - start);
+        } else {
+            own = format.Text(v);
+        }
     }
     if (Checked ? !image : !(imageHolds() || makeImage())) return false;
     TfrGlobals& g = frGlobals();
@@ -842,21 +886,28 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked) {
         checkedEpoch = g.ChecksEpoch;
         checkedField = f;
     }
+    // (the place the band puts the copy at, for the time of the print; a failure leaves the
+    // memo current, to be named)
+    Left += DX;
+    Top += DY;
+    TScopeGuard placed([this, DX, DY] {
+        Left -= DX;
+        Top -= DY;
+    });
     TfrView* previous = g.ActiveView;
     g.ActiveView = this;
-    TScopeGuard restore([&g, previous] { g.ActiveView = previous; });
     Canvas = frMeasureCanvas();
     ClipLines = true;
     Report->MakeCurrent();
     const QString text = f ? Report->ExpandField(e, f) : std::move(own);
-    if (text.isEmpty() || hasBreak(text)) {
+    const QStringView value = ownDigits.isNull() ? QStringView(text) : ownDigits;
+    QString& to = Memo1.Ref(0);
+    if (value.isEmpty() || !writeUnbroken(to, value)) {
         // none, or several lines: Memo1 made as the expansion makes it
         Memo1.Clear();
-        addExpanded(Memo1, text, !text.isEmpty());
+        addExpanded(Memo1, value.toString(), !value.isEmpty());
         writePrinted(Stream);
     } else {
-        QString& to = Memo1.Ref(0);
-        writeInto(to, text);
         char fields[34];
         recordFields(fields);
         if (to.size() > 0xFFFF ||
@@ -864,7 +915,8 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked) {
             writePrinted(Stream);
     }
     DrawMode = 0;
-    restore.End();
+    g.ActiveView = previous;
+    placed.End();
     return true;
 }
 

@@ -508,17 +508,22 @@ QString Format(const QString& fmt, std::initializer_list<TFormatArg> args) {
 
 // ---- numbers and text -------------------------------------------------------------------
 
-QString IntToStr(int64_t v) {
+char16_t* IntToDigits(int64_t v, char16_t* End) {
     // The digits written from the end of a buffer (what QString::number gives, without its
     // general conversion).
-    char16_t buf[24];
-    char16_t* p = buf + 24;
+    char16_t* p = End;
     uint64_t a = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
     do {
         *--p = char16_t(u'0' + a % 10);
         a /= 10;
     } while (a);
     if (v < 0) *--p = u'-';
+    return p;
+}
+
+QString IntToStr(int64_t v) {
+    char16_t buf[24];
+    const char16_t* p = IntToDigits(v, buf + 24);
     return QString(reinterpret_cast<const QChar*>(p), buf + 24 - p);
 }
 

@@ -97,6 +97,9 @@ QString Format(const QString& fmt, std::initializer_list<TFormatArg> args);
 // ---- numbers and text -------------------------------------------------------------------
 
 QString IntToStr(int64_t v);
+// The characters IntToStr gives, written to end just before End (20 of them at most): their
+// start.
+char16_t* IntToDigits(int64_t v, char16_t* End);
 QString IntToHex(int64_t v, int digits);
 // Raise EConvertError "'%s' is not a valid integer value" on bad text; leading and trailing
 // blanks are allowed, '$' or '0x' marks hexadecimal.

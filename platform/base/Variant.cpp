@@ -415,6 +415,19 @@ void Variant::Redim(int high) {
 }
 
 Variant& Variant::operator+=(const Variant& o) {
+    // Two numbers of one kind (a running total and its next value) add in place, as operator+
+    // adds them.
+    if (vt == varDouble && o.vt == varDouble) {
+        d = double(static_cast<long double>(d) + static_cast<long double>(o.d));
+        return *this;
+    }
+    if (vt == varInteger && o.vt == varInteger) {
+        int64_t r;
+        if (!__builtin_add_overflow(i, o.i, &r)) {
+            i = r;
+            return *this;
+        }
+    }
     return *this = *this + o;
 }
 Variant& Variant::operator-=(const Variant& o) {

@@ -173,6 +173,30 @@ TEST_F(CompiledTextsTest, EveryKindOfTextPrintsAsWritten) {
     }
 }
 
+// A field's text with a line break at any place (each place of a run of four characters and
+// past the last whole run, a CR or an LF) prints as several lines, as written; the texts around
+// it, without one, as one line each.
+TEST_F(CompiledTextsTest, ALineBreakAnywhereInAFieldsTextIsSeen) {
+    QStringList values;
+    for (int length = 1; length <= 9; ++length)
+        for (int at = 0; at < length; ++at) {
+            QString s(length, u'я');
+            s[at] = at % 2 ? u'\r' : u'\n';
+            values << s << QString(length, u'ж');
+        }
+    table->EmptyTable();
+    for (const QString& v : values) {
+        table->Append();
+        table->FieldByName(u"FIO"_s)->SetAsString(v);
+        table->Post();
+    }
+    band(btMasterData, 0, 20, u"Staff"_s);
+    memo(0, 0, 300, 20, u"[FIO]"_s);
+    const QStringList shown = same();
+    for (int length = 1; length <= 9; ++length)
+        EXPECT_EQ(shown.count(QString(length, u'ж')), length) << length;
+}
+
 // Scripts and handlers that change a memo's text, format and font during a build, back and
 // forth, its own and another's, and an expression that changes the text being expanded:
 // every copy prints what the memo holds when it prints, compiled as written.

@@ -192,6 +192,7 @@ TEST(Variant, ArithmeticRules) {
         {"3", '*', "4", 12.0},
         {2, '+', 3, 5},
         {2, '+', 0.5, 2.5},
+        {1.5, '+', 2.25, 3.75},
         {Int64Max, '+', 1, 9223372036854775808.0},
         {int64_t(1) << 62, '*', 4, 18446744073709551616.0},
         // Null propagates; Empty counts as 0 (or "" next to a text).
@@ -248,9 +249,14 @@ TEST(Variant, ArithmeticRules) {
     for (const Row& r : rows) {
         Variant got;
         switch (r.op) {
-        case '+':
+        case '+': {
             got = r.a + r.b;
+            // a running total adds in place, to the same value
+            Variant total = r.a;
+            total += r.b;
+            EXPECT_TRUE(Same(total, got)) << Show(r.a) << " += " << Show(r.b);
             break;
+        }
         case '-':
             got = r.a - r.b;
             break;
