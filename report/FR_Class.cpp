@@ -581,7 +581,8 @@ void TfrMemoView::writePrinted(TStream* Stream) {
     char fields[34];
     recordFields(fields);
     if (frIsExactly<TfrPageStream>(*Stream) &&
-        static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, line))
+        static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, line != nullptr,
+                                                     line ? QStringView(*line) : QStringView()))
         return;
     const TfrTextImage& i = *image;
     const qsizetype size = i.Fixed + (line ? 2 + line->size() : 0);

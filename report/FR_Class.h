@@ -345,11 +345,11 @@ class TfrPageStream final : public TMemoryStream {
     };
     // Keeps a text record after the others when the stream is at the end of its bytes (nothing
     // moved back in them: where a view's own write would put it): the record's image, its 34
-    // bytes of geometry and frame, and its line of text (none: null; of 65535 characters at
-    // most), whose bytes are made when the record is written out. False when the record cannot
-    // be kept here.
+    // bytes of geometry and frame, and its line of text (when it has one; of 65535 characters
+    // at most), whose bytes are made when the record is written out. False when the record
+    // cannot be kept here.
     bool AddText(const std::shared_ptr<const TfrTextImage>& Image, ImageHint& Hint,
-                 const char* Fields, const QString* Line);
+                 const char* Fields, bool HasLine, QStringView Line);
     // Writes a text record as the view writes it itself (the image's head, the 34 bytes, the
     // text: a count word, then the line as a length word, its bytes and a byte 0, or no line and
     // a byte 0; the image's tail) into Out, which has room for Image.Fixed and a byte a

@@ -217,7 +217,7 @@ void TfrPageStream::ReserveLike(const TfrPageStream& Other) {
 }
 
 bool TfrPageStream::AddText(const std::shared_ptr<const TfrTextImage>& Image, ImageHint& Hint,
-                            const char* Fields, const QString* Line) {
+                            const char* Fields, bool HasLine, QStringView Line) {
     if (Position() != TMemoryStream::GetSize()) return false;
     if (epoch == 0) epoch = newEpoch();
     int index = Hint.Index;
@@ -233,17 +233,17 @@ bool TfrPageStream::AddText(const std::shared_ptr<const TfrTextImage>& Image, Im
         Hint.Epoch = epoch;
         Hint.Index = index;
     }
-    const qsizetype length = Line ? Line->size() : 0;
+    const qsizetype length = HasLine ? Line.size() : 0;
     const qsizetype need = RecordHead + length * qsizetype(sizeof(QChar));
     if (used + need > records.size())
         records.resize(std::max(used + need, 2 * records.size() + 4096));
     char* d = records.data() + used;
     qToLittleEndian<uint16_t>(uint16_t(index), d);
     std::memcpy(d + 2, Fields, 34);
-    qToLittleEndian<int32_t>(Line ? int32_t(length) : -1, d + 36);
-    if (length > 0) std::memcpy(d + RecordHead, Line->constData(), size_t(length) * sizeof(QChar));
+    qToLittleEndian<int32_t>(HasLine ? int32_t(length) : -1, d + 36);
+    if (length > 0) std::memcpy(d + RecordHead, Line.data(), size_t(length) * sizeof(QChar));
     used += need;
-    expandedSize += Image->Fixed + (Line ? 2 + length : 0);
+    expandedSize += Image->Fixed + (HasLine ? 2 + length : 0);
     return true;
 }
 

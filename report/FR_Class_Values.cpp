@@ -911,7 +911,7 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
         char fields[34];
         recordFields(fields);
         if (to.size() > 0xFFFF ||
-            !static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, &to))
+            !static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, true, value))
             writePrinted(Stream);
     }
     DrawMode = 0;
