@@ -543,8 +543,15 @@ bool TfrBand::PrintObjects() {
             }
             g.ActivePage = Parent;
             g.ActiveBand = this;
-            if (page && static_cast<TfrMemoView*>(v)->PrintChecked(g.ActiveReport, page, shift, y))
-                continue;
+            try {
+                if (page &&
+                    static_cast<TfrMemoView*>(v)->PrintChecked(g.ActiveReport, page, shift, y))
+                    continue;
+            } catch (...) {
+                // (the build's message names the view that failed)
+                g.ActiveView = v;
+                throw;
+            }
         }
         PrintObject(v);
         placed = false;
