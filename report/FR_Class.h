@@ -1467,6 +1467,7 @@ public:
     // Process-wide objects.
     std::unique_ptr<TfrPrinter> frPrinter;  // made on first use (frGlobalPrinter)
     std::unique_ptr<TBitmap> MeasureBitmap; // its canvas measures text and prints views
+    TCanvas* MeasureCanvas = nullptr;       // that canvas, once made (it lives as long)
     TStringList WrappedLines;               // the last wrapping of a text view
     int WrappedTextHeight = 0;
     // What a build could not do but went on without (a picture that cannot be drawn ...).
@@ -1535,7 +1536,11 @@ inline void TfrReport::MakeCurrent() {
 // (else only the virtual printer is there).
 TfrPrinter* frGlobalPrinter();
 // The canvas on which text views measure and print themselves.
-TCanvas* frMeasureCanvas();
+TCanvas* frMakeMeasureCanvas();
+inline TCanvas* frMeasureCanvas() {
+    TfrGlobals& g = frGlobals();
+    return g.MeasureCanvas ? g.MeasureCanvas : frMakeMeasureCanvas();
+}
 // Notes what a build could not do but went on without.
 void frAddWarning(const QString& Text);
 // Whether the running build was asked to stop: its report's or the outermost report's

@@ -56,10 +56,11 @@ TfrPrinter* frGlobalPrinter() {
     return g.frPrinter.get();
 }
 
-TCanvas* frMeasureCanvas() {
+TCanvas* frMakeMeasureCanvas() {
     TfrGlobals& g = frGlobals();
     if (!g.MeasureBitmap) g.MeasureBitmap = std::make_unique<TBitmap>(10, 10);
-    return g.MeasureBitmap->GetCanvas();
+    g.MeasureCanvas = g.MeasureBitmap->GetCanvas();
+    return g.MeasureCanvas;
 }
 
 QString frBuildFailureText(const std::exception_ptr& Failure) {

@@ -662,24 +662,43 @@ bool writeUnbroken(QString& Line, QStringView Text) {
         Line = Text.toString();
         return !hasBreak(Line);
     }
-    Line.resize(size);
+    // (the line's own memory: its length set in place when it has the room, as resize would)
+    QArrayDataPointer<char16_t>& line = Line.data_ptr();
+    if (line.size + line.freeSpaceAtEnd() >= size) {
+        line.size = size;
+        line.data()[size] = 0;
+    } else {
+        Line.resize(size);
+    }
     const char16_t* c = Text.utf16();
-    char16_t* d = reinterpret_cast<char16_t*>(Line.data());
-    // Four characters at a time (the texts are short: too short for the compiler's wide
-    // loops): a character that is a CR or an LF leaves a lane of zero after the exclusive or
-    // with it, and a lane of zero keeps its top bit after the subtraction of one.
-    constexpr uint64_t ones = 0x0001000100010001, tops = 0x8000800080008000;
-    constexpr uint64_t crs = 0x000D000D000D000D, lfs = 0x000A000A000A000A;
-    uint64_t found = 0;
+    char16_t* d = Line.data_ptr().data();
+    // Eight characters at a time in a wide register (a lane that is a CR or an LF compares to
+    // all ones), then four in a word (such a character leaves a lane of zero after the
+    // exclusive or with it, and a lane of zero keeps its top bit after the subtraction of
+    // one), then one by one.
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    using Masks = int16_t __attribute__((vector_size(16)));
+    Masks wide = {};
     qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
+    for (; i + 8 <= size; i += 8) {
+        Lanes x;
+        std::memcpy(&x, c + i, sizeof x);
+        std::memcpy(d + i, &x, sizeof x);
+        wide |= (x == u'\r') | (x == u'\n');
+    }
+    uint64_t halves[2];
+    std::memcpy(halves, &wide, sizeof halves);
+    uint64_t found = halves[0] | halves[1];
+    if (i + 4 <= size) {
+        constexpr uint64_t ones = 0x0001000100010001, tops = 0x8000800080008000;
+        constexpr uint64_t crs = 0x000D000D000D000D, lfs = 0x000A000A000A000A;
         uint64_t x;
         std::memcpy(&x, c + i, sizeof x);
         std::memcpy(d + i, &x, sizeof x);
         const uint64_t a = x ^ crs, b = x ^ lfs;
-        found |= ((a - ones) & ~a) | ((b - ones) & ~b);
+        found |= (((a - ones) & ~a) | ((b - ones) & ~b)) & tops;
+        i += 4;
     }
-    found &= tops;
     for (; i < size; ++i) {
         const char16_t ch = c[i];
         d[i] = ch;
@@ -867,7 +886,11 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     QStringView ownDigits;
     if (!f) {
         Variant v;
-        if (!ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v)) return false;
+        // (checked: the name was found one of the report's own under the band's epoch, and
+        // what told so holds while it does)
+        if (Checked ? !e.Hint.Name || !ownValue(*e.Hint.Name, v)
+                    : !ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v))
+            return false;
         const TExpressionFormat format(e, this);
         if (v.Type() == varInteger && (format.Format >> 24 & 0x0F) == 0 && !(Flags & flHideZeros) &&
             !frGlobals().PreparingAggregates) {

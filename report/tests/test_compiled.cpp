@@ -173,12 +173,12 @@ TEST_F(CompiledTextsTest, EveryKindOfTextPrintsAsWritten) {
     }
 }
 
-// A field's text with a line break at any place (each place of a run of four characters and
-// past the last whole run, a CR or an LF) prints as several lines, as written; the texts around
-// it, without one, as one line each.
+// A field's text with a line break at any place (each place of a run of eight characters, of
+// four, and past the last whole run, a CR or an LF) prints as several lines, as written; the texts
+// around it, without one, as one line each.
 TEST_F(CompiledTextsTest, ALineBreakAnywhereInAFieldsTextIsSeen) {
     QStringList values;
-    for (int length = 1; length <= 9; ++length)
+    for (int length = 1; length <= 15; ++length)
         for (int at = 0; at < length; ++at) {
             QString s(length, u'я');
             s[at] = at % 2 ? u'\r' : u'\n';
@@ -193,7 +193,7 @@ TEST_F(CompiledTextsTest, ALineBreakAnywhereInAFieldsTextIsSeen) {
     band(btMasterData, 0, 20, u"Staff"_s);
     memo(0, 0, 300, 20, u"[FIO]"_s);
     const QStringList shown = same();
-    for (int length = 1; length <= 9; ++length)
+    for (int length = 1; length <= 15; ++length)
         EXPECT_EQ(shown.count(QString(length, u'ж')), length) << length;
 }
 
