@@ -922,8 +922,22 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     Canvas = frMeasureCanvas();
     ClipLines = true;
     Report->MakeCurrent();
-    const QString text = f ? Report->ExpandField(e, f) : std::move(own);
-    const QStringView value = ownDigits.isNull() ? QStringView(text) : ownDigits;
+    // A text field shown as text (as ExpandField shows it): read where the field keeps it,
+    // none when it is blanks alone.
+    QString text;
+    QStringView value;
+    if (!f) {
+        text = std::move(own);
+        value = ownDigits.isNull() ? QStringView(text) : ownDigits;
+    } else if (e.Category == 0 && (Format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*f)) {
+        if (const QString* t = static_cast<TStringField*>(f)->ValueText();
+            t && !g.PreparingAggregates &&
+            std::any_of(t->cbegin(), t->cend(), [](QChar c) { return c > u' '; }))
+            value = *t;
+    } else {
+        text = Report->ExpandField(e, f);
+        value = text;
+    }
     QString& to = Memo1.Ref(0);
     if (value.isEmpty() || !writeUnbroken(to, value)) {
         // none, or several lines: Memo1 made as the expansion makes it

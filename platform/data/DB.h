@@ -505,6 +505,9 @@ class TStringField : public TField {
     // The value, false for null.
     bool GetValue(QString& Value) const;
     using TField::GetValue;
+    // The value as GetValue gives it, where the field keeps it (no copy, none shared): good
+    // until the field is read again; null for null.
+    const QString* ValueText() const;
     // Whether the text is Text (with Prefix: begins with it), case-sensitive; false for null.
     // A search's test of each record: it reads the bytes where the dataset keeps them and
     // makes no string of them when it can.

@@ -555,6 +555,10 @@ bool TStringField::GetValue(QString& Value) const {
     return true;
 }
 
+const QString* TStringField::ValueText() const {
+    return readText() ? &lastText : nullptr;
+}
+
 // setText's string when it cannot be written in place: null when FromCodePageInto has
 // written it (an empty text).
 [[gnu::noinline]] char16_t* TStringField::newText(const char* Text, int Length) const {
