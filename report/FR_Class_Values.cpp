@@ -678,13 +678,15 @@ bool writeUnbroken(QString& Line, QStringView Text) {
     // one), then one by one.
     using Lanes = uint16_t __attribute__((vector_size(16)));
     using Masks = int16_t __attribute__((vector_size(16)));
+    constexpr Lanes crs8 = {u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r'};
+    constexpr Lanes lfs8 = {u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n'};
     Masks wide = {};
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         Lanes x;
         std::memcpy(&x, c + i, sizeof x);
         std::memcpy(d + i, &x, sizeof x);
-        wide |= (x == u'\r') | (x == u'\n');
+        wide |= (x == crs8) | (x == lfs8);
     }
     uint64_t halves[2];
     std::memcpy(halves, &wide, sizeof halves);
