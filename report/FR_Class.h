@@ -754,6 +754,10 @@ struct TfrTotal {
     Variant Value;
     int Count = 0;
     TfrResolveHint Hint; // of Expression
+    // The field Expression was found to read under its band's checks epoch (see
+    // TfrBand::beginChecks), while nothing has changed since the band began.
+    uint64_t CheckedEpoch = 0;
+    TField* CheckedField = nullptr;
 };
 
 // The run-time twin of a band view for one build of its page: where it prints now (y is the

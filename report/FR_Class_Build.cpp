@@ -935,6 +935,7 @@ void TfrBand::AccumulateColumnTotals(int Column) {
             ++k;
         if (k == Totals.size()) {
             TfrTotal t = Totals[i];
+            t.CheckedEpoch = 0;
             t.Descriptor = own;
             t.Column = Column;
             t.Value = Variant(0);
@@ -972,8 +973,20 @@ void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
             TfrReport* r = activeReport();
             r->MakeCurrent();
             // A number field read straight from the field, as the lookup would read it (none
-            // counted as 0)
-            TField* f = r->HintedField(t.Expression, t.Hint);
+            // counted as 0); the field found once under the band's epoch while it holds and
+            // nothing has changed since the band began.
+            const bool unchanged = checkEpoch != 0 && g.Changes == checkKey.Changes &&
+                                   TDataSet::ShapeChanges() == checkKey.Shapes &&
+                                   r == checkKey.Report &&
+                                   r->Dictionary.Generation() == checkKey.Generation;
+            TField* f;
+            if (unchanged && t.CheckedEpoch == checkEpoch) {
+                f = t.CheckedField;
+            } else {
+                f = r->HintedField(t.Expression, t.Hint);
+                t.CheckedEpoch = unchanged ? checkEpoch : 0;
+                t.CheckedField = f;
+            }
             double d;
             if (f && frIsExactly<TFloatField>(*f)) {
                 lastValue = static_cast<TFloatField*>(f)->GetValue(d) ? Variant(d) : Variant(0);
