@@ -1491,6 +1491,11 @@ void TfrPage::showPending() {
     list.swap(pending);
     for (TfrBand* b : list)
         if (b->IsShown()) ShowBand(b);
+    // (the list's memory kept for the next bands, which come with every record)
+    if (pending.empty()) {
+        list.clear();
+        pending.swap(list);
+    }
 }
 
 void TfrPage::RunDataLevel(int Level) {
