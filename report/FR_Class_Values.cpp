@@ -404,43 +404,72 @@ TfrTextExpression frParseTextExpression(const QString& Expr) {
 namespace {
 
 // A number and a date as display formats of categories 1 and 2 show them.
-QString formatNumber(double d, int Format, const QString& FormatStr) {
+// (written into Out, in its own memory when it has that)
+void formatNumberInto(QString& Out, double d, int Format, const QString& FormatStr) {
     const int variant = (Format >> 16) & 0xFF;
     const int decimals = (Format >> 8) & 0xFF;
     const QChar sep = QChar(char16_t(Format & 0xFF));
-    QString s;
     switch (variant) {
     case 0:
-        s = FormatFloat(u"##0."_s + QString(decimals, u'#'), d);
+        Out = FormatFloat(u"##0."_s + QString(decimals, u'#'), d);
         break;
     case 1:
-        s = FloatToStrF(d, ffFixed, 15, decimals);
+        FloatToStrFTo(Out, d, ffFixed, 15, decimals);
         break;
     case 2:
-        s = FormatFloat(u"#,##0."_s + QString(decimals, u'#'), d);
+        Out = FormatFloat(u"#,##0."_s + QString(decimals, u'#'), d);
         break;
     case 3:
-        s = FloatToStrF(d, ffNumber, 15, decimals);
+        FloatToStrFTo(Out, d, ffNumber, 15, decimals);
         break;
     default:
-        s = FormatFloat(FormatStr, d);
+        Out = FormatFloat(FormatStr, d);
         break;
     }
     // The platform formats with the process-wide separator; the view's own separator replaces
     // it here, so the shared settings are never changed.
     const QChar global = FormatSettings.DecimalSeparator;
     if (sep != QChar(0) && sep != global && global != FormatSettings.ThousandSeparator)
-        s.replace(global, sep);
+        Out.replace(global, sep);
+}
+
+QString formatNumber(double d, int Format, const QString& FormatStr) {
+    QString s;
+    formatNumberInto(s, d, Format, FormatStr);
     return s;
 }
 
-QString formatDate(TDateTime d, int Format, const QString& FormatStr) {
+// (written into Out, in its own memory when it has that)
+void formatDateInto(QString& Out, TDateTime d, int Format, const QString& FormatStr) {
     const int variant = (Format >> 16) & 0xFF;
-    const QString pattern = variant == 3   ? FormatSettings.LongDateFormat
-                            : variant == 4 ? FormatStr
-                            : variant < 3  ? frGlobals().FormatNames[1][variant]
-                                           : QString();
-    return FormatDateTime(pattern, d);
+    static const QString none;
+    const QString& pattern = variant == 3   ? FormatSettings.LongDateFormat
+                             : variant == 4 ? FormatStr
+                             : variant < 3  ? frGlobals().FormatNames[1][variant]
+                                            : none;
+    FormatDateTimeTo(Out, pattern, d);
+}
+
+QString formatDate(TDateTime d, int Format, const QString& FormatStr) {
+    QString s;
+    formatDateInto(s, d, Format, FormatStr);
+    return s;
+}
+
+// The display format an expression shows its value with in a view (its own, written after
+// " #", else the view's), and the picture text that goes with it.
+int shownFormat(const TfrTextExpression& Expr, const TfrView* View) {
+    const int format = View ? View->Format : 0;
+    if (Expr.Category == 1)
+        return (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
+               (Expr.Separator >= 0 ? Expr.Separator : format & 0xFF);
+    if (Expr.Category != 0) return (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
+    return format;
+}
+
+const QString& shownFormatText(const TfrTextExpression& Expr, const TfrView* View) {
+    static const QString none;
+    return Expr.OwnText ? Expr.FormatText : View ? View->FormatStr : none;
 }
 
 } // namespace
@@ -460,15 +489,9 @@ struct TExpressionFormat {
     explicit TExpressionFormat(const TfrTextExpression& Expr)
         : TExpressionFormat(Expr, frGlobals().ActiveView) {}
     // (for the view about to be made current)
-    TExpressionFormat(const TfrTextExpression& Expr, TfrView* Current) : View(Current) {
-        Format = View ? View->Format : 0;
-        FormatStr = Expr.OwnText ? Expr.FormatText : View ? View->FormatStr : QString();
-        if (Expr.Category == 1)
-            Format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
-                     (Expr.Separator >= 0 ? Expr.Separator : Format & 0xFF);
-        else if (Expr.Category != 0)
-            Format = (Expr.Category << 24) | (4 << 16) | (Format & 0xFFFF);
-    }
+    TExpressionFormat(const TfrTextExpression& Expr, TfrView* Current)
+        : Format(shownFormat(Expr, Current)), FormatStr(shownFormatText(Expr, Current)),
+          View(Current) {}
     // The value as the view shows it.
     QString Text(Variant& v) const {
         if (View && (View->Flags & flHideZeros) && !VarIsStr(v) && !VarIsClear(v)) {
@@ -509,14 +532,8 @@ QString TfrReport::ExpandField(const TfrTextExpression& Expr, TField* Field) {
     // made, so that the view's format is read as it is.
     TfrGlobals& g = frGlobals();
     TfrView* view = g.ActiveView;
-    int format = view ? view->Format : 0;
-    static const QString none;
-    const QString& formatStr = Expr.OwnText ? Expr.FormatText : view ? view->FormatStr : none;
-    if (Expr.Category == 1)
-        format = (1 << 24) | (Expr.Kind << 16) | (Expr.Decimals << 8) |
-                 (Expr.Separator >= 0 ? Expr.Separator : format & 0xFF);
-    else if (Expr.Category != 0)
-        format = (Expr.Category << 24) | (4 << 16) | (format & 0xFFFF);
+    const int format = shownFormat(Expr, view);
+    const QString& formatStr = shownFormatText(Expr, view);
     // A text field shown as text: its text, or none when it is blanks alone.
     if ((format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*Field)) {
         QString text;
@@ -925,26 +942,58 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     ClipLines = true;
     Report->MakeCurrent();
     // A text field shown as text (as ExpandField shows it): read where the field keeps it,
-    // none when it is blanks alone.
+    // none when it is blanks alone; a number shown as a number and a date as a date: written
+    // straight into the line.
+    QString& to = Memo1.Ref(0);
     QString text;
     QStringView value;
+    bool inLine = false;
+    const int format = f ? shownFormat(e, this) : 0;
     if (!f) {
         text = std::move(own);
         value = ownDigits.isNull() ? QStringView(text) : ownDigits;
-    } else if (e.Category == 0 && (Format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*f)) {
+    } else if ((format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*f)) {
         if (const QString* t = static_cast<TStringField*>(f)->ValueText();
             t && !g.PreparingAggregates &&
             std::any_of(t->cbegin(), t->cend(), [](QChar c) { return c > u' '; }))
             value = *t;
+    } else if (double d; (format >> 24 & 0x0F) == 1 && (format >> 16 & 0xFF) <= 4 &&
+                         !(Flags & flHideZeros) && frIsExactly<TFloatField>(*f) &&
+                         static_cast<TFloatField*>(f)->GetValue(d)) {
+        if (!g.PreparingAggregates) {
+            try {
+                formatNumberInto(to, d, format, shownFormatText(e, this));
+                inLine = true;
+                value = to;
+            } catch (const Exception&) {
+                // (shown as the expansion shows what does not fit its format)
+                text = Report->ExpandField(e, f);
+                value = text;
+            }
+        }
+    } else if ((format >> 24 & 0x0F) == 2 && !(Flags & flHideZeros) &&
+               (frIsExactly<TDateTimeField>(*f) || frIsExactly<TDateField>(*f))) {
+        double d;
+        if (static_cast<TDateTimeField*>(f)->GetValue(d) && !g.PreparingAggregates) {
+            try {
+                formatDateInto(to, d, format, shownFormatText(e, this));
+                inLine = true;
+                value = to;
+            } catch (const Exception&) {
+                // (shown as the expansion shows what does not fit its format)
+                text = Report->ExpandField(e, f);
+                value = text;
+            }
+        }
     } else {
         text = Report->ExpandField(e, f);
         value = text;
     }
-    QString& to = Memo1.Ref(0);
-    if (value.isEmpty() || !writeUnbroken(to, value)) {
+    if (inLine ? to.isEmpty() || hasBreak(to) : value.isEmpty() || !writeUnbroken(to, value)) {
         // none, or several lines: Memo1 made as the expansion makes it
+        const QString whole = value.toString();
         Memo1.Clear();
-        addExpanded(Memo1, value.toString(), !value.isEmpty());
+        addExpanded(Memo1, whole, !whole.isEmpty());
         writePrinted(Stream);
     } else {
         char fields[34];

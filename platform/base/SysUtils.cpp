@@ -234,6 +234,11 @@ public:
     QString Text() const {
         return QString(reinterpret_cast<const QChar*>(text.data()), text.size());
     }
+    // The text written into Out, in Out's own memory when it has that (see ReuseString).
+    void TextInto(QString& Out) const {
+        if (char16_t* d = ReuseString(Out, text.size()))
+            std::memcpy(d, text.data(), size_t(text.size()) * sizeof(char16_t));
+    }
 
 private:
     QVarLengthArray<char16_t, 64> text;
@@ -301,12 +306,20 @@ QString CurrencyText(double v, int decimals) {
     return t.Text();
 }
 
+// The fixed or number text of a decimal in t; false, with nothing written, for one that is
+// shown otherwise (special values, and exponents past 18).
+bool FixedOrNumberText(TNumberText& t, const TDecimal& d, int decimals, bool thousands) {
+    if (d.Special || d.Exponent > 18) return false;
+    if (d.Negative) t.Add(u'-');
+    t.AddFixed(d, decimals, thousands);
+    return true;
+}
+
 QString FixedOrNumberOf(const TDecimal& d, double v, int precision, int decimals, bool thousands) {
     if (d.Special) return SpecialText(d);
     if (d.Exponent > 18) return GeneralText(v, precision, 0);
     TNumberText t;
-    if (d.Negative) t.Add(u'-');
-    t.AddFixed(d, decimals, thousands);
+    FixedOrNumberText(t, d, decimals, thousands);
     return t.Text();
 }
 
@@ -701,6 +714,23 @@ QString FloatToStrF(double v, TFloatFormat format, int precision, int digits) {
         return CurrencyText(v, std::clamp(digits, 0, 18));
     }
     return QString();
+}
+
+void FloatToStrFTo(QString& Out, double v, TFloatFormat format, int precision, int digits) {
+    if (format == ffFixed || format == ffNumber) {
+        precision = std::clamp(precision, 1, 17);
+        TDecimal d = ToDecimal(v, precision);
+        if (!d.Special && d.Exponent <= precision) {
+            const int decimals = std::clamp(digits, 0, 18);
+            RoundDecimals(d, decimals);
+            TNumberText t;
+            if (FixedOrNumberText(t, d, decimals, format == ffNumber)) {
+                t.TextInto(Out);
+                return;
+            }
+        }
+    }
+    Out = FloatToStrF(v, format, precision, digits);
 }
 
 // ---- FormatFloat ------------------------------------------------------------------------

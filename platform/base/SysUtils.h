@@ -116,6 +116,8 @@ bool TryStrToFloat(const QString& s, double& out);
 // Format styles of FloatToStrF.
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 QString FloatToStrF(double v, TFloatFormat format, int precision, int digits);
+// The same text written into Out, in Out's own memory when it has that (see ReuseString).
+void FloatToStrFTo(QString& Out, double v, TFloatFormat format, int precision, int digits);
 // The platform's FormatFloat with '#', '0', ',', '.', 'E+' and ';' sections.
 QString FormatFloat(const QString& format, double v);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -307,6 +308,22 @@ TEST(SysUtils, NumberStylesKeepTheirTexts) {
         for (size_t i = 0; i < styles.size(); ++i)
             EXPECT_EQ(styles[i].second(v), N(texts[i])) << styles[i].first << " of " << v;
     }
+    // The same texts written into a string: one that keeps its memory from text to text, and
+    // one another string shares (which keeps its own text).
+    QString kept = QStringLiteral("довший за будь-яке число текст");
+    for (const auto& [v, texts] : rows)
+        for (const auto& [format, precision, digits] :
+             {std::tuple{ffFixed, 15, 2}, std::tuple{ffFixed, 4, 0}, std::tuple{ffNumber, 15, 2},
+              std::tuple{ffGeneral, 15, 0}}) {
+            const QString expected = FloatToStrF(v, format, precision, digits);
+            FloatToStrFTo(kept, v, format, precision, digits);
+            EXPECT_EQ(kept, expected) << int(format) << " of " << v;
+            QString shared = kept;
+            const QString other = shared;
+            FloatToStrFTo(shared, -v, format, precision, digits);
+            EXPECT_EQ(shared, FloatToStrF(-v, format, precision, digits));
+            EXPECT_EQ(other, kept);
+        }
 }
 
 // The seventeen significant digits every style rounds from are C's "%.16e" digits (the exact
