@@ -949,6 +949,17 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     QStringView value;
     bool inLine = false;
     const int format = f ? shownFormat(e, this) : 0;
+    // (what does not fit its format is shown as the expansion shows it)
+    auto intoLine = [&](auto&& Write) {
+        try {
+            Write();
+            inLine = true;
+            value = to;
+        } catch (const Exception&) {
+            text = Report->ExpandField(e, f);
+            value = text;
+        }
+    };
     if (!f) {
         text = std::move(own);
         value = ownDigits.isNull() ? QStringView(text) : ownDigits;
@@ -960,31 +971,13 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     } else if (double d; (format >> 24 & 0x0F) == 1 && (format >> 16 & 0xFF) <= 4 &&
                          !(Flags & flHideZeros) && frIsExactly<TFloatField>(*f) &&
                          static_cast<TFloatField*>(f)->GetValue(d)) {
-        if (!g.PreparingAggregates) {
-            try {
-                formatNumberInto(to, d, format, shownFormatText(e, this));
-                inLine = true;
-                value = to;
-            } catch (const Exception&) {
-                // (shown as the expansion shows what does not fit its format)
-                text = Report->ExpandField(e, f);
-                value = text;
-            }
-        }
+        if (!g.PreparingAggregates)
+            intoLine([&] { formatNumberInto(to, d, format, shownFormatText(e, this)); });
     } else if ((format >> 24 & 0x0F) == 2 && !(Flags & flHideZeros) &&
                (frIsExactly<TDateTimeField>(*f) || frIsExactly<TDateField>(*f))) {
         double d;
-        if (static_cast<TDateTimeField*>(f)->GetValue(d) && !g.PreparingAggregates) {
-            try {
-                formatDateInto(to, d, format, shownFormatText(e, this));
-                inLine = true;
-                value = to;
-            } catch (const Exception&) {
-                // (shown as the expansion shows what does not fit its format)
-                text = Report->ExpandField(e, f);
-                value = text;
-            }
-        }
+        if (static_cast<TDateTimeField*>(f)->GetValue(d) && !g.PreparingAggregates)
+            intoLine([&] { formatDateInto(to, d, format, shownFormatText(e, this)); });
     } else {
         text = Report->ExpandField(e, f);
         value = text;
