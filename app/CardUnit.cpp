@@ -328,6 +328,7 @@ TCardForm::~TCardForm() {
     if (idleBuild) Application->RemoveIdleHandler(idleBuild);
     if (CardForm == this) CardForm = nullptr;
     if (DM) DM->OnEmployeeInsert = nullptr;
+    if (DM && !closed) DM->HoldUnit(DM->IBQuery, false);
 }
 
 TControl* TCardForm::FieldControl(const QString& Field) {
@@ -727,6 +728,9 @@ void TCardForm::makeListGrid() {
 // ---- opening and the filters ----------------------------------------------------------------
 
 void TCardForm::FormCreate(TObject*) {
+    // The employee, the appointments and the children are this window's unit: what is typed
+    // into them waits for its save (✓, "Так"), written together.
+    DM->HoldUnit(DM->IBQuery, true);
     // The lookups' datasets first: the list's rows take their subdivision and position names
     // from them as they are read.
     for (TDataSet* d : {static_cast<TDataSet*>(DM->IBpodr), static_cast<TDataSet*>(DM->IBprof),
@@ -762,10 +766,17 @@ bool TCardForm::requery(int FromEnd, const QString& Line) {
         restoreList();
         return false;
     }
+    // The employee the officer stands on (the one just saved, too) stays current when the new
+    // list shows them.
+    const QString current = DM->IBQuery->GetActive() && !DM->IBQuery->IsEmpty()
+                                ? DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString()
+                                : QString();
     {
         TWaitWindow wait;
         DM->SetQueryLine(FromEnd, Line);
         DM->IBQuery->Open();
+        if (!current.isEmpty())
+            DM->IBQuery->Locate(QStringLiteral("TAB"), Variant(current), TLocateOptions{});
     }
     rememberList();
     return true;
@@ -932,6 +943,7 @@ void TCardForm::N3Click(TObject*) {
 void TCardForm::closeData() {
     if (closed) return;
     closed = true;
+    DM->HoldUnit(DM->IBQuery, false);
     try {
         for (TDataSet* d : {static_cast<TDataSet*>(DM->IBnazn), static_cast<TDataSet*>(DM->IBkids),
                             static_cast<TDataSet*>(DM->IBQuery)})

@@ -243,7 +243,9 @@ TDM::TDM(TComponent* AOwner) : TDataModule(AOwner) {
     IBkids->SetDataSource(DataSource);
     IBkids->ParamByName(QStringLiteral("TAB"))->SetDataType(ftString);
 
-    for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel})
+    // Every change waits in its dataset's cache until its unit is saved (the children too: a
+    // child's row is written with the employee's, never before).
+    for (TIBQuery* q : {IBQuery, IBprof, IBpodr, IBgroup, IBotp, IBnazn, IBhel, IBkids})
         q->SetCachedUpdates(true);
     // A refresh reads the whole list again, each staying on its record found by its key.
     for (TIBCustomDataSet* d : std::initializer_list<TIBCustomDataSet*>{
@@ -275,9 +277,8 @@ void TDM::makeFields() {
     for (const char* name : {"TAB2", "NAZ_DATE", "KODP_4", "CPROF_3", "ROZ", "OKLAD", "NAK_N",
                              "NAK_D", "KAT", "KLAS"}) {
         for (const TSchemaColumn& c : nazn.Columns) {
-            if (qstrcmp(c.Name, name) != 0) continue;
-            TField* f = makeDataField(this, IBnazn, c);
-            if (qstrcmp(c.Name, "TAB2") == 0) f->SetRequired(true);
+            // (the employee's number is no typing: the save writes it, the card's own)
+            if (qstrcmp(c.Name, name) == 0) makeDataField(this, IBnazn, c);
         }
     }
     makeLookupField(this, IBnazn, "L_KODP", "KODP_4", IBpodr, "KODP", "NAIPODR", 60);
@@ -360,7 +361,6 @@ void TDM::bindRules() {
         CheckDateYears(D);
         CheckNumbers(D);
     };
-    IBQuery->AfterPost = [this](TDataSet* D) { IBQueryAfterPost(D); };
     IBQuery->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
         IBQueryUpdateRecord(D, K, A);
     };
@@ -375,8 +375,6 @@ void TDM::bindRules() {
         CheckNumbers(D);
         IBnaznBeforePost(D);
     };
-    IBnazn->AfterPost = [this](TDataSet* D) { IBnaznAfterPost(D); };
-    IBnazn->AfterCancel = [this](TDataSet* D) { IBnaznAfterCancel(D); };
     // The code a new group takes is filled as the row is made, so it counts as no typing: a
     // group row given up untouched (Down past the last group, then away) is dropped.
     IBgroup->OnNewRecord = [this](TDataSet* D) { IBgroupAfterInsert(D); };
@@ -385,7 +383,6 @@ void TDM::bindRules() {
         d->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
             CarryChangedKey(D, K, A);
         };
-    IBkids->BeforeInsert = [this](TDataSet*) { StoreNewEmployee(); };
     IBkids->OnNewRecord = [this](TDataSet* D) { IBkidsAfterInsert(D); };
     // One edit of a window: a detail's edit is neither posted nor dropped by its master's
     // steps, and a master leaves its record only once the unit's changes are answered for.
@@ -393,6 +390,7 @@ void TDM::bindRules() {
         d->KeepsEditFromMaster = true;
     IBQuery->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBQuery); };
     IBpodr->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBpodr); };
+    IBprof->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBprof); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
     IBotp->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
@@ -406,10 +404,6 @@ void TDM::bindRules() {
         CheckNumbers(D);
         IBhelBeforePost(D);
     };
-    IBkids->OnPostError = [this](TDataSet* D, EDatabaseError& E, TDataAction& A) {
-        PostError(D, E, A);
-    };
-    IBkids->OnDeleteError = IBkids->OnPostError;
     // The productions run their statements at once: each is committed as it is made, a delete
     // is asked first, and a name taken already is told.
     IBdepart->AfterPost = [this](TDataSet* D) { SaveAfterPost(D); };

@@ -2,9 +2,12 @@
 // with its SQL text, fields, master-detail links and update statements, the data sources the
 // windows bind to, and the rules every post and delete goes through.
 //
-// Every post and delete is saved at once: the dataset's cached changes are applied and the
-// transaction is committed with retaining. A save that fails is reported ("Помилка") with the
-// server's text and the change stays pending; a key violation gives the dataset's own message.
+// One writer: a unit's save (SaveUnit) writes a master and its details, and the rules over them,
+// in one transaction. While a window holds a unit (HoldUnit), a post only puts its record into
+// the dataset's cache, and the window's ✓, "Так", "Оновити", close and every command write it
+// through the unit; a post with no window holding its unit (a program writing records) saves the
+// unit at once. A save that fails is reported ("Помилка") with the server's text and the
+// changes stay pending; a key violation gives the dataset's own message.
 #pragma once
 
 #include "ActnList.h"
@@ -127,10 +130,32 @@ class TDM : public TDataModule, public TCalendarSource {
     // PERIODE := the end of the work year that begins on PERIODB.
     void LeaveWorkYear();
 
-    // Applies a dataset's pending changes and commits with retaining; reports a failure.
+    // Saves the unit of a dataset now (SaveUnit over UnitOf its master); reports a failure.
     // Returns true when nothing stays pending. Inside a batch the changes are applied and
     // left in the transaction for the batch to commit.
     bool Save(TIBCustomDataSet* DataSet, bool AfterDelete);
+    // The one writer of a unit (master first, then its details): every edit in progress is
+    // posted into its dataset's cache (its rules check it: a refusal says why and nothing is
+    // written), the rules over what waits run (a new latest appointment onto the card), and in
+    // one transaction, committed once, the master is written, then every detail's rows under
+    // the key the master is written with. Any refusal undoes all of it and keeps everything on
+    // the screen, waiting. A new row nothing was typed into is given up. AfterDelete words a
+    // sick-leave sheet's failure as a delete's.
+    bool SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDelete = false);
+    // A window holds the unit of Master while it is open (Held) and lets it go when it closes:
+    // the posts of its datasets wait for the unit's save, moving the master with a change
+    // waiting asks first, and "Оновити" tells of a record gone only in the lists it shows.
+    void HoldUnit(TIBCustomDataSet* Master, bool Held);
+    bool HeldByWindow(TDataSet* DataSet) const;
+    // The master of a detail (appointments, children: the employees; groups: the
+    // subdivisions); any other dataset is its own master.
+    TIBCustomDataSet* MasterOf(TDataSet* DataSet) const;
+    // Whether a dataset of the unit holds a change: an edit in progress or rows waiting.
+    bool UnitHoldsChange(const std::vector<TIBCustomDataSet*>& DataSets) const;
+    // Drops every change of a unit, the details first.
+    void DiscardUnit(const std::vector<TIBCustomDataSet*>& DataSets);
+    // Whether the last save of the dataset was refused (its rows wait for another try).
+    bool WasRefused(TDataSet* DataSet) const;
     // A batch of saves (a program writing many records through the rules): while one is open,
     // each save applies its changes without committing; CommitBatch commits what the batch
     // has written so far (with retaining), and the batch's end commits the rest. Batches
@@ -156,10 +181,11 @@ class TDM : public TDataModule, public TCalendarSource {
     void RefreshOpenDataSets();
     // "Оновити": what RefreshOpenDataSets does, as the user asks for it. A change the database
     // refused because another user changed the row first is dropped before (the refresh is
-    // what the refusal asks for); an edit in progress goes through the save-on-close rule first,
-    // and the refresh does not run while it stays unsaved. Tells when a current record is gone
-    // (another user deleted it or changed its key) and the list stands on its neighbour, and
-    // when a list was not read because a change the database refused waits in it.
+    // what the refusal asks for); whatever else waits in a unit (typed, posted, or refused for
+    // another reason) goes through the save-on-close rule first, the whole unit at once, and
+    // the refresh does not run while any of it stays unsaved. Tells when a current record the
+    // officer stands on is gone (another user deleted it or changed its key) and the list
+    // stands on its neighbour.
     void RefreshData();
     // The one rule before a record window closes and before anything else that would close,
     // reload, refilter, sort, print or move away from its datasets (a list filter, a title
@@ -193,14 +219,12 @@ class TDM : public TDataModule, public TCalendarSource {
     // that holds one (before a backup, a certificate or anything else that reads the database
     // as it is). False when one was kept or its save refused.
     bool SavePendingEverywhere();
-    bool SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save);
 
     // The number of the employee at the start of the current edit.
     QString NumberAtEditStart;
     // Carry-over of the latest appointment into a new one: KODP_4, CPROF_3, OKLAD, KAT, ROZ,
     // KLAS as text.
     QString CarryOver[6];
-    bool NewAppointment = false;
 
     // Brings the card window's first tab forward before an employee is inserted (set by the
     // card window).
@@ -240,13 +264,10 @@ class TDM : public TDataModule, public TCalendarSource {
                       TUpdateAction& UpdateAction);
     void IBQueryBeforeInsert(TDataSet* DataSet);
     void IBQueryBeforeEdit(TDataSet* DataSet);
-    void IBQueryAfterPost(TDataSet* DataSet);
     void IBQueryUpdateRecord(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& Action);
     void IBnaznBeforeInsert(TDataSet* DataSet);
     void IBnaznAfterInsert(TDataSet* DataSet);
     void IBnaznBeforePost(TDataSet* DataSet);
-    void IBnaznAfterPost(TDataSet* DataSet);
-    void IBnaznAfterCancel(TDataSet* DataSet);
     void IBgroupAfterInsert(TDataSet* DataSet);
     void IBkidsAfterInsert(TDataSet* DataSet);
     void IBotpAfterInsert(TDataSet* DataSet);
@@ -284,14 +305,8 @@ private:
     // Every row of the details of the master whose key moved takes the new key: read rows,
     // waiting changes and an edit in progress (Back: the old key again, the save undone).
     void moveDetailLinks(bool Back);
-    // After a save that moved a master's key: the details that hold a change keep it, naming
-    // the new key; the others read their rows again.
-    void detailsFollowMovedKey();
     // Whether a dataset holds a change of its own: an edit in progress or changes that wait.
     static bool holdsChange(TIBCustomDataSet* DataSet);
-    // The key of the current master row the rows of a detail were read for (the number or code
-    // the server holds: a change of it that waits has not moved them).
-    QString linkOf(TIBQuery* Detail, const char* Param) const;
     // The directory whose changed key the save under way carried to its records; they are read
     // again once it is committed.
     const TDirectory* keyCarried = nullptr;
@@ -302,14 +317,23 @@ private:
 
     // The datasets whose last save another user's change refused.
     std::set<TIBCustomDataSet*> conflicted;
-    // While a unit's changes are posted and written together: the save after each post waits
-    // for the unit's one transaction; and while a question about a unit is being answered.
-    int savesHeld = 0;
+    // While a unit is being saved: a post inside it (a rule's) waits for the unit's one
+    // transaction; and while a question about a unit is being answered.
+    int saving = 0;
     bool resolving = false;
-    // Saves every change of a unit, master first, in one transaction, or none.
-    bool saveUnit(const std::vector<TIBCustomDataSet*>& DataSets);
-    // Drops every change of a unit, the details first.
-    void discardUnit(const std::vector<TIBCustomDataSet*>& DataSets);
+    // The masters of the units the open windows hold.
+    std::set<TIBCustomDataSet*> heldUnits;
+    // The datasets whose last save was refused, for any reason.
+    std::set<TIBCustomDataSet*> refused;
+    // Whether the datasets of a unit hold rows that are not on the server: a new master's
+    // details hold their own rows only.
+    bool isNewRow(TIBCustomDataSet* DataSet) const;
+    // The rule over what waits in a unit being saved: a new appointment that is the employee's
+    // latest by date puts its subdivision, position, salary, category, grade and class onto the
+    // employee's card (joining its edit).
+    void carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets);
+    // The key of the master of a detail as the master is written (its field's value now).
+    Variant masterKey(TIBCustomDataSet* Master) const;
     // Before a master moves to another record or reads its rows again: a change of its unit
     // that would go with it is asked about first; kept, the move stops (EAbort).
     void masterLeaving(TIBCustomDataSet* Master);
@@ -317,9 +341,10 @@ private:
     void dropRefused(TIBCustomDataSet* DataSet);
     // The open datasets in the order a refresh reads them.
     std::vector<TIBCustomDataSet*> openDataSets() const;
-    // Before a row of an employee's appointments or children is begun: a new employee's card
-    // is saved first; when it cannot be, the row is not begun (said by the save).
-    void StoreNewEmployee();
+    // A new row of a detail names its master's key: the key the server holds for it, or, for a
+    // master not on the server yet, the key typed so far (the save writes the rows under the
+    // key the master is written with).
+    QString detailLink(TIBQuery* Detail, const char* Param) const;
     void makeFields();
     void makeUpdateObjects();
     void makeActions();

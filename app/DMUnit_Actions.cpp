@@ -21,14 +21,21 @@ template <class T> T* action(TDM* Owner, const char* Name, const char* Caption, 
     return a;
 }
 
-// A change the database refused (a number another employee has, a code taken already) stays
-// in its dataset's cache and shows in the list: ✓ tries to save it again and ✗ takes it back,
-// as they save and take back a change still being edited.
-TIBCustomDataSet* refusedChange(TDataSet* D) {
+// A change that waits in a dataset's cache, the list showing it: a record posted in a window's
+// unit and not written yet, or one the database refused.
+TIBCustomDataSet* waitingChange(TDataSet* D) {
     auto* ib = dynamic_cast<TIBCustomDataSet*>(D);
     if (!ib || !ib->GetActive() || ib->GetState() != dsBrowse || !ib->GetCachedUpdates())
         return nullptr;
     return ib->UpdatesPending() ? ib : nullptr;
+}
+
+// A change the database refused (a number another employee has, a code taken already) stays
+// in its dataset's cache and shows in the list: ✓ tries to save it again and ✗ takes it back,
+// as they save and take back a change still being edited.
+TIBCustomDataSet* refusedChange(TDataSet* D) {
+    auto* ib = waitingChange(D);
+    return ib && DM->WasRefused(ib) ? ib : nullptr;
 }
 
 // Takes the refused change back; the list stays on the record (a row inserted goes).
@@ -38,41 +45,93 @@ void takeBack(TIBCustomDataSet* D) {
     if (D->BookmarkValid(at)) D->GotoBookmark(at);
 }
 
-void saveAgain(TIBCustomDataSet* D) {
-    DM->Save(D, false);
+bool editing(TDataSet* D) {
+    return D->GetActive() && (D->GetState() == dsEdit || D->GetState() == dsInsert);
 }
 
-// A record action that also acts on a refused change, by Refused.
-template <class TBase, void (*Refused)(TIBCustomDataSet*)> class TRefusedAware : public TBase {
+// The unit of a window a dataset is in (empty when no window holds it).
+std::vector<TIBCustomDataSet*> windowUnit(TDataSet* D) {
+    if (!D || !DM->HeldByWindow(D)) return {};
+    return DM->UnitOf(DM->MasterOf(D));
+}
+
+// Anything of the unit waits: an edit in progress or rows not yet written.
+bool unitWaits(const std::vector<TIBCustomDataSet*>& Unit) {
+    return std::any_of(Unit.begin(), Unit.end(), [](TIBCustomDataSet* D) {
+        return editing(D) || (D->GetActive() && D->UpdatesPending());
+    });
+}
+
+// ✓: in a window's unit, the unit's one save, whatever control of the window it comes from. A
+// new row nothing was typed into (Down past the last row, "+", then ✓ at once) is given up, as
+// leaving it does: a row of nothing but its rules' values is never stored.
+class TRecordPost : public TDataSetPost {
 public:
-    explicit TRefusedAware(TComponent* AOwner) : TBase(AOwner) {}
+    explicit TRecordPost(TComponent* AOwner) : TDataSetPost(AOwner) {}
     void ExecuteTarget(TObject* Target) override {
-        if (TIBCustomDataSet* d = refusedChange(this->GetDataSet(Target)))
-            Refused(d);
+        TDataSet* data = GetDataSet(Target);
+        auto* d = dynamic_cast<TIBCustomDataSet*>(data);
+        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
+        if (!unit.empty())
+            DM->SaveUnit(unit);
+        else if (d && DM->IsUntouchedInsert(d))
+            d->Cancel();
+        else if (TIBCustomDataSet* r = refusedChange(data))
+            DM->Save(r, false);
         else
-            TBase::ExecuteTarget(Target);
+            TDataSetPost::ExecuteTarget(Target);
     }
     void UpdateTarget(TObject* Target) override {
-        if (refusedChange(this->GetDataSet(Target)))
-            this->SetEnabled(true);
+        TDataSet* data = GetDataSet(Target);
+        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
+        if (!unit.empty())
+            SetEnabled(unitWaits(unit));
+        else if (refusedChange(data))
+            SetEnabled(true);
         else
-            TBase::UpdateTarget(Target);
+            TDataSetPost::UpdateTarget(Target);
     }
 };
-// ✓ on a new row nothing was typed into (Down past the last row, "+", then ✓ at once) gives the
-// row up, as leaving it does: a row of nothing but its rules' values is never stored.
-class TRecordPost : public TRefusedAware<TDataSetPost, saveAgain> {
+
+// ✗: the change of the dataset the keyboard is in: its edit, or its rows that wait; a new
+// master's change takes its details' rows with it (they have no other master). In a window's
+// unit with nothing of the focused dataset waiting, what waits elsewhere in the window.
+class TRecordCancel : public TDataSetCancel {
 public:
-    explicit TRecordPost(TComponent* AOwner) : TRefusedAware(AOwner) {}
+    explicit TRecordCancel(TComponent* AOwner) : TDataSetCancel(AOwner) {}
     void ExecuteTarget(TObject* Target) override {
-        auto* d = dynamic_cast<TIBCustomDataSet*>(GetDataSet(Target));
-        if (d && DM->IsUntouchedInsert(d))
+        TDataSet* data = GetDataSet(Target);
+        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
+        if (unit.empty()) {
+            if (TIBCustomDataSet* r = refusedChange(data))
+                takeBack(r);
+            else
+                TDataSetCancel::ExecuteTarget(Target);
+            return;
+        }
+        auto* d = static_cast<TIBCustomDataSet*>(data);
+        const bool newMaster = d == DM->MasterOf(d) && d->GetActive() &&
+                               (d->GetState() == dsInsert || d->UpdateStatus() == usInserted);
+        if (newMaster)
+            DM->DiscardUnit(unit);
+        else if (editing(d))
             d->Cancel();
+        else if (d->GetActive() && d->UpdatesPending())
+            DM->DiscardUnit({d});
         else
-            TRefusedAware::ExecuteTarget(Target);
+            DM->DiscardUnit(unit);
+    }
+    void UpdateTarget(TObject* Target) override {
+        TDataSet* data = GetDataSet(Target);
+        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
+        if (!unit.empty())
+            SetEnabled(unitWaits(unit));
+        else if (refusedChange(data))
+            SetEnabled(true);
+        else
+            TDataSetCancel::UpdateTarget(Target);
     }
 };
-using TRecordCancel = TRefusedAware<TDataSetCancel, takeBack>;
 
 // The data control last focused in each window. While the focus is on another control of the
 // active window (a tab title, a button, a filter, or nothing after a preview closed), the record
@@ -133,7 +192,7 @@ private:
     static bool holdsChange(TWinControl* C) {
         TDataSet* d = dataOf(C);
         if (!d || !d->GetActive()) return false;
-        return d->GetState() == dsEdit || d->GetState() == dsInsert || refusedChange(d);
+        return d->GetState() == dsEdit || d->GetState() == dsInsert || waitingChange(d);
     }
     // The first data control of Window that shows, in its tab order (with Changed, the first
     // whose records hold a change).

@@ -61,36 +61,18 @@ constexpr const char* EmployeeFields[6] = {"KODP_2", "CPROF", "OKLAD", "NKAT", "
 // ---- save, confirmation, key violations ------------------------------------------------------
 
 bool TDM::Save(TIBCustomDataSet* DataSet, bool AfterDelete) {
-    if (savesHeld > 0) return true; // the unit being saved writes it with the rest
-    const bool sheets = DataSet == IBhel;
-    const QString sheetText =
-        AfterDelete ? QStringLiteral("Помилка видалення.") : QStringLiteral("Помилка збереження.");
-    try {
-        // the database's apply commits as well; a batch commits at its own steps
-        if (DataSet->GetCachedUpdates()) {
-            if (batches > 0)
-                DataSet->ApplyUpdates();
-            else
-                Database->ApplyUpdates({DataSet});
+    if (saving > 0) return true; // the unit being saved writes it with the rest
+    if (!DataSet->GetCachedUpdates()) {
+        // its statements ran with the post or delete (the productions): committed now
+        try {
+            if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
+            return true;
+        } catch (Exception& E) {
+            showError(ErrorText(E));
+            return false;
         }
-        if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
-        conflicted.erase(DataSet);
-        detailsFollowMovedKey();
-        ReadAgainWhatNamesCarriedKey();
-        return true;
-    } catch (EIBUpdateConflict& E) {
-        // Another user changed the row first: nothing is overwritten; the change stays to be
-        // seen, and the next refresh drops it and reads the rows as they are now.
-        conflicted.insert(DataSet);
-        showError(sheets ? sheetText + QStringLiteral("\n") + E.Message : E.Message);
-    } catch (EAbort&) {
-        // The key message was shown already; the change stays pending.
-        if (sheets) showError(sheetText);
-    } catch (Exception& E) {
-        showError(sheets ? sheetText + QStringLiteral("\n") + ErrorText(E) : ErrorText(E));
     }
-    keyMoved = {}; // the statements that moved it were undone
-    return false;
+    return SaveUnit(UnitOf(MasterOf(DataSet)), AfterDelete);
 }
 
 TIBQuery* TDM::ScalarQuery(const QString& Sql) {
@@ -131,6 +113,7 @@ std::vector<TIBCustomDataSet*> TDM::PendingDataSets() const {
 
 void TDM::dropRefused(TIBCustomDataSet* DataSet) {
     conflicted.erase(DataSet);
+    refused.erase(DataSet);
     if (!DataSet->GetActive()) return;
     if (DataSet->GetState() == dsEdit || DataSet->GetState() == dsInsert) DataSet->Cancel();
     DataSet->CancelUpdates();
@@ -157,40 +140,40 @@ void TDM::RefreshOpenDataSets() {
 
 void TDM::RefreshData() {
     const std::vector<TIBCustomDataSet*> open = openDataSets();
+    // A save another user's change refused is dropped, the whole unit it was (the refusal
+    // asked for the refresh, and for the change to be made again over the rows as they are
+    // now). Whatever else waits in a unit (being typed, or refused for another reason) is
+    // asked about first, the whole unit at once; kept, or not saved, nothing is read.
+    std::set<TIBCustomDataSet*> refusedUnits;
     for (TIBCustomDataSet* d : open)
-        if (conflicted.count(d)) dropRefused(d);
-
-    std::vector<TIBCustomDataSet*> editing;
-    for (TIBCustomDataSet* d : open)
-        if (d->GetState() == dsEdit || d->GetState() == dsInsert) editing.push_back(d);
-    if (!editing.empty() && !SaveOnClose(editing)) return;
+        if (conflicted.count(d)) refusedUnits.insert(MasterOf(d));
+    for (TIBCustomDataSet* master : refusedUnits)
+        DiscardUnit(UnitOf(master));
+    for (TIBCustomDataSet* master :
+         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel})
+        if (UnitHoldsChange(UnitOf(master)) && !SaveOnClose(UnitOf(master))) return;
+    // A record gone is told for the lists the officer stands on: those of the windows' units
+    // (or every list, with no window open); not for a list a window only looks names up in.
+    const auto standsOn = [this](TIBCustomDataSet* D) {
+        return heldUnits.empty() || HeldByWindow(D) || D == IBotp || D == IBhel;
+    };
     bool gone = false;
-    bool kept = false;
     {
-        // (answered once above: a master read again asks nothing more; a refused row that
-        // waits keeps its list as it is)
+        // (answered once above: a master read again asks nothing more)
         resolving = true;
         TScopeGuard done([this] { resolving = false; });
         for (TIBCustomDataSet* d : open) {
             if (!d->GetActive() || d->GetState() != dsBrowse) continue;
             d->Refresh();
-            gone = gone || d->RefreshOutcome() == TIBCustomDataSet::roNeighbour;
-            kept = kept || d->RefreshOutcome() == TIBCustomDataSet::roChangesKept;
+            gone = gone || (d->RefreshOutcome() == TIBCustomDataSet::roNeighbour && standsOn(d));
         }
         done.End();
     }
-    const QString caption = QStringLiteral("Інформація");
     if (gone)
         GetUserInteraction()->MessageBox(
             QStringLiteral("Запису, на якому ви стояли, вже немає: його видалив або змінив інший "
                            "користувач. Вибрано сусідній запис."),
-            caption, MB_OK | MB_ICONINFORMATION);
-    if (kept)
-        GetUserInteraction()->MessageBox(
-            QStringLiteral("Список зі зміною, яку не вдалося зберегти, не оновлено, щоб не "
-                           "втратити її. Збережіть зміну (✓) або скасуйте її (✗) і оновіть дані "
-                           "знову."),
-            caption, MB_OK | MB_ICONINFORMATION);
+            QStringLiteral("Інформація"), MB_OK | MB_ICONINFORMATION);
 }
 
 bool TDM::IsUntouchedInsert(TIBCustomDataSet* DataSet) const {
@@ -205,8 +188,42 @@ bool TDM::IsUntouchedInsert(TIBCustomDataSet* DataSet) const {
 
 bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
     if (!DataSet->GetActive()) return false;
-    if (DataSet->GetState() == dsInsert) return !IsUntouchedInsert(DataSet);
+    if (DataSet->GetState() == dsInsert)
+        return !IsUntouchedInsert(DataSet) || DataSet->UpdatesPending();
     return DataSet->GetState() == dsEdit || DataSet->UpdatesPending();
+}
+
+bool TDM::UnitHoldsChange(const std::vector<TIBCustomDataSet*>& DataSets) const {
+    return std::any_of(DataSets.begin(), DataSets.end(),
+                       [this](TIBCustomDataSet* D) { return HasUnsavedChange(D); });
+}
+
+bool TDM::WasRefused(TDataSet* DataSet) const {
+    auto* d = dynamic_cast<TIBCustomDataSet*>(DataSet);
+    return d && (refused.count(d) > 0 || conflicted.count(d) > 0);
+}
+
+void TDM::HoldUnit(TIBCustomDataSet* Master, bool Held) {
+    if (Held)
+        heldUnits.insert(Master);
+    else
+        heldUnits.erase(Master);
+}
+
+bool TDM::HeldByWindow(TDataSet* DataSet) const {
+    const TIBCustomDataSet* master = MasterOf(DataSet);
+    return master && heldUnits.count(const_cast<TIBCustomDataSet*>(master)) > 0;
+}
+
+TIBCustomDataSet* TDM::MasterOf(TDataSet* DataSet) const {
+    if (DataSet == IBnazn || DataSet == IBkids) return IBQuery;
+    if (DataSet == IBgroup) return IBpodr;
+    return dynamic_cast<TIBCustomDataSet*>(DataSet);
+}
+
+bool TDM::isNewRow(TIBCustomDataSet* DataSet) const {
+    return DataSet->GetActive() &&
+           (DataSet->GetState() == dsInsert || DataSet->UpdateStatus() == usInserted);
 }
 
 TDM::TSaveAnswer TDM::AskToSave(bool Confirmation, const QString& What) {
@@ -239,7 +256,7 @@ QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const {
     if (DataSets.size() < 2) return QString();
     QStringList parts;
     for (TIBCustomDataSet* d : DataSets) {
-        const bool added = d->GetState() == dsInsert;
+        const bool added = isNewRow(d);
         QString part;
         if (d == IBQuery) {
             const QString who =
@@ -261,40 +278,20 @@ QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const {
         } else {
             part = QStringLiteral("інший запис");
         }
-        if (!added && d->GetState() != dsEdit)
-            part += QStringLiteral(" (не вдалося зберегти)"); // a refused change that waits
+        if (WasRefused(d)) part += QStringLiteral(" (не вдалося зберегти)");
         parts << part;
     }
     return QStringLiteral("Не збережено: ") + parts.join(QStringLiteral("; ")) + u'.';
 }
 
-bool TDM::SaveOrDiscard(TIBCustomDataSet* DataSet, bool Save) {
-    if (IsUntouchedInsert(DataSet)) DataSet->Cancel();
-    if (!HasUnsavedChange(DataSet)) return true;
-    const bool editing = DataSet->GetState() == dsEdit || DataSet->GetState() == dsInsert;
-    if (!Save) {
-        if (editing) DataSet->Cancel();
-        DataSet->CancelUpdates();
-        conflicted.erase(DataSet);
-        return true;
-    }
-    try {
-        if (editing)
-            DataSet->Post(); // saved by the rule after the post
-        else
-            this->Save(DataSet, false);
-    } catch (EAbort&) {
-        // the rule that refused has said why
-    } catch (Exception& E) {
-        showError(ErrorText(E));
-    }
-    return !HasUnsavedChange(DataSet);
-}
-
-void TDM::discardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
+void TDM::DiscardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
     for (auto d = DataSets.rbegin(); d != DataSets.rend(); ++d) {
+        conflicted.erase(*d);
+        refused.erase(*d);
+        if (!(*d)->GetActive()) continue;
         try {
-            SaveOrDiscard(*d, false);
+            if ((*d)->GetState() == dsEdit || (*d)->GetState() == dsInsert) (*d)->Cancel();
+            (*d)->CancelUpdates();
         } catch (Exception&) {
             // the changes are gone from the cache before the rows are shown again; rows that
             // cannot be read now (a lost connection) are read with the next step
@@ -302,82 +299,149 @@ void TDM::discardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
     }
 }
 
-bool TDM::saveUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
-    std::vector<TIBCustomDataSet*> pending;
-    for (TIBCustomDataSet* d : DataSets) {
-        if (IsUntouchedInsert(d)) d->Cancel();
-        if (HasUnsavedChange(d)) pending.push_back(d);
+Variant TDM::masterKey(TIBCustomDataSet* Master) const {
+    const QString key = KeyFieldName(Master);
+    return key.isEmpty() ? Variant() : Master->FieldByName(key)->GetAsVariant();
+}
+
+void TDM::carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets) {
+    const auto in = [&](TIBCustomDataSet* D) {
+        return std::find(DataSets.begin(), DataSets.end(), D) != DataSets.end();
+    };
+    if (!in(IBnazn) || !in(IBQuery) || !IBnazn->GetActive() || !IBQuery->GetActive() ||
+        !IBnazn->UpdatesPending() || IBQuery->IsEmpty())
+        return;
+    // The latest appointment by date (the last of equal dates; no date counts as earliest),
+    // among the rows the employee has and those waiting: only a new one describes a new post.
+    TField* date = IBnazn->FieldByName(QStringLiteral("NAZ_DATE"));
+    double bestDate = -1e300;
+    bool latestIsNew = false;
+    QString values[6];
+    {
+        const TBookmark at = IBnazn->GetBookmark();
+        IBnazn->DisableControls();
+        TScopeGuard back([&] {
+            if (IBnazn->BookmarkValid(at)) IBnazn->GotoBookmark(at);
+            IBnazn->EnableControls();
+        });
+        for (IBnazn->First(); !IBnazn->Eof(); IBnazn->Next()) {
+            const double d = date->IsNull() ? -1e299 : date->GetAsDateTime();
+            if (d < bestDate) continue;
+            bestDate = d;
+            latestIsNew = IBnazn->UpdateStatus() == usInserted;
+            for (int i = 0; i < 6; ++i)
+                values[i] =
+                    IBnazn->FieldByName(QString::fromLatin1(AppointmentFields[i]))->GetAsString();
+        }
     }
-    // One alone is saved as its own post or save saves it.
-    if (pending.size() < 2) return pending.empty() || SaveOrDiscard(pending.front(), true);
+    if (!latestIsNew) return;
+    bool differs = false;
+    for (int i = 0; i < 6; ++i)
+        differs = differs ||
+                  IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i]))->GetAsString() !=
+                      values[i];
+    if (!differs) return;
+    if (IBQuery->GetState() == dsBrowse) IBQuery->Edit();
+    for (int i = 0; i < 6; ++i)
+        setText(IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i])), values[i]);
+    IBQuery->Post(); // into the cache: written with the rest of the unit
+}
+
+bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDelete) {
+    if (saving > 0) return true; // a rule's post inside the save waits for it
+    std::vector<TIBCustomDataSet*> unit;
+    for (TIBCustomDataSet* d : DataSets) {
+        if (!d->GetActive()) continue;
+        // a new row nothing was typed into is given up, never stored
+        if (IsUntouchedInsert(d)) d->Cancel();
+        unit.push_back(d);
+    }
+    if (!UnitHoldsChange(unit)) return true;
+    const bool sheets = std::find(unit.begin(), unit.end(), IBhel) != unit.end();
+    const QString sheetText =
+        AfterDelete ? QStringLiteral("Помилка видалення.") : QStringLiteral("Помилка збереження.");
     const auto editing = [](TIBCustomDataSet* D) {
         return D->GetState() == dsEdit || D->GetState() == dsInsert;
     };
-    ++savesHeld;
-    TScopeGuard release([this] { --savesHeld; });
+    ++saving;
+    TScopeGuard release([this] { --saving; });
     std::vector<TIBCustomDataSet*> held;
     TIBCustomDataSet* at = nullptr;
+    TIBCustomDataSet* master = unit.empty() ? nullptr : MasterOf(unit.front());
     bool saved = false;
     bool moved = false; // the master's key moved, and the details' rows with it
     keyMoved = {};
     try {
-        // The cached rows first, the details before their master, so that what a detail's
-        // rule writes into the master's row goes with the master's own change; nothing is
-        // written to the database yet.
-        for (auto d = pending.rbegin(); d != pending.rend(); ++d)
-            if ((*d)->GetCachedUpdates() && editing(*d)) {
-                at = *d;
-                (*d)->Post();
+        // Every edit into its cache, the master first: the rules before a post check each
+        // one, and a refusal stops here with nothing written.
+        for (TIBCustomDataSet* d : unit)
+            if (editing(d)) {
+                at = d;
+                d->Post();
+                if (editing(d)) Abort(); // its rule refused it and said why
             }
-        // Then everything in one savepoint of the transaction, master first: the cached
-        // changes, and the rows posted straight to the server (children) last. A master
-        // whose key its statements moved has moved the details' rows on the server: what
-        // waits in the details names the new key before it is written.
-        InSavepoint(QStringLiteral("WINDOW_UNIT"), [&] {
-            for (TIBCustomDataSet* d : pending)
-                if (d->GetCachedUpdates()) {
-                    at = d;
-                    d->ApplyUpdatesHeld();
-                    held.push_back(d);
-                    if (keyMoved.Master == d) {
-                        moveDetailLinks(false);
-                        moved = true;
-                    }
+        at = nullptr;
+        carryLatestAppointment(unit);
+        // Then all of it in one transaction (a savepoint of it when more than one row goes),
+        // master first; its details' rows name the key it is written with.
+        int rowsToWrite = 0;
+        for (TIBCustomDataSet* d : unit)
+            rowsToWrite += d->GetCachedUpdates() ? d->UpdatesPendingCount() : 0;
+        const auto write = [&] {
+            for (TIBCustomDataSet* d : unit) {
+                if (!d->GetCachedUpdates() || !d->UpdatesPending()) continue;
+                at = d;
+                if (d != master && master && master->GetActive() && !master->IsEmpty())
+                    for (const auto& [detail, field] : detailLinks(master))
+                        if (detail == d) d->SetInsertedFieldValue(field, masterKey(master));
+                d->ApplyUpdatesHeld();
+                held.push_back(d);
+                if (keyMoved.Master == d) {
+                    moveDetailLinks(false);
+                    moved = true;
                 }
-            for (TIBCustomDataSet* d : pending)
-                if (!d->GetCachedUpdates() && editing(d)) {
-                    at = d;
-                    d->Post();
-                    if (editing(d)) Abort(); // its rule refused it and said why
-                }
-        });
+            }
+        };
+        if (rowsToWrite > 1)
+            InSavepoint(QStringLiteral("WINDOW_UNIT"), write);
+        else
+            write();
         saved = true;
     } catch (EIBUpdateConflict& E) {
+        // Another user changed the row first: nothing is overwritten; the change stays to be
+        // seen, and the next refresh drops it and reads the rows as they are now.
         if (at) conflicted.insert(at);
-        showError(E.Message);
+        showError(sheets ? sheetText + QStringLiteral("\n") + E.Message : E.Message);
     } catch (EAbort&) {
         // the rule or the key message has said why
+        if (sheets) showError(sheetText);
     } catch (Exception& E) {
-        showError(ErrorText(E));
+        showError(sheets ? sheetText + QStringLiteral("\n") + ErrorText(E) : ErrorText(E));
     }
-    for (TIBCustomDataSet* d : held)
-        d->ReleaseHeldUpdates(saved);
+    // The details are released first: the master's rows shown again must not read theirs
+    // over what they still hold.
+    for (auto d = held.rbegin(); d != held.rend(); ++d)
+        (*d)->ReleaseHeldUpdates(saved);
     // undone: what waits in the details names the key the server holds again
     if (moved && !saved) moveDetailLinks(true);
-    const TIBCustomDataSet* movedMaster = moved ? keyMoved.Master : nullptr;
     keyMoved = {};
     release.End();
-    if (!saved) return false;
-    for (TIBCustomDataSet* d : pending)
+    if (!saved) {
+        if (at) refused.insert(at);
+        keyCarried = nullptr;
+        return false;
+    }
+    for (TIBCustomDataSet* d : unit) {
         conflicted.erase(d);
+        refused.erase(d);
+    }
     if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
-    // A key changed with the master's save: the details are read again for it.
-    if (movedMaster)
-        for (const auto& [detail, field] : detailLinks(const_cast<TIBCustomDataSet*>(movedMaster)))
-            if (detail->GetActive() && detail->GetState() == dsBrowse) {
-                detail->Close();
-                detail->Open();
-            }
+    // The details hold the rows just written: they are the master's rows as the server holds
+    // them now (its new row, or its key moved).
+    if (master && master->GetActive())
+        for (const auto& [detail, field] : detailLinks(master))
+            if (detail->GetActive() && std::find(unit.begin(), unit.end(), detail) != unit.end())
+                detail->TakeMasterValues();
     ReadAgainWhatNamesCarriedKey();
     return true;
 }
@@ -388,7 +452,7 @@ bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confi
     TScopeGuard done([this] { resolving = false; });
     std::vector<TIBCustomDataSet*> pending;
     for (TIBCustomDataSet* d : DataSets) {
-        // a new row with nothing typed is no change: it goes without a word
+        // a new row nothing was typed is no change: it goes without a word
         if (IsUntouchedInsert(d)) d->Cancel();
         if (HasUnsavedChange(d)) pending.push_back(d);
     }
@@ -399,10 +463,10 @@ bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confi
             result = false; // nothing done: the edits stay as they are
             break;
         case saDiscard:
-            discardUnit(DataSets);
+            DiscardUnit(DataSets);
             break;
         case saSave:
-            result = saveUnit(DataSets);
+            result = SaveUnit(DataSets);
             break;
         }
     }
@@ -434,39 +498,34 @@ void TDM::moveDetailLinks(bool Back) {
                                Back ? keyMoved.From : keyMoved.To);
 }
 
-void TDM::detailsFollowMovedKey() {
-    if (!keyMoved.Master) return;
-    for (const auto& [detail, field] : detailLinks(keyMoved.Master)) {
-        if (!detail->GetActive()) continue;
-        if (holdsChange(detail)) {
-            // kept as it is, and written where the rows are now
-            detail->MoveFieldValue(field, keyMoved.From, keyMoved.To);
-            detail->TakeMasterValues();
-        } else {
-            detail->Close();
-            detail->Open();
-        }
-    }
-    keyMoved = {};
-}
-
-QString TDM::linkOf(TIBQuery* Detail, const char* Param) const {
+QString TDM::detailLink(TIBQuery* Detail, const char* Param) const {
+    TIBCustomDataSet* master = MasterOf(Detail);
+    if (master && isNewRow(master))
+        return master->FieldByName(QString::fromLatin1(Param))->GetAsString();
     return Detail->ParamByName(QString::fromLatin1(Param))->GetAsString();
 }
 
 void TDM::masterLeaving(TIBCustomDataSet* Master) {
-    if (resolving || savesHeld > 0) return;
+    if (resolving || saving > 0) return;
     const std::vector<TIBCustomDataSet*> unit = UnitOf(Master);
+    // A row begun and left untouched goes without a word (details first: the master's new row
+    // takes its details with it).
+    for (auto d = unit.rbegin(); d != unit.rend(); ++d)
+        if (IsUntouchedInsert(*d) && !(*d)->UpdatesPending()) (*d)->Cancel();
+    // In a window, moving on from anything that waits in the unit is asked about: it goes with
+    // the master's record, so it is saved or dropped first, never carried along or posted by
+    // the move. With no window holding the unit (a program moving through the records), what
+    // waits in the details is asked about, and so is an employee's edit; a directory's row is
+    // posted by the move, and saved with it.
     bool ask = false;
-    for (size_t i = 1; i < unit.size(); ++i) {
-        if (IsUntouchedInsert(unit[i])) unit[i]->Cancel();
-        ask = ask || HasUnsavedChange(unit[i]);
+    if (heldUnits.count(Master)) {
+        ask = UnitHoldsChange(unit);
+    } else {
+        for (size_t i = 1; i < unit.size(); ++i)
+            ask = ask || HasUnsavedChange(unit[i]);
+        if (Master == IBQuery && (Master->GetState() == dsEdit || Master->GetState() == dsInsert))
+            ask = ask || HasUnsavedChange(Master);
     }
-    // The employee's card is typed above its list, never into it: moving on from an edit is
-    // asked about. A directory's row typed into its own grid is posted by the move, as grids
-    // do.
-    if (Master == IBQuery && (Master->GetState() == dsEdit || Master->GetState() == dsInsert))
-        ask = ask || HasUnsavedChange(Master);
     if (ask && !SaveOnClose(unit)) Abort();
 }
 
@@ -488,15 +547,36 @@ bool TDM::SaveBeforePrinting(const std::vector<TIBCustomDataSet*>& DataSets) {
 }
 
 void TDM::SaveAfterPost(TDataSet* DataSet) {
+    // In a window's unit the record waits in the cache for the unit's save.
+    if (HeldByWindow(DataSet)) return;
     Save(static_cast<TIBCustomDataSet*>(DataSet), false);
 }
 
 void TDM::SaveAfterDelete(TDataSet* DataSet) {
+    // A delete the officer confirmed is written at once (the unit held nothing else: it was
+    // asked about before the delete).
     Save(static_cast<TIBCustomDataSet*>(DataSet), true);
 }
 
 void TDM::ConfirmDelete(TDataSet* DataSet) {
     RefuseDeletingWhatIsInUse(DataSet);
+    // What else waits in the window's unit is answered for first: the delete is written at
+    // once, and alone.
+    if (HeldByWindow(DataSet)) {
+        const std::vector<TIBCustomDataSet*> unit = UnitOf(MasterOf(DataSet));
+        bool others = false;
+        for (TIBCustomDataSet* d : unit)
+            others = others || (d != DataSet && HasUnsavedChange(d)) ||
+                     (d == DataSet && d->UpdatesPending());
+        if (others) {
+            const TBookmark at = DataSet->GetBookmark();
+            if (!SaveOnClose(unit)) Abort();
+            // dropped, or moved: the record asked for may be another one now
+            if (DataSet->IsEmpty() || DataSet->GetState() != dsBrowse ||
+                DataSet->GetBookmark() != at)
+                Abort();
+        }
+    }
     if (GetUserInteraction()->MessageBox(QString::fromUtf16(SConfirmDelete),
                                          QString::fromUtf16(SConfirmDeleteCaption),
                                          MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -642,6 +722,9 @@ void TDM::CheckKeyFilled(TDataSet* DataSet) {
     const QString name = KeyFieldName(DataSet);
     TField* key = name.isEmpty() ? nullptr : DataSet->FindField(name);
     if (!key || !key->GetAsString().trimmed().isEmpty()) return;
+    // an appointment's or a child's number is the card's: a new card's rows take it when the
+    // card is written (and the card is refused without one)
+    if ((DataSet == IBnazn || DataSet == IBkids) && isNewRow(IBQuery)) return;
     showError(KeyRequiredText(DataSet));
     key->FocusControl();
     Abort();
@@ -782,12 +865,6 @@ void TDM::IBQueryBeforeEdit(TDataSet*) {
     NumberAtEditStart = IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
 }
 
-void TDM::IBQueryAfterPost(TDataSet*) {
-    // (a unit being saved writes the row with the rest; a number changed by the save takes
-    // the details along, in the save)
-    Save(IBQuery, false);
-}
-
 void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& Action) {
     // A change that keeps the number is the update object's alone; moving the appointments
     // and children to the same number would change nothing.
@@ -810,21 +887,9 @@ void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& 
     Action = uaApplied;
 }
 
-void TDM::StoreNewEmployee() {
-    // The row takes the employee's number: written before the employee's own row, it would
-    // stand under a number the server does not have yet, or has for another employee when
-    // the new card's save is refused.
-    if (IBQuery->GetState() == dsInsert)
-        IBQuery->Post(); // saved by the rule after the post
-    else if (IBQuery->GetState() == dsBrowse && IBQuery->UpdateStatus() == usInserted)
-        Save(IBQuery, false); // a save refused before is tried again
-    if (IBQuery->GetState() == dsInsert || IBQuery->UpdateStatus() == usInserted) Abort();
-}
-
 // ---- appointments ----------------------------------------------------------------------------
 
 void TDM::IBnaznBeforeInsert(TDataSet*) {
-    StoreNewEmployee();
     for (QString& s : CarryOver)
         s.clear();
     if (IBnazn->IsEmpty()) return;
@@ -852,18 +917,19 @@ void TDM::IBnaznBeforeInsert(TDataSet*) {
 }
 
 void TDM::IBnaznAfterInsert(TDataSet*) {
-    // the number the employee's rows are under on the server (a new number typed and not
-    // saved yet takes them along when it is)
-    IBnazn->FieldByName(QStringLiteral("TAB2"))->SetAsString(linkOf(IBnazn, "TAB"));
+    // the number the employee's rows are under (a new employee's: the number typed so far; the
+    // save writes the rows under the number the card is written with)
+    IBnazn->FieldByName(QStringLiteral("TAB2"))->SetAsString(detailLink(IBnazn, "TAB"));
     for (int i = 0; i < 6; ++i)
         if (!CarryOver[i].isEmpty())
             IBnazn->FieldByName(QString::fromLatin1(AppointmentFields[i]))
                 ->SetAsString(CarryOver[i]);
-    NewAppointment = true;
 }
 
 void TDM::IBnaznBeforePost(TDataSet*) {
-    if (!NewAppointment) return;
+    // A new appointment (being inserted, or waiting to be written) needs its subdivision,
+    // position, salary and date; a change of one the employee has does not.
+    if (IBnazn->GetState() != dsInsert && IBnazn->UpdateStatus() != usInserted) return;
     struct Check {
         const char* Field;
         const char* Text;
@@ -872,47 +938,13 @@ void TDM::IBnaznBeforePost(TDataSet*) {
          {Check{"KODP_4", "Введіть підрозділ."}, Check{"CPROF_3", "Введіть посаду працівника."},
           Check{"OKLAD", "Введіть оклад працівника."},
           Check{"NAZ_DATE", "Введіть дату призначення."}}) {
-        if (IBnazn->FieldByName(QString::fromLatin1(c.Field))->GetAsString().isEmpty()) {
+        TField* f = IBnazn->FieldByName(QString::fromLatin1(c.Field));
+        if (f->GetAsString().isEmpty()) {
             messageBox(QString::fromUtf8(c.Text), QString::fromUtf16(SErrorCaption));
+            f->FocusControl();
             Abort();
         }
     }
-    for (int i = 0; i < 6; ++i)
-        CarryOver[i] =
-            IBnazn->FieldByName(QString::fromLatin1(AppointmentFields[i]))->GetAsString();
-}
-
-void TDM::IBnaznAfterPost(TDataSet*) {
-    const bool saved = Save(IBnazn, false);
-    if (!NewAppointment) return;
-    NewAppointment = false;
-    if (!saved) return;
-    // Only the latest appointment describes the employee's present post.
-    const QString tab = linkOf(IBnazn, "TAB");
-    const TDateTime date = IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->GetAsDateTime();
-    Variant later =
-        scalar(this, QStringLiteral("select count(*) from NAZN where TAB2 = :T and NAZ_DATE > :D"),
-               {{"T", Variant(tab)}, {"D", Variant::FromDate(date)}});
-    if (!VarIsNull(later) && (later).AsInt() > 0) return;
-    // The officer's own edit of the card, unanswered, is never posted by this rule: the values
-    // join it, on the screen, and are saved or dropped with it. A change of the card that
-    // waits already (its save was refused) takes them along, and waits with them.
-    const bool typed = IBQuery->GetState() == dsEdit || IBQuery->GetState() == dsInsert;
-    const bool waiting = IBQuery->UpdatesPending();
-    if (!typed) IBQuery->Edit();
-    for (int i = 0; i < 6; ++i)
-        setText(IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i])), CarryOver[i]);
-    if (typed) return;
-    if (waiting) ++savesHeld;
-    TScopeGuard held([this, waiting] {
-        if (waiting) --savesHeld;
-    });
-    IBQuery->Post();
-    held.End();
-}
-
-void TDM::IBnaznAfterCancel(TDataSet*) {
-    NewAppointment = false;
 }
 
 // ---- groups and children ---------------------------------------------------------------------
@@ -920,18 +952,27 @@ void TDM::IBnaznAfterCancel(TDataSet*) {
 void TDM::IBgroupAfterInsert(TDataSet*) {
     if (!IBpodr->GetActive() || IBpodr->IsEmpty()) return;
     // the code the server holds for the subdivision (a new code typed and not saved yet takes
-    // its groups along when it is)
-    const Variant kodp = IBgroup->ParamByName(QStringLiteral("KODP"))->GetValue();
-    if (VarIsNull(kodp) || VarIsEmpty(kodp)) return;
-    const int subdivision = kodp.AsInt();
+    // its groups along when it is); a subdivision not on the server yet: the code typed
+    const QString typed = detailLink(IBgroup, "KODP");
+    bool ok = false;
+    const int subdivision = typed.toInt(&ok);
+    if (!ok) return;
     IBgroup->FieldByName(QStringLiteral("KODP_1"))->SetAsInteger(subdivision);
-    const Variant count =
-        scalar(this, QStringLiteral("select count(*) from PGROUP where KODP_1 = :K"),
-               {{"K", Variant(subdivision)}});
+    // Its groups: those the server holds (none for a subdivision not there yet: its code may be
+    // another's) and those waiting to be written.
+    int count = isNewRow(IBpodr)
+                    ? 0
+                    : scalar(this, QStringLiteral("select count(*) from PGROUP where KODP_1 = :K"),
+                             {{"K", Variant(subdivision)}})
+                          .AsInt();
+    std::set<qlonglong> waiting;
+    for (const auto& v : IBgroup->PendingValues(QStringLiteral("KODG"))) {
+        if (v.Status == cusInserted) ++count;
+        if (!VarIsNull(v.Value)) waiting.insert(v.Value.AsInteger());
+    }
     // The subdivision's digits followed by its group number; a code taken by another
-    // subdivision's group moves on to the next number.
-    for (int n = (count).AsInt() + 1;; ++n) {
-        bool ok = false;
+    // subdivision's group, or by a group waiting, moves on to the next number.
+    for (int n = count + 1;; ++n) {
         const qlonglong code = (QString::number(subdivision) + QString::number(n)).toLongLong(&ok);
         if (!ok || code > INT_MAX || code < INT_MIN) {
             messageBox(QStringLiteral("Код нової групи виходить за межі допустимих значень."),
@@ -939,6 +980,7 @@ void TDM::IBgroupAfterInsert(TDataSet*) {
             // (the row being made is given up by the dataset itself)
             Abort();
         }
+        if (waiting.count(code)) continue;
         const Variant taken =
             scalar(this, QStringLiteral("select count(*) from PGROUP where KODG = :C"),
                    {{"C", Variant(int(code))}});
@@ -950,7 +992,7 @@ void TDM::IBgroupAfterInsert(TDataSet*) {
 }
 
 void TDM::IBkidsAfterInsert(TDataSet*) {
-    IBkids->FieldByName(QStringLiteral("KID_TAB"))->SetAsString(linkOf(IBkids, "TAB"));
+    IBkids->FieldByName(QStringLiteral("KID_TAB"))->SetAsString(detailLink(IBkids, "TAB"));
 }
 
 // ---- leave orders ----------------------------------------------------------------------------

@@ -12,6 +12,7 @@ class TDirectoryForm : public TForm {
     KADRION_CLASS(TDirectoryForm)
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    ~TDirectoryForm() override;
 
 protected:
     // Confirmation: the question as a confirmation dialog rather than a message box.
@@ -24,4 +25,5 @@ private:
     std::vector<TIBCustomDataSet*> dataSets;
     bool confirmation;
     bool closed = false;
+    bool held = false; // the window holds its datasets' unit
 };

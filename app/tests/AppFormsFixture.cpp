@@ -140,3 +140,7 @@ int AppFormsTest::Scalar(const QString& Sql) {
     q.Open();
     return q.Fields(0)->IsNull() ? 0 : q.Fields(0)->GetAsInteger();
 }
+
+bool AppFormsTest::Tick(TDataSet* D) {
+    return DM->SaveUnit(DM->UnitOf(DM->MasterOf(D)));
+}

@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Dialogs.h"
+#include "DB.h"
 #include "Forms.h"
 
 #include <QPointer>
@@ -64,6 +65,9 @@ protected:
     QStringList Texts() const;
     // Runs a statement on the program's database and commits.
     void Exec(const QString& Sql);
+    // ✓: the unit of the window D is in, written as the tool bar's button writes it (a refusal
+    // told, and everything kept waiting). False when it was refused.
+    static bool Tick(TDataSet* D);
     // The first value a select gives, as an integer; 0 when it is NULL.
     int Scalar(const QString& Sql);
 

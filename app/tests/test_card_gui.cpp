@@ -866,7 +866,7 @@ TEST_F(CardTest, ACommaInAWholeNumberIsRefusedNotDropped) {
     months->SelectAll();
     TypeText(months, QStringLiteral("2"));
     PressKey(months, Qt::Key_Tab);
-    DM->IBQuery->Post();
+    EXPECT_TRUE(Tick(DM->IBQuery));
     EXPECT_EQ(Scalar(QStringLiteral("select PRJ_ISP from KADR where TAB = '%1'").arg(tab)), 2);
     EXPECT_EQ(ui.Asked.size(), 1u);
 }
@@ -1271,7 +1271,7 @@ TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
         ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), own, {}));
         DM->IBQuery->Edit();
         Enter(f, QStringLiteral("TAB"), taken);
-        DM->IBQuery->Post();
+        EXPECT_FALSE(Tick(DM->IBQuery));
         EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий табельний номер вже існує.")});
         f->DBGridEh1->SetFocus();
         c.TakeBack(f);

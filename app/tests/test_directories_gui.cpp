@@ -132,16 +132,22 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     podr->Append();
     F(podr, "KODP")->SetAsInteger(77);
     F(podr, "NAIPODR")->SetAsString(name);
+    // posted, it waits for ✓: nothing is written before
     podr->Post();
+    EXPECT_EQ(Seen("PODR", "KODP = 77"), 0);
+    EXPECT_TRUE(Tick(podr));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Seen("PODR", "KODP = 77 and NAIPODR = " + SqlStr(name)), 1);
 
-    // two groups under it: codes from the subdivision's digits
+    // two groups under it, both waiting before ✓: codes from the subdivision's digits, the
+    // second after the first
     for (const char* g : {"Група О'Нейла", "Друга група"}) {
         group->Append();
         F(group, "NAIGR")->SetAsString(QString::fromUtf8(g));
         group->Post();
     }
+    EXPECT_EQ(Seen("PGROUP", "KODP_1 = 77"), 0);
+    EXPECT_TRUE(Tick(group));
     EXPECT_EQ(Seen("PGROUP", "KODP_1 = 77 and KODG in (771, 772)"), 2);
     EXPECT_EQ(Seen("PGROUP", "KODG = 771 and NAIGR = " + SqlStr("Група О'Нейла")), 1);
     ASSERT_TRUE(group->Locate(QStringLiteral("NAIGR"), QStringLiteral("Група О'Нейла"), {}));
@@ -152,7 +158,7 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     podr->Append();
     F(podr, "KODP")->SetAsInteger(77);
     F(podr, "NAIPODR")->SetAsString(QStringLiteral("Двійник"));
-    podr->Post();
+    EXPECT_FALSE(Tick(podr));
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код підрозділу вже існує.")});
     EXPECT_TRUE(podr->UpdatesPending());
     podr->CancelUpdates();
@@ -162,7 +168,7 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), 77, {}));
     podr->Edit();
     F(podr, "NAIPODR")->SetAsString(QStringLiteral("Цех О'Коннора"));
-    podr->Post();
+    EXPECT_TRUE(Tick(podr));
     EXPECT_EQ(Seen("PODR", "NAIPODR = " + SqlStr("Цех О'Коннора")), 1);
 
     // deleting: No keeps the group, Yes deletes it
@@ -314,7 +320,7 @@ TEST_F(DirectoryTest, PositionsAreEditedInThePanelAndTheCloseQuestionSavesOrDisc
     EXPECT_EQ(ProfForm->GetActiveControl(), ProfForm->DBEdit1);
     ProfForm->DBEdit1->SetText(QStringLiteral("0999"));
     ProfForm->DBEdit2->SetText(name);
-    prof->Post();
+    EXPECT_TRUE(Tick(prof));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Seen("PROF", "CODPROF = '0999' and NAMPROF = " + SqlStr(name)), 1);
     ASSERT_TRUE(prof->Locate(QStringLiteral("NAMPROF"), name, {}));
@@ -329,7 +335,7 @@ TEST_F(DirectoryTest, PositionsAreEditedInThePanelAndTheCloseQuestionSavesOrDisc
     ASSERT_EQ(prof->GetState(), dsInsert);
     ProfForm->DBEdit1->SetText(QStringLiteral("0999"));
     ProfForm->DBEdit2->SetText(QStringLiteral("Двійник"));
-    prof->Post();
+    EXPECT_FALSE(Tick(prof));
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код посади вже існує.")});
     // Escape in the list takes the refused position back: the list's Insert key has not taken
     // the list's other keys over
@@ -477,8 +483,15 @@ TEST_F(DirectoryTest, ANewRowWithItsKeyLeftEmptyIsRefusedWhenLeftInEveryDirector
             }
             QApplication::processEvents();
         };
+        // a subdivision's or position's row is its window's master: leaving it asks first,
+        // and "Так" tries the save; a group's row is posted to wait for the save
+        const bool master = c.Data == podr || c.Data == prof;
+        if (master) ui.Answer(IDYES);
         leave();
-        EXPECT_EQ(Texts(), QStringList{c.Refusal});
+        const QStringList refused = master
+                                        ? QStringList{QString::fromUtf16(SSaveChanges), c.Refusal}
+                                        : QStringList{c.Refusal};
+        EXPECT_EQ(Texts(), refused);
         EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
         EXPECT_EQ(c.Data->GetState(), dsInsert);
         // the grid stands on the key's column for it to be typed
@@ -487,9 +500,17 @@ TEST_F(DirectoryTest, ANewRowWithItsKeyLeftEmptyIsRefusedWhenLeftInEveryDirector
 
         c.FillTheKey();
         ui.Asked.clear();
+        if (master) ui.Answer(IDYES);
         leave();
-        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        const QStringList asked =
+            master ? QStringList{QString::fromUtf16(SSaveChanges)} : QStringList{};
+        EXPECT_EQ(Texts(), asked);
         EXPECT_EQ(c.Data->GetState(), dsBrowse);
+        if (c.Data == group) {
+            // the group waits for the window's ✓
+            EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 0);
+            EXPECT_TRUE(Tick(group));
+        }
         EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 1);
     }
 }
@@ -521,7 +542,7 @@ TEST_F(DirectoryTest, ADirectoryRowStillInUseIsNotDeletedAndTheUserIsToldWhere) 
     podr->Append();
     F(podr, "KODP")->SetAsInteger(88);
     F(podr, "NAIPODR")->SetAsString(QStringLiteral("Прес-служба п'ятого цеху"));
-    podr->Post();
+    EXPECT_TRUE(Tick(podr));
     ui.Asked.clear();
     ui.Answer(IDYES);
     podr->Delete();
@@ -658,11 +679,7 @@ TEST_F(DirectoryTest, AChangedKeyIsCarriedToEveryRecordThatNamesIt) {
         ui.Asked.clear();
         d->Edit();
         F(d, c.Key)->SetAsString(c.Taken);
-        try {
-            d->Post();
-        } catch (EAbort&) {
-            // the productions' statement runs at once: its refusal keeps the edit
-        }
+        Tick(d);
         EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(c.TakenText)});
         for (size_t i = 0; i < c.Uses.size(); ++i) {
             EXPECT_EQ(naming(c.Uses[i], c.From), 1) << c.Uses[i].Table;
@@ -677,7 +694,7 @@ TEST_F(DirectoryTest, AChangedKeyIsCarriedToEveryRecordThatNamesIt) {
         ui.Asked.clear();
         d->Edit();
         F(d, c.Key)->SetAsString(c.To);
-        d->Post();
+        EXPECT_TRUE(Tick(d));
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
         EXPECT_FALSE(d->UpdatesPending());
         EXPECT_EQ(Seen(DM->TableName(d),
@@ -702,7 +719,7 @@ TEST_F(DirectoryTest, AChangedKeyIsCarriedToEveryRecordThatNamesIt) {
     ui.Asked.clear();
     DM->IBgroup->Edit();
     F(DM->IBgroup, "NAIGR")->SetAsString(QStringLiteral("Зміна А, нічна"));
-    DM->IBgroup->Post();
+    EXPECT_TRUE(Tick(DM->IBgroup));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Seen("PGROUP", "KODP_1 = 907 and NAIGR = " + SqlStr("Зміна А, нічна")), 1);
 }
@@ -718,7 +735,7 @@ TEST_F(DirectoryTest, TheGroupsShownFollowTheirSubdivisionsNewCode) {
     ASSERT_EQ(DM->IBgroup->RecordCount(), 2);
     podr->Edit();
     F(podr, "KODP")->SetAsInteger(939);
-    podr->Post();
+    EXPECT_TRUE(Tick(podr));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(F(podr, "KODP")->GetAsInteger(), 939);
     EXPECT_EQ(DM->IBgroup->RecordCount(), 2);
@@ -726,7 +743,7 @@ TEST_F(DirectoryTest, TheGroupsShownFollowTheirSubdivisionsNewCode) {
     // and a group added there takes the new code's digits
     DM->IBgroup->Append();
     F(DM->IBgroup, "NAIGR")->SetAsString(QStringLiteral("Облік"));
-    DM->IBgroup->Post();
+    EXPECT_TRUE(Tick(DM->IBgroup));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Seen("PGROUP", "KODP_1 = 939"), 3);
     EXPECT_EQ(Seen("PGROUP", "KODG = 9393"), 1);

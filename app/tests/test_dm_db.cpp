@@ -226,45 +226,64 @@ TEST_F(DataModuleTest, AnEmployeeWithATakenNumberIsSavedOnceTheNumberIsCorrected
     EXPECT_EQ(VarToStr(Scalar("select FAMILY from KADR where TAB = '00002'")), "Коваль");
 }
 
-// A row of a new employee's appointments or children is begun only once the employee is
-// stored: the card is saved first. When its number is another employee's, the key message says
-// so and no row is begun, so nothing is written under the other's number; the number corrected,
-// the row is begun for the stored employee.
-TEST_F(DataModuleTest, ADetailRowOfANewEmployeeIsBegunOnlyOnceTheEmployeeIsStored) {
+// A new employee's appointments and children are held with it until it is written: the
+// details show none of the rows of the number typed (another employee's, here), nothing is
+// written when the row is posted, a save refused for the taken number writes none of it, and
+// with the number corrected the employee and the row are written together under it.
+TEST_F(DataModuleTest, ANewEmployeesRowsAreHeldWithItAndWrittenUnderTheNumberItIsWrittenWith) {
     AddEmployee("00001", "Петренко");
+    AddAppointment("00001", "01.02.2020", 1);
+    Exec("insert into KIDS (KID_TAB, KID_NAME) values ('00001', 'Остап')");
     struct Case {
         const char* Name;
         TIBQuery* Detail;
         const char* Table;
         const char* Number; // the detail's column of the employee's number
+        std::function<void()> Fill;
     };
-    const Case cases[] = {{"an appointment", dm->IBnazn, "NAZN", "TAB2"},
-                          {"a child", dm->IBkids, "KIDS", "KID_TAB"}};
+    const Case cases[] = {{"an appointment", dm->IBnazn, "NAZN", "TAB2",
+                           [&] {
+                               F(dm->IBnazn, "NAZ_DATE")->SetAsString("01.03.2024");
+                               F(dm->IBnazn, "KODP_4")->SetAsInteger(1);
+                               F(dm->IBnazn, "CPROF_3")->SetAsString("01");
+                               F(dm->IBnazn, "OKLAD")->SetAsFloat(9100);
+                           }},
+                          {"a child", dm->IBkids, "KIDS", "KID_TAB",
+                           [&] { F(dm->IBkids, "KID_NAME")->SetAsString("Мар'яна"); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        const QString table = QString::fromLatin1(c.Table);
+        const QString number = QString::fromLatin1(c.Number);
         ui.Asked.clear();
-        OpenEmployees();
+        OpenEmployees("00001");
+        ASSERT_EQ(c.Detail->RecordCount(), 1); // Петренко's own row
         dm->IBQuery->Append();
         F(dm->IBQuery, "TAB")->SetAsString("00001");
         F(dm->IBQuery, "FAMILY")->SetAsString("Коваль");
-        EXPECT_THROW(c.Detail->Append(), EAbort);
+        EXPECT_TRUE(c.Detail->IsEmpty()) << "the rows of a number typed";
+        c.Detail->Append();
+        c.Fill();
+        c.Detail->Post();
+        // the save of the unit the post asked for is refused for the number: nothing written
         EXPECT_EQ(AskedTexts(), QStringList{"Такий табельний номер вже існує."});
-        EXPECT_EQ(c.Detail->GetState(), dsBrowse);
-        EXPECT_EQ(Count(QString::fromLatin1(c.Table)), 0);
-        // begun again with the number still taken: told again, still nothing begun
-        EXPECT_THROW(c.Detail->Append(), EAbort);
-        EXPECT_EQ(ui.Asked.size(), 2u);
+        EXPECT_EQ(Count(table), 1);
+        EXPECT_EQ(Count("KADR"), 1);
+        EXPECT_TRUE(c.Detail->UpdatesPending());
+        EXPECT_EQ(c.Detail->RecordCount(), 1) << "the new employee's row alone";
+        EXPECT_EQ(Count(table, number + " = '00001'"), 1);
+
         dm->IBQuery->Edit();
         F(dm->IBQuery, "TAB")->SetAsString("00002");
         dm->IBQuery->Post();
-        EXPECT_EQ(ui.Asked.size(), 2u);
-        c.Detail->Append();
-        EXPECT_EQ(c.Detail->GetState(), dsInsert);
-        EXPECT_EQ(F(c.Detail, c.Number)->GetAsString(), QStringLiteral("00002"));
-        c.Detail->Cancel();
+        EXPECT_EQ(ui.Asked.size(), 1u);
+        EXPECT_FALSE(c.Detail->UpdatesPending());
         EXPECT_EQ(Count("KADR", "TAB = '00002' and FAMILY = 'Коваль'"), 1);
+        EXPECT_EQ(Count(table, number + " = '00002'"), 1);
+        EXPECT_EQ(Count(table, number + " = '00001'"), 1);
+        EXPECT_EQ(F(c.Detail, c.Number)->GetAsString(), QStringLiteral("00002"));
         for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBkids, dm->IBnazn, dm->IBQuery})
             d->Close();
+        Exec("delete from " + table + " where " + number + " = '00002'");
         Exec("delete from KADR where TAB = '00002'");
     }
 }
@@ -631,12 +650,16 @@ TEST_F(DataModuleTest, ASaveThatFailsIsShownWithTheServerTextAndStaysPendingUnti
         << ui.Last().Text.toStdString();
     EXPECT_TRUE(dm->IBprof->UpdatesPending());
 
-    // A child's change runs at once: the failure is shown and the delete does not happen.
+    // A child's delete, confirmed, is written at once: the failure is shown, the child stays on
+    // the server, and the delete waits to be written again or taken back.
     OpenEmployees("00003");
     ui.Asked.clear();
-    EXPECT_THROW(dm->IBkids->Delete(), EAbort);
+    dm->IBkids->Delete();
     ASSERT_EQ(ui.Asked.size(), 2u); // the confirmation, then the failure
     EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
+    EXPECT_TRUE(dm->IBkids->UpdatesPending());
+    EXPECT_EQ(VarToStr(Scalar("select count(*) from KIDS where KID_TAB = '00003'")), "1");
+    dm->IBkids->CancelUpdates();
     EXPECT_EQ(dm->IBkids->RecordCount(), 1);
 
     otherTr.Rollback();

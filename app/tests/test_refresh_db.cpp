@@ -224,16 +224,18 @@ TEST_F(TwoOfficersTest, TheRefreshReadsTheOthersNewChangedAndDeletedRowsAndSaysW
     EXPECT_EQ(other->IBQuery->GetState(), dsBrowse);
     EXPECT_EQ(Value(other->IBQuery, "TAB"), QStringLiteral("00015"));
     EXPECT_EQ(Value(other->IBQuery, "NAME"), QStringLiteral("Ганна"));
-    // a change the database refused for a taken number waits: the list is not read over it
+    // a change the database refused for a taken number waits: the refresh asks about it first,
+    // and refused again, the list is not read over it
     ui.Asked.clear();
     Exec("insert into KADR (TAB, FAMILY) values ('00030', 'Нестеренко')");
     As(other.get(), [&] { Edit(other->IBQuery, "TAB", QStringLiteral("00011")); });
     ASSERT_EQ(AskedTexts(), QStringList{QStringLiteral("Такий табельний номер вже існує.")});
+    ui.Answer(IDYES);
     As(other.get(), [&] { other->RefreshData(); });
-    EXPECT_EQ(ui.Asked.size(), 2u);
-    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Список зі зміною, яку не вдалося "
-                                                         "зберегти, не оновлено")))
-        << ui.Last().Text.toStdString();
+    EXPECT_EQ(AskedTexts(),
+              QStringList({QStringLiteral("Такий табельний номер вже існує."),
+                           QStringLiteral("В базах проводились зміни. Зберегти зміни?"),
+                           QStringLiteral("Такий табельний номер вже існує.")}));
     EXPECT_TRUE(other->IBQuery->UpdatesPending());
     EXPECT_EQ(Value(other->IBQuery, "TAB"), QStringLiteral("00011"));
     EXPECT_FALSE(tabs(other->IBQuery).contains(QStringLiteral("00030 Нестеренко")));

@@ -256,7 +256,7 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
                     ui.Asked.clear();
                     DM->IBnazn->Edit();
                     DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString("777");
-                    DM->IBnazn->Post();
+                    EXPECT_FALSE(Tick(DM->IBnazn));
                     ASSERT_TRUE(DM->IBnazn->UpdatesPending());
                     ASSERT_EQ(ui.Last().Text, Conflict);
                 }
@@ -525,36 +525,39 @@ TEST_F(UnitTest, SaveAndTakeBackFollowTheChangeOnTheScreen) {
     EXPECT_EQ(DM->IBkids->GetState(), dsBrowse);
     EXPECT_EQ(Db(kidsOf).toInt(), kids + 1);
 
-    // the same on another tab: the row is hidden, ✓ and ✗ are off
+    // the same on another tab: the row is hidden, and ✓ and ✗ stay on for it: what waits in
+    // the window is saved or dropped from anywhere in it
     DM->IBkids->Append();
     DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(QStringLiteral("Ганна"));
     f->PageControl1->SetActivePageIndex(3);
     f->DBGridEh1->SetFocus();
     Application->DoIdle();
-    EXPECT_FALSE(DM->APost->GetEnabled());
-    EXPECT_FALSE(DM->ACancel->GetEnabled());
+    EXPECT_TRUE(DM->APost->GetEnabled());
+    EXPECT_TRUE(DM->ACancel->GetEnabled());
 
-    // an appointment row begun, then the child saved with ✓ on its own tab: back on
-    // "Призначення" ✓ is there for the appointment
+    // an appointment row begun as well: ✓ on the children's own tab stores both, in one save,
+    // the appointment's carried values onto the card with them
     f->PageControl1->SetActivePageIndex(6);
     f->DBGridEh3->SetFocus();
     DM->IBnazn->Append();
-    DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->SetAsString(QStringLiteral("11.03.2024"));
+    DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->SetAsString(QStringLiteral("11.03.2099"));
+    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("23456"));
     f->PageControl1->SetActivePageIndex(5);
     f->DBGridEh2->SetFocus();
     Application->DoIdle();
     DM->APost->Execute();
     EXPECT_EQ(DM->IBkids->GetState(), dsBrowse);
+    EXPECT_EQ(DM->IBnazn->GetState(), dsBrowse);
     EXPECT_EQ(Db(kidsOf).toInt(), kids + 2);
-    EXPECT_EQ(DM->IBnazn->GetState(), dsInsert);
+    EXPECT_EQ(Db(naznOf).toInt(), nazn + 1);
+    EXPECT_EQ(Db(QStringLiteral("select cast(OKLAD as varchar(20)) from KADR where TAB = ") +
+                 SqlStr(parent->Tab)),
+              QStringLiteral("23456.00"));
     f->PageControl1->SetActivePageIndex(6);
     f->PageControl1->SetFocus();
     Application->DoIdle();
-    EXPECT_TRUE(DM->APost->GetEnabled());
-    EXPECT_TRUE(DM->ACancel->GetEnabled());
-    DM->APost->Execute();
-    EXPECT_EQ(DM->IBnazn->GetState(), dsBrowse);
-    EXPECT_EQ(Db(naznOf).toInt(), nazn + 1);
+    EXPECT_FALSE(DM->APost->GetEnabled());
+    EXPECT_FALSE(DM->ACancel->GetEnabled());
 
     // a photo pasted after a visit to the children's grid: ✓ saves the card
     f->PageControl1->SetActivePageIndex(5);
@@ -633,7 +636,7 @@ TEST_F(UnitTest, TheRefreshAfterARefusedChangeStaysOnTheSameRecordWithTheGridsAt
         ui.Asked.clear();
         podr->Edit();
         podr->FieldByName(QStringLiteral("NAIPODR"))->SetAsString(QStringLiteral("Склад №2"));
-        podr->Post();
+        EXPECT_FALSE(Tick(podr));
         ASSERT_EQ(Texts(), QStringList{Conflict});
         PodrForm->DBGridEh1->SetFocus();
         Application->DoIdle();
@@ -726,30 +729,20 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
                 if (set == sRefusedGroup) {
                     group->FieldByName(QStringLiteral("KODG"))->SetAsInteger(taken);
                     ui.Asked.clear();
-                    try {
-                        group->Post();
-                    } catch (EAbort&) {
-                    }
+                    EXPECT_FALSE(Tick(group));
                     ASSERT_EQ(ui.Last().Text, QStringLiteral("Такий код групи вже існує."));
                     ASSERT_TRUE(group->UpdatesPending());
                 }
-                // "Оновити" keeps a refused row and its list as they are, and says so
-                const bool refreshKeeps =
-                    set == sRefusedGroup && std::string(command.Name) == "Оновити";
+                // every command asks, "Оновити" too: a refused row is never left out
                 ui.Asked.clear();
                 refreshed = false;
-                if (!refreshKeeps) ui.Answer(answer);
+                ui.Answer(answer);
                 ASSERT_TRUE(Editing(group) || group->UpdatesPending());
                 command.Run();
                 QApplication::processEvents();
-                const bool kept = !refreshKeeps &&
-                                  (answer == mrCancel || (answer == mrYes && set == sRefusedGroup));
-                const bool stored = answer == mrYes && !kept && !refreshKeeps;
-                EXPECT_EQ(Questions(), refreshKeeps ? 0 : 1) << Texts().join(u'|').toStdString();
-                if (refreshKeeps) {
-                    EXPECT_TRUE(group->UpdatesPending());
-                    EXPECT_TRUE(Texts().join(u'|').contains(QStringLiteral("не оновлено")));
-                }
+                const bool kept = answer == mrCancel || (answer == mrYes && set == sRefusedGroup);
+                const bool stored = answer == mrYes && !kept;
+                EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
                 if (set == sBoth) {
                     EXPECT_TRUE(ui.Asked.front().Text.contains(QStringLiteral("нова група")));
                 }
@@ -904,7 +897,7 @@ TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
              close(IDYES);
          },
          fresh, 0, 0, false, true},
-        {"the number saved by ✓ while an appointment and a child are typed; they by the question",
+        {"the number, an appointment and a child typed, ✓ on the card: all of it in one save",
          [&] {
              appointment();
              child();
@@ -912,27 +905,31 @@ TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
              saveCard();
              EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(fresh)),
                        QStringLiteral("1"));
-             EXPECT_EQ(DM->IBnazn->GetState(), dsInsert);
-             EXPECT_EQ(DM->IBkids->GetState(), dsInsert);
-             close(IDYES);
+             EXPECT_EQ(DM->IBnazn->GetState(), dsBrowse);
+             EXPECT_EQ(DM->IBkids->GetState(), dsBrowse);
+             f->Close(); // nothing waits: nothing is asked
+             QApplication::processEvents();
          },
          fresh, 1, 1},
-        {"the number, then an appointment saved by ✓; the number by the question",
+        {"the number, then an appointment: ✓ on its row stores the number with it",
          [&] {
              number(fresh);
              appointment();
              save(f->DBGridEh3);
-             close(IDYES);
+             EXPECT_FALSE(DM->IBQuery->UpdatesPending());
+             f->Close();
+             QApplication::processEvents();
          },
          fresh, 1},
-        {"the number, then a child saved by ✓; the number dropped by «Ні»",
+        {"the number, then a child: ✓ on its row stores the number with it",
          [&] {
              number(fresh);
              child();
              save(f->DBGridEh2);
-             close(IDNO);
+             f->Close();
+             QApplication::processEvents();
          },
-         own, 0, 1},
+         fresh, 0, 1},
         {"a taken number with an appointment and a child: refused and kept; corrected, stored",
          [&] {
              appointment();
@@ -949,7 +946,7 @@ TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
              DM->IBnazn->FetchAll();
              EXPECT_EQ(DM->IBnazn->RecordCount(), appointments + 1);
              EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Мар'яна"));
-             EXPECT_TRUE(Editing(DM->IBkids));
+             EXPECT_TRUE(DM->IBkids->UpdatesPending() || Editing(DM->IBkids));
              EXPECT_EQ(
                  Db(QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(taken)),
                  QString::number(takenAppointments));
@@ -1176,7 +1173,7 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
             CloseAll();
         }
     }
-    // a group typed into is kept: Up stores it
+    // a group typed into is kept: Up posts it to wait for ✓, which stores it
     MainForm->N24->Click();
     QApplication::processEvents();
     ASSERT_NE(PodrForm, nullptr);
@@ -1188,8 +1185,13 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
     PressInGrid(grid, Qt::Key_Tab);
     TypeKeys(grid, QStringLiteral("Зміна Д"));
     PressInGrid(grid, Qt::Key_Up);
-    EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where NAIGR = 'Зміна Д'")),
-              QStringLiteral("1"));
+    const QString typed = QStringLiteral("select count(*) from PGROUP where NAIGR = 'Зміна Д'");
+    EXPECT_EQ(Db(typed), QStringLiteral("0"));
+    EXPECT_TRUE(DM->IBgroup->UpdatesPending());
+    Application->DoIdle();
+    ASSERT_TRUE(DM->APost->GetEnabled());
+    DM->APost->Execute();
+    EXPECT_EQ(Db(typed), QStringLiteral("1"));
     CloseAll();
     Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
 }

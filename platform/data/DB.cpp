@@ -637,7 +637,19 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int Distance) {
-    fire(BeforeNavigate);
+    if (BeforeNavigate) {
+        // The record Distance away, by its bookmark, while the buffers show it: what the event
+        // does (a question answered, a new record dropped or stored) may change the rows, and
+        // the move then goes to that record, not to whatever is Distance away afterwards; to
+        // none when it is gone.
+        const TBookmark target = BufferBookmark(activeRecord + Distance);
+        fire(BeforeNavigate);
+        if (!target.isEmpty() && BufferBookmark(activeRecord + Distance) != target) {
+            if (!BookmarkValid(target)) return 0;
+            GotoBookmark(target);
+            return Distance;
+        }
+    }
     CheckBrowseMode();
     doBeforeScroll();
     // One step forwards in a window of one record (no link shows more): the walk of a batch
@@ -769,6 +781,15 @@ void TDataSet::checkBrowseMode() {
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------
+
+TBookmark TDataSet::BufferBookmark(int Index) const {
+    TBookmark r;
+    if (!GetActive() || Index < 0 || Index >= recordCount || size_t(Index) >= buffers.size())
+        return r;
+    TRecordBuffer b = buffers[size_t(Index)];
+    if (GetBookmarkFlag(b) == bfCurrent) GetBookmarkData(b, r);
+    return r;
+}
 
 TBookmark TDataSet::GetBookmark() const {
     TBookmark r;

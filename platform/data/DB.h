@@ -1108,6 +1108,9 @@ class TDataSet : public TComponent {
     // --- bookmarks
     // The current record's bookmark; empty when there is none (empty dataset, inserting).
     TBookmark GetBookmark() const;
+    // The bookmark of the record in buffer Index of the window the links show (empty when it
+    // holds none, or a record being inserted).
+    TBookmark BufferBookmark(int Index) const;
     void SetBookmark(const TBookmark& Value) { GotoBookmark(Value); }
     void GotoBookmark(const TBookmark& Bookmark);
     // Bookmarks are values: nothing to release; the bookmark is emptied.

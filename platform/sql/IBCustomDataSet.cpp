@@ -1241,8 +1241,10 @@ void TIBCustomDataSet::CancelUpdates() {
     Resync({});
 }
 
-void TIBCustomDataSet::MoveFieldValue(const QString& FieldName, const Variant& From,
-                                      const Variant& To) {
+void TIBCustomDataSet::rewriteField(
+    const QString& FieldName, const Variant& To,
+    const std::function<bool(const TIBRow& Row, bool Old, const TIBParamValue& Value)>& Takes,
+    const std::function<bool(TField* Field)>& EditTakes) {
     if (!GetActive()) return;
     TField* field = FieldByName(FieldName);
     const int no = field->GetFieldNo();
@@ -1272,31 +1274,55 @@ void TIBCustomDataSet::MoveFieldValue(const QString& FieldName, const Variant& F
         DatabaseError(QStringLiteral("Field '%1' is neither text nor integer").arg(FieldName),
                       this);
     }
-    const QString from = VarToStr(From);
-    const auto move = [&](QByteArray& Packed) {
+    const auto rewrite = [&](const TIBRow& Row, QByteArray& Packed, bool Old) {
         if (Packed.isEmpty()) return;
         QByteArray area = areaOf(Packed);
-        const TIBParamValue v = paramFromData(area, no);
-        if (v.IsNull || VarToStr(v.Value) != from) return;
+        if (!Takes(Row, Old, paramFromData(area, no))) return;
         char* p = area.data() + fieldOffsets[size_t(no - 1)];
         p[0] = 1;
         std::memcpy(p + 1, value.constData(), size_t(slot));
         Packed = packArea(area.constData());
     };
     for (size_t i = 0; i < rows.size(); ++i) {
-        move(rows[i]->data);
-        move(rows[i]->old);
+        rewrite(*rows[i], rows[i]->data, false);
+        rewrite(*rows[i], rows[i]->old, true);
     }
     if (GetState() == dsEdit || GetState() == dsInsert) {
         // the record being edited takes it as the others do: no typing of the user's
-        if (!field->IsNull() && field->GetAsString() == from) {
+        if (EditTakes(field)) {
             const bool modified = GetModified();
             field->SetAsVariant(To);
             SetModified(modified);
         }
         return; // the other buffers show the rows again with the next step
     }
-    if (GetState() == dsBrowse && !IsEmpty()) Resync({});
+    // (the rows shown again around the record the list shows as current)
+    if (GetState() == dsBrowse && !IsEmpty()) {
+        UpdateCursorPos();
+        Resync({});
+    }
+}
+
+void TIBCustomDataSet::MoveFieldValue(const QString& FieldName, const Variant& From,
+                                      const Variant& To) {
+    const QString from = VarToStr(From);
+    rewriteField(
+        FieldName, To,
+        [&](const TIBRow&, bool, const TIBParamValue& V) {
+            return !V.IsNull && VarToStr(V.Value) == from;
+        },
+        [&](TField* F) { return !F->IsNull() && F->GetAsString() == from; });
+}
+
+void TIBCustomDataSet::SetInsertedFieldValue(const QString& FieldName, const Variant& To) {
+    const bool insertedHere =
+        GetState() == dsInsert || (GetState() == dsEdit && CachedUpdateStatus() == cusInserted);
+    rewriteField(
+        FieldName, To,
+        [](const TIBRow& R, bool Old, const TIBParamValue&) {
+            return !Old && R.status == cusInserted;
+        },
+        [insertedHere](TField*) { return insertedHere; });
 }
 
 // ---- refresh ----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "RowDataSet.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +91,8 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     TIBDataSetUpdateObject* GetUpdateObject() const { return updateObject; }
     void SetUpdateObject(TIBDataSetUpdateObject* Value);
     bool UpdatesPending() const;
+    // The number of rows holding changes not yet applied.
+    int UpdatesPendingCount() const { return int(pending.size()); }
     // Status of the current record in the cache.
     TCachedUpdateStatus CachedUpdateStatus() const;
     // The same as the dataset model's update status.
@@ -123,6 +126,10 @@ class TIBCustomDataSet : public TRowDataSet<TIBRow> {
     // if read again, so that what waits is written to the rows where they are now. A text or
     // integer field.
     void MoveFieldValue(const QString& FieldName, const Variant& From, const Variant& To);
+    // The rows inserted in the cache and not yet written (and a record being inserted) take To
+    // in a text or integer field, whatever they held: the rows of a master that was not on the
+    // server yet take the key it is written under.
+    void SetInsertedFieldValue(const QString& FieldName, const Variant& To);
     // Refresh. By default it reads the current row again through the update object's refresh
     // statement (a row it finds no more, deleted by another user, leaves the rows), and runs
     // the whole select again when there is none. A whole refresh shows others' new, changed
@@ -242,6 +249,12 @@ private:
     void databaseFreed();
     void transactionFreed();
 
+    // Writes To into a field of the rows (their values, and with Old the values they were read
+    // with) for which Takes says so, and of the record being edited when EditTakes says so.
+    void rewriteField(
+        const QString& FieldName, const Variant& To,
+        const std::function<bool(const TIBRow& Row, bool Old, const TIBParamValue& Value)>& Takes,
+        const std::function<bool(TField* Field)>& EditTakes);
     void layoutRows();
     // Forgets the rows and their blobs.
     void dropRows();

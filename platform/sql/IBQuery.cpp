@@ -27,11 +27,13 @@ private:
 namespace {
 
 // A master field's value as the server holds it for the master's row: a change of the row
-// that waits (being edited, or in the cache) has not moved the detail's rows on the server.
+// that waits (being edited, or in the cache) has not moved the detail's rows on the server. A
+// row the server has not got yet (being inserted, or waiting in the cache) has no rows there at
+// all: its typed key may be another row's, so it reads none (Null).
 Variant storedValue(TDataSet* Master, TField* F) {
     auto* ib = dynamic_cast<TIBCustomDataSet*>(Master);
-    if (!ib || F->GetFieldKind() != fkData || ib->UpdateStatus() == usInserted)
-        return F->GetAsVariant(); // (a row the server has not got yet: its values as they are)
+    if (!ib || F->GetFieldKind() != fkData) return F->GetAsVariant();
+    if (Master->GetState() == dsInsert || ib->UpdateStatus() == usInserted) return Null();
     if (Master->GetState() == dsEdit || ib->UpdateStatus() == usModified) return F->GetOldValue();
     return F->GetAsVariant();
 }

@@ -133,7 +133,9 @@ bool Key(const QString& Keys) {
 
 bool Type(const QString& Text) {
     const int before = counter()->KeyReleases;
-    if (!XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), Text}))
+    // ("--": a text that begins with a dash, a password say, is text, not an option)
+    if (!XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
+                  QStringLiteral("--"), Text}))
         return false;
     bool ok =
         WaitFor([&] { return counter()->KeyReleases - before >= int(Text.size()); }, InputWaitMs);

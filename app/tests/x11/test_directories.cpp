@@ -113,9 +113,9 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
     if (ProfForm) ProfForm->Close();
 }
 
-// A new subdivision whose name is typed and whose code is left empty is refused, in words, the
-// moment the row is left with the arrow key; the code typed where the refusal puts the keyboard,
-// the same key leaves the row and saves it.
+// A new subdivision whose name is typed and whose code is left empty: the arrow key that leaves
+// the row asks first, and "Так" is refused in words; the code typed where the refusal puts the
+// keyboard, the same key and "Так" save it.
 TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnceItIsTyped) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
@@ -141,7 +141,14 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
              TInplaceEdit* e = PodrForm ? PodrForm->DBGridEh1->GetInplaceEditor() : nullptr;
              return e && e->GetText() == name;
          }},
-        {"Up leaves the row: refused in words", [] { MenuKeys("Up"); },
+        {"Up leaves the row: the question first", [] { MenuKeys("Up"); },
+         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни.")); }},
+        {"«Так»: refused in words",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"), [] {
+                 return MessageBoxShown(QStringLiteral("Введіть код підрозділу"));
+             });
+         },
          [] { return MessageBoxShown(QStringLiteral("Введіть код підрозділу")); }},
         {"screenshot of the refusal", [] { X11::Screenshot(QStringLiteral("dir-podr-no-code")); },
          [] { return true; }},
@@ -156,10 +163,16 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
                     PodrForm->DBGridEh1->GetSelectedField() ==
                         DM->IBpodr->FieldByName(QStringLiteral("KODP"));
          }},
-        {"the code typed and Up: saved",
+        {"the code typed and Up: asked again",
          [] {
              X11::Type(QStringLiteral("88"));
              MenuKeys("Up");
+         },
+         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни.")); }},
+        {"«Так»: saved",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
          },
          [] { return DM->IBpodr->GetState() == dsBrowse && !QApplication::activeModalWidget(); }},
         {"the subdivision is there with its name",
