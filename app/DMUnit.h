@@ -328,6 +328,8 @@ private:
     // Whether the datasets of a unit hold rows that are not on the server: a new master's
     // details hold their own rows only.
     bool isNewRow(TIBCustomDataSet* DataSet) const;
+    // Gives up the new rows of a unit nothing was typed into.
+    void dropUntouched(const std::vector<TIBCustomDataSet*>& DataSets);
     // The rule over what waits in a unit being saved: a new appointment that is the employee's
     // latest by date puts its subdivision, position, salary, category, grade and class onto the
     // employee's card (joining its edit).

@@ -62,12 +62,29 @@ bool unitWaits(const std::vector<TIBCustomDataSet*>& Unit) {
     });
 }
 
+// ✓ and ✗ are on while anything of the window's unit waits (or a refused change shows), else as
+// the dataset's state has them.
+template <class TBase> class TUnitCommand : public TBase {
+public:
+    explicit TUnitCommand(TComponent* AOwner) : TBase(AOwner) {}
+    void UpdateTarget(TObject* Target) override {
+        TDataSet* data = this->GetDataSet(Target);
+        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
+        if (!unit.empty())
+            this->SetEnabled(unitWaits(unit));
+        else if (refusedChange(data))
+            this->SetEnabled(true);
+        else
+            TBase::UpdateTarget(Target);
+    }
+};
+
 // ✓: in a window's unit, the unit's one save, whatever control of the window it comes from. A
 // new row nothing was typed into (Down past the last row, "+", then ✓ at once) is given up, as
 // leaving it does: a row of nothing but its rules' values is never stored.
-class TRecordPost : public TDataSetPost {
+class TRecordPost : public TUnitCommand<TDataSetPost> {
 public:
-    explicit TRecordPost(TComponent* AOwner) : TDataSetPost(AOwner) {}
+    explicit TRecordPost(TComponent* AOwner) : TUnitCommand(AOwner) {}
     void ExecuteTarget(TObject* Target) override {
         TDataSet* data = GetDataSet(Target);
         auto* d = dynamic_cast<TIBCustomDataSet*>(data);
@@ -81,24 +98,14 @@ public:
         else
             TDataSetPost::ExecuteTarget(Target);
     }
-    void UpdateTarget(TObject* Target) override {
-        TDataSet* data = GetDataSet(Target);
-        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
-        if (!unit.empty())
-            SetEnabled(unitWaits(unit));
-        else if (refusedChange(data))
-            SetEnabled(true);
-        else
-            TDataSetPost::UpdateTarget(Target);
-    }
 };
 
 // ✗: the change of the dataset the keyboard is in: its edit, or its rows that wait; a new
 // master's change takes its details' rows with it (they have no other master). In a window's
 // unit with nothing of the focused dataset waiting, what waits elsewhere in the window.
-class TRecordCancel : public TDataSetCancel {
+class TRecordCancel : public TUnitCommand<TDataSetCancel> {
 public:
-    explicit TRecordCancel(TComponent* AOwner) : TDataSetCancel(AOwner) {}
+    explicit TRecordCancel(TComponent* AOwner) : TUnitCommand(AOwner) {}
     void ExecuteTarget(TObject* Target) override {
         TDataSet* data = GetDataSet(Target);
         const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
@@ -120,16 +127,6 @@ public:
             DM->DiscardUnit({d});
         else
             DM->DiscardUnit(unit);
-    }
-    void UpdateTarget(TObject* Target) override {
-        TDataSet* data = GetDataSet(Target);
-        const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
-        if (!unit.empty())
-            SetEnabled(unitWaits(unit));
-        else if (refusedChange(data))
-            SetEnabled(true);
-        else
-            TDataSetCancel::UpdateTarget(Target);
     }
 };
 

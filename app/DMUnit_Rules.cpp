@@ -149,9 +149,12 @@ void TDM::RefreshData() {
         if (conflicted.count(d)) refusedUnits.insert(MasterOf(d));
     for (TIBCustomDataSet* master : refusedUnits)
         DiscardUnit(UnitOf(master));
+    // (a row begun and left untouched is given up: the list is read without it)
     for (TIBCustomDataSet* master :
-         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel})
+         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel}) {
+        if (master->GetActive()) dropUntouched(UnitOf(master));
         if (UnitHoldsChange(UnitOf(master)) && !SaveOnClose(UnitOf(master))) return;
+    }
     // A record gone is told for the lists the officer stands on: those of the windows' units
     // (or every list, with no window open); not for a list a window only looks names up in.
     const auto standsOn = [this](TIBCustomDataSet* D) {
@@ -191,6 +194,19 @@ bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
     if (DataSet->GetState() == dsInsert)
         return !IsUntouchedInsert(DataSet) || DataSet->UpdatesPending();
     return DataSet->GetState() == dsEdit || DataSet->UpdatesPending();
+}
+
+void TDM::dropUntouched(const std::vector<TIBCustomDataSet*>& DataSets) {
+    // The details first; a master's new row goes only while none of its details holds a row of
+    // its own (they would be left without their master, and taken for another's).
+    for (auto d = DataSets.rbegin(); d != DataSets.rend(); ++d) {
+        if (!IsUntouchedInsert(*d)) continue;
+        if (*d == DataSets.front() &&
+            std::any_of(DataSets.begin() + 1, DataSets.end(),
+                        [this](TIBCustomDataSet* D) { return HasUnsavedChange(D); }))
+            continue;
+        (*d)->Cancel();
+    }
 }
 
 bool TDM::UnitHoldsChange(const std::vector<TIBCustomDataSet*>& DataSets) const {
@@ -350,12 +366,10 @@ void TDM::carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets)
 bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDelete) {
     if (saving > 0) return true; // a rule's post inside the save waits for it
     std::vector<TIBCustomDataSet*> unit;
-    for (TIBCustomDataSet* d : DataSets) {
-        if (!d->GetActive()) continue;
-        // a new row nothing was typed into is given up, never stored
-        if (IsUntouchedInsert(d)) d->Cancel();
-        unit.push_back(d);
-    }
+    for (TIBCustomDataSet* d : DataSets)
+        if (d->GetActive()) unit.push_back(d);
+    // a new row nothing was typed into is given up, never stored
+    if (!unit.empty()) dropUntouched(unit);
     if (!UnitHoldsChange(unit)) return true;
     const bool sheets = std::find(unit.begin(), unit.end(), IBhel) != unit.end();
     const QString sheetText =
@@ -450,12 +464,13 @@ bool TDM::SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confi
     if (resolving) return true;
     resolving = true;
     TScopeGuard done([this] { resolving = false; });
+    // a new row nothing was typed is no change: it goes without a word
+    dropUntouched(DataSets);
+    // (a new row kept there is one its details' rows belong to)
     std::vector<TIBCustomDataSet*> pending;
-    for (TIBCustomDataSet* d : DataSets) {
-        // a new row nothing was typed is no change: it goes without a word
-        if (IsUntouchedInsert(d)) d->Cancel();
-        if (HasUnsavedChange(d)) pending.push_back(d);
-    }
+    for (TIBCustomDataSet* d : DataSets)
+        if (HasUnsavedChange(d) || (d->GetActive() && d->GetState() == dsInsert))
+            pending.push_back(d);
     bool result = true;
     if (!pending.empty()) {
         switch (AskToSave(Confirmation, PendingText(pending))) {
@@ -508,10 +523,8 @@ QString TDM::detailLink(TIBQuery* Detail, const char* Param) const {
 void TDM::masterLeaving(TIBCustomDataSet* Master) {
     if (resolving || saving > 0) return;
     const std::vector<TIBCustomDataSet*> unit = UnitOf(Master);
-    // A row begun and left untouched goes without a word (details first: the master's new row
-    // takes its details with it).
-    for (auto d = unit.rbegin(); d != unit.rend(); ++d)
-        if (IsUntouchedInsert(*d) && !(*d)->UpdatesPending()) (*d)->Cancel();
+    // A row begun and left untouched goes without a word.
+    dropUntouched(unit);
     // In a window, moving on from anything that waits in the unit is asked about: it goes with
     // the master's record, so it is saved or dropped first, never carried along or posted by
     // the move. With no window holding the unit (a program moving through the records), what

@@ -1305,6 +1305,9 @@ void TIBCustomDataSet::rewriteField(
 
 void TIBCustomDataSet::MoveFieldValue(const QString& FieldName, const Variant& From,
                                       const Variant& To) {
+    // Rows not fetched yet would come as the cursor found them when it opened, before the move:
+    // every row is read first, and moved with the rest.
+    if (GetActive()) FetchAll();
     const QString from = VarToStr(From);
     rewriteField(
         FieldName, To,
