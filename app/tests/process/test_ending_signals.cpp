@@ -282,16 +282,17 @@ TEST_P(EndingSignalAt, EndsWithStatusZeroAndItsDatabaseLetGo) {
         EXPECT_EQ(othersConnected(place.Database), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndingSignalAt,
-    ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                       ::testing::Values(wLocal, wServer),
-                       ::testing::Values(psIdle, psCard, psEdit, psReport)),
-    [](const ::testing::TestParamInfo<TEndingCase>& P) {
-        const int s = std::get<0>(P.param);
-        return std::string(s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGINT") +
-               (std::get<1>(P.param) == wLocal ? "Local" : "Server") +
-               ProgramStateName(std::get<2>(P.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAt,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                                            ::testing::Values(wLocal, wServer),
+                                            ::testing::Values(psIdle, psCard, psEdit, psReport)),
+                         [](const ::testing::TestParamInfo<TEndingCase>& P) {
+                             const int s = std::get<0>(P.param);
+                             return std::string(s == SIGTERM  ? "SIGTERM"
+                                                : s == SIGHUP ? "SIGHUP"
+                                                              : "SIGINT") +
+                                    (std::get<1>(P.param) == wLocal ? "Local" : "Server") +
+                                    ProgramStateName(std::get<2>(P.param));
+                         });
 
 } // namespace
