@@ -327,6 +327,60 @@ TEST_F(ServiceTest, SeniorityFillsWorkMonthsAndStajDbf) {
     EXPECT_EQ(rows, (QStringList{"00001|48", "00002|", "00003|0", "00004|1", "00006|12", "O'8|"}));
 }
 
+// A seniority run stopped on the way, by the table that cannot take a row or by the database
+// that refuses an employee's months: the table and the database hold the same employees, and
+// the message counts them.
+TEST_F(ServiceTest, ASeniorityRunStoppedOnTheWayCountsWhatBothHold) {
+    for (int i = 1; i <= 5; ++i)
+        Exec(QStringLiteral("insert into KADR (TAB, FAMILY, WWORK, WOWORK1) values ('0000%1', "
+                            "'Прізвище', '2020-03-01', '2020-03-15')")
+                 .arg(i));
+    Exec("create exception E_STOP 'Запис зупинено'");
+    TDbfTable staj(nullptr);
+    const QString file = dir.filePath("staj.dbf");
+    int posts = 0;
+    const struct {
+        const char* Name;
+        std::function<void()> Stop; // makes the third employee fail
+    } cases[] = {
+        {"the table",
+         [&] {
+             staj.BeforePost = [&](TDataSet*) {
+                 if (++posts == 3) throw Exception(QStringLiteral("Диск заповнено"));
+             };
+         }},
+        {"the database",
+         [&] {
+             staj.BeforePost = nullptr;
+             Exec("create trigger T_STOP for KADR before update as begin if (new.TAB = '00003') "
+                  "then exception E_STOP; end");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("update KADR set WORK_MES = null");
+        posts = 0;
+        c.Stop();
+        ui.Asked.clear();
+        ComputeSeniority(&staj, file, D(2024, 3, 14));
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_TRUE(ui.Last().Text.startsWith(
+            QStringLiteral("Підрахунок стажу перервано. Стаж записано: 2 із 5; у таблиці ") + file))
+            << ui.Last().Text.toStdString();
+        EXPECT_EQ(Count("KADR", "WORK_MES = 48"), 2);
+        EXPECT_EQ(Count("KADR", "WORK_MES is not null"), 2);
+        // the rows another program reads from the table
+        const TProgramRun py = RunProgram(
+            "/usr/bin/python3", {"-c",
+                                 "import sys, dbfread\n"
+                                 "print(','.join(r['TABNOM'] for r in dbfread.DBF(sys.argv[1])))\n",
+                                 file});
+        ASSERT_TRUE(py.Finished);
+        EXPECT_EQ(QString::fromUtf8(py.Out).trimmed(), QStringLiteral("00001,00002"))
+            << py.Err.toStdString();
+    }
+}
+
 TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported) {
     for (int i = 1; i <= 5; ++i)
         Exec(QStringLiteral("insert into PROF (CODPROF, NAMPROF) values ('%1', 'Посада %1')")
