@@ -155,6 +155,16 @@ TEST_F(SumListTest, FixedPointTotalsNeverDrift) {
     EXPECT_EQ(avgPay->GetSumValue(), 2);
 }
 
+// A sum and an average of Field, in that order.
+std::pair<TDBSum*, TDBSum*> sumAndAverage(TDBSumListProducer& Sums, const char* Field) {
+    TDBSum* sum = Sums.GetSumCollection()->Add();
+    sum->SetFieldName(QString::fromLatin1(Field));
+    TDBSum* avg = Sums.GetSumCollection()->Add();
+    avg->SetGroupOperation(goAvg);
+    avg->SetFieldName(QString::fromLatin1(Field));
+    return {sum, avg};
+}
+
 // Sums of 64-bit integers (BIGINT columns) stay exact at and past 2^53, where a double's integers
 // end, and past 2^63, where a 64-bit total would wrap: after the scan and after every change.
 TEST(BigSums, IntegerTotalsStayExactThroughEveryChange) {
@@ -165,11 +175,9 @@ TEST(BigSums, IntegerTotalsStayExactThroughEveryChange) {
     for (int64_t v : {int64_t(1000000000000000), int64_t(1), int64_t(9007199254740993)})
         ds.AppendRecord({Variant(v)});
     TDBSumListProducer sums{nullptr};
-    TDBSum* sum = sums.GetSumCollection()->Add();
-    sum->SetFieldName("V");
-    TDBSum* avg = sums.GetSumCollection()->Add();
-    avg->SetGroupOperation(goAvg);
-    avg->SetFieldName("V");
+    const std::pair<TDBSum*, TDBSum*> items = sumAndAverage(sums, "V");
+    TDBSum* sum = items.first;
+    TDBSum* avg = items.second;
     sums.SetDataSet(&ds);
     auto value = [&](int64_t V) { return ds.Locate("V", Variant(V), {}); };
     struct Step {
@@ -228,11 +236,9 @@ TEST(BigSums, AValueNoTotalCanHoldMarksItWhileItIsThere) {
     floats.Open();
     floats.AppendRecord({1.5});
     TDBSumListProducer sums{nullptr};
-    TDBSum* sum = sums.GetSumCollection()->Add();
-    sum->SetFieldName("V");
-    TDBSum* avg = sums.GetSumCollection()->Add();
-    avg->SetGroupOperation(goAvg);
-    avg->SetFieldName("V");
+    const std::pair<TDBSum*, TDBSum*> items = sumAndAverage(sums, "V");
+    TDBSum* sum = items.first;
+    TDBSum* avg = items.second;
     sums.SetDataSet(&floats);
     EXPECT_EQ(text(sum->GetSumValue()), "15000");
     const auto edit = [&](double From, double To) {
