@@ -386,9 +386,9 @@ void TMainForm::N45Click(TObject*) {
 }
 
 void TMainForm::N51Click(TObject*) {
-    if (!ChildrenClosed()) return;
+    // As the restore: the windows close only once nothing refuses the new database.
     TWaitGone gone;
-    NewDatabase(waitWindow);
+    NewDatabase(waitWindow, [this] { return ChildrenClosed(); });
 }
 
 void TMainForm::mnuOptionClick(TObject*) {

@@ -80,18 +80,31 @@ void ComputeSeniority(TDbfTable* Table, const QString& File, TDateTime Chosen,
     TScopeGuard enable([Table] { Table->EnableControls(); });
     try {
         for (; !q->Eof(); q->Next(), ++done) {
+            const bool counted = !start->IsNull();
+            const int months = counted ? SeniorityMonths(r, start->GetAsDateTime()) : 0;
             Table->Append();
             Table->FieldByName(QStringLiteral("TABNOM"))->SetAsString(tab->GetAsString());
-            if (!start->IsNull()) {
-                const int months = SeniorityMonths(r, start->GetAsDateTime());
+            if (counted)
                 Table->FieldByName(QStringLiteral("STAJ"))->SetAsString(QString::number(months));
+            // The table's row first, then the database's: whichever fails, both hold the same
+            // employees, and done counts them (a row the database refuses is taken back out of
+            // the table).
+            Table->Post();
+            if (!counted) continue;
+            try {
                 q->Edit();
                 q->FieldByName(QStringLiteral("WORK_MES"))->SetAsInteger(months);
                 q->Post();
                 DM->Database->ApplyUpdates({q});
                 if (DM->IBTrans->InTransaction()) DM->IBTrans->CommitRetaining();
+            } catch (Exception&) {
+                try {
+                    Table->Delete();
+                } catch (Exception&) {
+                    // the table cannot be written either: its message follows
+                }
+                throw;
             }
-            Table->Post();
         }
     } catch (Exception& E) {
         const QString detail = ErrorText(E);

@@ -10,6 +10,7 @@
 #include "ScopeGuard.h"
 #include "varer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -384,6 +388,62 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// A file of ours for the copy to be written into, readable by its owner alone from the start
+// (the engine writes into the file that is there). Nothing is made where something is in the
+// way: the engine then fails on it and the failure names the cause.
+void makeOwnerOnly(const QString& File) {
+    const int fd =
+        ::open(QFile::encodeName(File).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+bool setOwnerOnly(const QString& File) {
+    return ::chmod(QFile::encodeName(File).constData(), 0600) == 0;
+}
+
+// The SHA-256 digest of a file in hexadecimal; empty when it cannot be read whole.
+QByteArray digestOf(const QString& File) {
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return QByteArray();
+    return hash.result().toHex();
+}
+
+// Writes the digest line of Copy, which is to be named Name ("<digest>  <name>", as sha256sum
+// writes and checks it), into File, readable by its owner alone; false (errno set) when it
+// could not be written whole.
+bool writeDigest(const QString& File, const QString& Copy, const QString& Name) {
+    const QByteArray digest = digestOf(Copy);
+    if (digest.isEmpty()) return false;
+    const QByteArray line = digest + "  " + QFile::encodeName(QFileInfo(Name).fileName()) + '\n';
+    const int fd =
+        ::open(QFile::encodeName(File).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool whole =
+        ::write(fd, line.constData(), size_t(line.size())) == line.size() && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return whole && setOwnerOnly(File);
+}
+
+enum TCopyCheck { ccMatches, ccDiffers, ccNoDigest };
+
+// Whether the copy is the one its digest was written for. A digest file that holds no digest
+// (altered) is no match either. A copy that cannot be read is left to the restore, which names
+// the cause.
+TCopyCheck checkCopy(const QString& Copy) {
+    QFile f(BackupDigestFileName(Copy));
+    if (!f.exists()) return ccNoDigest;
+    if (!f.open(QIODevice::ReadOnly)) return ccDiffers;
+    const QByteArray written = f.read(64).toLower();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!hex.match(QString::fromLatin1(written)).hasMatch()) return ccDiffers;
+    const QByteArray now = digestOf(Copy);
+    return now.isEmpty() || now == written ? ccMatches : ccDiffers;
+}
+
 // Restores Backup into Trial (beside Target) and checks it: empty when it holds a whole
 // personnel database, else the message for the user. On a server the trial is dropped again,
 // also after a failure.
@@ -441,6 +501,8 @@ QString restoreLocal(const QString& Target, const QString& Backup) {
                QStringLiteral(": ") + reason + QStringLiteral(". ") + SUnchanged;
     }
     dropTrial.End();
+    // the database it replaced, every employee's data in it, for its owner's eyes only
+    if (hadTarget) setOwnerOnly(previous);
     return QString();
 }
 
@@ -508,6 +570,31 @@ QString restoreOnServer(const QString& Target, const QString& Backup, const QStr
 
 } // namespace
 
+QString BackupDigestFileName(const QString& Backup) {
+    return Backup + QStringLiteral(".sha256");
+}
+
+QString DamagedCopyText(const QString& Backup) {
+    return QStringLiteral("Відновити базу з резервної копії %1 неможливо, бо копію пошкоджено: "
+                          "вона не збігається з тією, що була записана. ")
+               .arg(Backup) +
+           SUnchanged;
+}
+
+QString UncheckedCopyQuestion(const QString& Backup) {
+    const QString why =
+        ServerMode()
+            ? QStringLiteral("Резервну копію %1 на сервері «%2» програма перевірити не може: "
+                             "копію пише й читає сам сервер.")
+                  .arg(Backup, NameSvr)
+            : QStringLiteral("Резервну копію %1 неможливо перевірити: поруч із нею немає файлу "
+                             "%2 з її контрольною сумою (копію зробила не ця програма або її "
+                             "попередня версія).")
+                  .arg(Backup, BackupDigestFileName(Backup));
+    return why + QStringLiteral(" Якщо копію пошкоджено, відновлена база може бути неповною або "
+                                "з іншими даними, ніж були. Відновити базу з цієї копії?");
+}
+
 QString RestoreTrialFileName(const QString& DatabaseFile) {
     return SiblingFileName(DatabaseFile, QStringLiteral(".restoring"));
 }
@@ -525,8 +612,26 @@ bool BackupDatabase(const TWaitHook& Wait) {
     if (!ask(QStringLiteral("Ви дійсно бажаєте зробити резервування бази?"),
              QStringLiteral("Резервування бази")))
         return false;
-    wait(Wait, true);
     const QString file = BackupFileName(PathFileSvr);
+    // The engine writes the database's path into the copy with a length of one byte: from a
+    // copy of a database whose path is longer, nothing can be restored. None is made, and the
+    // last copy stays.
+    qsizetype pathBytes = QFile::encodeName(PathFileSvr).size();
+    if (!ServerMode())
+        pathBytes = std::max(pathBytes,
+                             QFile::encodeName(QFileInfo(PathFileSvr).absoluteFilePath()).size());
+    if (pathBytes > MaxBackupPathBytes) {
+        error(QStringLiteral("Резервування бази %1 у файл %2 не зроблено: шлях до бази задовгий "
+                             "(%3 байтів, а найбільше %4), і з копії такої бази її неможливо було "
+                             "б відновити. Перенесіть базу в папку з коротшим шляхом і вкажіть "
+                             "його в «Сервіс» → «Настройки». Попередня резервна копія, якщо вона "
+                             "була, залишилася без змін.")
+                  .arg(PathFileSvr, file)
+                  .arg(pathBytes)
+                  .arg(MaxBackupPathBytes));
+        return false;
+    }
+    wait(Wait, true);
     QString failure;
     if (ServerMode()) {
         try {
@@ -535,14 +640,28 @@ bool BackupDatabase(const TWaitHook& Wait) {
             failure = backupFailureText(E.Message, file, file);
         }
     } else {
-        // The new copy replaces the last one only once it is whole.
+        // The new copy replaces the last one only once it is whole, with its digest beside it;
+        // both are readable by their owner alone (the copy holds every employee's data).
         const QString partial = SiblingFileName(file, QStringLiteral(".partial"));
+        const QString digest = BackupDigestFileName(file);
+        const QString digestPartial = BackupDigestFileName(partial);
         removeLeftover(partial);
-        TScopeGuard dropPartial([&] { QFile::remove(partial); });
+        removeLeftover(digestPartial);
+        TScopeGuard dropPartial([&] {
+            QFile::remove(partial);
+            QFile::remove(digestPartial);
+        });
         try {
+            makeOwnerOnly(partial);
             runBackup(PathFileSvr, partial);
-            if (::rename(QFile::encodeName(partial).constData(),
-                         QFile::encodeName(file).constData()) != 0)
+            const QByteArray copy = QFile::encodeName(file);
+            const QByteArray sum = QFile::encodeName(digest);
+            // (the last copy's digest goes first: a copy never stands beside another's digest)
+            if (!setOwnerOnly(partial) || !writeDigest(digestPartial, partial, file))
+                failure = backupFailureText(systemError(), file, digest);
+            else if ((::unlink(sum.constData()) != 0 && errno != ENOENT) ||
+                     ::rename(QFile::encodeName(partial).constData(), copy.constData()) != 0 ||
+                     ::rename(QFile::encodeName(digestPartial).constData(), sum.constData()) != 0)
                 failure = backupFailureText(systemError(), file, file);
             else
                 dropPartial.End();
@@ -590,10 +709,20 @@ bool RestoreDatabase(const TWaitHook& Wait, const std::function<bool()>& CloseWi
         // Nobody may lose the database under them: the others go first, nothing is done.
         failure = OthersConnectedText(look.Others);
     }
+    // The copy is the one that was written, or the user agrees to a copy that cannot be checked.
+    TCopyCheck copy = ccNoDigest;
+    if (failure.isEmpty() && !ServerMode()) {
+        copy = checkCopy(backup);
+        if (copy == ccDiffers) failure = DamagedCopyText(backup);
+    }
     if (!failure.isEmpty()) {
         error(failure);
         return false;
     }
+    if (copy == ccNoDigest && GetUserInteraction()->MessageBox(
+                                  UncheckedCopyQuestion(backup), QStringLiteral("Відновлення бази"),
+                                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return false;
     if (CloseWindows && !CloseWindows()) return false;
     if (!MayDropPendingChanges()) return false;
     wait(Wait, true);
@@ -690,11 +819,10 @@ QString stayingWith(const QString& Current) {
 
 } // namespace
 
-bool NewDatabase(const TWaitHook& Wait) {
+bool NewDatabase(const TWaitHook& Wait, const std::function<bool()>& CloseWindows) {
     if (!ask(QStringLiteral("Ви дійсно бажаєте створити нову базу ") + FullNameSvr + u'?',
              QStringLiteral("Увага")))
         return false;
-    if (!MayDropPendingChanges()) return false;
     const QString head = QStringLiteral("Помилка створення нової бази ") + FullNameSvr;
     const QString current =
         DM->Database->GetConnected() ? DM->Database->GetDatabaseName() : QString();
@@ -705,6 +833,9 @@ bool NewDatabase(const TWaitHook& Wait) {
         error(head + QStringLiteral(": ") + refused + stayingWith(current));
         return false;
     }
+    // Only now do the windows close, and what is pending in them goes.
+    if (CloseWindows && !CloseWindows()) return false;
+    if (!MayDropPendingChanges()) return false;
     wait(Wait, true);
     try {
         DM->Database->SetConnected(false);

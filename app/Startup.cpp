@@ -20,8 +20,10 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
-#include <fcntl.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -56,43 +58,72 @@ void setApplicationIcon() {
 }
 
 // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in a terminal) end the run as the
-// exit command does, without asking. The handler only writes a byte into a pipe; the message
-// loop reads it and stops every loop, the dialogs' own too.
-int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t endingSignal = 0;
+// exit command does, without asking, and the program alone decides how. The database client
+// library puts handlers of its own on SIGTERM and SIGINT when it first connects, whose thread
+// shuts the library down while the program is still closing its connection (and goes on doing
+// so while the process ends): a crash. So the three signals are blocked in every thread, from
+// before the first thread is made, and never reach a handler: the message loop reads them from
+// a signal descriptor and stops every loop, the dialogs' own too. After the first, a second one
+// ends the program at once, and so does an end that hangs (a server that no longer answers the
+// disconnect).
+int signalFd = -1;
+int endingSignal = 0;
 constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void onEndingSignal(int Signal) {
-    endingSignal = Signal;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+sigset_t endingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : EndingSignals)
+        sigaddset(&set, s);
+    return set;
+}
+
+// The signals back to their default action, taken in this thread: the next one ends the process.
+void defaultEndingSignals() {
+    for (int s : EndingSignals)
+        std::signal(s, SIG_DFL);
+    const sigset_t set = endingSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The signals that came, read; true when there was one.
+bool readEndingSignals() {
+    bool any = false;
+    signalfd_siginfo info{};
+    while (::read(signalFd, &info, sizeof info) == ssize_t(sizeof info)) {
+        endingSignal = int(info.ssi_signo);
+        any = true;
+    }
+    return any;
+}
+
+// The end has begun: the next signal, or an end that hangs, ends the process at once.
+void beginEnding() {
+    defaultEndingSignals();
+    ::alarm(EndingGrace);
 }
 
 void watchEndingSignals() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    TakeEndingSignals();
+    if (signalFd < 0) return;
+    auto* notifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
-        char byte;
-        while (::read(signalPipe[0], &byte, 1) > 0) {
-        }
+        if (!readEndingSignals()) return;
         notifier->setEnabled(false);
-        // A second signal ends the program at once, and so does an end that hangs (a server
-        // that no longer answers the disconnect).
-        for (int s : EndingSignals)
-            std::signal(s, SIG_DFL);
-        ::alarm(EndingGrace);
+        beginEnding();
         Application->Terminate();
         QCoreApplication::exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int s : EndingSignals)
-        sigaction(s, &action, nullptr);
 }
 
 } // namespace
+
+void TakeEndingSignals() {
+    if (signalFd >= 0) return;
+    const sigset_t set = endingSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signalFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
 
 void CreateApplicationForms(const std::function<void(TComponent*)>& Created) {
     setApplicationIcon();
@@ -142,11 +173,14 @@ void FreeApplicationForms() {
     Application->EndRun();
 }
 
-int RunKadrion() {
+int RunKadrion(const std::function<void()>& Running) {
     watchEndingSignals();
     CreateApplicationForms();
     // An error no window handled: a lost connection is told in our words.
     UseErrorTexts();
+    if (Running) QTimer::singleShot(0, qApp, Running);
+    // (a signal that came while the forms were made is read here)
+    if (!endingSignal && readEndingSignals()) beginEnding();
     if (!endingSignal) Application->Run();
     if (endingSignal) EndWithoutAsking();
     // The engine's threads end before the process tears its libraries down.

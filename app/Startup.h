@@ -17,9 +17,15 @@ void CreateApplicationForms(const std::function<void(TComponent*)>& Created = {}
 // Frees what CreateApplicationForms made, last first, and ends the run, so that the forms can be
 // made and run again in the same process (for tests and measurements).
 void FreeApplicationForms();
+// Takes SIGTERM, SIGINT and SIGHUP for the program alone: blocked in this thread and in every
+// thread made after it (a library's handler never sees them), they are read by RunKadrion's
+// message loop. Called first in main, before the application object makes its threads;
+// RunKadrion calls it too when main did not.
+void TakeEndingSignals();
 // How long a run ended by a signal may take to write its settings and disconnect, in seconds,
 // before it is cut short.
 inline constexpr unsigned EndingGrace = 4;
 // The whole program: the forms, then the message loop until the main window closes or a
-// SIGTERM, SIGINT or SIGHUP arrives (EndWithoutAsking then closes the run).
-int RunKadrion();
+// SIGTERM, SIGINT or SIGHUP arrives (EndWithoutAsking then closes the run). Running, when given,
+// runs once the message loop has begun (a test puts the program into the state it needs there).
+int RunKadrion(const std::function<void()>& Running = {});

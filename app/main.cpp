@@ -5,6 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    TakeEndingSignals();
     QApplication app(argc, argv);
     return RunKadrion();
 }

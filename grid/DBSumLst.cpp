@@ -96,8 +96,10 @@ void TDBSum::Assign(TPersistent* Source) {
         SetGroupOperation(s->groupOperation);
         SetFieldName(s->fieldName);
         oldValue = s->oldValue;
+        oldUnkept = s->oldUnkept;
         sumValue = s->sumValue;
-        overflow = s->overflow;
+        unkept = s->unkept;
+        wraps = s->wraps;
         return;
     }
     TCollectionItem::Assign(Source);
@@ -268,7 +270,8 @@ void TDBSumListProducer::ClearSumValues() {
         TDBSum* s = sumCollection->GetItems(i);
         s->sumValue = s->oldValue = s->avgSum = 0;
         s->avgCount = 0;
-        s->overflow = false;
+        s->unkept = s->wraps = 0;
+        s->oldUnkept = false;
     }
     DoSumListChanged();
 }
@@ -371,14 +374,15 @@ void TDBSumListProducer::forEachItem(const std::function<void(TDBSum*, TField*)>
     }
 }
 
-TDBSumValue TDBSumListProducer::take(TDBSum* S, TField* F) {
+TDBSumValue TDBSumListProducer::take(TField* F, bool& Unkept) {
     TDBSumValue v = 0;
-    if (F && !ScaledFieldValue(F, v)) S->overflow = true;
+    Unkept = F && !ScaledFieldValue(F, v);
     return v;
 }
 
 void TDBSumListProducer::addTo(TDBSum* S, TDBSumValue& To, TDBSumValue V) {
-    if (__builtin_add_overflow(To, V, &To)) S->overflow = true;
+    // (the total wraps around: taking the same value out again wraps it back)
+    if (__builtin_add_overflow(To, V, &To)) S->wraps += V > 0 ? 1 : -1;
 }
 
 TDBSumValue TDBSumListProducer::average(TDBSum* S) {
@@ -414,6 +418,7 @@ void TDBSumListProducer::afterInsert(const TDataSetNotifyEvent& Behind, TDataSet
                 s->oldValue = Scale;
             } else {
                 s->oldValue = 0;
+                s->oldUnkept = false;
                 s->oldVariant = Null();
             }
         });
@@ -436,7 +441,7 @@ void TDBSumListProducer::afterEdit(const TDataSetNotifyEvent& Behind, TDataSet* 
                 s->oldValue = 0;
                 return;
             }
-            s->oldValue = take(s, f);
+            s->oldValue = take(f, s->oldUnkept);
             s->oldVariant = f->GetValue();
         });
     });
@@ -453,7 +458,7 @@ void TDBSumListProducer::beforePost(const TDataSetNotifyEvent& Behind, TDataSet*
         postBookmark = emulating() && !postInsert ? dataSet->GetBookmark() : TBookmark();
         forEachItem([](TDBSum* s, TField* f) {
             s->newNull = !f || f->IsNull();
-            s->newValue = take(s, f);
+            s->newValue = take(f, s->newUnkept);
         });
         posted = true;
     });
@@ -469,8 +474,17 @@ void TDBSumListProducer::afterPost(const TDataSetNotifyEvent& Behind, TDataSet* 
         const bool shown = !taken || postShown;
         forEachItem([&](TDBSum* s, TField* f) {
             const bool isNull = !shown || (taken ? s->newNull : !f || f->IsNull());
-            const TDBSumValue value = isNull ? 0 : taken ? s->newValue : take(s, f);
+            bool unkept = false;
+            TDBSumValue value = 0;
+            if (!isNull && taken) {
+                value = s->newValue;
+                unkept = s->newUnkept;
+            } else if (!isNull) {
+                value = take(f, unkept);
+            }
             const bool wasCounted = !s->oldVariant.IsNull() && !s->oldVariant.IsEmpty();
+            // the value the record had goes out of the total, the one it has comes in
+            if (s->groupOperation != goCount) s->unkept += int(unkept) - int(s->oldUnkept);
             switch (s->groupOperation) {
             case goSum:
                 addTo(s, s->sumValue, -s->oldValue);
@@ -496,6 +510,7 @@ void TDBSumListProducer::afterPost(const TDataSetNotifyEvent& Behind, TDataSet* 
             }
             // the next post of this record is an edit unless an insert or edit says otherwise
             s->oldValue = 0;
+            s->oldUnkept = false;
             s->oldVariant = Null();
         });
         if (!shown && emulating()) {
@@ -535,19 +550,21 @@ void TDBSumListProducer::beforeDelete(const TDataSetNotifyEvent& Behind, TDataSe
         if (!active) return;
         RunPendingRecalc();
         forEachItem([](TDBSum* s, TField* f) {
+            bool unkept = false;
             switch (s->groupOperation) {
             case goSum:
-                addTo(s, s->sumValue, -take(s, f));
+                addTo(s, s->sumValue, -take(f, unkept));
                 break;
             case goCount:
                 s->sumValue -= Scale;
                 break;
             case goAvg:
-                addTo(s, s->avgSum, -take(s, f));
+                addTo(s, s->avgSum, -take(f, unkept));
                 if (!f->IsNull()) --s->avgCount;
                 s->sumValue = average(s);
                 break;
             }
+            s->unkept -= int(unkept);
         });
         if (emulating()) {
             int i = FindBookmarkIndex(dataSet->GetBookmark());
@@ -626,20 +643,22 @@ void TDBSumListProducer::RecalcAll() {
         recalculating = true;
         for (ds->First(); !ds->GetEof(); ds->Next()) {
             for (auto& [s, f] : items) {
+                bool unkept = false;
                 switch (s->groupOperation) {
                 case goSum:
-                    if (!f->IsNull()) addTo(s, s->sumValue, take(s, f));
+                    if (!f->IsNull()) addTo(s, s->sumValue, take(f, unkept));
                     break;
                 case goAvg:
                     if (!f->IsNull()) {
                         ++s->avgCount;
-                        addTo(s, s->avgSum, take(s, f));
+                        addTo(s, s->avgSum, take(f, unkept));
                     }
                     break;
                 case goCount:
                     s->sumValue += Scale;
                     break;
                 }
+                s->unkept += int(unkept);
             }
             if (numbering) bookmarks.push_back(ds->GetBookmark());
         }

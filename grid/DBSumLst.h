@@ -13,7 +13,9 @@
 // a floating-point value goes in rounded to the nearest ten-thousandth, ties to even, so that
 // adding and taking away the same values never drifts. A record count adds 10000 per record.
 // A floating-point value too large for a total (or not a number) marks the total as overflowed,
-// shown as such and never as a number, until the next full recalculation.
+// shown as such and never as a number, while such a value is in it; so does a total past the
+// 128 bits. Both are counted as values come and go, so the mark goes with the last value that
+// made it, the total then exact again.
 #pragma once
 
 #include "DB.h"
@@ -64,12 +66,13 @@ class TDBSum : public TCollectionItem {
     TDBSumValue GetSumValue() const { return sumValue; }
     void SetSumValue(TDBSumValue Value) {
         sumValue = Value;
-        overflow = false;
+        unkept = wraps = 0;
     }
     // Near the total, for a reader that needs no more than a double's 15 digits.
     double AsDouble() const { return double(sumValue) / SumScaleEh; }
-    // Whether a value could not be taken into the total (it then means nothing).
-    bool GetOverflow() const { return overflow; }
+    // Whether a value could not be taken into the total, or the total passed the 128 bits (it
+    // then means nothing).
+    bool GetOverflow() const { return unkept != 0 || wraps != 0; }
     // What an average is made of: the sum of the non-null values and their number.
     TDBSumValue GetAvgSum() const { return avgSum; }
     int GetAvgCount() const { return avgCount; }
@@ -81,15 +84,21 @@ private:
     // Sum and average: the field's value before the current edit (0 after an insert or for a
     // null). Count: the change the next post brings (10000 after an insert, 0 after an edit).
     TDBSumValue oldValue = 0;
+    bool oldUnkept = false; // the value before the edit was one no total can hold
     Variant oldVariant;
     TDBSumValue avgSum = 0;
     int avgCount = 0;
     TDBSumValue sumValue = 0;
-    bool overflow = false;
+    // The values in the total that no total can hold (each counted as 0), and the net number of
+    // times the total passed the 128 bits upwards (less those it passed downwards): the total is
+    // exact while both are 0.
+    int unkept = 0;
+    int wraps = 0;
     // The value being posted (0 for a null), taken before the post while a filter may hide
     // the record after it.
     TDBSumValue newValue = 0;
     bool newNull = true;
+    bool newUnkept = false;
 };
 
 class TDBSumCollection : public TCollection {
@@ -220,10 +229,10 @@ private:
     void masterAfterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void placePendingInsert();
-    // The field's value for the item (0 for a null or no field); a value that cannot be kept
-    // marks the item overflowed.
-    static TDBSumValue take(TDBSum* S, TField* F);
-    // Adds V to a total of the item; a sum past 128 bits marks the item overflowed.
+    // The field's value for a total (0 for a null or no field); Unkept tells a value no total
+    // can hold (taken as 0).
+    static TDBSumValue take(TField* F, bool& Unkept);
+    // Adds V to a total of the item, counting the times it passes the 128 bits either way.
     static void addTo(TDBSum* S, TDBSumValue& To, TDBSumValue V);
     static TDBSumValue average(TDBSum* S);
     void dropPendingRecalc();

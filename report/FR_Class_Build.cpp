@@ -480,14 +480,49 @@ void TfrBand::PrintCross() {
     g.ActiveBand = this;
 }
 
+namespace {
+
+// Whether walking a report dataset runs code of others: a handler of its own steps, or of the
+// database dataset (or data source) under it.
+bool runsHandlers(TfrDataset* D) {
+    if (!D) return false;
+    if (D->OnFirst || D->OnNext || D->OnPrior || D->OnCheckEOF) return true;
+    if (auto* db = dynamic_cast<TfrDBDataSet*>(D)) {
+        if (db->OnOpen || db->OnClose) return true;
+        if (TDataSource* s = db->GetDataSource();
+            s && (s->OnDataChange || s->OnStateChange || s->OnUpdateData))
+            return true;
+    }
+    TDataSet* t = D->FieldsDataSet();
+    return t && t->RunsHandlersWhenMoved();
+}
+
+// Whether any dataset the report's bands walk (on any of its pages: a band's rows move under
+// the others and under the sub-reports), or the report's own, runs code of others as it moves.
+bool datasetsRunHandlers(TfrReport* R) {
+    if (runsHandlers(R->Dataset)) return true;
+    for (int i = 0; i < R->Pages.Count(); ++i) {
+        TfrPage* p = R->Pages[i];
+        for (const std::unique_ptr<TfrBand>& b : p->Bands)
+            if (b && (runsHandlers(b->DataSet) || runsHandlers(b->CrossDataSet))) return true;
+        for (const std::unique_ptr<TfrBand>& b : p->ChainedBands)
+            if (b && (runsHandlers(b->DataSet) || runsHandlers(b->CrossDataSet))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 uint64_t TfrBand::beginChecks() {
     TfrGlobals& g = frGlobals();
     TfrReport* r = g.ActiveReport;
-    // A handler of the report's events may change any view, or what a name reads, and leave no
-    // trace: the views of a report with handlers are checked at every print.
+    // A handler of the report's events, or of a dataset the bands walk, may change any view, or
+    // what a name reads, and leave no trace: the views of such a report are checked at every
+    // print. Only while nothing but the report itself can change a view do its checks hold.
     if (!g.CompileTexts || g.FirstPassRunning || !r || r->OnBeforePrint || r->OnGetValue ||
         r->OnUserFunction || r->OnBeginBand || r->OnEndBand || r->OnProgress || r->OnManualBuild ||
-        r->OnBeginPage || r->OnEndPage || r->OnBeginColumn || r->OnPrintColumn) {
+        r->OnBeginPage || r->OnEndPage || r->OnBeginColumn || r->OnPrintColumn ||
+        datasetsRunHandlers(r)) {
         checkEpoch = 0;
         return 0;
     }

@@ -208,6 +208,10 @@ void frGetDataSetAndField(const QString& ComplexName, TDataSet*& DataSet, QStrin
 
 void frGetFieldValue(TField* F, Variant& v) {
     TDataSet* ds = F->GetDataSet();
+    // (a handler run here, of the dataset opened or of the field's text, is code of others
+    // that may change any view: the views' checks are made again)
+    if (F->OnGetText || (ds && !ds->GetActive() && ds->RunsHandlersWhenMoved()))
+        ++frGlobals().Changes;
     if (ds && !ds->GetActive()) ds->Open();
     if (F->OnGetText || F->GetDataType() == ftLargeint) {
         v = Variant(F->GetText());

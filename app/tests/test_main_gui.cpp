@@ -572,10 +572,10 @@ TEST_F(MainWindowTest, AFailingSeniorityRunStillTakesTheWaitWindowAway) {
 
 namespace {
 
-// The restore finds out first whether it can be made: refused (here: no backup yet), the
-// windows stay as they were. Then it closes them before the database goes, and one that stays
-// open stops it.
-TEST_F(MainWindowTest, RestoreClosesTheWindowsOnlyOnceItCanBeMadeAndOneThatStaysOpenStopsIt) {
+// The restore and a new database find out first whether they can be made: refused (here: no
+// backup yet; a new database over the one in use), the windows stay as they were. Then they
+// close them before the database goes, and one that stays open stops it.
+TEST_F(MainWindowTest, RestoreAndNewDatabaseCloseTheWindowsOnlyOnceTheyCanBeMade) {
     PrepareSettings();
     Start();
     MainForm->Show();
@@ -588,6 +588,27 @@ TEST_F(MainWindowTest, RestoreClosesTheWindowsOnlyOnceItCanBeMadeAndOneThatStays
                                         " не знайдено. Базу даних не змінено."}));
     EXPECT_EQ(MainForm->GetMDIChildCount(), 1);
     EXPECT_EQ(child->CloseAsked, 0);
+    ui.Asked.clear();
+    MainForm->N51->Click();
+    QApplication::processEvents();
+    ASSERT_EQ(ui.Asked.size(), 2u);
+    EXPECT_TRUE(ui.Last().Text.startsWith("Помилка створення нової бази " + DbPath() +
+                                          ": це база, з якою ви зараз працюєте"))
+        << ui.Last().Text.toStdString();
+    EXPECT_EQ(MainForm->GetMDIChildCount(), 1);
+    EXPECT_EQ(child->CloseAsked, 0);
+    // A new database that can be made closes the window, which may keep itself open.
+    FullNameSvr = dir.filePath(QStringLiteral("fresh.fdb"));
+    child->Refuse = true;
+    ui.Asked.clear();
+    MainForm->N51->Click();
+    QApplication::processEvents();
+    EXPECT_EQ(Texts(), QStringList{"Ви дійсно бажаєте створити нову базу " + FullNameSvr + "?"});
+    EXPECT_EQ(child->CloseAsked, 1);
+    EXPECT_EQ(MainForm->GetMDIChildCount(), 1);
+    EXPECT_FALSE(QFile::exists(FullNameSvr));
+    FullNameSvr = DbPath();
+    child->Refuse = false;
 
     MainForm->N44->Click(); // a backup to restore from
     ui.Asked.clear();
@@ -792,15 +813,21 @@ TEST_F(MainWindowTest, ACommandStopsWhenAWindowKeepsItsEditOrCannotSaveIt) {
             QString dialog;
             modal.PushClosing(dialog);
             ui.Asked.clear();
-            // the restore asks its own question first, and finds the windows only after it
+            // the restore and a new database (in a free place) ask their own question first,
+            // and find the windows only after it
             QStringList texts = a.Texts;
-            if (item == m->N45) {
+            const QString inUse = FullNameSvr;
+            if (item == m->N51) FullNameSvr = dir.filePath(QStringLiteral("fresh.fdb"));
+            if (item == m->N45 || item == m->N51) {
                 ui.Answer(IDYES);
-                texts.prepend(QStringLiteral("Ви дійсно бажаєте відновити базу?"));
+                texts.prepend(item == m->N45
+                                  ? QStringLiteral("Ви дійсно бажаєте відновити базу?")
+                                  : "Ви дійсно бажаєте створити нову базу " + FullNameSvr + "?");
             }
             ui.Answer(a.Reply);
             item->Click();
             QApplication::processEvents();
+            FullNameSvr = inUse;
             EXPECT_EQ(Texts(), texts);
             EXPECT_TRUE(dialog.isEmpty()) << dialog.toStdString();
             modal.Clear();

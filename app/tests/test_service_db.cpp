@@ -14,6 +14,7 @@
 #include "SqlText.h"
 #include "varer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <functional>
+#include <sys/stat.h>
 #include <iostream>
 
 namespace {
@@ -325,6 +327,60 @@ TEST_F(ServiceTest, SeniorityFillsWorkMonthsAndStajDbf) {
     EXPECT_EQ(rows, (QStringList{"00001|48", "00002|", "00003|0", "00004|1", "00006|12", "O'8|"}));
 }
 
+// A seniority run stopped on the way, by the table that cannot take a row or by the database
+// that refuses an employee's months: the table and the database hold the same employees, and
+// the message counts them.
+TEST_F(ServiceTest, ASeniorityRunStoppedOnTheWayCountsWhatBothHold) {
+    for (int i = 1; i <= 5; ++i)
+        Exec(QStringLiteral("insert into KADR (TAB, FAMILY, WWORK, WOWORK1) values ('0000%1', "
+                            "'Прізвище', '2020-03-01', '2020-03-15')")
+                 .arg(i));
+    Exec("create exception E_STOP 'Запис зупинено'");
+    TDbfTable staj(nullptr);
+    const QString file = dir.filePath("staj.dbf");
+    int posts = 0;
+    const struct {
+        const char* Name;
+        std::function<void()> Stop; // makes the third employee fail
+    } cases[] = {
+        {"the table",
+         [&] {
+             staj.BeforePost = [&](TDataSet*) {
+                 if (++posts == 3) throw Exception(QStringLiteral("Диск заповнено"));
+             };
+         }},
+        {"the database",
+         [&] {
+             staj.BeforePost = nullptr;
+             Exec("create trigger T_STOP for KADR before update as begin if (new.TAB = '00003') "
+                  "then exception E_STOP; end");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("update KADR set WORK_MES = null");
+        posts = 0;
+        c.Stop();
+        ui.Asked.clear();
+        ComputeSeniority(&staj, file, D(2024, 3, 14));
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_TRUE(ui.Last().Text.startsWith(
+            QStringLiteral("Підрахунок стажу перервано. Стаж записано: 2 із 5; у таблиці ") + file))
+            << ui.Last().Text.toStdString();
+        EXPECT_EQ(Count("KADR", "WORK_MES = 48"), 2);
+        EXPECT_EQ(Count("KADR", "WORK_MES is not null"), 2);
+        // the rows another program reads from the table
+        const TProgramRun py = RunProgram(
+            "/usr/bin/python3", {"-c",
+                                 "import sys, dbfread\n"
+                                 "print(','.join(r['TABNOM'] for r in dbfread.DBF(sys.argv[1])))\n",
+                                 file});
+        ASSERT_TRUE(py.Finished);
+        EXPECT_EQ(QString::fromUtf8(py.Out).trimmed(), QStringLiteral("00001,00002"))
+            << py.Err.toStdString();
+    }
+}
+
 TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported) {
     for (int i = 1; i <= 5; ++i)
         Exec(QStringLiteral("insert into PROF (CODPROF, NAMPROF) values ('%1', 'Посада %1')")
@@ -428,6 +484,25 @@ TEST_F(ServiceTest, ABackupThatCannotBeWrittenIsNamedByItsCauseAndTheLastCopySta
     EXPECT_EQ(lastFile.readAll(), lastCopy);
     lastFile.close();
     EXPECT_TRUE(dm->Database->GetConnected());
+
+    // A database whose path is longer than the engine can write into a copy (a copy nothing
+    // could be restored from): refused before anything is written.
+    const QString inUse = PathFileSvr;
+    const QString deep =
+        dir.filePath(QStringLiteral("Відділ кадрів/") + QString(120, u'к') + "/kadr.fdb");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(deep).path()));
+    ASSERT_TRUE(QFile::copy(inUse, deep));
+    ASSERT_GT(QFile::encodeName(deep).size(), MaxBackupPathBytes);
+    PathFileSvr = deep;
+    ui.Asked.clear();
+    EXPECT_FALSE(BackupDatabase());
+    ASSERT_EQ(ui.Asked.size(), 2u);
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Резервування бази ") + deep + " у файл " +
+                                          BackupFileName(deep) +
+                                          " не зроблено: шлях до бази задовгий"))
+        << ui.Last().Text.toStdString();
+    EXPECT_FALSE(QFile::exists(BackupFileName(deep)));
+    PathFileSvr = inUse;
 }
 
 // A database with staff in it, for the restore.
@@ -484,59 +559,131 @@ void expectToldUnchanged(const TScriptedInteraction& Ui) {
         << Ui.Last().Text.toStdString();
 }
 
-TEST_F(RestoreTest, ARestoreFromADamagedOrMissingBackupLeavesTheDatabaseAsItWas) {
+// The permission bits of a file (-1 when it is not there).
+int modeOf(const QString& File) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(File).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The restore under two lengths of the database's path (the copy holds the path, which moves
+// everything after it).
+class RestoreCopyTest : public RestoreTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUpSettings() override { ASSERT_TRUE(QDir().mkpath(folder())); }
+    QString folder() const {
+        return GetParam() == 0
+                   ? dir.path()
+                   : dir.filePath(QStringLiteral("Відділ кадрів/") + QString(GetParam(), u'к'));
+    }
+    QString DbPath() const override { return folder() + QStringLiteral("/kadr.fdb"); }
+    QString beside(const char* Name) const { return folder() + u'/' + QString::fromLatin1(Name); }
+};
+
+// A copy is restored only when it is the one that was written: its digest is written with it
+// (both readable by their owner alone, as is the database a restore replaces), and a copy that
+// differs from it in one bit anywhere is refused with the cause, before anything is closed
+// or changed. A copy with no digest beside it is restored only when the user, asked, agrees;
+// the engine then still refuses what it sees to be damaged.
+TEST_P(RestoreCopyTest, OnlyTheCopyThatWasWrittenIsRestoredWithoutAQuestion) {
     fillStaff(60);
     ASSERT_TRUE(BackupDatabase());
-    const QString gbk = dir.filePath("kadr.gbk");
+    const QString gbk = beside("kadr.gbk");
+    const QString digest = beside("kadr.gbk.sha256");
     const QByteArray whole = readFile(gbk);
-    ASSERT_GT(whole.size(), 10000);
-    // Work done since the backup, which a failed restore must not lose.
+    const QByteArray sum = readFile(digest);
+    ASSERT_GT(whole.size(), 40000);
+    EXPECT_EQ(sum,
+              QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex() + "  kadr.gbk\n");
+    EXPECT_EQ(modeOf(gbk), 0600);
+    EXPECT_EQ(modeOf(digest), 0600);
+    // Work done since the backup, which a refused restore must not lose.
     Exec("delete from NAZN where TAB2 > '00050'");
     Exec("insert into PODR (KODP, NAIPODR) values (100, 'Новий підрозділ')");
     const QString before = rowCounts();
     ASSERT_EQ(before, QStringLiteral("60/51/8/20"));
-
-    QByteArray altered = whole;
-    for (int i = 0; i < 200; ++i)
-        altered[whole.size() / 2 + i] = char(i);
-    QByteArray random(whole.size(), '\0');
-    quint32 x = 12345;
-    for (char& c : random) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
-    const struct {
-        const char* Name;
-        QByteArray Bytes; // empty: no backup file at all
-    } cases[] = {{"cut to half", whole.left(whole.size() / 2)},
-                 {"random bytes", random},
-                 {"200 bytes changed in the middle", altered},
-                 {"no backup", QByteArray()}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QFile::remove(gbk);
-        if (!c.Bytes.isEmpty()) writeFile(gbk, c.Bytes);
-        ui.Asked.clear();
-        EXPECT_FALSE(RestoreDatabase());
-        expectToldUnchanged(ui);
+    const QString question = QStringLiteral("Ви дійсно бажаєте відновити базу?");
+    const auto unchanged = [&] {
         ASSERT_TRUE(dm->Database->GetConnected());
         EXPECT_EQ(rowCounts(), before);
-        EXPECT_FALSE(QFile::exists(dir.filePath("kadr.restoring.fdb")));
-        EXPECT_FALSE(QFile::exists(dir.filePath("kadr.before-restore.fdb")));
-    }
+        EXPECT_FALSE(QFile::exists(beside("kadr.restoring.fdb")));
+        EXPECT_FALSE(QFile::exists(beside("kadr.before-restore.fdb")));
+    };
 
-    // The whole backup restores; the database it replaced stays beside it.
+    // One bit flipped at every 4 KiB, in the rows and in what describes them alike.
+    int refused = 0;
+    for (qsizetype at = 0; at < whole.size(); at += 4096) {
+        SCOPED_TRACE(at);
+        QByteArray flipped = whole;
+        flipped[at] = char(flipped[at] ^ 1);
+        writeFile(gbk, flipped);
+        ui.Asked.clear();
+        EXPECT_FALSE(RestoreDatabase());
+        EXPECT_EQ(AskedTexts(), (QStringList{question, DamagedCopyText(gbk)}));
+        refused += AskedTexts().value(1) == DamagedCopyText(gbk);
+        unchanged();
+    }
+    EXPECT_EQ(refused, (whole.size() + 4095) / 4096);
+    // Cut to half: refused by its digest too.
+    writeFile(gbk, whole.left(whole.size() / 2));
+    ui.Asked.clear();
+    EXPECT_FALSE(RestoreDatabase());
+    EXPECT_EQ(AskedTexts(), (QStringList{question, DamagedCopyText(gbk)}));
+    unchanged();
+
+    // With no digest beside it the copy cannot be checked: asked; "Ні" does nothing, "Так" goes
+    // to the engine, which finds the cut copy damaged.
+    ASSERT_TRUE(QFile::remove(digest));
+    ui.Asked.clear();
+    ui.Answer(IDYES);
+    ui.Answer(IDNO);
+    EXPECT_FALSE(RestoreDatabase());
+    EXPECT_EQ(AskedTexts(), (QStringList{question, UncheckedCopyQuestion(gbk)}));
+    EXPECT_TRUE(ui.Last().Flags & MB_DEFBUTTON2) << "«Ні» is the default";
+    unchanged();
+    ui.Asked.clear();
+    EXPECT_FALSE(RestoreDatabase());
+    ASSERT_EQ(ui.Asked.size(), 3u);
+    EXPECT_EQ(ui.Asked[1].Text, UncheckedCopyQuestion(gbk));
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Резервна копія ") + gbk +
+                                          QStringLiteral(" пошкоджена або неповна.")))
+        << ui.Last().Text.toStdString();
+    expectToldUnchanged(ui);
+    unchanged();
+    // No copy at all.
+    ASSERT_TRUE(QFile::remove(gbk));
+    ui.Asked.clear();
+    EXPECT_FALSE(RestoreDatabase());
+    expectToldUnchanged(ui);
+    unchanged();
+
+    // The whole copy with no digest: asked, and restored.
     writeFile(gbk, whole);
     ui.Asked.clear();
     EXPECT_TRUE(RestoreDatabase());
-    EXPECT_EQ(ui.Last().Text, QStringLiteral("Відновлення бази закінчено"));
+    EXPECT_EQ(AskedTexts(), (QStringList{question, UncheckedCopyQuestion(gbk),
+                                         QStringLiteral("Відновлення бази закінчено")}));
+    EXPECT_EQ(rowCounts(), QStringLiteral("60/60/7/20"));
+    // With its digest: restored without a question, the database it replaced kept beside it
+    // for its owner alone.
+    writeFile(digest, sum);
+    Exec("delete from NAZN where TAB2 > '00050'");
+    ui.Asked.clear();
+    EXPECT_TRUE(RestoreDatabase());
+    EXPECT_EQ(AskedTexts(), (QStringList{question, QStringLiteral("Відновлення бази закінчено")}));
     ASSERT_TRUE(dm->Database->GetConnected());
     EXPECT_EQ(rowCounts(), QStringLiteral("60/60/7/20"));
-    const QString previous = dir.filePath("kadr.before-restore.fdb");
+    const QString previous = beside("kadr.before-restore.fdb");
     ASSERT_TRUE(QFile::exists(previous));
-    EXPECT_FALSE(QFile::exists(dir.filePath("kadr.restoring.fdb")));
+    EXPECT_EQ(modeOf(previous), 0600);
+    EXPECT_FALSE(QFile::exists(beside("kadr.restoring.fdb")));
     EXPECT_EQ(ReadElsewhere(previous, "select count(*) from NAZN"), QStringLiteral("51"));
 }
+
+INSTANTIATE_TEST_SUITE_P(PathLengths, RestoreCopyTest, ::testing::Values(0, 61),
+                         [](const ::testing::TestParamInfo<int>& P) {
+                             return P.param == 0 ? std::string("ShortPath")
+                                                 : std::string("LongPath");
+                         });
 
 TEST_F(RestoreTest, RestoreAndNewDatabaseLeaveAFileAnotherProgramHasOpenAlone) {
     fillStaff(5);

@@ -216,6 +216,13 @@ TEST_F(GridTest, BigIntegerSumFootersAreExactOnScreenAndInTextAndCsv) {
     Show(&d);
     EXPECT_EQ(grid->GetFooterValue(0, Column(0)), QStringLiteral("переповнення"));
     EXPECT_TRUE(exportedText(TDBGridEhExportAsText(), grid, true).endsWith("\r\nпереповнення"));
+    // and the mark goes with the value: changed to a number, the footer shows the sum
+    d.AppendRecord({2.5});
+    d.First();
+    d.Edit();
+    d.FieldByName("CODE")->SetAsFloat(1.25);
+    d.Post();
+    EXPECT_EQ(grid->GetFooterValue(0, Column(0)), QStringLiteral("3,75"));
     source->SetDataSet(nullptr);
 }
 

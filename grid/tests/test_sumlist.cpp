@@ -155,6 +155,16 @@ TEST_F(SumListTest, FixedPointTotalsNeverDrift) {
     EXPECT_EQ(avgPay->GetSumValue(), 2);
 }
 
+// A sum and an average of Field, in that order.
+std::pair<TDBSum*, TDBSum*> sumAndAverage(TDBSumListProducer& Sums, const char* Field) {
+    TDBSum* sum = Sums.GetSumCollection()->Add();
+    sum->SetFieldName(QString::fromLatin1(Field));
+    TDBSum* avg = Sums.GetSumCollection()->Add();
+    avg->SetGroupOperation(goAvg);
+    avg->SetFieldName(QString::fromLatin1(Field));
+    return {sum, avg};
+}
+
 // Sums of 64-bit integers (BIGINT columns) stay exact at and past 2^53, where a double's integers
 // end, and past 2^63, where a 64-bit total would wrap: after the scan and after every change.
 TEST(BigSums, IntegerTotalsStayExactThroughEveryChange) {
@@ -165,11 +175,9 @@ TEST(BigSums, IntegerTotalsStayExactThroughEveryChange) {
     for (int64_t v : {int64_t(1000000000000000), int64_t(1), int64_t(9007199254740993)})
         ds.AppendRecord({Variant(v)});
     TDBSumListProducer sums{nullptr};
-    TDBSum* sum = sums.GetSumCollection()->Add();
-    sum->SetFieldName("V");
-    TDBSum* avg = sums.GetSumCollection()->Add();
-    avg->SetGroupOperation(goAvg);
-    avg->SetFieldName("V");
+    const std::pair<TDBSum*, TDBSum*> items = sumAndAverage(sums, "V");
+    TDBSum* sum = items.first;
+    TDBSum* avg = items.second;
     sums.SetDataSet(&ds);
     auto value = [&](int64_t V) { return ds.Locate("V", Variant(V), {}); };
     struct Step {
@@ -217,23 +225,79 @@ TEST(BigSums, IntegerTotalsStayExactThroughEveryChange) {
     ds.AppendRecord({Variant(max)});
     ds.AppendRecord({Variant(max - 1)});
     EXPECT_EQ(text(avg->GetSumValue()), "92233720368547758065000");
+}
 
-    // a floating-point value no total can hold marks the total instead of wrapping it; the next
-    // full count starts afresh
+// A floating-point value no total can hold marks the total instead of wrapping it, while it is
+// there: the mark goes with the last such value, deleted or changed, and the total is exact
+// again without a full count.
+TEST(BigSums, AValueNoTotalCanHoldMarksItWhileItIsThere) {
     TMemDataSet floats{nullptr};
     floats.GetFieldDefs()->Add("V", ftFloat);
     floats.Open();
     floats.AppendRecord({1.5});
+    TDBSumListProducer sums{nullptr};
+    const std::pair<TDBSum*, TDBSum*> items = sumAndAverage(sums, "V");
+    TDBSum* sum = items.first;
+    TDBSum* avg = items.second;
     sums.SetDataSet(&floats);
     EXPECT_EQ(text(sum->GetSumValue()), "15000");
-    floats.AppendRecord({1e300});
-    EXPECT_TRUE(sum->GetOverflow());
-    EXPECT_TRUE(avg->GetOverflow());
-    ASSERT_TRUE(floats.Locate("V", 1e300, {}));
-    floats.Delete();
-    sums.RecalcAll();
-    EXPECT_FALSE(sum->GetOverflow());
-    EXPECT_EQ(text(sum->GetSumValue()), "15000");
+    const auto edit = [&](double From, double To) {
+        ASSERT_TRUE(floats.Locate("V", From, {}));
+        floats.Edit();
+        floats.FieldByName("V")->SetAsFloat(To);
+        floats.Post();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool overflow;
+        const char* sum; // when not overflowed
+        const char* avg;
+    } steps[] = {
+        {"1e300 appended", [&] { floats.AppendRecord({1e300}); }, true, "", ""},
+        {"another, as not a number", [&] { floats.AppendRecord({std::nan("")}); }, true, "", ""},
+        {"the first deleted: one is left",
+         [&] {
+             ASSERT_TRUE(floats.Locate("V", 1e300, {}));
+             floats.Delete();
+         },
+         true, "", ""},
+        {"the other changed to 2.5",
+         [&] {
+             floats.Last();
+             floats.Edit();
+             floats.FieldByName("V")->SetAsFloat(2.5);
+             floats.Post();
+         },
+         false, "40000", "20000"},
+        {"1.5 changed to 1e300", [&] { edit(1.5, 1e300); }, true, "", ""},
+        {"and back to 1.5", [&] { edit(1e300, 1.5); }, false, "40000", "20000"},
+        {"1e300 deleted after an edit of it was cancelled",
+         [&] {
+             floats.AppendRecord({1e300});
+             floats.Edit();
+             floats.FieldByName("V")->SetAsFloat(3);
+             floats.Cancel();
+             floats.Delete();
+         },
+         false, "40000", "20000"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(sum->GetOverflow(), step.overflow);
+        EXPECT_EQ(avg->GetOverflow(), step.overflow);
+        if (!step.overflow) {
+            EXPECT_EQ(text(sum->GetSumValue()), step.sum);
+            EXPECT_EQ(text(avg->GetSumValue()), step.avg);
+        }
+        // a fresh count agrees
+        sums.RecalcAll();
+        EXPECT_EQ(sum->GetOverflow(), step.overflow);
+        if (!step.overflow) {
+            EXPECT_EQ(text(sum->GetSumValue()), step.sum);
+        }
+    }
     sums.SetDataSet(nullptr);
 }
 

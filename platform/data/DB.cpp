@@ -602,6 +602,15 @@ bool TDataSet::IsLinkedTo(TDataSource* DataSource) const {
     return false;
 }
 
+bool TDataSet::RunsHandlersWhenMoved() const {
+    if (BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll ||
+        BeforeNavigate || BeforeRefresh || AfterRefresh || OnCalcFields || OnFilterRecord)
+        return true;
+    return std::any_of(dataSources.begin(), dataSources.end(), [](const TDataSource* S) {
+        return S->OnDataChange || S->OnStateChange || S->OnUpdateData;
+    });
+}
+
 // ---- navigation -------------------------------------------------------------------------------
 
 void TDataSet::First() {

@@ -1185,6 +1185,10 @@ class TDataSet : public TComponent {
     virtual TDataSource* GetDataSource() const { return nullptr; }
     // True when DataSource leads (through masters) back to this dataset.
     bool IsLinkedTo(TDataSource* DataSource) const;
+    // Whether moving through the dataset, opening, closing or reading it again runs code of
+    // others: a handler of its events that fire then, or of a data source over it. A reader of
+    // its rows cannot see what such code changes.
+    bool RunsHandlersWhenMoved() const;
     // The byte stream of a blob field's value in the active record; the caller owns it. What
     // is written to it becomes the value only through its Commit (see TBlobStream).
     virtual std::unique_ptr<TBlobStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode);

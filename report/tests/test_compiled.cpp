@@ -7,6 +7,7 @@
 #include "ReportTestSupport.h"
 
 #include <functional>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,9 +46,9 @@ protected:
             table->FieldByName(u"OK"_s)->SetAsBoolean(i % 2 == 1);
             table->Post();
         }
-        auto* ds = new TfrDBDataSet(&owner);
-        ds->SetName(u"Staff"_s);
-        ds->SetDataSet(table);
+        staff = new TfrDBDataSet(&owner);
+        staff->SetName(u"Staff"_s);
+        staff->SetDataSet(table);
     }
     void TearDown() override {
         frVariables().Clear();
@@ -107,6 +108,7 @@ protected:
     TfrReport* report = nullptr;
     TfrPage* page = nullptr;
     TMemDataSet* table = nullptr;
+    TfrDBDataSet* staff = nullptr;
     QStringList messages;
 };
 
@@ -241,11 +243,13 @@ TEST_F(CompiledTextsTest, TextsChangedDuringABuildPrintAsChanged) {
 
 // A memo printed the short way is checked once for its band while nothing has happened since
 // it last passed its checks that could change it, or what its field is. Each such change
-// between two of its copies, made where no handler of the report sees it, has it checked again:
-// were it missed, the copies after it would print the memo as it was, or the field it read.
+// between two of its copies, made where no handler of the report sees it (a script, or code of
+// others run by a dataset as it moves or by a field as it is read), has it checked again: were
+// it missed, the copies after it would print the memo as it was, or the field it read.
 TEST_F(CompiledTextsTest, AChangeBetweenTwoCopiesIsSeen) {
     // Two more tables of two text columns, P and Q, one with its fields made at each open,
     // the other with fields of its own that swap names between rows.
+    std::map<QString, TfrDBDataSet*> sets;
     auto table2 = [&](const QString& Name, bool OwnFields) {
         auto* t = new TMemDataSet(&owner);
         t->GetFieldDefs()->Add(u"P"_s, ftString, 20);
@@ -263,6 +267,7 @@ TEST_F(CompiledTextsTest, AChangeBetweenTwoCopiesIsSeen) {
         auto* ds = new TfrDBDataSet(&owner);
         ds->SetName(Name);
         ds->SetDataSet(t);
+        sets[Name] = ds;
         return t;
     };
     TMemDataSet* reopened = table2(u"Extra"_s, false);
@@ -283,6 +288,18 @@ TEST_F(CompiledTextsTest, AChangeBetweenTwoCopiesIsSeen) {
         }
         return r;
     };
+    // The watched memo as it is now (a build works on a copy of the template), made larger,
+    // red and suppressing repeated texts: what a handler holding it may do while the rows go
+    // by.
+    auto changeWatched = [&] {
+        auto* m = static_cast<TfrMemoView*>(report->FindObject(u"Memo3"_s));
+        m->Font.Size = 14;
+        m->Font.Color = 255;
+        m->Flags |= flSuppressRepeated;
+    };
+    // (the rows before the fifth as the template has them, the fifth as changed)
+    const QList<int> fromTheFifth{8, 8, 8, 8, 14};
+    std::unique_ptr<TDataSource> watcher;
     const struct {
         const char* name;
         const char16_t* text; // the watched memo's, between "[N]" and "[OKLAD #N0,2]"
@@ -348,10 +365,82 @@ TEST_F(CompiledTextsTest, AChangeBetweenTwoCopiesIsSeen) {
              for (int i = 0; i < 7; ++i)
                  EXPECT_EQ(Shown[3 * i + 1], u"п%1"_s.arg(i));
          }},
+        // Code of others run as the rows go by changes the memo, through a pointer to it and
+        // nothing the report sees: the band's dataset's own events, the report dataset's, a
+        // field's text handler, a data source's, and those of a dataset under another band. (From
+        // the change on, the memo suppresses its subdivision where it repeats: the sixth and
+        // seventh rows.)
+        {"the table's AfterScroll changes it at the fifth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             table->AfterScroll = [&](TDataSet*) {
+                 if (table->GetRecNo() == 5) changeWatched();
+             };
+         },
+         [&](const QStringList& Shown) {
+             EXPECT_EQ(sizes(), fromTheFifth);
+             EXPECT_EQ(Shown.size(), 3 * 7 - 2);
+         }},
+        {"the table's OnCalcFields changes it for the fifth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             table->OnCalcFields = [&](TDataSet* D) {
+                 if (D->FieldByName(u"N"_s)->GetAsInteger() == 2) changeWatched();
+             };
+         },
+         [&](const QStringList&) { EXPECT_EQ(sizes(), fromTheFifth); }},
+        {"the report dataset's OnNext changes it at the fifth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             staff->OnNext = [&](TObject*) {
+                 if (table->GetRecNo() == 5) changeWatched();
+             };
+         },
+         [&](const QStringList&) { EXPECT_EQ(sizes(), fromTheFifth); }},
+        {"the report dataset's OnCheckEOF changes it at the fifth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             staff->OnCheckEOF = [&](TObject*, bool&) {
+                 if (table->GetRecNo() == 5) changeWatched();
+             };
+         },
+         [&](const QStringList&) { EXPECT_EQ(sizes(), fromTheFifth); }},
+        {"a field's text handler, as another memo reads it, changes it at the fifth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             table->FieldByName(u"N"_s)->OnGetText = [&](TField* F, QString& Text, bool) {
+                 Text = F->GetAsString();
+                 if (F->GetAsInteger() == 2) changeWatched();
+             };
+         },
+         [&](const QStringList&) { EXPECT_EQ(sizes(), fromTheFifth); }},
+        {"a data source over the table changes it at the fifth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             watcher = std::make_unique<TDataSource>(nullptr);
+             watcher->SetDataSet(table);
+             watcher->OnDataChange = [&](TObject*, TField*) {
+                 if (table->GetRecNo() == 5) changeWatched();
+             };
+         },
+         [&](const QStringList&) { EXPECT_EQ(sizes(), fromTheFifth); }},
+        {"a detail band's dataset's OnFirst changes it under the fourth row", u"[DEPT]",
+         [&](TfrMemoView*, TfrMemoView*) {
+             band(btDetailData, 20, 20, u"Extra"_s);
+             memo(0, 20, 100, 20, u"[Extra.\"Q\"]"_s);
+             sets[u"Extra"_s]->OnFirst = [&](TObject*) {
+                 if (table->GetRecNo() == 4) changeWatched();
+             };
+         },
+         // (the detail's first row is looked for before the fourth row prints)
+         [&](const QStringList&) {
+             EXPECT_EQ(sizes(), (QList<int>{8, 8, 8, 14}));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         table->AfterScroll = nullptr;
+        table->OnCalcFields = nullptr;
+        table->FieldByName(u"N"_s)->OnGetText = nullptr;
+        watcher.reset();
+        staff->OnNext = nullptr;
+        staff->OnCheckEOF = nullptr;
+        for (auto& [name, set] : sets)
+            set->OnFirst = nullptr;
         report->Pages.Clear();
         report->Pages.Add();
         page = report->Pages[0];
@@ -365,6 +454,9 @@ TEST_F(CompiledTextsTest, AChangeBetweenTwoCopiesIsSeen) {
         c.check(shown);
     }
     table->AfterScroll = nullptr;
+    table->OnCalcFields = nullptr;
+    table->FieldByName(u"N"_s)->OnGetText = nullptr;
+    watcher.reset();
 }
 
 // The records a page keeps small read as the bytes its views would have written: asked for in

@@ -1,16 +1,26 @@
 // The program ended by the signals a logout, a shutdown or Ctrl+C in a terminal sends: it
 // ends soon, as its exit command does, with its settings written and its database let go; and
 // with a settings file it cannot write (made immutable, or its folder), it still ends with
-// status 0, its database let go, telling on standard error what it could not write.
+// status 0, its database let go, telling on standard error what it could not write. So it
+// does on a local database and on one of a Firebird server, idle, with the card window open,
+// with a surname typed and not saved, and while a report is being built: the database client
+// library's own handling of SIGTERM and SIGINT must not race the program's end.
 #include "FreshHome.h"
 #include "IBDatabase.h"
+#include "IBSQL.h"
+#include "IBServices.h"
+#include "IniFiles.h"
+#include "PrivateServer.h"
+#include "ProgramAt.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -116,6 +126,173 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                                                 : s == SIGHUP ? "SIGHUP"
                                                               : "SIGINT") +
                                     settingsName(std::get<1>(P.param));
+                         });
+
+// ---- every ending signal in every state, on a local database and on a server -----------------
+
+enum TWhere { wLocal, wServer };
+
+// A home whose settings name a database with a few employees: a local file, or a database of
+// a Firebird server of the suite's own (the local one moved there by a backup and a restore,
+// owned by the server's second user, whom the settings sign in as).
+struct TPlace {
+    QTemporaryDir Home;
+    QString Database; // the connection string
+    QString Skip;     // why the place could not be made
+};
+
+const char* const SysdbaLines[] = {"user_name=SYSDBA", "password=quartzfen"};
+
+void signInAsSysdba(TIBCustomService& S, const QString& Server) {
+    S.SetProtocol(TCP);
+    S.SetServerName(Server);
+    for (const char* l : SysdbaLines)
+        S.GetParams()->Add(QString::fromLatin1(l));
+}
+
+// The local database of Place's home moved onto Server as Path, owned by the server's second
+// user; the settings then name it there.
+QString moveOntoServer(TPlace& Place, TPrivateServer& Server, const QString& Path) {
+    const QString copy = Server.Folder() + QStringLiteral("/moved.gbk");
+    try {
+        TIBBackupService backup(nullptr);
+        signInAsSysdba(backup, Server.Name());
+        backup.Attach();
+        backup.SetVerbose(true);
+        backup.SetDatabaseName(Place.Database);
+        backup.GetBackupFile()->Add(copy);
+        backup.ServiceStart();
+        backup.WaitForEnd();
+        backup.Detach();
+        TIBRestoreService restore(nullptr);
+        restore.SetProtocol(TCP);
+        restore.SetServerName(Server.Name());
+        restore.GetParams()->Add(QStringLiteral("user_name=") + TPrivateServer::Officer());
+        restore.GetParams()->Add(QStringLiteral("password=") + Server.OfficerPassword());
+        restore.Attach();
+        restore.SetVerbose(true);
+        restore.GetBackupFile()->Add(copy);
+        restore.GetDatabaseName()->Add(Path);
+        restore.ServiceStart();
+        restore.WaitForEnd();
+        restore.Detach();
+    } catch (Exception& E) {
+        return E.Message;
+    }
+    TIniFile ini(Place.Home.filePath(QStringLiteral(".config/kadrion/kadrion.ini")));
+    ini.WriteString(QStringLiteral("Data"), QStringLiteral("TypeSvr"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("Data"), QStringLiteral("NameSvr"), Server.Name());
+    ini.WriteString(QStringLiteral("Data"), QStringLiteral("PathFileSvr"), Path);
+    Place.Database = Server.Name() + u':' + Path;
+    ini.WriteString(QStringLiteral("Data"), QStringLiteral("FullNameSvr"), Place.Database);
+    ini.WriteString(QStringLiteral("Server"), QStringLiteral("UserName"),
+                    TPrivateServer::Officer());
+    ini.WriteString(QStringLiteral("Server"), QStringLiteral("Password"),
+                    u'"' + Server.OfficerPassword() + u'"');
+    return QString();
+}
+
+// How many connect to the server's Database, besides the one asking.
+int othersConnected(const QString& Database) {
+    TIBDatabase db(nullptr);
+    TIBTransaction tr(nullptr);
+    db.SetDatabaseName(Database);
+    for (const char* l : SysdbaLines)
+        db.GetParams()->Add(QString::fromLatin1(l));
+    db.SetDefaultTransaction(&tr);
+    tr.SetDefaultDatabase(&db);
+    db.Open();
+    TIBSQL q(&db, &tr);
+    q.Prepare(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
+                             "CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"));
+    q.ExecQuery();
+    const int n = q.Next() ? q.AsString(0).toInt() : -1;
+    q.FreeHandle();
+    tr.Commit();
+    db.Close();
+    return n;
+}
+
+using TEndingCase = std::tuple<int, TWhere, TProgramState>;
+
+class EndingSignalAt : public ::testing::TestWithParam<TEndingCase> {
+protected:
+    static void SetUpTestSuite() {
+        for (TWhere w : {wLocal, wServer}) {
+            places[w] = new TPlace;
+            places[w]->Database = PrepareFreshHome(places[w]->Home, 12);
+            if (places[w]->Database.isEmpty()) places[w]->Skip = QStringLiteral("no fresh home");
+        }
+        server = new TPrivateServer;
+        if (!server->Start())
+            places[wServer]->Skip = QStringLiteral("no private Firebird server: ") + server->Reason;
+        else if (places[wServer]->Skip.isEmpty())
+            places[wServer]->Skip = moveOntoServer(*places[wServer], *server,
+                                                   server->Folder() + QStringLiteral("/kadr.fdb"));
+    }
+    static void TearDownTestSuite() {
+        for (TPlace*& p : places) {
+            delete p;
+            p = nullptr;
+        }
+        delete server;
+        server = nullptr;
+    }
+    static inline TPlace* places[2] = {};
+    static inline TPrivateServer* server = nullptr;
+};
+
+TEST_P(EndingSignalAt, EndsWithStatusZeroAndItsDatabaseLetGo) {
+    const auto [sig, where, state] = GetParam();
+    const TPlace& place = *places[where];
+    if (!place.Skip.isEmpty()) GTEST_SKIP() << place.Skip.toStdString();
+
+    // The program in that home, started from its folder (the report templates are there).
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), place.Home.path());
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QStringLiteral(KADRION_RUN_DIR));
+    program.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                  {QStringLiteral("--at"), QString::fromLatin1(ProgramStateName(state))});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    QByteArray said;
+    while (!said.contains("ready\n")) {
+        ASSERT_TRUE(program.waitForReadyRead(60000))
+            << "not ready: " << program.readAllStandardError().toStdString();
+        said += program.readAllStandardOutput();
+    }
+    if (where == wLocal) {
+        ASSERT_TRUE(DatabaseFileInUse(place.Database));
+    }
+
+    ::kill(pid_t(program.processId()), sig);
+    // (a report's build goes on once the signal is there)
+    program.write("go\n");
+    ASSERT_TRUE(program.waitForFinished(5000)) << "still running 5 s after the signal";
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1String("Sanitizer")) ||
+                 err.contains(QLatin1String("runtime error")))
+        << err.toStdString();
+    if (where == wLocal)
+        EXPECT_FALSE(DatabaseFileInUse(place.Database));
+    else
+        EXPECT_EQ(othersConnected(place.Database), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAt,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                                            ::testing::Values(wLocal, wServer),
+                                            ::testing::Values(psIdle, psCard, psEdit, psReport)),
+                         [](const ::testing::TestParamInfo<TEndingCase>& P) {
+                             const int s = std::get<0>(P.param);
+                             return std::string(s == SIGTERM  ? "SIGTERM"
+                                                : s == SIGHUP ? "SIGHUP"
+                                                              : "SIGINT") +
+                                    (std::get<1>(P.param) == wLocal ? "Local" : "Server") +
+                                    ProgramStateName(std::get<2>(P.param));
                          });
 
 } // namespace

@@ -190,8 +190,12 @@ TEST_F(LostServerTest, TheSeniorityCountOverALostConnectionStopsWithOneMessageSa
     dm->IBQuery->Close();
     TDbfTable staj(nullptr);
     const QString file = dir.filePath(QStringLiteral("staj.dbf"));
-    // The server goes away once the first employee is written.
-    staj.AfterPost = [this](TDataSet*) { server.Kill(); };
+    // The server goes away once the first employee is written: as the second one's row is in
+    // the table, which then takes it back.
+    int posts = 0;
+    staj.AfterPost = [this, &posts](TDataSet*) {
+        if (++posts == 2) server.Kill();
+    };
     ui.Asked.clear();
     ComputeSeniority(&staj, file, EncodeDate(2024, 3, 14));
     ASSERT_EQ(ui.Asked.size(), 1u);
@@ -203,12 +207,19 @@ TEST_F(LostServerTest, TheSeniorityCountOverALostConnectionStopsWithOneMessageSa
 
     staj.AfterPost = nullptr;
     staj.Open();
-    EXPECT_EQ(staj.RecordCount(), 1);
+    QStringList rows;
+    for (staj.First(); !staj.Eof(); staj.Next())
+        rows << staj.FieldByName(QStringLiteral("TABNOM"))->GetAsString();
     staj.Close();
+    ASSERT_EQ(rows.size(), 1);
+    // the same employee in the database
     ASSERT_TRUE(server.Start()) << server.Reason.toStdString();
     EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KADR where WORK_MES "
                                                      "is not null")),
               QStringLiteral("1"));
+    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select TAB from KADR where WORK_MES is not "
+                                                     "null")),
+              rows[0]);
 }
 
 // The way back the lost connection's message gives, with the card's records as a window holds

@@ -138,13 +138,32 @@ TEST_F(ServerServicesTest, ARestoreWhileAnotherUserIsConnectedIsRefusedBeforeAny
     q.Close();
     other.Close();
 
-    // Once alone, the restore is made: the windows closed first, then the rows of the backup,
-    // the database before it kept.
+    // The copy on the server is written and read by the server alone: the program cannot check
+    // it, and says so; "Ні" leaves everything as it was.
+    const QString question = UncheckedCopyQuestion(BackupFileName(PathFileSvr));
+    EXPECT_TRUE(question.contains(QStringLiteral("на сервері «") + NameSvr +
+                                  QStringLiteral("» програма перевірити не може")))
+        << question.toStdString();
+    ui.Asked.clear();
+    ui.Answer(IDYES);
+    ui.Answer(IDNO);
+    EXPECT_FALSE(RestoreDatabase({}, [&] {
+        ++windowsClosed;
+        return true;
+    }));
+    EXPECT_EQ(AskedTexts(),
+              (QStringList{QStringLiteral("Ви дійсно бажаєте відновити базу?"), question}));
+    EXPECT_EQ(windowsClosed, 0);
+    EXPECT_EQ(made(), stamp);
+
+    // Once alone, and "Так" to the copy that cannot be checked, the restore is made: the windows
+    // closed first, then the rows of the backup, the database before it kept.
     ui.Asked.clear();
     EXPECT_TRUE(RestoreDatabase({}, [&] {
         ++windowsClosed;
         return true;
     })) << ui.Last().Text.toStdString();
+    EXPECT_EQ(ui.Asked.size(), 3u);
     EXPECT_EQ(windowsClosed, 1);
     ASSERT_TRUE(dm->Database->GetConnected());
     EXPECT_EQ(rowCounts(), QStringLiteral("12/12/3"));

@@ -302,8 +302,10 @@ TEST_F(SignInTest, AUserThatDoesNotOwnTheDatabaseIsToldWhichRightItLacks) {
     EXPECT_TRUE(ui.Last().Text.contains(SignInRightsText(shared->Name()))) << shown(texts());
     ui.Asked.clear();
     EXPECT_FALSE(RestoreDatabase());
-    // asked once, told once: no question about going on without a copy
-    ASSERT_EQ(ui.Asked.size(), 2u) << shown(texts());
+    // asked, warned that the copy on the server cannot be checked, told once: no question about
+    // going on without a copy of the database as it is
+    ASSERT_EQ(ui.Asked.size(), 3u) << shown(texts());
+    EXPECT_EQ(ui.Asked[1].Text, UncheckedCopyQuestion(BackupFileName(PathFileSvr)));
     EXPECT_TRUE(ui.Last().Text.startsWith(SignInRightsText(shared->Name())))
         << shown(ui.Last().Text);
     EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral(" Базу даних не змінено.")))

@@ -1,7 +1,8 @@
 // A backup and a restore as a user meets them on a real X server: the backup made from the
 // service menu by the keyboard, its file then damaged (cut to half its size, as a full disk or
-// a broken copy leaves it), and the restore from it refused with a message that says the
-// database was not changed; the employees are all still there, listed in the card window.
+// a broken copy leaves it), and the restore from it refused, since the copy no longer matches
+// the digest written with it, with a message that says the database was not changed; the employees
+// are all still there, listed in the card window.
 #include "DMUnit.h"
 #include "DeskUnit.h"
 #include "IBQuery.h"
@@ -48,11 +49,8 @@ TEST_F(RestoreX11, ARestoreFromADamagedBackupIsRefusedAndTheEmployeesStay) {
          [] { return MenuWith(QStringLiteral("Відновлення бази даних")); }},
         {"up to the restore and return: the question", [] { MenuKeys("Up Up Return"); },
          [] { return MessageBoxShown(QStringLiteral("Ви дійсно бажаєте відновити базу?")); }},
-        {"return says yes: the damaged copy is refused", [] { MenuKeys("Return"); },
-         [&] {
-             return MessageBoxShown(QStringLiteral("Резервна копія ") + backup +
-                                    QStringLiteral(" пошкоджена або неповна"));
-         }},
+        {"return says yes: the damaged copy is refused by its digest", [] { MenuKeys("Return"); },
+         [&] { return MessageBoxShown(DamagedCopyText(backup)); }},
         {"screenshot of the message", [] { Shot("restore-damaged"); }, [] { return true; }},
         {"return closes the message", [] { MenuKeys("Return"); }, MessageGone},
         {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },

@@ -1,9 +1,12 @@
 // Backup and restore through the service manager of the embedded engine.
 #include "SqlTestSupport.h"
 
+#include "CodePages.h"
 #include "IBServices.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -28,6 +31,13 @@ protected:
             ins.ExecSQL();
         }
         tr->CommitRetaining();
+    }
+    // A service of the embedded engine, signed in as the application signs in.
+    static void signIn(TIBCustomService& S) {
+        S.SetProtocol(Local);
+        S.GetParams()->Add("user_name=SYSDBA");
+        S.GetParams()->Add("password=quartzfen");
+        S.Attach();
     }
 };
 
@@ -104,60 +114,71 @@ TEST_F(ServicesTest, BackupThenRestoreWithReplaceKeepsTheRowsAndAMissingBackupFa
     EXPECT_EQ(Scalar("select count(*) from N").AsInteger(), 25);
 }
 
-// A damaged backup fails the restore job, whatever the damage: cut short (the engine then asks
-// for the next volume, which nothing answers), random bytes, or bytes changed in the middle.
+// A damaged backup fails the restore job where the engine can see the damage: cut short (the
+// engine then asks for the next volume, which nothing answers), random bytes, or bytes changed
+// in its description of the tables, which lies before the first row (found by the row's text:
+// the database's path near the beginning moves everything after it). The engine takes bytes
+// changed among the rows for data (the application's digest of its copies sees those). So it
+// does whatever the length of the database's path.
 TEST_F(ServicesTest, ARestoreFromADamagedBackupFailsInsteadOfReportingSuccess) {
-    makeRows(3000, QStringLiteral("Рядок з достатньо довгим текстом"));
-    const QString gbk = dir.filePath("whole.gbk");
-    TIBBackupService backup(owner.get());
-    backup.SetProtocol(Local);
-    backup.GetParams()->Add("user_name=SYSDBA");
-    backup.GetParams()->Add("password=quartzfen");
-    backup.Attach();
-    backup.SetDatabaseName(DbPath());
-    backup.GetBackupFile()->Add(gbk);
-    backup.ServiceStart();
-    backup.WaitForEnd();
-    backup.Detach();
-    QFile f(gbk);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray whole = f.readAll();
-    ASSERT_GT(whole.size(), 4000);
+    const QString text = QStringLiteral("Рядок з достатньо довгим текстом");
+    makeRows(3000, text);
+    db->Close();
+    // the same database at a second, longer path
+    const QString longer = dir.filePath(QStringLiteral("Резервні копії відділу кадрів/") +
+                                        QString(40, u'к') + QStringLiteral(".fdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(longer).path()));
+    ASSERT_TRUE(QFile::copy(DbPath(), longer));
+    for (const QString& database : {DbPath(), longer}) {
+        SCOPED_TRACE(database.toStdString());
+        const QString gbk = database + QStringLiteral(".gbk");
+        TIBBackupService backup(owner.get());
+        signIn(backup);
+        backup.SetDatabaseName(database);
+        backup.GetBackupFile()->Add(gbk);
+        backup.ServiceStart();
+        backup.WaitForEnd();
+        backup.Detach();
+        QFile f(gbk);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        ASSERT_GT(whole.size(), 4000);
+        const qsizetype firstRow = whole.indexOf(ToCodePage(text));
+        ASSERT_GT(firstRow, 260);
 
-    QByteArray altered = whole;
-    for (int i = 0; i < 200; ++i)
-        altered[whole.size() / 2 + i] = char(0x30);
-    QByteArray random(whole.size(), '\0');
-    for (int i = 0; i < random.size(); ++i)
-        random[i] = char((i * 7919 + 13) ^ (i >> 3));
-    const struct {
-        const char* Name;
-        QByteArray Bytes;
-    } damaged[] = {{"cut", whole.left(whole.size() / 2)}, {"random", random}, {"altered", altered}};
-    for (const auto& d : damaged) {
-        SCOPED_TRACE(d.Name);
-        const QString file = dir.filePath(QString::fromLatin1(d.Name) + ".gbk");
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(d.Bytes);
-        out.close();
-        TIBRestoreService restore(owner.get());
-        restore.SetProtocol(Local);
-        restore.GetParams()->Add("user_name=sysdba");
-        restore.GetParams()->Add("password=quartzfen");
-        restore.Attach();
-        restore.SetVerbose(true);
-        restore.GetDatabaseName()->Add(dir.filePath(QString::fromLatin1(d.Name) + ".fdb"));
-        restore.GetBackupFile()->Add(file);
-        bool failed = false;
-        try {
-            restore.ServiceStart();
-            restore.WaitForEnd();
-        } catch (EIBError& e) {
-            failed = true;
-            EXPECT_FALSE(e.Message.isEmpty());
+        QByteArray altered = whole;
+        for (qsizetype i = firstRow - 220; i < firstRow - 20; ++i)
+            altered[i] = char(0x30);
+        QByteArray random(whole.size(), '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 7919 + 13) ^ (i >> 3));
+        const struct {
+            const char* Name;
+            QByteArray Bytes;
+        } damaged[] = {
+            {"cut", whole.left(whole.size() / 2)}, {"random", random}, {"altered", altered}};
+        for (const auto& d : damaged) {
+            SCOPED_TRACE(d.Name);
+            const QString file = database + u'.' + QString::fromLatin1(d.Name) + ".gbk";
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(d.Bytes);
+            out.close();
+            TIBRestoreService restore(owner.get());
+            signIn(restore);
+            restore.SetVerbose(true);
+            restore.GetDatabaseName()->Add(file + ".fdb");
+            restore.GetBackupFile()->Add(file);
+            bool failed = false;
+            try {
+                restore.ServiceStart();
+                restore.WaitForEnd();
+            } catch (EIBError& e) {
+                failed = true;
+                EXPECT_FALSE(e.Message.isEmpty());
+            }
+            restore.Detach();
+            EXPECT_TRUE(failed);
         }
-        restore.Detach();
-        EXPECT_TRUE(failed);
     }
 }
