@@ -164,6 +164,10 @@ int runMessageBox(QMessageBox& Box, const std::vector<TMsgDlgBtn>& Buttons, int 
             break;
         }
     }
+    // A box that comes up in the middle of a click (a question asked as a list moves) takes the
+    // button's release: the control that held the mouse lets it go now, or the next click
+    // anywhere would go to it.
+    CancelCapture();
     Box.exec();
     // the keyboard goes back to the window the box stood over, also when the window manager
     // has given it to none
@@ -201,6 +205,7 @@ bool execWithOkCancel(QDialog& Dlg, QFormLayout* Form) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &Dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &Dlg, &QDialog::reject);
     Form->addRow(buttons);
+    CancelCapture();
     return Dlg.exec() == QDialog::Accepted;
 }
 } // namespace
@@ -277,6 +282,7 @@ bool TQtUserInteraction::FileDialog(TFileDialogRequest& Request) {
     // The names as a list: the detail columns' size units, folder and file kinds come from the
     // toolkit and the system in English whatever the catalogue, and the columns cut them.
     dlg.setViewMode(QFileDialog::List);
+    CancelCapture();
     if (dlg.exec() != QDialog::Accepted) return false;
     Request.Files = dlg.selectedFiles();
     Request.FileName = Request.Files.isEmpty() ? QString() : Request.Files.first();
