@@ -383,6 +383,8 @@ void TDM::bindRules() {
         d->OnUpdateRecord = [this](TDataSet* D, TUpdateKind K, TUpdateAction& A) {
             CarryChangedKey(D, K, A);
         };
+    IBkids->BeforeInsert = [this](TDataSet* D) { RequireMaster(D); };
+    IBgroup->BeforeInsert = [this](TDataSet* D) { RequireMaster(D); };
     IBkids->OnNewRecord = [this](TDataSet* D) { IBkidsAfterInsert(D); };
     // One edit of a window: a detail's edit is neither posted nor dropped by its master's
     // steps, and a master leaves its record only once the unit's changes are answered for.

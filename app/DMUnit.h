@@ -265,6 +265,9 @@ class TDM : public TDataModule, public TCalendarSource {
     void IBQueryBeforeInsert(TDataSet* DataSet);
     void IBQueryBeforeEdit(TDataSet* DataSet);
     void IBQueryUpdateRecord(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& Action);
+    // A row of appointments, children or groups is begun only under a record of its master
+    // (one chosen, or one being added): with none, the officer is told and nothing begins.
+    void RequireMaster(TDataSet* Detail);
     void IBnaznBeforeInsert(TDataSet* DataSet);
     void IBnaznAfterInsert(TDataSet* DataSet);
     void IBnaznBeforePost(TDataSet* DataSet);

@@ -902,7 +902,20 @@ void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& 
 
 // ---- appointments ----------------------------------------------------------------------------
 
+void TDM::RequireMaster(TDataSet* Detail) {
+    TIBCustomDataSet* master = MasterOf(Detail);
+    if (master && master->GetActive() && (!master->IsEmpty() || master->GetState() == dsInsert))
+        return;
+    showError(Detail == IBgroup
+                  ? QStringLiteral("Спершу виберіть або додайте підрозділ: групи належать "
+                                   "підрозділу.")
+                  : QStringLiteral("Спершу виберіть або додайте працівника: призначення і діти "
+                                   "належать його картці."));
+    Abort();
+}
+
 void TDM::IBnaznBeforeInsert(TDataSet*) {
+    RequireMaster(IBnazn);
     for (QString& s : CarryOver)
         s.clear();
     if (IBnazn->IsEmpty()) return;

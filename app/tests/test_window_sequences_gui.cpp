@@ -104,7 +104,8 @@ struct TTable {
     const char* Select;
 };
 const TTable Tables[] = {
-    {"KADR", "select TAB, FAMILY, NAME, BPLACE, TEL, OKLAD, KODP_2, CPROF from KADR"},
+    {"KADR", "select TAB, FAMILY, NAME, BPLACE, TEL, OKLAD, KODP_2, CPROF, UDOST, PRJ_NOM, "
+             "NAMEHSHC, MEMBFAM, V_SPEZ, WHYINV, CH_WHO, WIN, OTPSTR from KADR"},
     {"NAZN", "select TAB2, NAZ_DATE, KODP_4, CPROF_3, OKLAD from NAZN"},
     {"KIDS", "select KID_TAB, KID_NAME from KIDS"},
     {"PODR", "select KODP, NAIPODR from PODR"},
@@ -225,7 +226,7 @@ protected:
     }
     QString TypedKey() const {
         TIBCustomDataSet* m = window == wCard ? DM->IBQuery : DM->IBpodr;
-        if (!m->GetActive() || m->IsEmpty()) return QString();
+        if (!m->GetActive() || (m->IsEmpty() && m->GetState() != dsInsert)) return QString();
         if (window == wCard && CardForm)
             if (auto* e = dynamic_cast<TCustomEdit*>(CardForm->FieldControl(QStringLiteral("TAB"))))
                 return e->GetText().trimmed();
@@ -255,7 +256,8 @@ protected:
         if (window == wCard) {
             QStringList m;
             for (const char* f :
-                 {"TAB", "FAMILY", "NAME", "BPLACE", "TEL", "OKLAD", "KODP_2", "CPROF"})
+                 {"TAB", "FAMILY", "NAME", "BPLACE", "TEL", "OKLAD", "KODP_2", "CPROF", "UDOST",
+                  "PRJ_NOM", "NAMEHSHC", "MEMBFAM", "V_SPEZ", "WHYINV", "CH_WHO", "WIN", "OTPSTR"})
                 m << TOtherOfficer::Text(DM->IBQuery->FieldByName(QString::fromLatin1(f)));
             out << m.join(u'|');
             out << rowsOf(DM->IBnazn, {"TAB2", "NAZ_DATE", "KODP_4", "CPROF_3", "OKLAD"});
@@ -445,24 +447,26 @@ protected:
         TCardForm* f = CardForm;
         switch (Uniform(0, 15)) {
         case 0:
-        case 1: { // a field of the first tab or the passport's tab typed over
-            struct TTyped {
-                const char* Field;
-                int Page;
-            };
-            static const TTyped fields[] = {
-                {"FAMILY", 0}, {"NAME", 0}, {"BPLACE", 0}, {"TEL", 3}, {"ADRHOME", 3}};
-            const TTyped& fl = fields[Uniform(0, int(std::size(fields)) - 1)];
-            f->PageControl1->SetActivePageIndex(fl.Page);
+        case 1: { // a text field of one of the tabs typed over
+            static const char* const fields[] = {
+                "FAMILY",  "NAME",   "BPLACE", "UDOST",  "PRJ_NOM", "TEL",   "NAMEHSHC",
+                "MEMBFAM", "V_SPEZ", "WHYINV", "CH_WHO", "WIN",     "OTPSTR"};
+            const char* field = fields[Uniform(0, int(std::size(fields)) - 1)];
+            auto* e = dynamic_cast<TCustomEdit*>(f->FieldControl(QString::fromLatin1(field)));
+            if (!e) break;
+            for (TWinControl* p = e->GetParent(); p; p = p->GetParent())
+                if (auto* sheet = dynamic_cast<TTabSheet*>(p)) {
+                    f->PageControl1->SetActivePage(sheet);
+                    break;
+                }
             QApplication::processEvents();
-            auto* e = dynamic_cast<TCustomEdit*>(f->FieldControl(QString::fromLatin1(fl.Field)));
-            if (!e || !e->CanFocus()) break;
+            if (!e->CanFocus()) break;
             e->SetFocus();
             e->SelectAll();
             const QString text = AnyText();
             TypeText(e, text);
             if (Uniform(0, 1)) PressKey(e, Qt::Key_Tab);
-            s.Name = QStringLiteral("%1 typed «%2»").arg(QString::fromLatin1(fl.Field), text);
+            s.Name = QStringLiteral("%1 typed «%2»").arg(QString::fromLatin1(field), text);
             break;
         }
         case 2: { // the number: a new one, or another employee's
@@ -658,8 +662,9 @@ protected:
         const QString key = StoredKey();
         if (key.isEmpty()) return s;
         if (window == wCard) {
-            switch (Uniform(0, 2)) {
+            switch (Uniform(0, 5)) {
             case 0:
+            case 4:
                 other->Exec(QStringLiteral("update KADR set TEL = '%1' where TAB = %2")
                                 .arg(Uniform(100, 999))
                                 .arg(SqlStr(key)));
@@ -669,10 +674,18 @@ protected:
                 other->Exec(QStringLiteral("delete from KIDS where KID_TAB = %1").arg(SqlStr(key)));
                 s.Name = QStringLiteral("another officer deletes the children of ") + key;
                 break;
-            default:
+            case 2:
+            case 3:
                 other->Exec(QStringLiteral("update NAZN set OKLAD = OKLAD + 1 where TAB2 = %1")
                                 .arg(SqlStr(key)));
                 s.Name = QStringLiteral("another officer changes the appointments of ") + key;
+                break;
+            default:
+                for (const char* table :
+                     {"NAZN where TAB2", "KIDS where KID_TAB", "KADR where TAB"})
+                    other->Exec(QStringLiteral("delete from %1 = %2")
+                                    .arg(QString::fromLatin1(table), SqlStr(key)));
+                s.Name = QStringLiteral("another officer deletes the employee ") + key;
                 break;
             }
         } else {

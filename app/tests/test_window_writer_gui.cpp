@@ -120,10 +120,15 @@ protected:
         TypeKeys(Grid, First);
         PressInGrid(Grid, Qt::Key_Tab);
     }
+    // A button of the tool bar pressed (a refusal that stops the command goes no further, as
+    // the click's own event would take it).
     void Press(TCustomAction* Action) {
         Application->DoIdle();
         ASSERT_TRUE(Action->GetEnabled());
-        Action->Execute();
+        try {
+            Action->Execute();
+        } catch (EAbort&) {
+        }
         QApplication::processEvents();
     }
     int Questions() const {
@@ -571,6 +576,28 @@ TEST_F(WriterTest, TheRefreshTellsOfNoRecordGoneInAListTheCardOnlyLooksIn) {
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Str(DM->IBQuery, "TAB"), who.Tab);
     EXPECT_EQ(Str(DM->IBQuery, "KODP_2"), moved);
+}
+
+// With no employee in the list, a row of appointments or children has no card to belong to: it is
+// not begun, and the officer is told how to go on.
+TEST_F(WriterTest, ARowOfADetailIsNotBegunWithoutItsMasterRecord) {
+    TCardForm* f = OpenCard();
+    f->RadioButton4->SetChecked(true);
+    f->DateEd->SetText(QStringLiteral("01.01.1901")); // nobody worked then
+    QApplication::processEvents();
+    ASSERT_TRUE(DM->IBQuery->IsEmpty());
+    for (const auto& [page, grid] : {std::pair{6, f->DBGridEh3}, std::pair{5, f->DBGridEh2}}) {
+        SCOPED_TRACE(page);
+        ui.Asked.clear();
+        f->PageControl1->SetActivePageIndex(page);
+        grid->SetFocus();
+        Press(DM->AInsert);
+        EXPECT_EQ(Texts(), QStringList{QStringLiteral("Спершу виберіть або додайте працівника: "
+                                                      "призначення і діти належать його картці.")});
+        EXPECT_EQ(grid->GetDataSource()->GetDataSet()->GetState(), dsBrowse);
+    }
+    Application->DoIdle();
+    EXPECT_FALSE(DM->APost->GetEnabled());
 }
 
 } // namespace
