@@ -734,6 +734,8 @@ protected:
             answers.Questions = 0;
             answers.Told.clear();
             TStep step;
+            // (the program was idle between two steps: the card's tabs are made)
+            if (was == wCard && CardForm) CardForm->BuildAllTabs();
             try {
                 step = was == wCard ? CardStep() : PodrStep();
                 QApplication::processEvents();
