@@ -256,8 +256,8 @@ struct TCanvas::FontCache {
         }
     }
     bool Matches(const TFont& f) const {
-        return Name == f.GetName() && Height == f.GetHeight() && Style == f.GetStyle() &&
-               Pitch == f.GetPitch() && Orientation == f.GetOrientation();
+        return Height == f.GetHeight() && Style == f.GetStyle() && Pitch == f.GetPitch() &&
+               Orientation == f.GetOrientation() && Name == f.GetName();
     }
     // The text's glyphs and their advances, when the text can do without shaping: every
     // character stands alone and has a glyph in the face (else another font would be needed).
@@ -323,6 +323,21 @@ struct TCanvas::FontCache {
     }
     // The width of a text as QFontMetrics gives it (its advances summed and rounded).
     int Width(const QString& Text) const {
+        if (Unshaped) {
+            // Characters whose glyphs are known: their advances summed straight, in the order
+            // and to the sum Glyphs gives (a glyph 0 or one not looked up yet: as below).
+            const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
+            const qsizetype n = Text.size();
+            const GlyphTable& t = *Table;
+            qreal w = 0;
+            qsizetype i = 0;
+            for (; i < n; ++i) {
+                const char16_t u = c[i];
+                if (u >= GlyphTable::Size || t.Glyph[u] - 1 >= GlyphTable::Unknown - 1) break;
+                w += t.Advance[u];
+            }
+            if (i == n) return qRound(w);
+        }
         QVarLengthArray<quint32, 128> glyphs;
         QVarLengthArray<QPointF, 128> advances;
         if (!Glyphs(Text, glyphs, advances)) return Metrics.horizontalAdvance(Text);
@@ -351,7 +366,10 @@ std::shared_ptr<const TCanvas::FontCache> TCanvas::sharedFontCache(const TFont& 
 }
 
 const TCanvas::FontCache& TCanvas::fontCache() {
+    // (the font not changed since it was found: the same, without comparing its name)
+    if (fontCacheData && fontCacheChanges == font->GetChanges()) return *fontCacheData;
     if (!fontCacheData || !fontCacheData->Matches(*font)) fontCacheData = sharedFontCache(*font);
+    fontCacheChanges = font->GetChanges();
     return *fontCacheData;
 }
 
