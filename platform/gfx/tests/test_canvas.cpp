@@ -465,6 +465,35 @@ TEST(Canvas, FontNamesUseMetricTwins) {
     EXPECT_EQ(b.GetCanvas()->TextWidth("iiii"), b.GetCanvas()->TextWidth("WWWW"));
 }
 
+// A text's width follows every change of the canvas's font, back and forth and by another
+// font assigned (what was found for the font holds only while the font stays as it was), and a
+// text of glyphs known by then (summed straight) measures as Qt measures it.
+TEST(Canvas, AWidthFollowsEveryChangeOfTheFont) {
+    TBitmap b(10, 10);
+    TCanvas* c = b.GetCanvas();
+    // (the last characters lie beyond the table of known glyphs)
+    const QString text = QStringLiteral("Табельний номер 1234, Kadrion — € ✓");
+    c->GetFont()->SetName("Arial");
+    c->GetFont()->SetSize(10);
+    const int small = c->TextWidth(text);
+    const QString plain = text.left(20);
+    const int plainSmall = c->TextWidth(plain);
+    EXPECT_EQ(plainSmall, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(plain));
+    EXPECT_EQ(c->TextWidth(text), small);
+    c->GetFont()->SetSize(20);
+    const int large = c->TextWidth(text);
+    EXPECT_GT(large, small);
+    c->GetFont()->SetSize(10);
+    EXPECT_EQ(c->TextWidth(text), small);
+    c->GetFont()->SetStyle(TFontStyles{fsBold});
+    EXPECT_GT(c->TextWidth(plain), plainSmall);
+    TFont other;
+    other.SetName("Arial");
+    other.SetSize(20);
+    c->SetFont(&other);
+    EXPECT_EQ(c->TextWidth(text), large);
+}
+
 TEST(Canvas, FontSizeAndHeightFollowThePlatformsSigns) {
     TFont f;
     EXPECT_EQ(f.GetName(), "MS Sans Serif");
