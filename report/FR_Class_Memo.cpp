@@ -19,6 +19,20 @@ bool hasMark(const QString& s) {
     return !s.isEmpty() && s.back() == ParagraphMark;
 }
 
+// Ends a line with the paragraph mark in the line's own memory when it has the room, else with
+// room made for the marks of the longer lines that may follow in it.
+void appendMark(QString& Line) {
+    QArrayDataPointer<char16_t>& d = Line.data_ptr();
+    if (Line.isDetached() && d.freeSpaceAtEnd() >= 1) {
+        d.data()[d.size] = ParagraphMark.unicode();
+        ++d.size;
+        d.data()[d.size] = 0;
+        return;
+    }
+    Line.reserve(Line.size() + 32);
+    Line.append(ParagraphMark);
+}
+
 // Font sizes a damaged file may hold are kept within what can be drawn.
 int drawableSize(int points) {
     return std::clamp(points, 1, 1000);
@@ -344,7 +358,7 @@ int TfrMemoView::measureLine() {
     const int fontHeight = c->GetFont()->GetHeight();
     c->SetTextCharacterExtra(0);
     if (!fits) return -1;
-    line.append(ParagraphMark);
+    appendMark(line);
     NoWrap = false;
     LineHeight = frClampCoord(int64_t(LineSpacing) - fontHeight);
     const int start = frClampCoord(int64_t(Top) + GapY);

@@ -1021,7 +1021,7 @@ bool TfrMemoView::shortLine(const ShortValue& V, bool* Marked) {
     QString& to = Memo1.Ref(0);
     if (V.InLine ? !to.isEmpty() && !hasBreak(to)
                  : !V.Value.isEmpty() && writeUnbroken(to, V.Value, Marked)) {
-        if (Marked && V.InLine) *Marked = to.contains(QChar(1));
+        if (Marked && V.InLine) *Marked = std::find(to.cbegin(), to.cend(), QChar(1)) != to.cend();
         return true;
     }
     // none, or several lines: Memo1 made as the expansion makes it

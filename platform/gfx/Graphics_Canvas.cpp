@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -210,8 +211,13 @@ struct GlyphTable {
     static constexpr char16_t Size = 0x500;
     static constexpr quint32 Unknown = 0xFFFFFFFFu; // not looked up yet; 0 is "no glyph"
     quint32 Glyph[Size];
+    // Not a number while the glyph is not known or there is none: a sum of advances that meets
+    // one is not a number either.
     qreal Advance[Size];
-    GlyphTable() { std::fill(std::begin(Glyph), std::end(Glyph), Unknown); }
+    GlyphTable() {
+        std::fill(std::begin(Glyph), std::end(Glyph), Unknown);
+        std::fill(std::begin(Advance), std::end(Advance), std::numeric_limits<qreal>::quiet_NaN());
+    }
 };
 
 std::shared_ptr<GlyphTable> glyphTableOf(const QFont& Font) {
@@ -282,7 +288,7 @@ struct TCanvas::FontCache {
                 advance = a.x();
                 if (u < GlyphTable::Size) {
                     Table->Glyph[u] = g;
-                    Table->Advance[u] = advance;
+                    Table->Advance[u] = g != 0 ? advance : std::numeric_limits<qreal>::quiet_NaN();
                 }
             }
             if (g == 0) return false; // another font would draw it
@@ -325,18 +331,16 @@ struct TCanvas::FontCache {
     int Width(const QString& Text) const {
         if (Unshaped) {
             // Characters whose glyphs are known: their advances summed straight, in the order
-            // and to the sum Glyphs gives (a glyph 0 or one not looked up yet: as below).
+            // and to the sum Glyphs gives (a glyph 0 or one not looked up yet makes the sum not
+            // a number: as below).
             const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
             const qsizetype n = Text.size();
-            const GlyphTable& t = *Table;
+            const qreal* advance = Table->Advance;
             qreal w = 0;
             qsizetype i = 0;
-            for (; i < n; ++i) {
-                const char16_t u = c[i];
-                if (u >= GlyphTable::Size || t.Glyph[u] - 1 >= GlyphTable::Unknown - 1) break;
-                w += t.Advance[u];
-            }
-            if (i == n) return qRound(w);
+            for (; i < n && c[i] < GlyphTable::Size; ++i)
+                w += advance[c[i]];
+            if (i == n && !std::isnan(w)) return qRound(w);
         }
         QVarLengthArray<quint32, 128> glyphs;
         QVarLengthArray<QPointF, 128> advances;
