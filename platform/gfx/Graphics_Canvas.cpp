@@ -248,6 +248,8 @@ struct TCanvas::FontCache {
     std::shared_ptr<GlyphTable> Table;
     // Asked for with every text; QFontMetrics looks them up each time.
     int Ascent = 0, Descent = 0;
+    // The widths of the shaped texts measured last (see Width).
+    mutable QHash<QString, int> Shaped;
     explicit FontCache(const TFont& f)
         : Name(f.GetName()), Height(f.GetHeight()), Style(f.GetStyle()), Pitch(f.GetPitch()),
           Orientation(f.GetOrientation()), Font(f.ToQFont()), Metrics(Font),
@@ -344,7 +346,16 @@ struct TCanvas::FontCache {
         }
         QVarLengthArray<quint32, 128> glyphs;
         QVarLengthArray<QPointF, 128> advances;
-        if (!Glyphs(Text, glyphs, advances)) return Metrics.horizontalAdvance(Text);
+        if (!Glyphs(Text, glyphs, advances)) {
+            // A text shaped by Qt (a face that substitutes glyphs, a character of another font):
+            // the width of a text met again is what Qt gave it then (shaping costs many times
+            // what the lookup does, and a document measures the same labels on every page).
+            if (auto it = Shaped.constFind(Text); it != Shaped.cend()) return *it;
+            const int w = Metrics.horizontalAdvance(Text);
+            if (Shaped.size() >= 4096) Shaped.clear();
+            Shaped.insert(Text, w);
+            return w;
+        }
         qreal w = 0;
         for (const QPointF& a : advances)
             w += a.x();

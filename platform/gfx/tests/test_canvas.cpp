@@ -467,7 +467,8 @@ TEST(Canvas, FontNamesUseMetricTwins) {
 
 // A text's width follows every change of the canvas's font, back and forth and by another
 // font assigned (what was found for the font holds only while the font stays as it was), and a
-// text of glyphs known by then (summed straight) measures as Qt measures it.
+// text of glyphs known by then (summed straight), as one that Qt shapes (its width kept for the
+// font), measures as Qt measures it.
 TEST(Canvas, AWidthFollowsEveryChangeOfTheFont) {
     TBitmap b(10, 10);
     TCanvas* c = b.GetCanvas();
@@ -480,8 +481,10 @@ TEST(Canvas, AWidthFollowsEveryChangeOfTheFont) {
     const int plainSmall = c->TextWidth(plain);
     EXPECT_EQ(plainSmall, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(plain));
     EXPECT_EQ(c->TextWidth(text), small);
+    EXPECT_EQ(small, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(text));
     c->GetFont()->SetSize(20);
     const int large = c->TextWidth(text);
+    EXPECT_EQ(large, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(text));
     EXPECT_GT(large, small);
     c->GetFont()->SetSize(10);
     EXPECT_EQ(c->TextWidth(text), small);
