@@ -222,7 +222,8 @@ TCanvas* TfrMemoView::wrappingCanvas() {
         f->SetOrientation(vertical ? 900 : 0);
         w = {f, f->GetChanges(), Font.Name, Font.Size, Font.Style, Font.Charset, vertical};
     }
-    c->SetTextCharacterExtra(std::clamp(CharSpacing, -1000, 1000));
+    if (CharSpacing != 0 || c->GetTextCharacterExtra() != 0)
+        c->SetTextCharacterExtra(std::clamp(CharSpacing, -1000, 1000));
     return c;
 }
 
@@ -356,7 +357,7 @@ int TfrMemoView::measureLine() {
     const int maxWidth = frClampCoord(int64_t(Width) - 2 * int64_t(GapX));
     const bool fits = !(Flags & flWordWrap) || line.size() < 2 || c->TextWidth(line) <= maxWidth;
     const int fontHeight = c->GetFont()->GetHeight();
-    c->SetTextCharacterExtra(0);
+    if (CharSpacing != 0) c->SetTextCharacterExtra(0);
     if (!fits) return -1;
     appendMark(line);
     NoWrap = false;

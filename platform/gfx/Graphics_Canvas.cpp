@@ -340,6 +340,10 @@ struct TCanvas::FontCache {
             const qreal* advance = Table->Advance;
             qreal w = 0;
             qsizetype i = 0;
+            // (four characters a step while all four lie in the table, added in their order)
+            for (; i + 4 <= n && std::max({c[i], c[i + 1], c[i + 2], c[i + 3]}) < GlyphTable::Size;
+                 i += 4)
+                w = w + advance[c[i]] + advance[c[i + 1]] + advance[c[i + 2]] + advance[c[i + 3]];
             for (; i < n && c[i] < GlyphTable::Size; ++i)
                 w += advance[c[i]];
             if (i == n && !std::isnan(w)) return qRound(w);
@@ -1116,7 +1120,8 @@ QString withoutPrefix(const QString& s, int& underlineAt) {
 } // namespace
 
 int TCanvas::TextWidth(const QString& Text) {
-    return TextExtent(Text).cx;
+    // (TextExtent's width, without its height)
+    return (Text.isEmpty() ? 0 : fontCache().Width(Text)) + charExtra * int(Text.size());
 }
 
 int TCanvas::TextHeight(const QString& Text) {
