@@ -140,7 +140,7 @@ void TfrMemoView::wrapLine(const QString& s, int MaxWidth, int& PosY) {
     TCanvas* c = frMeasureCanvas();
     const int n = int(s.size());
     const bool breaks = s.contains(u'\r') || s.contains(u'\n');
-    if (!breaks && (n < 2 || c->TextWidth(s) <= MaxWidth)) {
+    if (!breaks && (n < 2 || c->TextFits(s, MaxWidth))) {
         outputLine(s + ParagraphMark, PosY);
         return;
     }
@@ -164,7 +164,7 @@ void TfrMemoView::wrapLine(const QString& s, int MaxWidth, int& PosY) {
             space = i++;
             continue;
         }
-        if (c->TextWidth(s.mid(start, i + 1 - start)) <= MaxWidth) {
+        if (c->TextFits(QStringView(s).mid(start, i + 1 - start), MaxWidth)) {
             ++i;
             continue;
         }
@@ -355,7 +355,7 @@ int TfrMemoView::measureLine() {
     QString& line = Memo1.Ref(0);
     TCanvas* c = wrappingCanvas();
     const int maxWidth = frClampCoord(int64_t(Width) - 2 * int64_t(GapX));
-    const bool fits = !(Flags & flWordWrap) || line.size() < 2 || c->TextWidth(line) <= maxWidth;
+    const bool fits = !(Flags & flWordWrap) || line.size() < 2 || c->TextFits(line, maxWidth);
     const int fontHeight = c->GetFont()->GetHeight();
     if (CharSpacing != 0) c->SetTextCharacterExtra(0);
     if (!fits) return -1;

@@ -649,6 +649,9 @@ class TCanvas : public TPersistent {
     void ExtTextOut(int X, int Y, int Options, const TRect* Rect, const QString& Text,
                     const std::vector<int>* Dx = nullptr);
     int TextWidth(const QString& Text);
+    // Whether TextWidth(Text) is at most Width (found faster where the width is far enough from
+    // it to tell).
+    bool TextFits(QStringView Text, int Width);
     int TextHeight(const QString& Text);
     TSize TextExtent(const QString& Text);
     // The platform's DrawText: returns the height of the text (from Rect.Top to its bottom

@@ -329,6 +329,37 @@ struct TCanvas::FontCache {
         P->drawGlyphRun(At, run);
         return true;
     }
+    // Whether the text's width (as Width gives it) is at most Limit: 1 when it is, 0 when it is
+    // not, -1 when that is not told here (a text of glyphs not all known, or a width too near
+    // the limit). The advances are summed four at a time side by side rather than one after
+    // the other as Width sums them: the sums differ by far less than a millionth of a pixel,
+    // so a width that far from where it rounds past the limit rounds alike.
+    int Fits(QStringView Text, int64_t Limit) const {
+        if (!Unshaped) return -1;
+        const char16_t* c = Text.utf16();
+        const qsizetype n = Text.size();
+        const qreal* advance = Table->Advance;
+        qreal s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if (std::max({c[i], c[i + 1], c[i + 2], c[i + 3]}) >= GlyphTable::Size) return -1;
+            s0 += advance[c[i]];
+            s1 += advance[c[i + 1]];
+            s2 += advance[c[i + 2]];
+            s3 += advance[c[i + 3]];
+        }
+        for (; i < n; ++i) {
+            if (c[i] >= GlyphTable::Size) return -1;
+            s0 += advance[c[i]];
+        }
+        const qreal w = (s0 + s1) + (s2 + s3);
+        // (qRound of a width w of 0 or more is at most Limit while w is below Limit + 0.5)
+        if (!(w >= 0)) return -1;
+        const qreal edge = qreal(Limit) + 0.5;
+        if (w < edge - 1e-6) return 1;
+        if (w > edge + 1e-6) return 0;
+        return -1;
+    }
     // The width of a text as QFontMetrics gives it (its advances summed and rounded).
     int Width(const QString& Text) const {
         if (Unshaped) {
@@ -1122,6 +1153,14 @@ QString withoutPrefix(const QString& s, int& underlineAt) {
 int TCanvas::TextWidth(const QString& Text) {
     // (TextExtent's width, without its height)
     return (Text.isEmpty() ? 0 : fontCache().Width(Text)) + charExtra * int(Text.size());
+}
+
+bool TCanvas::TextFits(QStringView Text, int Width) {
+    if (Text.isEmpty()) return 0 <= Width;
+    const FontCache& fc = fontCache();
+    const int64_t limit = int64_t(Width) - int64_t(charExtra) * Text.size();
+    const int fits = fc.Fits(Text, limit);
+    return fits >= 0 ? fits == 1 : fc.Width(Text.toString()) <= limit;
 }
 
 int TCanvas::TextHeight(const QString& Text) {

@@ -497,6 +497,32 @@ TEST(Canvas, AWidthFollowsEveryChangeOfTheFont) {
     EXPECT_EQ(c->TextWidth(text), large);
 }
 
+// Whether a text fits a width is what its width says, at the width itself and a pixel either
+// side, for texts of glyphs known and not, of a few characters and of many, with the characters
+// spaced or not.
+TEST(Canvas, ATextFitsAWidthAsItsWidthSays) {
+    TBitmap b(10, 10);
+    TCanvas* c = b.GetCanvas();
+    c->GetFont()->SetName("Arial");
+    c->GetFont()->SetSize(8);
+    const QString texts[] = {
+        QStringLiteral("Ш"),
+        QStringLiteral("12.03.2024"),
+        QStringLiteral("14 047,90"),
+        QStringLiteral("Гнатишин-Коцюбинська Олександра-Мирослава Ярославівна"),
+        QStringLiteral("Відділ організації праці, заробітної плати та соціальних питань"),
+        QStringLiteral("Ткаченко Юлія € — № ✓"),
+        QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiii")};
+    for (const int extra : {0, 3}) {
+        c->SetTextCharacterExtra(extra);
+        for (const QString& t : texts) {
+            const int w = c->TextWidth(t);
+            for (int d = -2; d <= 2; ++d)
+                EXPECT_EQ(c->TextFits(t, w + d), d >= 0) << t.toStdString() << ' ' << d;
+        }
+    }
+}
+
 TEST(Canvas, FontSizeAndHeightFollowThePlatformsSigns) {
     TFont f;
     EXPECT_EQ(f.GetName(), "MS Sans Serif");
