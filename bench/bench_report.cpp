@@ -18,9 +18,13 @@
 //   printing's peak over preparing's (target: 1.2 or less: printing adds at most 20 % to
 //   preparing).
 //
+// The application's own reports (the query builder's list and the shipped templates) are
+// measured beside these in bench/app_reports.cpp.
+//
 // Each iteration times the baseline right before our run, so both see the same machine load.
 // Build with -DKADRION_BENCH=ON in a Release build directory, then run build-bench/bench/
 // bench_report (python3-reportlab must be installed for the second pair).
+#include "AppReports.h"
 #include "EmployeeGen.h"
 #include "FR_Class.h"
 #include "FR_DBSet.h"
@@ -28,7 +32,9 @@
 #include "Printers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -398,13 +404,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the baseline's amounts differ from the report's\n");
         return 1;
     }
-    // KADRION_BENCH_SAVE=file keeps the prepared pages there, to compare builds byte for byte.
-    if (const QString file = qEnvironmentVariable("KADRION_BENCH_SAVE"); !file.isEmpty()) {
+    // KADRION_BENCH_SAVE=file keeps the prepared pages there, to compare builds byte for byte;
+    // KADRION_BENCH_PAGES=dir keeps those of every report of this benchmark in dir.
+    const QString pages = qEnvironmentVariable("KADRION_BENCH_PAGES");
+    QString file = qEnvironmentVariable("KADRION_BENCH_SAVE");
+    if (file.isEmpty() && !pages.isEmpty()) file = pages + u"/staff.frp"_s;
+    if (!file.isEmpty()) {
+        QDir().mkpath(QFileInfo(file).path());
         if (!setup().report->PrepareReport()) std::abort();
         TMemoryStream out;
         setup().report->EMFPages.SaveToStream(&out);
         out.SaveToFile(file);
     }
+    if (!pages.isEmpty()) SaveAppReportPages(pages);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

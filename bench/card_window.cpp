@@ -14,9 +14,15 @@
 //                       raw: the list's statement prepared, executed and as many rows fetched
 //                       as the window read for its screen, on an attachment of its own; target
 //                       at 99,999 employees, where the statement's sort is most of it: x_raw at
-//                       most 1.1. Each opens while the others' lists are closed, the three
-//                       taking turns at going first. The footer's count of the list follows
-//                       once the program is idle: count_ms, not part of the ratios.
+//                       most 1.1;
+//                       qt_raw: the same plain Qt window, its table view over a model that runs
+//                       the statement through the C API and fetches only the first screen of
+//                       rows (the rows the window read), more when the view asks: the stronger
+//                       anchor, as Qt's model above fetches many screens at its open. Target at
+//                       1,000 employees: x_qt_raw at most 1.2. Each opens while the others'
+//                       lists are closed, the four taking turns at going first. The footer's
+//                       count of the list follows once the program is idle: count_ms, not part
+//                       of the ratios.
 //   ScrollToLast        with the list open, going to the last employee and painting the
 //                       screen that shows it; Qt: fetching until the model has every row,
 //                       then scrolling to the bottom and painting. Target: x_qt at most 0.6.
@@ -36,6 +42,7 @@
 #include "RawFetch.h"
 #include "Startup.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
@@ -184,16 +191,99 @@ struct QtList {
     }
 };
 
+// The card's query through the C API as a model: the statement executed as the model is made
+// and the first screen of rows fetched, each value made text; more rows, a screen at a time,
+// when the view asks for them.
+class TRawModel : public QAbstractTableModel {
+public:
+    TRawModel() : statement(raw, ToCodePage(cardSql, 1251).constData()) {
+        statement.execute();
+        columns = statement.out->sqld;
+        fetchMore(QModelIndex());
+    }
+    ~TRawModel() override { statement.close(); }
+    int rowCount(const QModelIndex& Parent) const override {
+        return Parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex& Parent) const override {
+        return Parent.isValid() ? 0 : columns;
+    }
+    QVariant data(const QModelIndex& Index, int Role) const override {
+        if (Role != Qt::DisplayRole || !Index.isValid()) return QVariant();
+        return rows[size_t(Index.row())][Index.column()];
+    }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
+        if (Role != Qt::DisplayRole || Orientation != Qt::Horizontal || Section >= columns)
+            return QAbstractTableModel::headerData(Section, Orientation, Role);
+        const XSQLVAR& v = statement.out->sqlvar[Section];
+        return FromCodePage(v.aliasname, v.aliasname_length, 1251);
+    }
+    bool canFetchMore(const QModelIndex& Parent) const override {
+        return !Parent.isValid() && !done;
+    }
+    void fetchMore(const QModelIndex& Parent) override {
+        if (Parent.isValid() || done) return;
+        std::vector<QStringList> more;
+        while (int(more.size()) < std::max(screenRows, 1)) {
+            if (!statement.fetch()) {
+                done = true;
+                break;
+            }
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row << statement.text(c);
+            more.push_back(std::move(row));
+        }
+        if (more.empty()) return;
+        beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size() + more.size()) - 1);
+        for (QStringList& r : more)
+            rows.push_back(std::move(r));
+        endInsertRows();
+    }
+
+private:
+    RawStatement statement;
+    int columns = 0;
+    bool done = false;
+    std::vector<QStringList> rows;
+};
+
+// The stronger baseline: the same plain Qt window over the C API's model of the query, which
+// fetches the first screen only.
+struct QtRawList {
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<TRawModel> model;
+    int fetched = 0; // the rows the model held when the screen was painted
+    [[gnu::noinline]] void open() {
+        window = std::make_unique<QWidget>();
+        window->resize(MainForm->GetHandle()->size());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new QTableView(window.get());
+        layout->addWidget(view);
+        model = std::make_unique<TRawModel>();
+        view->setModel(model.get());
+        window->show();
+        TPaintCount(view->viewport()).PaintedOnce();
+        fetched = model->rowCount(QModelIndex());
+    }
+    void close() {
+        window.reset();
+        model.reset();
+    }
+};
+
 void BM_OpenToFirstScreen(benchmark::State& State) {
     QtList qt;
-    Totals vsRaw, vsQt;
+    QtRawList qtRaw;
+    Totals vsRaw, vsQt, vsQtRaw;
     double countSeconds = 0;
     // Each side opens its list while the others' are closed: an open list keeps its sort, and
     // the engine's memory for sorts is shared, so an open while another list is open spills
     // more to disk. The three take turns at going first.
     int first = 0;
     for (auto _ : State) {
-        double o = 0, r = 0, t = 0, oCpu = 0, rCpu = 0, tCpu = 0;
+        double o = 0, r = 0, t = 0, q = 0, oCpu = 0, rCpu = 0, tCpu = 0, qCpu = 0;
         auto timeOurs = [&] {
             const auto start = Clock::now();
             const double cpu = threadCpu();
@@ -221,19 +311,30 @@ void BM_OpenToFirstScreen(benchmark::State& State) {
             tCpu = threadCpu() - cpu;
             qt.close();
         };
-        for (int i = 0; i < 3; ++i)
-            switch ((first + i) % 3) {
+        auto timeQtRaw = [&] {
+            const auto start = Clock::now();
+            const double cpu = threadCpu();
+            qtRaw.open();
+            q = secondsSince(start);
+            qCpu = threadCpu() - cpu;
+            qtRaw.close();
+        };
+        for (int i = 0; i < 4; ++i)
+            switch ((first + i) % 4) {
             case 0:
                 timeOurs();
                 break;
             case 1:
                 timeRaw();
                 break;
-            default:
+            case 2:
                 timeQt();
                 break;
+            default:
+                timeQtRaw();
+                break;
             }
-        first = (first + 1) % 3;
+        first = (first + 1) % 4;
         State.SetIterationTime(o);
         vsRaw.add(o, r);
         vsRaw.oursCpu += oCpu;
@@ -241,10 +342,15 @@ void BM_OpenToFirstScreen(benchmark::State& State) {
         vsQt.add(o, t);
         vsQt.oursCpu += oCpu;
         vsQt.theirsCpu += tCpu;
+        vsQtRaw.add(o, q);
+        vsQtRaw.oursCpu += oCpu;
+        vsQtRaw.theirsCpu += qCpu;
     }
     vsRaw.report(State, "raw");
     vsQt.report(State, "qt");
+    vsQtRaw.report(State, "qt_raw");
     State.counters["screen_rows"] = screenRows;
+    State.counters["qt_raw_rows"] = qtRaw.fetched;
     State.counters["count_ms"] = 1000 * countSeconds / double(State.iterations());
 }
 BENCHMARK(BM_OpenToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);

@@ -393,7 +393,14 @@ class TfrMemoView : public TfrStretcheable {
     // Prints a copy into a prepared page, moved by DX, DY, the short way when the memo passed
     // every check of it under the band's checks epoch and that still holds: what Print does
     // then, without the general steps; false, with nothing done, for any other.
+    // A memo MeasureChecked measured the short way is printed so too: the line it measured.
     bool PrintChecked(TfrReport* Report, TfrPageStream* Stream, int DX, int DY);
+    // Measures the memo as MeasureHeight does (and leaves it as that does, its text expanded and
+    // wrapped for the print that follows), the short way for a plain memo (see printShort): a
+    // memo of one field or value reads it as printField does (under the band's checks epoch,
+    // when ChecksEpoch is set), and a text of one line that fits its width is one line high
+    // without being wrapped. -1, with nothing done, for any other memo.
+    int MeasureChecked(TfrReport* Report);
     // Memo1 := the template lines with their bracketed expressions expanded (not with
     // TextOnly); line breaks inside a value become lines of their own.
     void ExpandMemo();
@@ -504,6 +511,51 @@ private:
     bool printField(TfrReport* Report, TStream* Stream, bool Checked, int DX = 0, int DY = 0);
     // The geometry and frame of the memo's prepared record, 34 bytes.
     void recordFields(char* Out);
+    // The value printField prints: its text where it is kept (the field's own text, the digits
+    // of a whole number, a text made for it, or Memo1's line when written straight into it).
+    struct ShortValue {
+        TField* Field = nullptr; // null: one of the report's own names
+        QStringView Value;
+        bool InLine = false; // written into Memo1's line
+        QString Text;
+        char16_t Digits[24];
+    };
+    // The checks of printField (but the stream's): the field the memo reads, or the report's
+    // own value it prints (worked out into Value), and its image; under the band's epoch they
+    // are marked passed. False, with nothing done, for a memo not fit for the short way.
+    bool shortChecks(TfrReport* Report, bool Checked, ShortValue& Value);
+    // Reads the field the checks found into Value (a number or a date written straight into
+    // Memo1's line).
+    void readShortValue(TfrReport* Report, ShortValue& Value);
+    // Memo1's one line holds Value, true (Marked, when given, tells whether the line holds a
+    // paragraph mark); or, for a value of none or several lines, Memo1 is made as the expansion
+    // makes it, false.
+    bool shortLine(const ShortValue& Value, bool* Marked = nullptr);
+    // The conditions of the short way that lie in the memo's settings: a plain memo (no script,
+    // handler before printing, blob field, highlight, bracketed tag, band alignment or
+    // suppression) while texts are compiled.
+    bool plainForShortWay(TfrReport* Report) const;
+    // MeasureHeight after the expansion: Memo1 wrapped, its height.
+    int measureExpanded();
+    // The same for Memo1 of one line without a paragraph mark, when that line fits its width
+    // (or is not wrapped); -1, with nothing done, when it does not.
+    int measureLine();
+    // The measuring canvas with the font and spacing the wrapping measures with.
+    TCanvas* wrappingCanvas();
+    // The measuring canvas's font as wrappingCanvas last set it for the memo's font.
+    struct WrappingFont {
+        const TFont* Font = nullptr;
+        uint64_t Changes = 0; // the font's GetChanges then
+        QString Name;         // the memo's font name then (kept, so that its characters name it)
+        int Size = 0, Style = 0, Charset = 0;
+        bool Vertical = false;
+    };
+    WrappingFont wrappingFont;
+    // Prints the line MeasureChecked measured, moved by DX, DY, as the general print does
+    // (Checked: under the epoch its image was checked in).
+    bool printMeasured(TfrPageStream* Stream, int DX, int DY, bool Checked);
+    // MeasureChecked measured the memo the short way (with DrawMode 1): Memo1 is its one line.
+    bool measuredShort = false;
     // The band's checks epoch under which the memo last passed every check of printField, and
     // the field it read then (null: one of the report's own names).
     uint64_t checkedEpoch = 0;
@@ -806,6 +858,17 @@ private:
     };
     CheckKey checkKey;
     uint64_t checkEpoch = 0;
+    // What the band's last measure found, kept from its showing to its output while nothing can
+    // have changed it: no other band measured since, nothing run, no dataset reshaped, and the
+    // band where it was measured (a new page or column measures it again).
+    struct Measured {
+        bool Valid = false;
+        uint64_t Serial = 0, Changes = 0, Shapes = 0;
+        int Page = 0, Y = 0, X = 0;
+    };
+    Measured measured;
+    // The height MeasureHeight found, when it holds still.
+    bool measuredStill() const;
     // Sets the epoch under which the band's views print now (0: none), as beginChecks finds
     // the key.
     uint64_t beginChecks();

@@ -29,8 +29,13 @@ bool stopped() {
 }
 
 bool isStretchable(TfrView* v) {
-    return dynamic_cast<TfrStretcheable*>(v) != nullptr && (v->Flags & flStretched);
+    return (v->Flags & flStretched) &&
+           (frIsExactly<TfrMemoView>(*v) || dynamic_cast<TfrStretcheable*>(v) != nullptr);
 }
+
+// Counts the measures of bands: a band's measure holds while no other band was measured after
+// it.
+uint64_t bandMeasures = 0;
 
 // The data band whose record a band of a given type prints with: the footers belong to the
 // data band of their level.
@@ -103,23 +108,58 @@ bool TfrBand::IsShown() const {
 int TfrBand::MeasureHeight() {
     TfrGlobals& g = frGlobals();
     g.ActiveBand = this;
+    ++bandMeasures;
+    // The text views fit for the short way are measured so, under the band's checks (as
+    // PrintObjects prints them), which hold on for its print; not in a band that splits or holds
+    // cross cells, whose texts are measured and printed their own ways.
+    const bool plain = g.CompileTexts && !PageBreak && !HasCrossCells;
+    const uint64_t epoch = g.ChecksEpoch, changes = g.ChecksChanges, shapes = g.ChecksShapes;
+    TScopeGuard restoreChecks([&g, epoch, changes, shapes] {
+        g.ChecksEpoch = epoch;
+        g.ChecksChanges = changes;
+        g.ChecksShapes = shapes;
+    });
+    g.ChecksEpoch = plain ? beginChecks() : 0;
+    g.ChecksChanges = g.Changes;
+    g.ChecksShapes = TDataSet::ShapeChanges();
+    bool scripted = false;
     int h = dy;
     for (int i = 0; i < Objects.Count(); ++i) {
-        auto* v = Objects.Get<TfrView>(i);
+        auto* v = static_cast<TfrView*>(Objects.List()[size_t(i)]);
         if (v->Parent != this || !isStretchable(v)) continue;
-        int need = 0;
+        scripted = scripted || v->Script.TStringList::GetCount() > 0;
+        int need = -1;
         try {
-            need = static_cast<TfrStretcheable*>(v)->MeasureHeight();
+            if (plain && frIsExactly<TfrMemoView>(*v))
+                need = static_cast<TfrMemoView*>(v)->MeasureChecked(g.ActiveReport);
+            if (need < 0) need = static_cast<TfrStretcheable*>(v)->MeasureHeight();
         } catch (...) {
             g.ActiveView = v;
             throw;
         }
         h = std::max(h, v->Top + need);
     }
+    restoreChecks.End();
     if (HasCrossCells) h = std::max(h, MeasureCrossCells());
     g.ActiveBand = this;
     CalcHeight = h;
+    // A measure is kept for the band's output when measuring again would give the same: its
+    // views ran no script, no handler of the report took part, and the texts are compiled (the
+    // tests measure twice with texts read as written, as the general way does, and compare).
+    const TfrReport* r = g.ActiveReport;
+    measured.Valid = g.CompileTexts && !scripted && !HasCrossCells && !PageBreak && r &&
+                     !r->OnBeforePrint && !r->OnGetValue && !r->OnUserFunction;
+    if (measured.Valid)
+        measured = {true,     bandMeasures, g.Changes,      TDataSet::ShapeChanges(),
+                    g.PageNo, Parent->CurY, Parent->XOffset};
     return h;
+}
+
+bool TfrBand::measuredStill() const {
+    const TfrGlobals& g = frGlobals();
+    return measured.Valid && CalcHeight >= 0 && measured.Serial == bandMeasures &&
+           measured.Changes == g.Changes && measured.Shapes == TDataSet::ShapeChanges() &&
+           measured.Page == g.PageNo && measured.Y == Parent->CurY && measured.X == Parent->XOffset;
 }
 
 TfrDataset* TfrBand::CrossRecords(std::unique_ptr<TfrDataset>& Virtual) {
@@ -230,6 +270,7 @@ bool TfrBand::Show() {
     g.ActiveView = View;
     g.ActiveBand = this;
     CalcHeight = -1;
+    measured.Valid = false;
     NewPageRequests = NewColumnRequests = 0;
     if (r && r->OnBeginBand) r->OnBeginBand(this);
 
@@ -306,13 +347,15 @@ void TfrBand::Output() {
     if (flowing) y = p->CurY;
     int used = dy;
     if (Stretched) {
-        const int h = MeasureHeight();
-        std::vector<int> heights;
+        // (measured as the band began to show, unless something since may have changed it)
+        const int h = measuredStill() ? CalcHeight : MeasureHeight();
+        measured.Valid = false;
+        QVarLengthArray<int, 64> heights;
         for (int i = 0; i < Objects.Count(); ++i) {
-            auto* v = Objects.Get<TfrView>(i);
+            auto* v = static_cast<TfrView*>(Objects.List()[size_t(i)]);
             heights.push_back(v->Height);
             const bool cell = v->Parent && v->Parent != this && HasCrossCells;
-            if ((v->Parent == this || cell) && isStretchable(v) && v->Height >= 1)
+            if ((v->Parent == this || cell) && v->Height >= 1 && isStretchable(v))
                 v->Height = h - v->Top;
         }
         MaxDy = h;
@@ -328,7 +371,7 @@ void TfrBand::Output() {
             if (HasCrossCells && Typ != btPageFooter) PrintCross();
         }
         for (int i = 0; i < Objects.Count() && i < int(heights.size()); ++i)
-            Objects.Get<TfrView>(i)->Height = heights[size_t(i)];
+            static_cast<TfrView*>(Objects.List()[size_t(i)])->Height = heights[i];
         if (!PageBreak && flowing && !ranSubReports) p->CurY += h;
         used = h;
     } else {

@@ -19,6 +19,20 @@ bool hasMark(const QString& s) {
     return !s.isEmpty() && s.back() == ParagraphMark;
 }
 
+// Ends a line with the paragraph mark in the line's own memory when it has the room, else with
+// room made for the marks of the longer lines that may follow in it.
+void appendMark(QString& Line) {
+    QArrayDataPointer<char16_t>& d = Line.data_ptr();
+    if (Line.isDetached() && d.freeSpaceAtEnd() >= 1) {
+        d.data()[d.size] = ParagraphMark.unicode();
+        ++d.size;
+        d.data()[d.size] = 0;
+        return;
+    }
+    Line.reserve(Line.size() + 32);
+    Line.append(ParagraphMark);
+}
+
 // Font sizes a damaged file may hold are kept within what can be drawn.
 int drawableSize(int points) {
     return std::clamp(points, 1, 1000);
@@ -126,7 +140,7 @@ void TfrMemoView::wrapLine(const QString& s, int MaxWidth, int& PosY) {
     TCanvas* c = frMeasureCanvas();
     const int n = int(s.size());
     const bool breaks = s.contains(u'\r') || s.contains(u'\n');
-    if (!breaks && (n < 2 || c->TextWidth(s) <= MaxWidth)) {
+    if (!breaks && (n < 2 || c->TextFits(s, MaxWidth))) {
         outputLine(s + ParagraphMark, PosY);
         return;
     }
@@ -150,7 +164,7 @@ void TfrMemoView::wrapLine(const QString& s, int MaxWidth, int& PosY) {
             space = i++;
             continue;
         }
-        if (c->TextWidth(s.mid(start, i + 1 - start)) <= MaxWidth) {
+        if (c->TextFits(QStringView(s).mid(start, i + 1 - start), MaxWidth)) {
             ++i;
             continue;
         }
@@ -190,17 +204,34 @@ void TfrMemoView::wrapLine(const QString& s, int MaxWidth, int& PosY) {
         out.Put(out.Count() - 1, out[out.Count() - 1] + ParagraphMark);
 }
 
-void TfrMemoView::WrapMemo() {
-    TfrGlobals& g = frGlobals();
+TCanvas* TfrMemoView::wrappingCanvas() {
     TCanvas* c = frMeasureCanvas();
     TFont* f = c->GetFont();
-    f->SetName(Font.Name);
-    f->SetStyle(TFontStyles::FromMask(uint64_t(Font.Style) & 0xF));
-    f->SetCharset(TFontCharset(Font.Charset));
-    f->SetHeight(-screenPixels(Font.Size, 1));
+    // The canvas's font as this memo last set it, unchanged since, and the memo's font as it was
+    // then (the same characters of its name): the font is set already.
+    WrappingFont& w = wrappingFont;
     const bool vertical = (Alignment & frtaVertical) != 0;
-    f->SetOrientation(vertical ? 900 : 0);
-    c->SetTextCharacterExtra(std::clamp(CharSpacing, -1000, 1000));
+    if (w.Font != f || w.Changes != f->GetChanges() ||
+        w.Name.constData() != Font.Name.constData() || w.Name.size() != Font.Name.size() ||
+        w.Size != Font.Size || w.Style != Font.Style || w.Charset != Font.Charset ||
+        w.Vertical != vertical) {
+        f->SetName(Font.Name);
+        f->SetStyle(TFontStyles::FromMask(uint64_t(Font.Style) & 0xF));
+        f->SetCharset(TFontCharset(Font.Charset));
+        f->SetHeight(-screenPixels(Font.Size, 1));
+        f->SetOrientation(vertical ? 900 : 0);
+        w = {f, f->GetChanges(), Font.Name, Font.Size, Font.Style, Font.Charset, vertical};
+    }
+    if (CharSpacing != 0 || c->GetTextCharacterExtra() != 0)
+        c->SetTextCharacterExtra(std::clamp(CharSpacing, -1000, 1000));
+    return c;
+}
+
+void TfrMemoView::WrapMemo() {
+    TfrGlobals& g = frGlobals();
+    TCanvas* c = wrappingCanvas();
+    TFont* f = c->GetFont();
+    const bool vertical = (Alignment & frtaVertical) != 0;
     g.WrappedLines.Clear();
     LineHeight = frClampCoord(int64_t(LineSpacing) - f->GetHeight());
     const int gap = vertical ? GapX : GapY;
@@ -249,6 +280,7 @@ int TfrMemoView::CalcWidth() {
 int TfrMemoView::MeasureHeight() {
     TfrGlobals& g = frGlobals();
     DrawMode = 1;
+    measuredShort = false;
     TfrActiveViewScope scope(this);
     BeginDraw(frMeasureCanvas());
     RunScript();
@@ -257,6 +289,11 @@ int TfrMemoView::MeasureHeight() {
     const QString given = Memo1.GetText();
     if (TfrReport* r = g.ActiveReport; r && r->OnBeforePrint) r->OnBeforePrint(&Memo1, this);
     if (Memo1.GetText() == given) ExpandMemo();
+    return measureExpanded();
+}
+
+int TfrMemoView::measureExpanded() {
+    TfrGlobals& g = frGlobals();
     const SavedLook look = applyHighlight();
     int result = 0;
     if (Memo1.Count() > 0) {
@@ -268,6 +305,67 @@ int TfrMemoView::MeasureHeight() {
     }
     restoreLook(look);
     return result;
+}
+
+int TfrMemoView::MeasureChecked(TfrReport* Report) {
+    // Fit as printShort finds a memo fit for the short way (a memo with a script, a handler
+    // before printing or a suppressed value is measured in full), or fit under the band's
+    // epoch already.
+    const bool checked = checksHold();
+    if (!checked && !plainForShortWay(Report)) return -1;
+    // A memo of one field or value (see printField): its value read as its print reads it, into
+    // its one line of Memo1 (which the full measure would make a copy of the template's first).
+    if (Memo1.TStringList::GetCount() != 1 && !Memo1.OnChange && !Memo1.OnChanging) {
+        Memo1.Clear();
+        Memo1.Add(QString());
+    }
+    ShortValue v;
+    const bool field = shortChecks(Report, checked, v);
+    if (!field && !plainForShortWay(Report)) return -1;
+    // What MeasureHeight does, in its order: the memo current, the measuring canvas its own, its
+    // text expanded (nothing sees Memo1 before: the expansion makes it anew), then, when that is
+    // one line that fits its width without a paragraph mark in it, that line with its mark as
+    // the wrapping leaves it, one line high.
+    DrawMode = 1;
+    measuredShort = false;
+    TfrGlobals& g = frGlobals();
+    // (a failure leaves the memo current, to be named)
+    TfrView* previous = g.ActiveView;
+    g.ActiveView = this;
+    Canvas = frMeasureCanvas();
+    bool line, marked = false;
+    if (field) {
+        readShortValue(Report, v);
+        line = shortLine(v, &marked);
+    } else {
+        expandCompiled(Report);
+        line =
+            Memo1.TStringList::GetCount() == 1 && !(marked = Memo1.At(0).contains(ParagraphMark));
+    }
+    int h = -1;
+    if (line && !marked && !(Alignment & frtaVertical) && g.ReportRunning) h = measureLine();
+    if (h < 0) h = measureExpanded();
+    g.ActiveView = previous;
+    return h;
+}
+
+int TfrMemoView::measureLine() {
+    // As the wrapping measures a line: one that fits (or is not wrapped) is itself with its
+    // mark, one line high.
+    QString& line = Memo1.Ref(0);
+    TCanvas* c = wrappingCanvas();
+    const int maxWidth = frClampCoord(int64_t(Width) - 2 * int64_t(GapX));
+    const bool fits = !(Flags & flWordWrap) || line.size() < 2 || c->TextFits(line, maxWidth);
+    const int fontHeight = c->GetFont()->GetHeight();
+    if (CharSpacing != 0) c->SetTextCharacterExtra(0);
+    if (!fits) return -1;
+    appendMark(line);
+    NoWrap = false;
+    LineHeight = frClampCoord(int64_t(LineSpacing) - fontHeight);
+    const int start = frClampCoord(int64_t(Top) + GapY);
+    const int end = frClampCoord(int64_t(start) + LineHeight);
+    measuredShort = true;
+    return frClampCoord(int64_t(end) - start + 2 * int64_t(GapY));
 }
 
 int TfrMemoView::MinimumHeight() {
@@ -507,7 +605,42 @@ inline bool TfrMemoView::checksHold() const {
 }
 
 bool TfrMemoView::PrintChecked(TfrReport* Report, TfrPageStream* Stream, int DX, int DY) {
+    if (DrawMode == 1) {
+        if (!measuredShort || !Visible) return false;
+        const bool checked = checksHold();
+        return (checked || plainForShortWay(Report)) && printMeasured(Stream, DX, DY, checked);
+    }
     return DrawMode == 0 && Visible && checksHold() && printField(Report, Stream, true, DX, DY);
+}
+
+bool TfrMemoView::printMeasured(TfrPageStream* Stream, int DX, int DY, bool Checked) {
+    // What the general print does with a text MeasureChecked measured (none of the look's
+    // changes of printVisible apply to it): its record, as writePrinted writes it (checked: the
+    // image holds).
+    Left += DX;
+    Top += DY;
+    TScopeGuard placed([this, DX, DY] {
+        Left -= DX;
+        Top -= DY;
+    });
+    Canvas = frMeasureCanvas();
+    ClipLines = true;
+    const QString& line = Memo1.At(0);
+    char fields[34];
+    if (Checked) recordFields(fields);
+    if (!Checked || line.size() > 0xFFFF ||
+        !Stream->AddText(image, imageOnPage, fields, true, line))
+        writePrinted(Stream);
+    DrawMode = 0;
+    measuredShort = false;
+    return true;
+}
+
+bool TfrMemoView::plainForShortWay(TfrReport* Report) const {
+    return frGlobals().CompileTexts && Visible && Report && !Report->OnBeforePrint &&
+           !(Flags & flSuppressRepeated) && BandAlign == baNone && HighlightCondition.isEmpty() &&
+           Script.TStringList::GetCount() == 0 && !(DataSet && !DataField.isEmpty()) &&
+           (Tag.isEmpty() || !Tag.contains(u'['));
 }
 
 bool TfrMemoView::printShort(TStream* Stream) {
@@ -515,11 +648,7 @@ bool TfrMemoView::printShort(TStream* Stream) {
     TfrReport* r = g.ActiveReport;
     // Fit for the short way when the band began as it was when the memo last passed its checks.
     if (DrawMode == 0 && Visible && checksHold() && printField(r, Stream, true)) return true;
-    if (!g.CompileTexts || DrawMode != 0 || !Visible || !r || r->OnBeforePrint ||
-        (Flags & flSuppressRepeated) || BandAlign != baNone || !HighlightCondition.isEmpty() ||
-        Script.TStringList::GetCount() != 0 || (DataSet && !DataField.isEmpty()) ||
-        (!Tag.isEmpty() && Tag.contains(u'[')))
-        return false;
+    if (DrawMode != 0 || !plainForShortWay(r)) return false;
     if (printField(r, Stream, false)) return true;
     // What the general way does, in its order: the memo current, the measuring canvas its own,
     // its text expanded; then, unless the expansion changed what it printed by, its record.

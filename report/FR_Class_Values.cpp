@@ -672,11 +672,13 @@ void writeInto(QString& Line, const QString& Text) {
 }
 
 // Writes a text into a line as writeInto does, looking for line breaks on the way: false when
-// it holds one (the line is then to be made again).
-bool writeUnbroken(QString& Line, QStringView Text) {
+// it holds one (the line is then to be made again). Marked, when given, tells whether it holds
+// a paragraph mark (QChar(1)), which the measuring of a text looks for.
+bool writeUnbroken(QString& Line, QStringView Text, bool* Marked = nullptr) {
     const qsizetype size = Text.size();
     if (!Line.isDetached() || Line.isNull()) {
         Line = Text.toString();
+        if (Marked) *Marked = Line.contains(QChar(1));
         return !hasBreak(Line);
     }
     // (the line's own memory: its length set in place when it has the room, as resize would)
@@ -697,32 +699,39 @@ bool writeUnbroken(QString& Line, QStringView Text) {
     using Masks = int16_t __attribute__((vector_size(16)));
     constexpr Lanes crs8 = {u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r'};
     constexpr Lanes lfs8 = {u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n'};
-    Masks wide = {};
+    constexpr Lanes marks8 = {1, 1, 1, 1, 1, 1, 1, 1};
+    Masks wide = {}, marked = {};
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         Lanes x;
         std::memcpy(&x, c + i, sizeof x);
         std::memcpy(d + i, &x, sizeof x);
         wide |= (x == crs8) | (x == lfs8);
+        marked |= x == marks8;
     }
-    uint64_t halves[2];
+    uint64_t halves[2], markHalves[2];
     std::memcpy(halves, &wide, sizeof halves);
+    std::memcpy(markHalves, &marked, sizeof markHalves);
     uint64_t found = halves[0] | halves[1];
+    uint64_t mark = markHalves[0] | markHalves[1];
     if (i + 4 <= size) {
         constexpr uint64_t ones = 0x0001000100010001, tops = 0x8000800080008000;
         constexpr uint64_t crs = 0x000D000D000D000D, lfs = 0x000A000A000A000A;
         uint64_t x;
         std::memcpy(&x, c + i, sizeof x);
         std::memcpy(d + i, &x, sizeof x);
-        const uint64_t a = x ^ crs, b = x ^ lfs;
+        const uint64_t a = x ^ crs, b = x ^ lfs, m = x ^ ones;
         found |= (((a - ones) & ~a) | ((b - ones) & ~b)) & tops;
+        mark |= ((m - ones) & ~m) & tops;
         i += 4;
     }
     for (; i < size; ++i) {
         const char16_t ch = c[i];
         d[i] = ch;
         found |= uint64_t(ch == u'\r') | uint64_t(ch == u'\n');
+        mark |= uint64_t(ch == 1);
     }
+    if (Marked) *Marked = mark != 0;
     return found == 0;
 }
 
@@ -882,15 +891,13 @@ void TfrMemoView::expandCompiled(TfrReport* Report) {
     }
 }
 
-bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, int DX, int DY) {
+bool TfrMemoView::shortChecks(TfrReport* Report, bool Checked, ShortValue& V) {
     // A memo of one template line that is one bracketed expression reading a field or one of
-    // the report's own names, whose one line of Memo1 nobody listens to, printed into a
-    // prepared page: while the value is read, nothing runs that could change the memo or look
-    // at it.
+    // the report's own names, whose one line of Memo1 nobody listens to: while the value is
+    // read, nothing runs that could change the memo or look at it.
     if (!onlyExpression || Memo.TStringList::GetCount() != 1 ||
         Memo1.TStringList::GetCount() != 1 || Memo1.OnChange || Memo1.OnChanging ||
-        (Flags & flTextOnly) || !frIsExactly<TfrPageStream>(*Stream) ||
-        !(Checked || frIsExactly<TfrMemoView>(*this)))
+        (Flags & flTextOnly) || !(Checked || frIsExactly<TfrMemoView>(*this)))
         return false;
     // (the line the expression was compiled from, while the compiled form holds its characters)
     const QString& line = Memo.At(0);
@@ -899,10 +906,7 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     // Checked: the field found then stands where it stood, open, and no view's look changed.
     TField* f = Checked ? checkedField : Report->BoundField(e);
     if (Checked && f && f->OnGetText) return false;
-    QString own;
-    // (a whole number shown as it is, as a line number mostly: its digits kept here)
-    char16_t digits[24];
-    QStringView ownDigits;
+    V.Field = f;
     if (!f) {
         Variant v;
         // (checked: the name was found one of the report's own under the band's epoch, and
@@ -911,12 +915,14 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
                     : !ownNameValue(*Report, e.Name, e.Hint, frCurrentBandDataSet(), v))
             return false;
         const TExpressionFormat format(e, this);
+        // (a whole number shown as it is, as a line number mostly: its digits kept)
         if (v.Type() == varInteger && (format.Format >> 24 & 0x0F) == 0 && !(Flags & flHideZeros) &&
             !frGlobals().PreparingAggregates) {
-            const char16_t* start = IntToDigits(v.AsInteger(), digits + 24);
-            ownDigits = QStringView(start, digits + 24 - start);
+            const char16_t* start = IntToDigits(v.AsInteger(), V.Digits + 24);
+            V.Value = QStringView(start, V.Digits + 24 - start);
         } else {
-            own = format.Text(v);
+            V.Text = format.Text(v);
+            V.Value = V.Text;
         }
     }
     if (Checked ? !image : !(imageHolds() || makeImage())) return false;
@@ -928,6 +934,108 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
         checkedEpoch = g.ChecksEpoch;
         checkedField = f;
     }
+    return true;
+}
+
+namespace {
+
+// The value of a number field as the expansion formats it in a number's display format: a
+// floating-point field's, or a fixed-point field's as its value reads; false for null and for
+// any other field.
+bool numberOf(TField* F, double& Value) {
+    if (frIsExactly<TFloatField>(*F)) return static_cast<TFloatField*>(F)->GetValue(Value);
+    int64_t scaled;
+    if (!frIsExactly<TBCDField>(*F) || !static_cast<TBCDField*>(F)->GetScaled(scaled)) return false;
+    Value = F->GetAsVariant().AsDouble();
+    return true;
+}
+
+} // namespace
+
+void TfrMemoView::readShortValue(TfrReport* Report, ShortValue& V) {
+    TfrGlobals& g = frGlobals();
+    const TfrTextExpression& e = *onlyExpression;
+    TField* f = V.Field;
+    Report->MakeCurrent();
+    if (!f) return; // the report's own value, worked out by the checks
+    // A text field shown as text (as ExpandField shows it): read where the field keeps it,
+    // none when it is blanks alone; a number shown as a number and a date as a date: written
+    // straight into the line.
+    QString& to = Memo1.Ref(0);
+    const int format = shownFormat(e, this);
+    const int category = format >> 24 & 0x0F;
+    // (zeros hidden: a value that is not 0 shows as it would otherwise)
+    const bool hideZeros = Flags & flHideZeros;
+    const bool dated = frIsExactly<TDateTimeField>(*f) || frIsExactly<TDateField>(*f);
+    // (what does not fit its format is shown as the expansion shows it)
+    auto intoLine = [&](auto&& Write) {
+        try {
+            Write();
+            V.InLine = true;
+            V.Value = to;
+        } catch (const Exception&) {
+            V.Text = Report->ExpandField(e, f);
+            V.Value = V.Text;
+        }
+    };
+    double d;
+    int64_t n;
+    if (category == 0 && frIsExactly<TStringField>(*f)) {
+        if (const QString* t = static_cast<TStringField*>(f)->ValueText();
+            t && !g.PreparingAggregates &&
+            std::any_of(t->cbegin(), t->cend(), [](QChar c) { return c > u' '; }))
+            V.Value = *t;
+    } else if (category == 1 && (format >> 16 & 0xFF) <= 4 && numberOf(f, d) &&
+               (!hideZeros || d != 0)) {
+        if (!g.PreparingAggregates)
+            intoLine([&] { formatNumberInto(to, d, format, shownFormatText(e, this)); });
+    } else if (category == 2 && !hideZeros && dated) {
+        if (static_cast<TDateTimeField*>(f)->GetValue(d) && !g.PreparingAggregates)
+            intoLine([&] { formatDateInto(to, d, format, shownFormatText(e, this)); });
+    } else if (category == 0 && dated && static_cast<TDateTimeField*>(f)->GetValue(d) &&
+               !(std::trunc(d) == 0 && d != 0) && (!hideZeros || d != 0)) {
+        // a date shown as the value's own text: the date and its time, as DateTimeToStr writes
+        // them (the date alone in the short date format when there is no time of day)
+        static const QString dateAndTime = u"c"_s;
+        if (!g.PreparingAggregates)
+            intoLine([&] {
+                FormatDateTimeTo(
+                    to, d == std::trunc(d) ? FormatSettings.ShortDateFormat : dateAndTime, d);
+            });
+    } else if (category == 0 &&
+               (frIsExactly<TIntegerField>(*f) || frIsExactly<TSmallintField>(*f) ||
+                frIsExactly<TWordField>(*f)) &&
+               static_cast<TIntegerField*>(f)->GetValue(n) && (!hideZeros || n != 0)) {
+        // a whole number shown as the value's own text: its digits
+        if (!g.PreparingAggregates) {
+            const char16_t* start = IntToDigits(n, V.Digits + 24);
+            V.Value = QStringView(start, V.Digits + 24 - start);
+        }
+    } else {
+        V.Text = Report->ExpandField(e, f);
+        V.Value = V.Text;
+    }
+}
+
+bool TfrMemoView::shortLine(const ShortValue& V, bool* Marked) {
+    QString& to = Memo1.Ref(0);
+    if (V.InLine ? !to.isEmpty() && !hasBreak(to)
+                 : !V.Value.isEmpty() && writeUnbroken(to, V.Value, Marked)) {
+        if (Marked && V.InLine) *Marked = std::find(to.cbegin(), to.cend(), QChar(1)) != to.cend();
+        return true;
+    }
+    // none, or several lines: Memo1 made as the expansion makes it
+    const QString whole = V.Value.toString();
+    Memo1.Clear();
+    addExpanded(Memo1, whole, !whole.isEmpty());
+    return false;
+}
+
+bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, int DX, int DY) {
+    // Printed into a prepared page, as the general print would print it.
+    ShortValue v;
+    if (!frIsExactly<TfrPageStream>(*Stream) || !shortChecks(Report, Checked, v)) return false;
+    TfrGlobals& g = frGlobals();
     // (the place the band puts the copy at, for the time of the print; a failure leaves the
     // memo current, to be named)
     Left += DX;
@@ -940,59 +1048,14 @@ bool TfrMemoView::printField(TfrReport* Report, TStream* Stream, bool Checked, i
     g.ActiveView = this;
     Canvas = frMeasureCanvas();
     ClipLines = true;
-    Report->MakeCurrent();
-    // A text field shown as text (as ExpandField shows it): read where the field keeps it,
-    // none when it is blanks alone; a number shown as a number and a date as a date: written
-    // straight into the line.
-    QString& to = Memo1.Ref(0);
-    QString text;
-    QStringView value;
-    bool inLine = false;
-    const int format = f ? shownFormat(e, this) : 0;
-    // (what does not fit its format is shown as the expansion shows it)
-    auto intoLine = [&](auto&& Write) {
-        try {
-            Write();
-            inLine = true;
-            value = to;
-        } catch (const Exception&) {
-            text = Report->ExpandField(e, f);
-            value = text;
-        }
-    };
-    if (!f) {
-        text = std::move(own);
-        value = ownDigits.isNull() ? QStringView(text) : ownDigits;
-    } else if ((format >> 24 & 0x0F) == 0 && frIsExactly<TStringField>(*f)) {
-        if (const QString* t = static_cast<TStringField*>(f)->ValueText();
-            t && !g.PreparingAggregates &&
-            std::any_of(t->cbegin(), t->cend(), [](QChar c) { return c > u' '; }))
-            value = *t;
-    } else if (double d; (format >> 24 & 0x0F) == 1 && (format >> 16 & 0xFF) <= 4 &&
-                         !(Flags & flHideZeros) && frIsExactly<TFloatField>(*f) &&
-                         static_cast<TFloatField*>(f)->GetValue(d)) {
-        if (!g.PreparingAggregates)
-            intoLine([&] { formatNumberInto(to, d, format, shownFormatText(e, this)); });
-    } else if ((format >> 24 & 0x0F) == 2 && !(Flags & flHideZeros) &&
-               (frIsExactly<TDateTimeField>(*f) || frIsExactly<TDateField>(*f))) {
-        double d;
-        if (static_cast<TDateTimeField*>(f)->GetValue(d) && !g.PreparingAggregates)
-            intoLine([&] { formatDateInto(to, d, format, shownFormatText(e, this)); });
-    } else {
-        text = Report->ExpandField(e, f);
-        value = text;
-    }
-    if (inLine ? to.isEmpty() || hasBreak(to) : value.isEmpty() || !writeUnbroken(to, value)) {
-        // none, or several lines: Memo1 made as the expansion makes it
-        const QString whole = value.toString();
-        Memo1.Clear();
-        addExpanded(Memo1, whole, !whole.isEmpty());
+    readShortValue(Report, v);
+    if (!shortLine(v)) {
         writePrinted(Stream);
     } else {
         char fields[34];
         recordFields(fields);
-        if (to.size() > 0xFFFF ||
-            !static_cast<TfrPageStream*>(Stream)->AddText(image, imageOnPage, fields, true, value))
+        if (Memo1.At(0).size() > 0xFFFF || !static_cast<TfrPageStream*>(Stream)->AddText(
+                                               image, imageOnPage, fields, true, v.Value))
             writePrinted(Stream);
     }
     DrawMode = 0;

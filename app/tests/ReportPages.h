@@ -6,6 +6,8 @@
 #include "FR_View.h"
 #include "Printers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,24 @@ inline QStringList PreparedTexts(TfrReport* R) {
     return out;
 }
 
+// KADRION_PAGES_DIR names a folder that keeps the pages the preview of a test shows there, as
+// <test>-<n>.frp (n counting the test's previews), to compare the pages of two versions of the
+// program byte for byte (bench/pages_before_after.sh).
+inline void KeepShownPages(const TMemoryStream& Pages) {
+    const QString dir = qEnvironmentVariable("KADRION_PAGES_DIR");
+    if (dir.isEmpty()) return;
+    static std::string test;
+    static int count = 0;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = info ? std::string(info->test_suite_name()) + '.' + info->name() : "";
+    count = name == test ? count + 1 : 1;
+    test = name;
+    QDir().mkpath(dir);
+    QFile f(dir + u'/' + QString::fromStdString(name) + u'-' + QString::number(count) +
+            QStringLiteral(".frp"));
+    if (f.open(QIODevice::WriteOnly)) f.write(Pages.GetBytes());
+}
+
 // The pages a preview shows, built with the report's texts compiled, against the report built
 // again with every text read as it is written and every record written field by field: the
 // two must give the prepared-report file byte for byte. The report's own pages are the second
@@ -28,6 +48,7 @@ inline QStringList PreparedTexts(TfrReport* R) {
 inline void ExpectPagesAsWritten(TfrPreview* Preview, TfrReport* R) {
     TMemoryStream compiled, written;
     Preview->Window()->Pages->SaveToStream(&compiled);
+    KeepShownPages(compiled);
     TfrGlobals& g = frGlobals();
     g.CompileTexts = false;
     const bool built = R->PrepareReport();

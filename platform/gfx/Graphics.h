@@ -261,11 +261,19 @@ class TFont : public TGraphicsObject {
     // The Qt font: the metric twin family at the pixel height.
     QFont ToQFont() const;
     bool operator==(const TFont& o) const;
+    // Names the font as it is now: a number the font takes anew at each change (each is told
+    // through Changed) that no other font of the process has had, so that what was worked out
+    // from a font holds while its number stays.
+    uint64_t GetChanges() const { return changes; }
 
     // The resolution new fonts start with (the screen's).
     static int DefaultPixelsPerInch;
 
+protected:
+    void Changed() override;
+
 private:
+    uint64_t changes;
     QString name = QStringLiteral("MS Sans Serif");
     int height = -11;
     TFontStyles style;
@@ -641,6 +649,9 @@ class TCanvas : public TPersistent {
     void ExtTextOut(int X, int Y, int Options, const TRect* Rect, const QString& Text,
                     const std::vector<int>* Dx = nullptr);
     int TextWidth(const QString& Text);
+    // Whether TextWidth(Text) is at most Width (found faster where the width is far enough from
+    // it to tell).
+    bool TextFits(QStringView Text, int Width);
     int TextHeight(const QString& Text);
     TSize TextExtent(const QString& Text);
     // The platform's DrawText: returns the height of the text (from Rect.Top to its bottom
@@ -754,6 +765,7 @@ private:
     bool hasBaseClip = false;
     QRegion baseClip;
     std::shared_ptr<const FontCache> fontCacheData;
+    uint64_t fontCacheChanges = 0; // the font's count of changes when fontCacheData was found
     static std::shared_ptr<const FontCache> sharedFontCache(const TFont& F);
     int lockCount = 0;
     TTextRecorder* recorder = nullptr;

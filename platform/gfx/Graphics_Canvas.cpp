@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -210,8 +211,13 @@ struct GlyphTable {
     static constexpr char16_t Size = 0x500;
     static constexpr quint32 Unknown = 0xFFFFFFFFu; // not looked up yet; 0 is "no glyph"
     quint32 Glyph[Size];
+    // Not a number while the glyph is not known or there is none: a sum of advances that meets
+    // one is not a number either.
     qreal Advance[Size];
-    GlyphTable() { std::fill(std::begin(Glyph), std::end(Glyph), Unknown); }
+    GlyphTable() {
+        std::fill(std::begin(Glyph), std::end(Glyph), Unknown);
+        std::fill(std::begin(Advance), std::end(Advance), std::numeric_limits<qreal>::quiet_NaN());
+    }
 };
 
 std::shared_ptr<GlyphTable> glyphTableOf(const QFont& Font) {
@@ -242,6 +248,8 @@ struct TCanvas::FontCache {
     std::shared_ptr<GlyphTable> Table;
     // Asked for with every text; QFontMetrics looks them up each time.
     int Ascent = 0, Descent = 0;
+    // The widths of the shaped texts measured last (see Width).
+    mutable QHash<QString, int> Shaped;
     explicit FontCache(const TFont& f)
         : Name(f.GetName()), Height(f.GetHeight()), Style(f.GetStyle()), Pitch(f.GetPitch()),
           Orientation(f.GetOrientation()), Font(f.ToQFont()), Metrics(Font),
@@ -256,8 +264,8 @@ struct TCanvas::FontCache {
         }
     }
     bool Matches(const TFont& f) const {
-        return Name == f.GetName() && Height == f.GetHeight() && Style == f.GetStyle() &&
-               Pitch == f.GetPitch() && Orientation == f.GetOrientation();
+        return Height == f.GetHeight() && Style == f.GetStyle() && Pitch == f.GetPitch() &&
+               Orientation == f.GetOrientation() && Name == f.GetName();
     }
     // The text's glyphs and their advances, when the text can do without shaping: every
     // character stands alone and has a glyph in the face (else another font would be needed).
@@ -282,7 +290,7 @@ struct TCanvas::FontCache {
                 advance = a.x();
                 if (u < GlyphTable::Size) {
                     Table->Glyph[u] = g;
-                    Table->Advance[u] = advance;
+                    Table->Advance[u] = g != 0 ? advance : std::numeric_limits<qreal>::quiet_NaN();
                 }
             }
             if (g == 0) return false; // another font would draw it
@@ -321,11 +329,68 @@ struct TCanvas::FontCache {
         P->drawGlyphRun(At, run);
         return true;
     }
+    // Whether the text's width (as Width gives it) is at most Limit: 1 when it is, 0 when it is
+    // not, -1 when that is not told here (a text of glyphs not all known, or a width too near
+    // the limit). The advances are summed four at a time side by side rather than one after
+    // the other as Width sums them: the sums differ by far less than a millionth of a pixel,
+    // so a width that far from where it rounds past the limit rounds alike.
+    int Fits(QStringView Text, int64_t Limit) const {
+        if (!Unshaped) return -1;
+        const char16_t* c = Text.utf16();
+        const qsizetype n = Text.size();
+        const qreal* advance = Table->Advance;
+        qreal s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if (std::max({c[i], c[i + 1], c[i + 2], c[i + 3]}) >= GlyphTable::Size) return -1;
+            s0 += advance[c[i]];
+            s1 += advance[c[i + 1]];
+            s2 += advance[c[i + 2]];
+            s3 += advance[c[i + 3]];
+        }
+        for (; i < n; ++i) {
+            if (c[i] >= GlyphTable::Size) return -1;
+            s0 += advance[c[i]];
+        }
+        const qreal w = (s0 + s1) + (s2 + s3);
+        // (qRound of a width w of 0 or more is at most Limit while w is below Limit + 0.5)
+        if (!(w >= 0)) return -1;
+        const qreal edge = qreal(Limit) + 0.5;
+        if (w < edge - 1e-6) return 1;
+        if (w > edge + 1e-6) return 0;
+        return -1;
+    }
     // The width of a text as QFontMetrics gives it (its advances summed and rounded).
     int Width(const QString& Text) const {
+        if (Unshaped) {
+            // Characters whose glyphs are known: their advances summed straight, in the order
+            // and to the sum Glyphs gives (a glyph 0 or one not looked up yet makes the sum not
+            // a number: as below).
+            const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
+            const qsizetype n = Text.size();
+            const qreal* advance = Table->Advance;
+            qreal w = 0;
+            qsizetype i = 0;
+            // (four characters a step while all four lie in the table, added in their order)
+            for (; i + 4 <= n && std::max({c[i], c[i + 1], c[i + 2], c[i + 3]}) < GlyphTable::Size;
+                 i += 4)
+                w = w + advance[c[i]] + advance[c[i + 1]] + advance[c[i + 2]] + advance[c[i + 3]];
+            for (; i < n && c[i] < GlyphTable::Size; ++i)
+                w += advance[c[i]];
+            if (i == n && !std::isnan(w)) return qRound(w);
+        }
         QVarLengthArray<quint32, 128> glyphs;
         QVarLengthArray<QPointF, 128> advances;
-        if (!Glyphs(Text, glyphs, advances)) return Metrics.horizontalAdvance(Text);
+        if (!Glyphs(Text, glyphs, advances)) {
+            // A text shaped by Qt (a face that substitutes glyphs, a character of another font):
+            // the width of a text met again is what Qt gave it then (shaping costs many times
+            // what the lookup does, and a document measures the same labels on every page).
+            if (auto it = Shaped.constFind(Text); it != Shaped.cend()) return *it;
+            const int w = Metrics.horizontalAdvance(Text);
+            if (Shaped.size() >= 4096) Shaped.clear();
+            Shaped.insert(Text, w);
+            return w;
+        }
         qreal w = 0;
         for (const QPointF& a : advances)
             w += a.x();
@@ -351,7 +416,10 @@ std::shared_ptr<const TCanvas::FontCache> TCanvas::sharedFontCache(const TFont& 
 }
 
 const TCanvas::FontCache& TCanvas::fontCache() {
+    // (the font not changed since it was found: the same, without comparing its name)
+    if (fontCacheData && fontCacheChanges == font->GetChanges()) return *fontCacheData;
     if (!fontCacheData || !fontCacheData->Matches(*font)) fontCacheData = sharedFontCache(*font);
+    fontCacheChanges = font->GetChanges();
     return *fontCacheData;
 }
 
@@ -1083,7 +1151,16 @@ QString withoutPrefix(const QString& s, int& underlineAt) {
 } // namespace
 
 int TCanvas::TextWidth(const QString& Text) {
-    return TextExtent(Text).cx;
+    // (TextExtent's width, without its height)
+    return (Text.isEmpty() ? 0 : fontCache().Width(Text)) + charExtra * int(Text.size());
+}
+
+bool TCanvas::TextFits(QStringView Text, int Width) {
+    if (Text.isEmpty()) return 0 <= Width;
+    const FontCache& fc = fontCache();
+    const int64_t limit = int64_t(Width) - int64_t(charExtra) * Text.size();
+    const int fits = fc.Fits(Text, limit);
+    return fits >= 0 ? fits == 1 : fc.Width(Text.toString()) <= limit;
 }
 
 int TCanvas::TextHeight(const QString& Text) {

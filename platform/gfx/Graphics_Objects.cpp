@@ -3,6 +3,7 @@
 #include "Graphics.h"
 
 #include <QFontMetrics>
+#include <atomic>
 
 void TGraphicsObject::Changed() {
     if (OnChange) OnChange(this);
@@ -46,10 +47,25 @@ QString FontTwinName(const QString& Name) {
 
 // ---- TFont ----
 
+namespace {
+
+// A number no font of the process has had yet (see TFont::GetChanges).
+uint64_t nextFontChanges() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 int TFont::DefaultPixelsPerInch = 96;
 
-TFont::TFont() : pixelsPerInch(DefaultPixelsPerInch) {
+TFont::TFont() : changes(nextFontChanges()), pixelsPerInch(DefaultPixelsPerInch) {
     height = -MulDiv(8, pixelsPerInch, 72);
+}
+
+void TFont::Changed() {
+    changes = nextFontChanges();
+    TGraphicsObject::Changed();
 }
 
 void TFont::Assign(TPersistent* Source) {

@@ -32,6 +32,9 @@ protected:
         table->GetFieldDefs()->Add(u"HIRED"_s, ftDate);
         table->GetFieldDefs()->Add(u"N"_s, ftInteger);
         table->GetFieldDefs()->Add(u"OK"_s, ftBoolean);
+        table->GetFieldDefs()->Add(u"SUMA"_s, ftBCD, 2);
+        table->GetFieldDefs()->Add(u"WHEN"_s, ftDateTime);
+        table->GetFieldDefs()->Add(u"K"_s, ftSmallint);
         table->Open();
         const QString fio[] = {u"Коваль Ганна"_s, u"  "_s,          u"Шевченко Іван\r\nмолодший"_s,
                                u"Бондар Олег"_s,  u"Бондар Олег"_s, u"Ткаченко Юлія € — № ✓ 𝄞"_s,
@@ -44,6 +47,11 @@ protected:
             if (i != 2) table->FieldByName(u"HIRED"_s)->SetAsDateTime(45000 + 31 * i);
             table->FieldByName(u"N"_s)->SetAsInteger(i - 2);
             table->FieldByName(u"OK"_s)->SetAsBoolean(i % 2 == 1);
+            if (i != 5) table->FieldByName(u"SUMA"_s)->SetAsFloat(i == 1 ? 0 : 12345.67 * (i - 3));
+            if (i != 6)
+                table->FieldByName(u"WHEN"_s)->SetAsDateTime(45000 + i + (i % 3) * 0.25 +
+                                                             (i == 4 ? 1e-9 : 0));
+            table->FieldByName(u"K"_s)->SetAsInteger(i * 7 - 21);
             table->Post();
         }
         staff = new TfrDBDataSet(&owner);
@@ -177,6 +185,90 @@ TEST_F(CompiledTextsTest, EveryKindOfTextPrintsAsWritten) {
         const QStringList shown = same();
         EXPECT_FALSE(shown.isEmpty());
     }
+}
+
+// A band that stretches measures its texts once a row, and a text of one line that fits its
+// width (or is not wrapped) the short way, without wrapping it: the same file as the report
+// built with every text read as written and measured in full, twice a row, whatever the texts
+// hold (lines too wide, line breaks, blanks, paragraph marks, characters of other fonts, empty
+// and null values, zeros hidden), however the memo is set, and on pages that break between a
+// row's measure and its print (the page number printed in the row), with a child band
+// measured with it.
+TEST_F(CompiledTextsTest, AStretchedBandMeasuresAsWritten) {
+    const QString more[] = {u"Іван"_s + QChar(1) + u"Петренко"_s, u"Ш"_s, u"   "_s,
+                            u"Олександра-Мирослава Гнатишин-Коцюбинська"_s, u"W"_s};
+    for (const QString& fio : more) {
+        table->Append();
+        table->FieldByName(u"DEPT"_s)->SetAsString(u"Цех № 2"_s);
+        table->FieldByName(u"FIO"_s)->SetAsString(fio);
+        table->FieldByName(u"N"_s)->SetAsInteger(int(fio.size()));
+        table->Post();
+    }
+    const struct {
+        const char* name;
+        std::function<void(TfrMemoView*)> setUp; // the row's memo, its text given
+        const char16_t* text;
+        int width = 120;
+    } cases[] = {
+        {"a field", nullptr, u"[FIO]"},
+        {"a field in a narrow memo", nullptr, u"[FIO]", 30},
+        {"a field in a memo narrower than a letter", nullptr, u"[FIO]", 6},
+        {"a field, not wrapped", [](TfrMemoView* m) { m->Flags &= ~flWordWrap; }, u"[FIO]", 30},
+        {"a field, turned", [](TfrMemoView* m) { m->Alignment |= frtaVertical; }, u"[FIO]"},
+        {"a field, its characters spaced", [](TfrMemoView* m) { m->CharSpacing = 4; }, u"[FIO]",
+         80},
+        {"a field, as text only", [](TfrMemoView* m) { m->Flags |= flTextOnly; }, u"[FIO]"},
+        {"a number, formatted", nullptr, u"[OKLAD #N0,2]", 40},
+        {"a fixed-point number in the view's format",
+         [](TfrMemoView* m) { m->Format = (1 << 24) | (3 << 16) | (2 << 8) | ','; }, u"[SUMA]"},
+        {"a fixed-point number, zeros hidden", [](TfrMemoView* m) { m->Flags |= flHideZeros; },
+         u"[SUMA #N0,2]"},
+        {"a fixed-point number as it reads", nullptr, u"[SUMA]"},
+        {"a date", nullptr, u"[HIRED]"},
+        {"a date, zeros hidden", [](TfrMemoView* m) { m->Flags |= flHideZeros; }, u"[HIRED]"},
+        {"a date and its time", nullptr, u"[WHEN]", 60},
+        {"a date in a date format", [](TfrMemoView* m) { m->Format = (2 << 24) | (1 << 16); },
+         u"[WHEN]"},
+        {"whole numbers", nullptr, u"[N]"},
+        {"a small whole number, zeros hidden", [](TfrMemoView* m) { m->Flags |= flHideZeros; },
+         u"[K]", 10},
+        {"a line number", nullptr, u"[LINE#]", 8},
+        {"the page number", nullptr, u"[PAGE#]"},
+        {"several expressions", nullptr, u"[FIO] ([DEPT])"},
+        {"two lines", nullptr, u"[FIO]\r\n[DEPT]"},
+        {"an expression", nullptr, u"[UPPERCASE([FIO])]"},
+        {"a script", [](TfrMemoView* m) { m->Script.SetText(u"Memo6.Font.Size := [N] + 6"_s); },
+         u"[FIO]"},
+        {"a highlight", [](TfrMemoView* m) { m->HighlightCondition = u"[N] > 0"_s; }, u"[FIO]"},
+        {"repeats suppressed", [](TfrMemoView* m) { m->Flags |= flSuppressRepeated; }, u"[DEPT]"},
+        {"band aligned", [](TfrMemoView* m) { m->BandAlign = baBottom; }, u"[FIO]"},
+        {"not stretching", [](TfrMemoView* m) { m->Flags &= ~flStretched; }, u"[FIO]", 30},
+    };
+    for (const auto& c : cases)
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(keep ? "the child kept with the row" : "the child after the row");
+            report->Pages.Clear();
+            report->Pages.Add();
+            page = report->Pages[0];
+            page->ChangePaper(DMPAPER_USER, 1000, 600, poPortrait, -1);
+            band(btPageHeader, 0, 20);
+            memo(0, 0, 300, 20, u"Сторінка [PAGE#]"_s);
+            TfrBandView* rows = band(btMasterData, 40, 90, u"Staff"_s);
+            rows->Flags |= flStretched | (keep ? flBandKeepChild : 0);
+            memo(0, 40, 40, 20, u"[N]"_s)->Flags |= flStretched | flWordWrap;
+            memo(40, 40, 60, 20, u"[OKLAD #N0,2]"_s)->Flags |= flStretched | flWordWrap;
+            TfrMemoView* m = memo(100, 60, c.width, 20, QString::fromUtf16(c.text));
+            m->Flags |= flStretched | flWordWrap;
+            if (c.setUp) c.setUp(m);
+            TfrBandView* child = band(btChild, 140, 20);
+            child->Flags |= flStretched;
+            rows->ChildBand = child->Name;
+            memo(0, 140, 60, 20, u"[DEPT]"_s)->Flags |= flStretched | flWordWrap;
+            const QStringList shown = same();
+            EXPECT_GT(report->EMFPages.Count(), 2) << "the rows go over several pages";
+            EXPECT_FALSE(shown.isEmpty());
+        }
 }
 
 // A field's text with a line break at any place (each place of a run of eight characters, of

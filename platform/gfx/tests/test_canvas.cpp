@@ -465,6 +465,64 @@ TEST(Canvas, FontNamesUseMetricTwins) {
     EXPECT_EQ(b.GetCanvas()->TextWidth("iiii"), b.GetCanvas()->TextWidth("WWWW"));
 }
 
+// A text's width follows every change of the canvas's font, back and forth and by another
+// font assigned (what was found for the font holds only while the font stays as it was), and a
+// text of glyphs known by then (summed straight), as one that Qt shapes (its width kept for the
+// font), measures as Qt measures it.
+TEST(Canvas, AWidthFollowsEveryChangeOfTheFont) {
+    TBitmap b(10, 10);
+    TCanvas* c = b.GetCanvas();
+    // (the last characters lie beyond the table of known glyphs)
+    const QString text = QStringLiteral("Табельний номер 1234, Kadrion — € ✓");
+    c->GetFont()->SetName("Arial");
+    c->GetFont()->SetSize(10);
+    const int small = c->TextWidth(text);
+    const QString plain = text.left(20);
+    const int plainSmall = c->TextWidth(plain);
+    EXPECT_EQ(plainSmall, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(plain));
+    EXPECT_EQ(c->TextWidth(text), small);
+    EXPECT_EQ(small, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(text));
+    c->GetFont()->SetSize(20);
+    const int large = c->TextWidth(text);
+    EXPECT_EQ(large, QFontMetrics(c->GetFont()->ToQFont()).horizontalAdvance(text));
+    EXPECT_GT(large, small);
+    c->GetFont()->SetSize(10);
+    EXPECT_EQ(c->TextWidth(text), small);
+    c->GetFont()->SetStyle(TFontStyles{fsBold});
+    EXPECT_GT(c->TextWidth(plain), plainSmall);
+    TFont other;
+    other.SetName("Arial");
+    other.SetSize(20);
+    c->SetFont(&other);
+    EXPECT_EQ(c->TextWidth(text), large);
+}
+
+// Whether a text fits a width is what its width says, at the width itself and a pixel either
+// side, for texts of glyphs known and not, of a few characters and of many, with the characters
+// spaced or not.
+TEST(Canvas, ATextFitsAWidthAsItsWidthSays) {
+    TBitmap b(10, 10);
+    TCanvas* c = b.GetCanvas();
+    c->GetFont()->SetName("Arial");
+    c->GetFont()->SetSize(8);
+    const QString texts[] = {
+        QStringLiteral("Ш"),
+        QStringLiteral("12.03.2024"),
+        QStringLiteral("14 047,90"),
+        QStringLiteral("Гнатишин-Коцюбинська Олександра-Мирослава Ярославівна"),
+        QStringLiteral("Відділ організації праці, заробітної плати та соціальних питань"),
+        QStringLiteral("Ткаченко Юлія € — № ✓"),
+        QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiii")};
+    for (const int extra : {0, 3}) {
+        c->SetTextCharacterExtra(extra);
+        for (const QString& t : texts) {
+            const int w = c->TextWidth(t);
+            for (int d = -2; d <= 2; ++d)
+                EXPECT_EQ(c->TextFits(t, w + d), d >= 0) << t.toStdString() << ' ' << d;
+        }
+    }
+}
+
 TEST(Canvas, FontSizeAndHeightFollowThePlatformsSigns) {
     TFont f;
     EXPECT_EQ(f.GetName(), "MS Sans Serif");
