@@ -229,7 +229,7 @@ QStringList FirstNumbers(int Count) {
     return out;
 }
 
-// Fault 1: "+", the surname "Дубль" and another employee's number typed; on «Призначення» a
+// The cards: "+", the surname "Дубль" and another employee's number typed; on «Призначення» a
 // click into the empty grid, a date typed with dots, Tab; on «Родина» a child's name typed:
 // each grid shows only the row typed and nothing is written. ✓ is refused for the number, a
 // salary "1" typed over the row's «Оклад» and ✓ refused again; ✗ on the card drops it with its
@@ -368,7 +368,7 @@ TEST_F(OneSaveX11, ANewCardGivenATakenNumberShowsAndWritesOnlyItsOwnRows) {
     if (CardForm) CardForm->Close();
 }
 
-// Fault 2: a new employee begun, its number typed, an appointment typed into its grid, then a
+// A new employee begun, its number typed, an appointment typed into its grid, then a
 // click on another employee in the list: one question, and "Ні" stores nothing of the new
 // employee; the employee clicked is current.
 TEST_F(OneSaveX11, ANewEmployeeIsWrittenOnlyByTheAnswerAndNoDropsItWhole) {
@@ -443,7 +443,7 @@ TEST_F(OneSaveX11, ANewEmployeeIsWrittenOnlyByTheAnswerAndNoDropsItWhole) {
     if (CardForm) CardForm->Close();
 }
 
-// Fault 3: an existing employee, a new latest appointment in another subdivision and position
+// An existing employee, a new latest appointment in another subdivision and position
 // and a child typed, nothing of the card; the window closed by the tool bar's button and the
 // question answered "Так": the card's subdivision, position and salary in the database are the
 // appointment's, and the child is stored.
@@ -530,7 +530,7 @@ TEST_F(OneSaveX11, ANewLatestAppointmentSavedWithAChildByYesReachesTheCard) {
     if (CardForm) CardForm->Close();
 }
 
-// Fault 5 on the subdivisions: a new subdivision given a taken code, refused by ✓; its groups'
+// The subdivisions: a new subdivision given a taken code, refused by ✓; its groups'
 // grid shows none of the other subdivision's groups; a group "НоваГрупа" typed there;
 // "Оновити" asks once, naming both; "Так" is refused again and stores neither, nor a group
 // under the subdivision whose code was taken; closed with "Ні", nothing stored.
@@ -630,7 +630,7 @@ TEST_F(OneSaveX11, ARefusedSubdivisionAndItsNewGroupAreAskedForAndRefusedTogethe
     if (PodrForm) PodrForm->Close();
 }
 
-// Fault 4 on a private Firebird server: officer B adds an appointment with the salary 30000;
+// On a private Firebird server: officer B adds an appointment with the salary 30000;
 // officer A, another client, changes the same employee's card first; B's ✓ is refused in words
 // and stores nothing of it; B presses "Оновити", types the appointment again and ✓ stores it
 // once, the card carrying its salary beside A's change.
