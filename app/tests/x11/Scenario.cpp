@@ -1,19 +1,25 @@
 #include "Scenario.h"
 
 #include "CardUnit.h"
+#include "Connection.h"
 #include "DMUnit.h"
 #include "FR_Class.h"
 #include "FR_PrDlg.h"
 #include "FR_Progr.h"
 #include "FR_Var.h"
 #include "FR_View.h"
+#include "FillDb.h"
 #include "MainUnit.h"
+#include "MenuKeys.h"
 #include "PickDate.h"
 #include "PreviewUnit.h"
+#include "PrivateServer.h"
 #include "RxLookup.h"
+#include "Schema.h"
 #include "ToolEdit.h"
 #include "X11Check.h"
 #include "X11Test.h"
+#include "varer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -70,6 +76,48 @@ TfrProgressForm* ShownProgress() {
 
 bool CardShown() {
     return CardForm && CardForm->GetHandle()->isVisible() && DM->IBQuery->GetActive();
+}
+
+std::vector<TX11Step> OpenCards() {
+    return {{"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+            {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true}};
+}
+
+void ClickCardTab(int Index) {
+    const TRect r = CardForm->PageControl1->TabRect(Index);
+    X11ClickAt(CardForm->PageControl1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+TWinControl* CardControl(const char* Field) {
+    return static_cast<TWinControl*>(CardForm->FieldControl(QString::fromLatin1(Field)));
+}
+
+void ClickCell(TDBGridEh* G, int Col, int Row) {
+    const TRect r = G->CellRect(Col, Row);
+    X11ClickAt(G, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+std::vector<TX11Step> Join(std::initializer_list<std::vector<TX11Step>> Parts) {
+    std::vector<TX11Step> out;
+    for (const std::vector<TX11Step>& p : Parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+bool ProgramOnServer(TPrivateServer& Server, int Employees) {
+    DisconnectDatabase();
+    TypeSvr = 1;
+    NameSvr = Server.Name();
+    PathFileSvr = Server.Folder() + QStringLiteral("/kadry.fdb");
+    UserNameSvr = TPrivateServer::Officer();
+    PasswordSvr = Server.OfficerPassword();
+    FullNameSvr = FormConnectionString();
+    DM->Database->SetDatabaseName(FullNameSvr);
+    CreateNewBase();
+    if (!ConnectDatabase()) return false;
+    FillDatabase(TEmployeeGenerator::Directories(),
+                 TEmployeeGenerator(5, EncodeDate(2024, 3, 1)).Employees(Employees));
+    return DM->Database->GetConnected();
 }
 
 bool InsertReadyIn(TCustomForm* F) {

@@ -6,12 +6,16 @@
 #include "X11Check.h"
 
 #include <QString>
+#include <initializer_list>
+#include <vector>
 
 class QMenu;
 class TControl;
 class TCustomDateEdit;
 class TCustomForm;
 class TDataSet;
+class TDBGridEh;
+class TPrivateServer;
 class TfrPrintForm;
 class TfrProgressForm;
 class TfrSpeedButton;
@@ -38,6 +42,19 @@ TfrProgressForm* ShownProgress();
 
 // Whether the card window is shown over its open list of employees.
 bool CardShown();
+// The steps that open the cards from the main menu by the keyboard.
+std::vector<TX11Step> OpenCards();
+// A click on the title of a tab of the card.
+void ClickCardTab(int Index);
+// The control of the card bound to a field.
+TWinControl* CardControl(const char* Field);
+// A click in the middle of a cell of a grid (column 0 is the indicator, row 0 the titles).
+void ClickCell(TDBGridEh* G, int Col, int Row);
+// The steps of the parts one after another.
+std::vector<TX11Step> Join(std::initializer_list<std::vector<TX11Step>> Parts);
+// The program, started as for a first run, working on a new database on the private server
+// instead, owned by its second user and filled with generated employees.
+bool ProgramOnServer(TPrivateServer& Server, int Employees);
 // Whether the keyboard is in one of the form's controls and the main tool bar's + is on for it.
 bool InsertReadyIn(TCustomForm* F);
 // A click on a button of the main window's tool bar, the one the open window's records go by.

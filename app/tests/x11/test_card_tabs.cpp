@@ -25,29 +25,6 @@ QString Read(const QString& Sql) {
     return ReadElsewhere(FullNameSvr, Sql);
 }
 
-void clickTab(int Index) {
-    const TRect r = CardForm->PageControl1->TabRect(Index);
-    X11ClickAt(CardForm->PageControl1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-}
-
-TWinControl* control(const char* Field) {
-    return static_cast<TWinControl*>(CardForm->FieldControl(QString::fromLatin1(Field)));
-}
-
-// The steps that open the cards from the main menu by the keyboard.
-std::vector<TX11Step> OpenCards() {
-    return {{"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
-            {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true}};
-}
-
-// The steps of the parts one after another.
-std::vector<TX11Step> Join(std::initializer_list<std::vector<TX11Step>> Parts) {
-    std::vector<TX11Step> out;
-    for (const std::vector<TX11Step>& p : Parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // The steps that close the card and answer its question "Так" by Return.
 std::vector<TX11Step> CloseAnsweringYes() {
     return {{"closing asks to save", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
@@ -72,7 +49,7 @@ TEST_F(CardTabsX11, AChildTypedWithDotsSurvivesATabChangeAndIsStored) {
              {"a click on «Родина»",
               [&] {
                   tab = FieldText(DM->IBQuery, "TAB");
-                  clickTab(5);
+                  ClickCardTab(5);
               },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 5 && CardForm->DBGridEh2;
@@ -92,10 +69,10 @@ TEST_F(CardTabsX11, AChildTypedWithDotsSurvivesATabChangeAndIsStored) {
                          CardForm->DBGridEh2->GetEditorMode();
               }},
              {"screenshot of the row typed", [] { Shot("tabs-kid-typed"); }, [] { return true; }},
-             {"a click on «Освіта»", [] { clickTab(4); },
+             {"a click on «Освіта»", [] { ClickCardTab(4); },
               [] { return CardForm->PageControl1->GetActivePageIndex() == 4; }},
              {"screenshot of the other tab", [] { Shot("tabs-kid-away"); }, [] { return true; }},
-             {"a click back on «Родина»: the row as typed", [] { clickTab(5); },
+             {"a click back on «Родина»: the row as typed", [] { ClickCardTab(5); },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 5 &&
                          FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Соломія") &&
@@ -118,7 +95,7 @@ TEST_F(CardTabsX11, AChildTypedWithDotsSurvivesATabChangeAndIsStored) {
              {"the employee's children show her",
               [&] {
                   DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {});
-                  clickTab(5);
+                  ClickCardTab(5);
               },
               [] {
                   return DM->IBkids->Locate(QStringLiteral("KID_NAME"), QStringLiteral("Соломія"),
@@ -138,7 +115,7 @@ TEST_F(CardTabsX11, DatesTypedOnTwoTabsAreStoredWhenTheCardIsClosed) {
     ASSERT_TRUE(program.Started());
     QString tab;
     auto typeDate = [](const char* Field, const char* Date) {
-        FocusByClick(control(Field));
+        FocusByClick(CardControl(Field));
         X11::Key(QStringLiteral("Home shift+End"));
         X11::Key(DateKeys(QString::fromLatin1(Date)));
     };
@@ -148,30 +125,30 @@ TEST_F(CardTabsX11, DatesTypedOnTwoTabsAreStoredWhenTheCardIsClosed) {
              {"a click on «Прийом\\Звільнення»",
               [&] {
                   tab = FieldText(DM->IBQuery, "TAB");
-                  clickTab(2);
+                  ClickCardTab(2);
               },
               [] { return CardForm->PageControl1->GetActivePageIndex() == 2; }},
              {"the hiring's date", [&] { typeDate("WWORK", "05.03.1986"); },
-              [] { return control("WWORK")->GetText() == QStringLiteral("05.03.1986"); }},
+              [] { return CardControl("WWORK")->GetText() == QStringLiteral("05.03.1986"); }},
              {"the order's date", [&] { typeDate("PRJ_DNAK", "04.03.1986"); },
-              [] { return control("PRJ_DNAK")->GetText() == QStringLiteral("04.03.1986"); }},
+              [] { return CardControl("PRJ_DNAK")->GetText() == QStringLiteral("04.03.1986"); }},
              {"the order's number",
               [&] {
-                  FocusByClick(control("PRJ_NOM"));
+                  FocusByClick(CardControl("PRJ_NOM"));
                   X11::Key(QStringLiteral("Home shift+End"));
                   X11::Type(QStringLiteral("17-к"));
               },
-              [] { return control("PRJ_NOM")->GetText() == QStringLiteral("17-к"); }},
+              [] { return CardControl("PRJ_NOM")->GetText() == QStringLiteral("17-к"); }},
              {"screenshot of the hiring", [] { Shot("tabs-hire-typed"); }, [] { return true; }},
-             {"a click on «Пасп.дані»", [] { clickTab(3); },
+             {"a click on «Пасп.дані»", [] { ClickCardTab(3); },
               [] { return CardForm->PageControl1->GetActivePageIndex() == 3; }},
              {"the passport's date", [&] { typeDate("OUTDATE", "12.06.2002"); },
-              [] { return control("OUTDATE")->GetText() == QStringLiteral("12.06.2002"); }},
-             {"back on «Прийом\\Звільнення»: the dates as typed", [] { clickTab(2); },
+              [] { return CardControl("OUTDATE")->GetText() == QStringLiteral("12.06.2002"); }},
+             {"back on «Прийом\\Звільнення»: the dates as typed", [] { ClickCardTab(2); },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 2 &&
-                         control("WWORK")->GetText() == QStringLiteral("05.03.1986") &&
-                         control("PRJ_DNAK")->GetText() == QStringLiteral("04.03.1986");
+                         CardControl("WWORK")->GetText() == QStringLiteral("05.03.1986") &&
+                         CardControl("PRJ_DNAK")->GetText() == QStringLiteral("04.03.1986");
               }},
          },
          CloseAnsweringYes(),
@@ -194,9 +171,9 @@ TEST_F(CardTabsX11, DatesTypedOnTwoTabsAreStoredWhenTheCardIsClosed) {
              {"the reopened card shows them",
               [&] {
                   DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {});
-                  clickTab(2);
+                  ClickCardTab(2);
               },
-              [] { return control("WWORK")->GetText() == QStringLiteral("05.03.1986"); }},
+              [] { return CardControl("WWORK")->GetText() == QStringLiteral("05.03.1986"); }},
              {"screenshot reopened", [] { Shot("tabs-hire-reopened"); }, [] { return true; }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("tabs-failure"); }), 0);
@@ -215,7 +192,7 @@ TEST_F(CardTabsX11, AnAppointmentsDateHalfTypedSurvivesATabChange) {
              {"a click on «Призначення»",
               [&] {
                   tab = FieldText(DM->IBQuery, "TAB");
-                  clickTab(6);
+                  ClickCardTab(6);
               },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 6 && CardForm->DBGridEh3;
@@ -235,9 +212,9 @@ TEST_F(CardTabsX11, AnAppointmentsDateHalfTypedSurvivesATabChange) {
               [] { X11::Key(DateKeys(QStringLiteral("05.03.2020"))); },
               [] { return CardForm->DBGridEh3->GetEditorMode(); }},
              {"screenshot of the typed cell", [] { Shot("tabs-nazn-typed"); }, [] { return true; }},
-             {"a click on «Освіта»", [] { clickTab(4); },
+             {"a click on «Освіта»", [] { ClickCardTab(4); },
               [] { return CardForm->PageControl1->GetActivePageIndex() == 4; }},
-             {"a click back on «Призначення»: the date as typed", [] { clickTab(6); },
+             {"a click back on «Призначення»: the date as typed", [] { ClickCardTab(6); },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 6 &&
                          FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("05.03.2020");
@@ -264,7 +241,7 @@ TEST_F(CardTabsX11, AChildHalfTypedThenAllEmployeesAsks) {
     std::vector<TX11Step> steps = Join(
         {OpenCards(),
          {
-             {"a click on «Родина»", [] { clickTab(5); },
+             {"a click on «Родина»", [] { ClickCardTab(5); },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 5 && CardForm->DBGridEh2;
               }},
@@ -324,12 +301,12 @@ TEST_F(CardTabsX11, TwoChangesPendingAskOnceAndNoStoresNeither) {
                   salary = Read(QStringLiteral("select OKLAD from KADR where TAB='%1'").arg(tab));
                   count =
                       Read(QStringLiteral("select count(*) from NAZN where TAB2='%1'").arg(tab));
-                  FocusByClick(control("BPLACE"));
+                  FocusByClick(CardControl("BPLACE"));
                   X11::Key(QStringLiteral("Home shift+End"));
                   X11::Type(QStringLiteral("Вінниця"));
               },
-              [] { return control("BPLACE")->GetText() == QStringLiteral("Вінниця"); }},
-             {"a click on «Призначення»", [] { clickTab(6); },
+              [] { return CardControl("BPLACE")->GetText() == QStringLiteral("Вінниця"); }},
+             {"a click on «Призначення»", [] { ClickCardTab(6); },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 6 && CardForm->DBGridEh3;
               }},
@@ -400,7 +377,7 @@ TEST_F(CardTabsX11, AChildHalfTypedIsAskedForBeforeTypeToSearchMovesTheList) {
                   letters = FieldText(q, "FAMILY").left(1);
                   q->GotoBookmark(at);
                   q->EnableControls();
-                  clickTab(5);
+                  ClickCardTab(5);
               },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 5 && CardForm->DBGridEh2;
@@ -468,12 +445,12 @@ TEST_F(CardTabsX11, PlusOnTheMainTabAfterTheChildrenBeginsAnEmployeeAndStoresNoE
              {"a click on «Родина», then into the children's grid",
               [&] {
                   kids = Read(QStringLiteral("select count(*) from KIDS"));
-                  clickTab(5);
+                  ClickCardTab(5);
                   X11::WaitFor([] { return CardForm->DBGridEh2 != nullptr; });
                   ClickMiddle(CardForm->DBGridEh2);
               },
               [] { return CardForm->DBGridEh2->Focused(); }},
-             {"a click on «Основні дані»", [] { clickTab(0); },
+             {"a click on «Основні дані»", [] { ClickCardTab(0); },
               [] { return CardForm->PageControl1->GetActivePageIndex() == 0; }},
              {"+ begins a new employee, the keyboard in the surname", [] { ClickToolButton(5); },
               [] {
@@ -526,7 +503,7 @@ TEST_F(CardTabsX11, TheGroupBoxNamesTheGroupAsTheListMovesBetweenSubdivisions) {
                   {"a click on «Дод.дані»",
                    [&] {
                        pick();
-                       clickTab(1);
+                       ClickCardTab(1);
                    },
                    [&] {
                        return rows.size() == 3 &&

@@ -7,15 +7,12 @@
 // the test's own (cmake/firebird.sh), the database owned by its second user, OFFICER.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
-#include "Connection.h"
 #include "DMUnit.h"
-#include "FillDb.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
 #include "PodrUnit.h"
 #include "PrivateServer.h"
 #include "Scenario.h"
-#include "Schema.h"
 #include "X11Check.h"
 #include "X11Test.h"
 #include "varer.h"
@@ -37,41 +34,9 @@ void Change(const QString& Sql) {
     ExecElsewhere(FullNameSvr, Sql);
 }
 
-// The program, started as for a first run, working on a new database on the server instead,
-// filled with generated employees.
-bool onServer(TPrivateServer& Server, int Employees) {
-    DisconnectDatabase();
-    TypeSvr = 1;
-    NameSvr = Server.Name();
-    PathFileSvr = Server.Folder() + QStringLiteral("/kadry.fdb");
-    UserNameSvr = TPrivateServer::Officer();
-    PasswordSvr = Server.OfficerPassword();
-    FullNameSvr = FormConnectionString();
-    DM->Database->SetDatabaseName(FullNameSvr);
-    CreateNewBase();
-    if (!ConnectDatabase()) return false;
-    FillDatabase(TEmployeeGenerator::Directories(),
-                 TEmployeeGenerator(5, EncodeDate(2024, 3, 1)).Employees(Employees));
-    return DM->Database->GetConnected();
-}
-
-// A click in the middle of a cell of a grid.
-void clickCell(TDBGridEh* G, int Col, int Row) {
-    const TRect r = G->CellRect(Col, Row);
-    X11ClickAt(G, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-}
-
 // The data row in the middle of those a grid shows.
 int middleRow(TDBGridEh* G) {
     return std::max(2, G->GetVisibleRowCount() / 2);
-}
-
-// The steps of the parts one after another.
-std::vector<TX11Step> Join(std::initializer_list<std::vector<TX11Step>> Parts) {
-    std::vector<TX11Step> out;
-    for (const std::vector<TX11Step>& p : Parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 // The message of a refused change shown, and closed by Return.
@@ -99,7 +64,7 @@ std::vector<TX11Step> RefusedAndRefreshedOnTheCard(const char* Name, QString& Ta
         {{{"B clicks an employee in the middle of the rows shown",
            [list, &Row] {
                Row = middleRow(list);
-               clickCell(list, 1, Row);
+               ClickCell(list, 1, Row);
            },
            [list, &Row, &Tab] {
                Tab = FieldText(DM->IBQuery, "TAB");
@@ -154,14 +119,11 @@ TEST_F(TwoOfficersX11, ARefusedChangeRefreshedStaysOnTheSameRecordInTheCardsAndS
         GTEST_SKIP() << "no private Firebird server: " << server.Reason.toStdString();
     TProgramOnX11 program(0);
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(onServer(server, 90));
+    ASSERT_TRUE(ProgramOnServer(server, 90));
 
     QString tab1, tab2;
     int row1 = 0, row2 = 0, code = 0, podrRow = 0;
-    std::vector<TX11Step> open = {
-        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
-        {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
-    };
+    std::vector<TX11Step> open = OpenCards();
     EXPECT_EQ(RunX11Steps(open, [] { Shot("officers-failure"); }), 0);
     ASSERT_TRUE(CardShown());
     std::vector<TX11Step> card = Join(
@@ -169,7 +131,7 @@ TEST_F(TwoOfficersX11, ARefusedChangeRefreshedStaysOnTheSameRecordInTheCardsAndS
          {{"B pages down the list",
            [] {
                // (a row away from the one clicked next: two clicks in one place are a double one)
-               clickCell(CardForm->DBGridEh1, 1, 3);
+               ClickCell(CardForm->DBGridEh1, 1, 3);
                X11::WaitFor([] { return CardForm->DBGridEh1->Focused(); });
                X11::Key(QStringLiteral("Next Next"));
            },
@@ -195,7 +157,7 @@ TEST_F(TwoOfficersX11, ARefusedChangeRefreshedStaysOnTheSameRecordInTheCardsAndS
         {"B clicks the name of a subdivision in the middle of the list",
          [&] {
              podrRow = std::min(middleRow(podrList), DM->IBpodr->RecordCount() - 1);
-             clickCell(podrList, 2, podrRow);
+             ClickCell(podrList, 2, podrRow);
          },
          [&] {
              code = DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger();

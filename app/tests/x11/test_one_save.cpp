@@ -1,0 +1,714 @@
+// One save per window, typed on the real program as a new officer types on the Ukrainian
+// layout, and checked afterwards in the database over another connection: a new card given a
+// taken number shows and writes only its own rows; a new employee is written only by the answer
+// to the one question, and "Ні" drops it whole; a new latest appointment saved with a child by
+// "Так" reaches the card; a refused subdivision and its new group are asked for, tried and
+// refused together; and on a server a save refused because another officer changed the card
+// writes none of its appointment, which made again is stored once.
+#include "AppTestSupport.h"
+#include "CardUnit.h"
+#include "DMUnit.h"
+#include "MainUnit.h"
+#include "MenuKeys.h"
+#include "PodrUnit.h"
+#include "PrivateServer.h"
+#include "Scenario.h"
+#include "X11Check.h"
+#include "X11Test.h"
+#include "varer.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+class OneSaveX11 : public X11Test {};
+
+const QString Question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+const QString TakenNumber = QStringLiteral("Такий табельний номер вже існує.");
+const QString TakenCode = QStringLiteral("Такий код підрозділу вже існує.");
+const QString Conflict =
+    QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+
+// A message box no step waits for (brought up by a fault inside a step's typing or clicking)
+// would hold the steps for ever: one left up for ten seconds fails the test with its text and
+// is closed as by Escape.
+class TUnansweredBoxes {
+public:
+    TUnansweredBoxes() {
+        timer.setInterval(250);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != shown) {
+                shown = box;
+                since.restart();
+            } else if (box && since.elapsed() > 10000) {
+                ADD_FAILURE() << "a message nobody answered: " << box->text().toStdString();
+                shown = nullptr;
+                box->reject();
+            }
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+    QPointer<QMessageBox> shown;
+    QElapsedTimer since;
+};
+
+// What another client reads from the database.
+QString Read(const QString& Sql) {
+    return ReadElsewhere(FullNameSvr, Sql);
+}
+
+// An employee's appointments (date and salary) and children, as the database holds them.
+QString RowsOf(const QString& Tab) {
+    return Read(QStringLiteral("select list(NAZ_DATE || ' ' || coalesce(OKLAD, ''), ';') from "
+                               "(select * from NAZN where TAB2 = '%1' order by NAZ_DATE, OKLAD)")
+                    .arg(Tab)) +
+           u'|' +
+           Read(QStringLiteral("select list(KID_NAME || ' ' || coalesce(KID_DAT, ''), ';') from "
+                               "(select * from KIDS where KID_TAB = '%1' order by KID_NAME)")
+                    .arg(Tab));
+}
+
+// How many rows of a table an employee has in the database.
+QString Count(const char* Table, const char* Key, const QString& Tab) {
+    return Read(QStringLiteral("select count(*) from %1 where %2 = '%3'")
+                    .arg(QString::fromLatin1(Table), QString::fromLatin1(Key), Tab));
+}
+
+// The text of the message box shown, empty when none is.
+QString BoxText() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box->text() : QString();
+}
+
+// The rows a grid shows (a row being inserted among them).
+int RowsShown(TDBGridEh* G) {
+    return G->GetDataLink()->GetRecordCount();
+}
+
+// The text in a grid's cell editor, empty when it is not open.
+QString Editing(TDBGridEh* G) {
+    TInplaceEdit* e = G->GetInplaceEditor();
+    return G->GetEditorMode() && e ? e->GetText() : QString();
+}
+
+// A click into a cell of a grid, and the wait until the grid or its cell editor has the
+// keyboard on the row clicked.
+void ClickInto(TDBGridEh* G, int Col, int Row) {
+    ClickCell(G, Col, Row);
+    X11::WaitFor([G, Row] { return (G->Focused() || G->GetEditorMode()) && G->GetRow() == Row; });
+}
+
+// A field of the card typed over by the keyboard.
+void TypeInto(const char* Field, const QString& Text) {
+    FocusByClick(CardControl(Field));
+    X11::Key(QStringLiteral("Home shift+End"));
+    X11::Type(Text);
+}
+
+// A click on a button of the tool bar that opens a message box: sent from the event loop, so
+// that the step's check sees the box come.
+void ClickToolButtonLater(int Index) {
+    QTimer::singleShot(0, [Index] { ClickToolButton(Index); });
+}
+
+// The message shown (a screenshot of it taken), then closed by Return.
+std::vector<TX11Step> Told(const QString& Text, const char* Picture) {
+    return {{"the message shown", [] {}, [Text] { return MessageBoxShown(Text); }},
+            {"screenshot of the message", [Picture] { Shot(Picture); }, [] { return true; }},
+            {"return closes it",
+             [] {
+                 X11::KeyClosing(QStringLiteral("Return"),
+                                 [] { return !QApplication::activeModalWidget(); });
+             },
+             [] { return !QApplication::activeModalWidget(); }}};
+}
+
+// The card closed with nothing left to save: nothing asked.
+TX11Step ClosedWithoutAQuestion() {
+    return {"closed without a question", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+            [] { return !CardForm && !QApplication::activeModalWidget(); }};
+}
+
+// The rest of an appointment's row typed after its date: Tab, the subdivision and the position
+// by the first letters of their names, Tab over the category, grade and class, the salary.
+void TypeAppointmentAfterDate(const QString& Subdivision, const QString& Position,
+                              const QString& Salary) {
+    X11::Key(QStringLiteral("Tab"));
+    X11::Type(Subdivision);
+    X11::Key(QStringLiteral("Tab"));
+    X11::Type(Position);
+    X11::Key(QStringLiteral("Tab Tab Tab Tab"));
+    X11::Type(Salary);
+}
+
+// Whether the appointment being typed holds a subdivision, a position and this salary in its
+// editor.
+bool AppointmentTyped(const QString& Salary) {
+    return !FieldText(DM->IBnazn, "KODP_4").isEmpty() &&
+           !FieldText(DM->IBnazn, "CPROF_3").isEmpty() &&
+           CardForm->DBGridEh3->GetSelectedField() ==
+               DM->IBnazn->FieldByName(QStringLiteral("OKLAD")) &&
+           Editing(CardForm->DBGridEh3) == Salary;
+}
+
+// The first row of a new card's detail typed: a click on its tab, which shows no rows; a click
+// into the grid, its first column typed, Tab; nothing asked or told, only the row typed shown,
+// and (Unwritten) nothing written.
+std::vector<TX11Step> FirstRowOfANewCard(const char* TabName, int Tab, TDBGridEh* TCardForm::*Grid,
+                                         TDataSet* D, std::function<void()> TypeFirst,
+                                         const char* Field, const QString& Value,
+                                         std::function<bool()> Unwritten) {
+    return {{TabName, [Tab] { ClickCardTab(Tab); },
+             [Tab, Grid] {
+                 return CardForm->PageControl1->GetActivePageIndex() == Tab &&
+                        RowsShown(CardForm->*Grid) == 0;
+             }},
+            {"a click into the grid, the first column typed, Tab",
+             [Grid, TypeFirst] {
+                 ClickInto(CardForm->*Grid, 1, 1);
+                 TypeFirst();
+                 X11::Key(QStringLiteral("Tab"));
+             },
+             [Grid, D, Field, Value] {
+                 return D->GetState() == dsInsert && FieldText(D, Field) == Value &&
+                        (CardForm->*Grid)->GetSelectedIndex() == 1;
+             }},
+            {"nothing asked or told, only the row typed shown, nothing written", [] {},
+             [Grid, Unwritten] {
+                 return !QApplication::activeModalWidget() && RowsShown(CardForm->*Grid) == 1 &&
+                        Unwritten();
+             }}};
+}
+
+// A new row begun in a detail grid of the card (appointments or children) of an employee who
+// has rows: its tab clicked, a click on the first cell of the grid's first row, then "+" on
+// the tool bar.
+TX11Step NewDetailRow(const char* Name, int Tab, TDBGridEh* TCardForm::*Grid, TDataSet* D) {
+    return {Name,
+            [Tab, Grid] {
+                ClickCardTab(Tab);
+                X11::WaitFor([Tab] { return CardForm->PageControl1->GetActivePageIndex() == Tab; });
+                ClickInto(CardForm->*Grid, 1, 1);
+                ClickToolButton(5);
+            },
+            [Grid, D] {
+                return D->GetState() == dsInsert && (CardForm->*Grid)->GetSelectedIndex() == 0;
+            }};
+}
+
+// The list's row (1 the first shown) of the employee with this number.
+int ListRowOf(const QString& Tab) {
+    TDataSet* q = DM->IBQuery;
+    const TBookmark at = q->GetBookmark();
+    q->DisableControls();
+    int row = 0, n = 1;
+    for (q->First(); !q->GetEof() && row == 0; q->Next(), ++n)
+        if (FieldText(q, "TAB") == Tab) row = n;
+    q->GotoBookmark(at);
+    q->EnableControls();
+    return row;
+}
+
+// The numbers of the first employees of the list, in its order.
+QStringList FirstNumbers(int Count) {
+    QStringList out;
+    TDataSet* q = DM->IBQuery;
+    const TBookmark at = q->GetBookmark();
+    q->DisableControls();
+    for (q->First(); !q->GetEof() && out.size() < Count; q->Next())
+        out << FieldText(q, "TAB");
+    q->GotoBookmark(at);
+    q->EnableControls();
+    return out;
+}
+
+// The cards: "+", the surname "Дубль" and another employee's number typed; on «Призначення» a
+// click into the empty grid, a date typed with dots, Tab; on «Родина» a child's name typed:
+// each grid shows only the row typed and nothing is written. ✓ is refused for the number, a
+// salary "1" typed over the row's «Оклад» and ✓ refused again; ✗ on the card drops it with its
+// rows. The other employee's appointments and children are as they were.
+TEST_F(OneSaveX11, ANewCardGivenATakenNumberShowsAndWritesOnlyItsOwnRows) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TUnansweredBoxes unanswered;
+    // the employee with the most appointments of those with children
+    const QString other = Read(QStringLiteral(
+        "select first 1 TAB from KADR k where exists (select 1 from KIDS where KID_TAB = k.TAB) "
+        "order by (select count(*) from NAZN where TAB2 = k.TAB) desc, TAB"));
+    const QString before = RowsOf(other);
+    const QString cards = Read(QStringLiteral("select count(*) from KADR"));
+    ASSERT_TRUE(before.section(u'|', 0, 0).contains(u';')) << before.toStdString();
+    const auto nothingWritten = [&] {
+        return RowsOf(other) == before &&
+               Read(QStringLiteral("select count(*) from KADR")) == cards &&
+               Read(QStringLiteral("select count(*) from KADR where FAMILY = 'Дубль'")) ==
+                   QStringLiteral("0");
+    };
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click into the list", [] { FocusByClick(CardForm->DBGridEh1); },
+              [] { return CardForm->DBGridEh1->Focused() && CardForm->DBGridEh3; }},
+             {"+ begins a new employee, the keyboard in the surname", [] { ClickToolButton(5); },
+              [] { return DM->IBQuery->GetState() == dsInsert && CardForm->DBEdit1->Focused(); }},
+             {"the surname and the other employee's number typed",
+              [&] {
+                  X11::Type(QStringLiteral("Дубль"));
+                  TypeInto("TAB", other);
+              },
+              [&] {
+                  return CardForm->DBEdit1->GetText() == QStringLiteral("Дубль") &&
+                         CardControl("TAB")->GetText() == other;
+              }},
+         },
+         FirstRowOfANewCard(
+             "«Призначення»", 6, &TCardForm::DBGridEh3, DM->IBnazn,
+             [] { X11::Key(DateKeys(QStringLiteral("01.03.2024"))); }, "NAZ_DATE",
+             QStringLiteral("01.03.2024"), nothingWritten),
+         {
+             {"its subdivision, position and salary typed",
+              [] {
+                  X11::Type(QStringLiteral("Цех"));
+                  X11::Key(QStringLiteral("Tab"));
+                  X11::Type(QStringLiteral("Токар"));
+                  X11::Key(QStringLiteral("Tab Tab Tab Tab"));
+                  X11::Type(QStringLiteral("7000"));
+              },
+              [] { return AppointmentTyped(QStringLiteral("7000")); }},
+             {"screenshot of the new card's appointment", [] { Shot("one-save-taken-nazn"); },
+              [] { return true; }},
+         },
+         FirstRowOfANewCard(
+             "«Родина»", 5, &TCardForm::DBGridEh2, DM->IBkids,
+             [] { X11::Type(QStringLiteral("Устим")); }, "KID_NAME", QStringLiteral("Устим"),
+             nothingWritten),
+         {
+             {"screenshot of the new card's child", [] { Shot("one-save-taken-kids"); },
+              [] { return true; }},
+             {"✓ is refused for the number", [] { ClickToolButtonLater(9); },
+              [] { return MessageBoxShown(TakenNumber); }},
+         },
+         Told(TakenNumber, "one-save-taken-refused"),
+         {
+             {"nothing written; the new card and its rows wait", [] {},
+              [&] {
+                  return nothingWritten() && DM->IBQuery->UpdatesPending() &&
+                         DM->IBnazn->RecordCount() == 1 && DM->IBkids->RecordCount() == 1 &&
+                         FieldText(DM->IBnazn, "OKLAD").toDouble() == 7000.0;
+              }},
+             {"a click on «Призначення»: the row typed, alone", [] { ClickCardTab(6); },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 6 &&
+                         RowsShown(CardForm->DBGridEh3) == 1 &&
+                         FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("01.03.2024");
+              }},
+             {"«1» typed over the row's salary",
+              [] {
+                  ClickCell(CardForm->DBGridEh3, 7, 1);
+                  X11::WaitFor([] {
+                      return CardForm->DBGridEh3->GetSelectedField() ==
+                             DM->IBnazn->FieldByName(QStringLiteral("OKLAD"));
+                  });
+                  X11::Type(QStringLiteral("1"));
+              },
+              [] { return Editing(CardForm->DBGridEh3) == QStringLiteral("1"); }},
+             {"screenshot of the salary typed", [] { Shot("one-save-taken-salary"); },
+              [] { return true; }},
+             {"✓ is refused again", [] { ClickToolButtonLater(9); },
+              [] { return MessageBoxShown(TakenNumber); }},
+         },
+         Told(TakenNumber, "one-save-taken-refused-again"),
+         {
+             {"nothing written; the salary waits on the new card's row", [] {},
+              [&] {
+                  return nothingWritten() && RowsShown(CardForm->DBGridEh3) == 1 &&
+                         FieldText(DM->IBnazn, "OKLAD").toDouble() == 1.0;
+              }},
+             {"a click on «Основні дані», then into the surname",
+              [] {
+                  ClickCardTab(0);
+                  X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 0; });
+                  FocusByClick(CardForm->DBEdit1);
+              },
+              [] { return CardForm->DBEdit1->Focused(); }},
+             {"✗ drops the new card with its rows", [] { ClickToolButton(10); },
+              [&] {
+                  return DM->IBQuery->GetState() == dsBrowse && !DM->IBQuery->UpdatesPending() &&
+                         !DM->IBnazn->UpdatesPending() && !DM->IBkids->UpdatesPending() &&
+                         FieldText(DM->IBQuery, "FAMILY") != QStringLiteral("Дубль") &&
+                         !QApplication::activeModalWidget();
+              }},
+             {"screenshot after ✗", [] { Shot("one-save-taken-dropped"); }, [] { return true; }},
+             {"the other employee's rows as they were, no «Дубль»", [] {}, nothingWritten},
+             {"a click on the other employee: its own rows",
+              [&] {
+                  ClickCell(CardForm->DBGridEh1, 1, ListRowOf(other));
+                  X11::WaitFor([&] { return FieldText(DM->IBQuery, "TAB") == other; });
+                  ClickCardTab(6);
+              },
+              [&] {
+                  return FieldText(DM->IBQuery, "TAB") == other &&
+                         CardForm->PageControl1->GetActivePageIndex() == 6 &&
+                         QString::number(RowsShown(CardForm->DBGridEh3)) ==
+                             Count("NAZN", "TAB2", other);
+              }},
+             {"screenshot of the other employee", [] { Shot("one-save-taken-other"); },
+              [] { return true; }},
+             ClosedWithoutAQuestion(),
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    EXPECT_EQ(RowsOf(other).toStdString(), before.toStdString());
+    if (CardForm) CardForm->Close();
+}
+
+// A new employee begun, its number typed, an appointment typed into its grid, then a
+// click on another employee in the list: one question, and "Ні" stores nothing of the new
+// employee; the employee clicked is current.
+TEST_F(OneSaveX11, ANewEmployeeIsWrittenOnlyByTheAnswerAndNoDropsItWhole) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TUnansweredBoxes unanswered;
+    const QString tab = QStringLiteral("77701");
+    const QString cards = Read(QStringLiteral("select count(*) from KADR"));
+    const auto nothingOfIt = [&] {
+        return Count("KADR", "TAB", tab) == QStringLiteral("0") &&
+               Count("NAZN", "TAB2", tab) == QStringLiteral("0") &&
+               Read(QStringLiteral("select count(*) from KADR")) == cards &&
+               Read(QStringLiteral("select count(*) from KADR where FAMILY = 'Новенька'")) ==
+                   QStringLiteral("0");
+    };
+    QStringList numbers;
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on the first employee of the list",
+              [&] {
+                  numbers = FirstNumbers(5);
+                  ClickCell(CardForm->DBGridEh1, 1, 1);
+              },
+              [&] {
+                  return CardForm->DBGridEh1->Focused() && numbers.size() == 5 &&
+                         FieldText(DM->IBQuery, "TAB") == numbers[0] && CardForm->DBGridEh3;
+              }},
+             {"+ begins a new employee above it", [] { ClickToolButton(5); },
+              [] {
+                  return DM->IBQuery->GetState() == dsInsert && CardForm->DBEdit1->Focused() &&
+                         CardForm->DBGridEh1->GetRow() == 1;
+              }},
+             {"the surname and a new number typed",
+              [&] {
+                  X11::Type(QStringLiteral("Новенька"));
+                  TypeInto("TAB", tab);
+              },
+              [&] { return CardControl("TAB")->GetText() == tab; }},
+             {"a click on «Призначення», into the grid, an appointment typed",
+              [] {
+                  ClickCardTab(6);
+                  X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 6; });
+                  ClickInto(CardForm->DBGridEh3, 1, 1);
+                  X11::Key(DateKeys(QStringLiteral("01.03.2024")));
+                  TypeAppointmentAfterDate(QStringLiteral("Цех"), QStringLiteral("Токар"),
+                                           QStringLiteral("12500"));
+              },
+              [] { return AppointmentTyped(QStringLiteral("12500")); }},
+             {"nothing of it written", [] {}, nothingOfIt},
+             {"screenshot of the new employee's appointment", [] { Shot("one-save-no-typed"); },
+              [] { return true; }},
+             {"a click on the employee in the fourth row: one question",
+              [] { ClickCell(CardForm->DBGridEh1, 1, 4); },
+              [] { return MessageBoxShown(Question); }},
+             {"screenshot of the question", [] { Shot("one-save-no-question"); },
+              [] { return true; }},
+             {"«Ні»: nothing asked again, the employee clicked current",
+              [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+              [&] {
+                  return !QApplication::activeModalWidget() &&
+                         DM->IBQuery->GetState() == dsBrowse && !DM->IBQuery->UpdatesPending() &&
+                         !DM->IBnazn->UpdatesPending() &&
+                         FieldText(DM->IBQuery, "TAB") == numbers[2];
+              }},
+             {"nothing of the new employee stored", [] {}, nothingOfIt},
+             {"screenshot after «Ні»", [] { Shot("one-save-no-dropped"); }, [] { return true; }},
+             ClosedWithoutAQuestion(),
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    EXPECT_TRUE(nothingOfIt());
+    if (CardForm) CardForm->Close();
+}
+
+// An existing employee, a new latest appointment in another subdivision and position
+// and a child typed, nothing of the card; the window closed by the tool bar's button and the
+// question answered "Так": the card's subdivision, position and salary in the database are the
+// appointment's, and the child is stored.
+TEST_F(OneSaveX11, ANewLatestAppointmentSavedWithAChildByYesReachesTheCard) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TUnansweredBoxes unanswered;
+    // an employee working now, with children, neither in the laboratory nor an economist
+    const QString tab = Read(QStringLiteral(
+        "select first 1 k.TAB from KADR k join PODR p on p.KODP = k.KODP_2 join PROF f on "
+        "f.CODPROF = k.CPROF where p.NAIPODR not starting with 'Лаб' and f.NAMPROF <> "
+        "'Економіст' and k.ENDEND is null and exists (select 1 from KIDS where KID_TAB = k.TAB) "
+        "order by k.TAB"));
+    ASSERT_NE(tab.toStdString(), "<none>");
+    ASSERT_EQ(Read(QStringLiteral("select count(*) from NAZN where TAB2 = '%1' and NAZ_DATE >= "
+                                  "'2024-03-12'")
+                       .arg(tab))
+                  .toInt(),
+              0);
+    const QString card = QStringLiteral("select KODP_2 || ' ' || CPROF || ' ' || "
+                                        "cast(OKLAD as varchar(20)) from KADR where TAB = '%1'")
+                             .arg(tab);
+    const QString cardBefore = Read(card);
+    const QString kids = Count("KIDS", "KID_TAB", tab);
+    const QString latest =
+        QStringLiteral("select KODP_4 || ' ' || CPROF_3 || ' ' || cast(OKLAD as varchar(20)) from "
+                       "NAZN where TAB2 = '%1' and NAZ_DATE = '2024-03-12'")
+            .arg(tab);
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on the employee in the list",
+              [&] { ClickCell(CardForm->DBGridEh1, 1, ListRowOf(tab)); },
+              [&] { return FieldText(DM->IBQuery, "TAB") == tab && CardForm->DBGridEh3; }},
+             NewDetailRow("on «Призначення» a click into the grid, + begins an appointment", 6,
+                          &TCardForm::DBGridEh3, DM->IBnazn),
+             {"the latest date, the laboratory, an economist and the salary typed",
+              [] {
+                  X11::Key(DateKeys(QStringLiteral("12.03.2024")));
+                  TypeAppointmentAfterDate(QStringLiteral("Лаб"), QStringLiteral("Економ"),
+                                           QStringLiteral("31000"));
+              },
+              [] {
+                  return AppointmentTyped(QStringLiteral("31000")) &&
+                         FieldText(DM->IBnazn, "L_KODP") == QStringLiteral("Лабораторія") &&
+                         FieldText(DM->IBnazn, "L_CPROF") == QStringLiteral("Економіст");
+              }},
+             {"screenshot of the appointment", [] { Shot("one-save-yes-nazn"); },
+              [] { return true; }},
+             NewDetailRow("on «Родина» a click into the grid, + begins a child", 5,
+                          &TCardForm::DBGridEh2, DM->IBkids),
+             {"the child's name typed", [] { X11::Type(QStringLiteral("Ярина")); },
+              [] { return Editing(CardForm->DBGridEh2) == QStringLiteral("Ярина"); }},
+             {"screenshot of the child", [] { Shot("one-save-yes-kid"); }, [] { return true; }},
+             {"nothing written yet", [] {},
+              [&] {
+                  return Read(card) == cardBefore && Count("KIDS", "KID_TAB", tab) == kids &&
+                         Read(latest) == QStringLiteral("<none>");
+              }},
+             {"the window's close button on the tool bar asks once, naming both",
+              [] { ClickButtonOn(MainForm->ToolBar1, MainForm->ToolBar1->GetButtons(4)); },
+              [] {
+                  return BoxText().startsWith(Question) &&
+                         BoxText().contains(QStringLiteral("призначення")) &&
+                         BoxText().contains(QStringLiteral("дит"));
+              }},
+             {"screenshot of the question", [] { Shot("one-save-yes-question"); },
+              [] { return true; }},
+             {"«Так»: saved and closed, nothing asked again",
+              [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+              [] { return !CardForm && !QApplication::activeModalWidget(); }},
+             {"the card carries the appointment, the child stored", [] {},
+              [&] {
+                  return Read(latest).endsWith(QStringLiteral(" 31000.00")) &&
+                         Read(card) == Read(latest) &&
+                         Count("KIDS", "KID_TAB", tab).toInt() == kids.toInt() + 1 &&
+                         Read(QStringLiteral("select count(*) from KIDS where KID_TAB = '%1' and "
+                                             "KID_NAME = 'Ярина'")
+                                  .arg(tab)) == QStringLiteral("1");
+              }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    EXPECT_NE(Read(card).toStdString(), cardBefore.toStdString());
+    if (CardForm) CardForm->Close();
+}
+
+// The subdivisions: a new subdivision given a taken code, refused by ✓; its groups'
+// grid shows none of the other subdivision's groups; a group "НоваГрупа" typed there;
+// "Оновити" asks once, naming both; "Так" is refused again and stores neither, nor a group
+// under the subdivision whose code was taken; closed with "Ні", nothing stored.
+TEST_F(OneSaveX11, ARefusedSubdivisionAndItsNewGroupAreAskedForAndRefusedTogether) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TUnansweredBoxes unanswered;
+    const QString groupsOfTaken =
+        QStringLiteral("select list(KODG || ' ' || NAIGR, ';') from (select * from PGROUP where "
+                       "KODP_1 = 7 order by KODG)");
+    const QString groupsBefore = Read(groupsOfTaken);
+    const QString subdivisions = Read(QStringLiteral("select count(*) from PODR"));
+    const QString groups = Read(QStringLiteral("select count(*) from PGROUP"));
+    ASSERT_GT(Read(QStringLiteral("select count(*) from PGROUP where KODP_1 = 7")).toInt(), 0);
+    const auto nothingStored = [&] {
+        return Read(groupsOfTaken) == groupsBefore &&
+               Read(QStringLiteral("select count(*) from PODR")) == subdivisions &&
+               Read(QStringLiteral("select count(*) from PGROUP")) == groups &&
+               Read(QStringLiteral("select count(*) from PODR where NAIPODR = 'Двійник'")) ==
+                   QStringLiteral("0") &&
+               Read(QStringLiteral("select count(*) from PGROUP where NAIGR = 'НоваГрупа'")) ==
+                   QStringLiteral("0");
+    };
+    const auto bothWait = [] {
+        return DM->IBpodr->UpdatesPending() &&
+               FieldText(DM->IBpodr, "NAIPODR") == QStringLiteral("Двійник") &&
+               (DM->IBgroup->UpdatesPending() || DM->IBgroup->GetState() == dsInsert) &&
+               FieldText(DM->IBgroup, "NAIGR") == QStringLiteral("НоваГрупа");
+    };
+    std::vector<TX11Step> steps = Join(
+        {{
+             {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
+             {"up three times and return open the subdivisions",
+              [] { MenuKeys("Up Up Up Return"); },
+              [] {
+                  return PodrForm && PodrForm->GetHandle()->isVisible() && DM->IBgroup->GetActive();
+              },
+              true},
+             {"a click gives the subdivisions' grid the keyboard",
+              [] { ClickCell(PodrForm->DBGridEh1, 1, 1); },
+              [] { return PodrForm->DBGridEh1->Focused(); }},
+             {"Insert begins a subdivision", [] { MenuKeys("Insert"); },
+              [] { return DM->IBpodr->GetState() == dsInsert; }},
+             {"the taken code 7, Tab, the name typed",
+              [] {
+                  X11::Type(QStringLiteral("7"));
+                  X11::Key(QStringLiteral("Tab"));
+                  X11::Type(QStringLiteral("Двійник"));
+              },
+              [] { return Editing(PodrForm->DBGridEh1) == QStringLiteral("Двійник"); }},
+             {"✓ is refused for the code", [] { ClickToolButtonLater(9); },
+              [] { return MessageBoxShown(TakenCode); }},
+         },
+         Told(TakenCode, "one-save-podr-refused"),
+         {
+             {"nothing stored; the subdivision waits, its groups' grid empty", [] {},
+              [&] {
+                  return nothingStored() && DM->IBpodr->UpdatesPending() &&
+                         RowsShown(PodrForm->DBGridEh2) == 0;
+              }},
+             {"a click into the groups' grid, a group's name typed",
+              [] {
+                  ClickInto(PodrForm->DBGridEh2, 2, 1);
+                  X11::Type(QStringLiteral("НоваГрупа"));
+              },
+              [] {
+                  return DM->IBgroup->GetState() == dsInsert &&
+                         Editing(PodrForm->DBGridEh2) == QStringLiteral("НоваГрупа") &&
+                         RowsShown(PodrForm->DBGridEh2) == 1;
+              }},
+             {"screenshot of the group typed", [] { Shot("one-save-podr-group"); },
+              [] { return true; }},
+             {"«Оновити» asks once, naming both", [] { ClickToolButtonLater(12); },
+              [] {
+                  return BoxText().startsWith(Question) &&
+                         BoxText().contains(QStringLiteral("новий підрозділ")) &&
+                         BoxText().contains(QStringLiteral("нова група"));
+              }},
+             {"screenshot of the question", [] { Shot("one-save-podr-question"); },
+              [] { return true; }},
+             {"«Так»: refused again", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+              [] { return MessageBoxShown(TakenCode); }},
+         },
+         Told(TakenCode, "one-save-podr-refused-again"),
+         {
+             {"nothing stored, both wait", [] {}, [&] { return nothingStored() && bothWait(); }},
+             {"screenshot after the refusal", [] { Shot("one-save-podr-waiting"); },
+              [] { return true; }},
+             {"closing asks", [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
+              [] { return BoxText().startsWith(Question); }},
+             {"«Ні» drops both and closes", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+              [] { return !PodrForm && !QApplication::activeModalWidget(); }},
+             {"nothing stored", [] {}, nothingStored},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    EXPECT_EQ(Read(groupsOfTaken).toStdString(), groupsBefore.toStdString());
+    if (PodrForm) PodrForm->Close();
+}
+
+// On a private Firebird server: officer B adds an appointment with the salary 30000;
+// officer A, another client, changes the same employee's card first; B's ✓ is refused in words
+// and stores nothing of it; B presses "Оновити", types the appointment again and ✓ stores it
+// once, the card carrying its salary beside A's change.
+TEST_F(OneSaveX11, AnAppointmentRefusedWithItsCardOnAServerIsStoredOnceWhenMadeAgain) {
+    TPrivateServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no private Firebird server: " << server.Reason.toStdString();
+    TProgramOnX11 program(0);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(ProgramOnServer(server, 20));
+    TUnansweredBoxes unanswered;
+    const QString tab = Read(QStringLiteral(
+        "select first 1 TAB from KADR k where ENDEND is null and exists (select 1 from NAZN "
+        "where TAB2 = k.TAB) order by TAB desc"));
+    const QString appointments = Count("NAZN", "TAB2", tab);
+    const QString salary =
+        QStringLiteral("select cast(OKLAD as varchar(20)) from KADR where TAB = '%1'").arg(tab);
+    const QString salaryBefore = Read(salary);
+    ASSERT_NE(salaryBefore.toStdString(), "30000.00");
+    const auto typeAppointment = [](const char* Name) {
+        return std::vector<TX11Step>{NewDetailRow(Name, 6, &TCardForm::DBGridEh3, DM->IBnazn),
+                                     {"the latest date and the salary 30000 typed",
+                                      [] {
+                                          X11::Key(DateKeys(QStringLiteral("12.03.2024")));
+                                          X11::Key(QStringLiteral("Tab Tab Tab Tab Tab Tab"));
+                                          X11::Type(QStringLiteral("30000"));
+                                      },
+                                      [] { return AppointmentTyped(QStringLiteral("30000")); }}};
+    };
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {{"B clicks the employee in the list",
+           [&] { ClickCell(CardForm->DBGridEh1, 1, ListRowOf(tab)); },
+           [&] { return FieldText(DM->IBQuery, "TAB") == tab && CardForm->DBGridEh3; }}},
+         typeAppointment("B: on «Призначення» a click into the grid, + begins an appointment"),
+         {{"screenshot of B's appointment", [] { Shot("one-save-server-typed"); },
+           [] { return true; }},
+          {"A changes the employee's telephone first",
+           [&] {
+               ExecElsewhere(
+                   FullNameSvr,
+                   QStringLiteral("update KADR set TEL = '555-01' where TAB = '%1'").arg(tab));
+           },
+           [] { return true; }},
+          {"B's ✓ is refused in words", [] { ClickToolButtonLater(9); },
+           [] { return MessageBoxShown(Conflict); }}},
+         Told(Conflict, "one-save-server-refused"),
+         {{"nothing of B's stored", [] {},
+           [&] {
+               return Count("NAZN", "TAB2", tab) == appointments && Read(salary) == salaryBefore;
+           }},
+          {"B presses «Оновити»: nothing asked, the same employee with A's change",
+           [] { ClickToolButton(12); },
+           [&] {
+               return !QApplication::activeModalWidget() && FieldText(DM->IBQuery, "TAB") == tab &&
+                      FieldText(DM->IBQuery, "TEL") == QStringLiteral("555-01") &&
+                      DM->PendingDataSets().empty() && DM->IBnazn->GetState() == dsBrowse &&
+                      QString::number(DM->IBnazn->RecordCount()) == appointments;
+           }},
+          {"screenshot after «Оновити»", [] { Shot("one-save-server-refreshed"); },
+           [] { return true; }}},
+         typeAppointment("B: a click into the grid again, + begins the appointment again"),
+         {{"B's ✓ stores it once, the card carrying its salary", [] { ClickToolButton(9); },
+           [&] {
+               return !QApplication::activeModalWidget() &&
+                      Count("NAZN", "TAB2", tab).toInt() == appointments.toInt() + 1 &&
+                      Read(QStringLiteral("select count(*) from NAZN where TAB2 = '%1' and "
+                                          "NAZ_DATE = '2024-03-12' and OKLAD = 30000")
+                               .arg(tab)) == QStringLiteral("1") &&
+                      Read(QStringLiteral("select cast(OKLAD as varchar(20)) || ' ' || TEL from "
+                                          "KADR where TAB = '%1'")
+                               .arg(tab)) == QStringLiteral("30000.00 555-01");
+           }},
+          {"screenshot of the save", [] { Shot("one-save-server-stored"); }, [] { return true; }},
+          ClosedWithoutAQuestion()}});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    EXPECT_EQ(Count("NAZN", "TAB2", tab).toInt(), appointments.toInt() + 1);
+    if (CardForm) CardForm->Close();
+}
+
+} // namespace
