@@ -193,7 +193,7 @@ void TDBSumListProducer::DataSetFreed(TDataSet* DataSet) {
         for (TDataSetHook* h :
              {&hookAfterEdit, &hookAfterInsert, &hookAfterOpen, &hookAfterPost, &hookBeforePost,
               &hookAfterScroll, &hookBeforeDelete, &hookAfterClose, &hookAfterCancel,
-              &hookAfterRefresh, &hookMasterAfterScroll})
+              &hookAfterRefresh, &hookAfterCancelUpdates, &hookMasterAfterScroll})
             h->Forget();
         bookmarks.clear();
         cachedIndex = -1;
@@ -302,6 +302,8 @@ void TDBSumListProducer::HookDataSetEvents() {
     hook(hookAfterClose, dataSet->AfterClose, &TDBSumListProducer::afterClose);
     hook(hookAfterCancel, dataSet->AfterCancel, &TDBSumListProducer::afterCancel);
     hook(hookAfterRefresh, dataSet->AfterRefresh, &TDBSumListProducer::afterRefresh);
+    hook(hookAfterCancelUpdates, dataSet->AfterCancelUpdates,
+         &TDBSumListProducer::afterCancelUpdates);
     if (master)
         hook(hookMasterAfterScroll, master->AfterScroll, &TDBSumListProducer::masterAfterScroll);
     hooked = true;
@@ -311,9 +313,10 @@ void TDBSumListProducer::HookDataSetEvents() {
 // in after the producer's (or before it) stay, whichever of their owners goes first.
 void TDBSumListProducer::RestoreDataSetEvents() {
     if (!dataSet || !hooked) return;
-    for (TDataSetHook* h : {&hookAfterEdit, &hookAfterInsert, &hookAfterOpen, &hookAfterPost,
-                            &hookBeforePost, &hookAfterScroll, &hookBeforeDelete, &hookAfterClose,
-                            &hookAfterCancel, &hookAfterRefresh, &hookMasterAfterScroll})
+    for (TDataSetHook* h :
+         {&hookAfterEdit, &hookAfterInsert, &hookAfterOpen, &hookAfterPost, &hookBeforePost,
+          &hookAfterScroll, &hookBeforeDelete, &hookAfterClose, &hookAfterCancel, &hookAfterRefresh,
+          &hookAfterCancelUpdates, &hookMasterAfterScroll})
         h->Unhook();
     master = nullptr;
     hooked = false;
@@ -593,6 +596,13 @@ void TDBSumListProducer::afterScroll(const TDataSetNotifyEvent& Behind, TDataSet
 // A refresh reads the records again, and a filter in code (OnFilterRecord) may now pass other
 // ones: the totals are counted anew.
 void TDBSumListProducer::afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* D) {
+    chained(Behind, D, false, [this] {
+        if (active && !recalculating) RecalcAll();
+    });
+}
+
+// Changes that waited were taken back (a row added, or one changed, given up): counted anew.
+void TDBSumListProducer::afterCancelUpdates(const TDataSetNotifyEvent& Behind, TDataSet* D) {
     chained(Behind, D, false, [this] {
         if (active && !recalculating) RecalcAll();
     });

@@ -228,6 +228,7 @@ private:
     void afterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void masterAfterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
+    void afterCancelUpdates(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void placePendingInsert();
     // The field's value for a total (0 for a null or no field); Unkept tells a value no total
     // can hold (taken as 0).
@@ -241,7 +242,8 @@ private:
     void hook(TDataSetHook& Hook, TDataSetNotifyEvent& Event, THandler Handler);
     // The dataset's events the producer is chained into, and the master's AfterScroll.
     TDataSetHook hookAfterEdit, hookAfterInsert, hookAfterOpen, hookAfterPost, hookBeforePost,
-        hookAfterScroll, hookBeforeDelete, hookAfterClose, hookAfterCancel, hookAfterRefresh;
+        hookAfterScroll, hookBeforeDelete, hookAfterClose, hookAfterCancel, hookAfterRefresh,
+        hookAfterCancelUpdates;
     TDataSetHook hookMasterAfterScroll;
     // A post under a filter: the values were taken before it (posted), whether the filter
     // shows the record (postShown), whether it is new, and an edited record's bookmark.

@@ -149,6 +149,11 @@ TEST_F(WriterTest, ANewCardRefusedForATakenNumberShowsAndWritesOnlyItsOwnRows) {
     const QString before = RowsOf(other.Tab);
     const QString count = Db(QStringLiteral("select count(*) from KADR"));
     TCardForm* f = OpenCard();
+    const auto footer = [f] {
+        Application->DoIdle();
+        return f->DBGridEh1->GetFooterValue(0, f->DBGridEh1->GetColumns()->GetItems(1));
+    };
+    const QString listed = footer();
     f->DBGridEh1->SetFocus();
     Press(DM->AInsert);
     ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
@@ -207,6 +212,7 @@ TEST_F(WriterTest, ANewCardRefusedForATakenNumberShowsAndWritesOnlyItsOwnRows) {
     EXPECT_FALSE(DM->IBnazn->UpdatesPending());
     EXPECT_FALSE(DM->IBkids->UpdatesPending());
     EXPECT_NE(Str(DM->IBQuery, "FAMILY"), QStringLiteral("Дубль"));
+    EXPECT_EQ(footer(), listed) << "the list's count with the card dropped";
     EXPECT_EQ(RowsOf(other.Tab), before);
     // the other employee's rows as the list shows them now
     ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), other.Tab, {}));

@@ -1235,6 +1235,9 @@ class TDataSet : public TComponent {
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
     TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
+    // After changes that waited in a cache were taken back (CancelUpdates): the rows shown are
+    // those the dataset read, rows added gone, rows changed as they were.
+    TDataSetNotifyEvent AfterCancelUpdates;
     // Before the dataset leaves its record for another or reads its rows again (First, Last,
     // MoveBy, GotoBookmark, Locate, Refresh, Insert, Append), ahead of finishing an edit in
     // progress: a handler that raises stops the step with nothing changed.

@@ -1214,6 +1214,7 @@ void TIBCustomDataSet::CancelUpdates() {
     UpdateCursorPos();
     // Rows inserted in the cache leave the list, the last first; the others get back the
     // values they were read with.
+    const bool taken = !pending.empty();
     std::vector<int> inserted;
     for (uint32_t id : pending) {
         const int pos = positionOf(id);
@@ -1239,6 +1240,7 @@ void TIBCustomDataSet::CancelUpdates() {
     cursor = std::min(cursor, int(rows.size()) - 1);
     CursorPosChanged();
     Resync({});
+    if (taken && AfterCancelUpdates) AfterCancelUpdates(this);
 }
 
 void TIBCustomDataSet::rewriteField(
