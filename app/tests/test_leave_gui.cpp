@@ -868,6 +868,7 @@ TEST_F(LeaveWindowsTest, TheNumberOfAnEmptyListBeginsNoOrderAndPlusTakesTheTyped
         number->SetFocus();
         for (QChar ch : QStringLiteral("Ше"))
             SendKey(number, ch.unicode(), QString(ch));
+        PressKey(number, Qt::Key_Return);
         EXPECT_EQ(Field(otp, "TAB1"), QStringLiteral("00007"));
         EXPECT_EQ(otp->GetState(), dsInsert);
         otp->Cancel();
@@ -906,8 +907,11 @@ TEST_F(LeaveWindowsTest, TabInTheEmployeesNumberTakesTheHighlightedOne) {
 }
 
 // The employee found by typing the beginning of a surname into the number, in the leave and
-// sick-leave windows alike, with the list closed or dropped: each letter narrows the choice,
-// Backspace widens it, a letter that matches nobody is refused, a pause starts a new surname.
+// sick-leave windows alike, as digits find a number: the list drops at the first letter, each
+// letter narrows the choice, Backspace widens it, and Return or Tab takes it. Letters or digits
+// after which nobody's surname or number begins so ("09": no such number) choose nobody: the
+// list goes back to the employee held, the text stays as typed, and Tab and Return take nothing
+// and say so. An order was begun for the employee of the "0" the officer had typed.
 TEST_F(LeaveWindowsTest, TheEmployeeIsFoundByTypingTheBeginningOfTheSurname) {
     Sql("insert into KADR (TAB, FAMILY, NAME, PATR, KAT, CPROF, OKLAD, KODP_2, SEX, BDATE) values "
         "('00015', 'Ковальчук', 'Ганна', 'Петрівна', 'Фахівець', 'BUH', 8100, 7, 'Ж', "
@@ -940,28 +944,50 @@ TEST_F(LeaveWindowsTest, TheEmployeeIsFoundByTypingTheBeginningOfTheSurname) {
                 SendKey(number, ch.unicode(), QString(ch));
         };
         auto chosen = [&] { return Field(c.Records, c.Key) + u' ' + Field(c.Records, c.Family); };
+        auto highlighted = [&] { return number->GetDataList()->GetValue(); };
         type(QStringLiteral("ков"));
-        EXPECT_FALSE(number->GetListVisible());
-        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
-        type(QStringLiteral("альч"));
-        EXPECT_EQ(chosen(), QStringLiteral("00015 Ковальчук"));
-        type(QStringLiteral("я")); // nobody: refused, the choice stays
-        EXPECT_EQ(chosen(), QStringLiteral("00015 Ковальчук"));
-        PressKey(number, Qt::Key_Backspace); // back to "коваль"
-        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
-        // after a pause a new surname begins
-        clock.Advance(3000);
-        type(QStringLiteral("Ш"));
-        EXPECT_EQ(chosen(), QStringLiteral("00007 Шевченко"));
-        // with the list dropped the list's row follows, and Return takes it
-        clock.Advance(3000);
-        SendKey(number, Qt::Key_Down, QString(), Qt::AltModifier);
         ASSERT_TRUE(number->GetListVisible());
-        type(QStringLiteral("коваль"));
-        EXPECT_EQ(number->GetDataList()->GetValue(), QStringLiteral("00012"));
+        EXPECT_EQ(highlighted(), QStringLiteral("00012"));
+        type(QStringLiteral("альч"));
+        EXPECT_EQ(highlighted(), QStringLiteral("00015"));
+        type(QStringLiteral("я")); // nobody: typed as it is, and the list back on nobody
+        EXPECT_EQ(number->GetDataList()->GetTypedText(), QStringLiteral("Ковальчя"));
+        EXPECT_TRUE(number->GetDataList()->GetTypedUnmatched());
+        EXPECT_EQ(highlighted(), QString());
+        PressKey(number, Qt::Key_Backspace); // back to "ковальч"
+        EXPECT_EQ(highlighted(), QStringLiteral("00015"));
+        PressKey(number, Qt::Key_Backspace); // "коваль"
+        EXPECT_EQ(highlighted(), QStringLiteral("00012"));
         PressKey(number, Qt::Key_Return);
         EXPECT_FALSE(number->GetListVisible());
         EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+        // a number nobody has: Tab and Return choose nobody, say so, and the keyboard stays
+        for (int key : {Qt::Key_Tab, Qt::Key_Return}) {
+            ui.Asked.clear();
+            type(QStringLiteral("09"));
+            ASSERT_TRUE(number->GetListVisible());
+            EXPECT_EQ(highlighted(), QStringLiteral("00012"));
+            PressKey(number, key);
+            EXPECT_FALSE(number->GetListVisible());
+            EXPECT_TRUE(number->Focused());
+            EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+            ASSERT_EQ(Texts().size(), 1);
+            EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral(
+                "У списку поля «Таб. №» немає жодного рядка, що починається з «09»")))
+                << Texts()[0].toStdString();
+        }
+        // in a new record holding nobody yet, the employee of the "0" goes with the "9"
+        c.Records->Cancel();
+        DM->AInsert->Execute();
+        number->SetFocus();
+        ui.Asked.clear();
+        type(QStringLiteral("0"));
+        EXPECT_FALSE(highlighted().isEmpty());
+        type(QStringLiteral("9"));
+        EXPECT_EQ(highlighted(), QString());
+        PressKey(number, Qt::Key_Tab);
+        EXPECT_EQ(chosen(), QStringLiteral(" "));
+        EXPECT_EQ(Texts().size(), 1);
         c.Records->Cancel();
         c.Form()->Close();
         QApplication::processEvents();

@@ -1135,6 +1135,10 @@ class TDataSet : public TComponent {
     // Null when none.
     virtual Variant Lookup(const QString& KeyFields, const Variant& KeyValues,
                            const QString& ResultFields);
+    // Moves to the first record, in the dataset's order, whose text in Field begins with what a
+    // user typed to choose it (StartsWithTyped: either case, any apostrophe). Returns false
+    // and stays put when no record begins so, or Typed is empty.
+    bool LocateTyped(const QString& Field, const QString& Typed);
 
     // --- fields
     TFields* GetFields() const { return fields.get(); }
@@ -1443,6 +1447,9 @@ private:
     void checkBiDirectional() const {}
     bool findRecord(const QList<TField*>& KeyFields, const Variant& KeyValues,
                     TLocateOptions Options, TBookmark& Found);
+    template <class TMatch> bool findRecordWhere(const TMatch& Matches, TBookmark& Found);
+    // Moves onto the record Found (of findRecord), with the scroll events.
+    void gotoFound(const TBookmark& Found);
     bool filterTextAccepts();
 
     TDataSetState state = dsInactive;

@@ -28,6 +28,21 @@ QLineEdit* TCustomEdit::LineEdit() const {
     return handle ? qobject_cast<QLineEdit*>(static_cast<QWidget*>(handle)) : nullptr;
 }
 
+void TCustomEdit::SetTextMarked(bool Value) {
+    if (Value == textMarked) return;
+    textMarked = Value;
+    applyTextColor();
+}
+
+void TCustomEdit::applyTextColor() {
+    if (!handle) return;
+    QPalette p = handle->palette();
+    const QColor fore = ColorToQColor(textMarked ? clRed : GetFont()->GetColor());
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::Text, fore);
+    handle->setPalette(p);
+}
+
 QWidget* TCustomEdit::CreateWindowWidget(const TCreateParams&, QWidget* ParentWidget) {
     auto* e = new QLineEdit(ParentWidget);
     e->setFrame(borderStyle != bsNone);
@@ -47,6 +62,7 @@ void TCustomEdit::CreateWnd() {
             e->setSelection(selStart, std::min<int>(selLength, int(text.size()) - selStart));
         QObject::connect(e, &QLineEdit::textChanged, e,
                          [this](const QString&) { widgetTextChanged(); });
+        if (textMarked) applyTextColor();
     }
     --settingText;
 }
