@@ -448,7 +448,16 @@ void TDBLookupComboboxEh::KeyValueChanged() {
 void TDBLookupComboboxEh::endTyping() {
     typing = false;
     typedUnmatched = false;
+    typedText.clear();
     SetTextMarked(false);
+}
+
+void TDBLookupComboboxEh::forgetTyped() {
+    if (typedUnmatched) {
+        keyBeforeTyping();
+        KeyValueChanged();
+    }
+    endTyping();
 }
 
 namespace {
@@ -476,7 +485,7 @@ void TDBLookupComboboxEh::keyBeforeTyping() {
 
 bool TDBLookupComboboxEh::refusedTyped() {
     if (!typedUnmatched) return false;
-    const QString typed = GetText().left(GetSelStart());
+    const QString typed = typedText;
     if (listVisible) CloseUp(false);
     endTyping();
     KeyValueChanged();
@@ -493,6 +502,7 @@ void TDBLookupComboboxEh::LocateStr(const QString& S, bool PartialKey) {
                    : ds->Locate(listField->GetFieldName(), S, TLocateOptions{loCaseInsensitive});
     ++searching;
     TScopeGuard done([this] { --searching; });
+    if (PartialKey) typedText = S;
     if (found) {
         typedUnmatched = false;
         SetTextMarked(false);
@@ -523,12 +533,13 @@ void TDBLookupComboboxEh::ProcessSearchKey(QChar Key) {
     const TFieldType t = listField->GetDataType();
     if (t != ftString && t != ftWideString && t != ftFixedChar) return;
     if (listField->GetFieldKind() != fkData && listField->GetFieldKind() != fkInternalCalc) return;
-    // what is typed: the text before the caret (none while the whole text is selected)
-    const QString typed = GetText().left(GetSelStart());
+    // what is typed: the letters of the search so far, wherever the caret stands
     if (!typing) {
         typing = true;
         typedFrom = keyValue;
+        typedText.clear();
     }
+    const QString typed = typedText;
     if (Key.unicode() == VK_BACK) {
         if (typed.isEmpty()) return;
         if (typed.size() == 1) {
@@ -658,6 +669,8 @@ void TDBLookupComboboxEh::CloseUp(bool Accept) {
     }
     dataList->SetListSource(nullptr);
     Invalidate();
+    // what the list held is taken or not: the typed search that led there ends
+    forgetTyped();
     if (Accept && CanModify(true)) SetKeyValue(chosen);
     if (style == csDropDownEh) SelectAll();
     if (OnCloseUp) OnCloseUp(this, Accept);
@@ -779,6 +792,7 @@ void TDBLookupComboboxEh::KeyPress(QChar& Key) {
         return;
     }
     if (k == VK_RETURN) {
+        endTyping();
         dataLink->UpdateRecord();
         SelectAll();
         Key = QChar();
@@ -830,6 +844,8 @@ void TDBLookupComboboxEh::stopTracking() {
 }
 
 void TDBLookupComboboxEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // a click ends the typed search: the next letter begins a new one
+    if (Button == mbLeft && !unbound) forgetTyped();
     if (Button == mbLeft && !unbound) {
         if (CanFocus() && !Focused()) SetFocus();
         const bool onButton = PtInRect(ButtonRect(), TPoint{X, Y});
@@ -938,17 +954,14 @@ void TDBLookupComboboxEh::Dispatch(TMessage& Message) {
         hasFocus = true;
         break;
     case CM_ENTER:
+        forgetTyped();
         TCustomMaskEdit::Dispatch(Message);
         if (!(style == csDropDownEh && (QApplication::mouseButtons() & Qt::LeftButton)))
             SelectAll();
         return;
     case CM_EXIT:
         // left by a click while what was typed begins no row: the held key stays
-        if (typedUnmatched) {
-            keyBeforeTyping();
-            KeyValueChanged();
-        }
-        endTyping();
+        forgetTyped();
         try {
             dataLink->UpdateRecord();
         } catch (...) {
