@@ -1160,6 +1160,14 @@ class TCustomDBGridEh : public TCustomGrid {
     void TabToColumn(bool Forward);
     // Whether no tab-stop column follows the current one (precedes it, going back).
     bool lastTabStop(bool Forward);
+    // The current cell takes typing (the grid edits, the column may be changed): a paste and
+    // Ctrl+A go to the cell's text as typing does, not to the rows.
+    bool cellTakesTyping();
+    // Opens the current cell's editor and gives it the edit command (EM_SETSEL: select its
+    // text, WM_PASTE).
+    void editCell(UINT Command);
+    // A character typed into the search, and those typed on while a question it raised was up.
+    void typedSearch(QChar Key, int Timeout);
     // Moves the dataset by Distance records (to its end with ToEnd), extending the records or
     // the cell rectangle selected when Select.
     void MoveByWithSelection(bool Select, int Distance, bool RecordMode, bool ToEnd);

@@ -154,6 +154,22 @@ bool TCustomDBGridEh::lastTabStop(bool Forward) {
     return true;
 }
 
+bool TCustomDBGridEh::cellTakesTyping() {
+    return !readOnly && dataLink->GetActive() && !dataLink->GetReadOnly() &&
+           dbOptions.Contains(dgEditing) && !dbOptions.Contains(dgRowSelect) && !incSearchActive &&
+           ColumnEditable(GetSelectedIndex());
+}
+
+void TCustomDBGridEh::editCell(UINT Command) {
+    ClearSelection();
+    SetEditorMode(true);
+    if (!inplaceEdit || !inplaceEdit->GetVisible()) return;
+    if (Command == EM_SETSEL)
+        inplaceEdit->SelectAll();
+    else
+        inplaceEdit->Perform(Command, 0, 0);
+}
+
 bool TCustomDBGridEh::ConfirmDelete() {
     const QString question = bookmarks->Count() < 2
                                  ? QStringLiteral("Delete record?")
@@ -290,6 +306,8 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
                 }
             } else if (incSearchActive) {
                 DoIncSearch(Clipboard()->GetAsText(), incSearchTimeout, 0);
+            } else if (!editActions.Contains(geaPasteEh) && cellTakesTyping()) {
+                editCell(WM_PASTE);
             } else {
                 PerformEditAction(geaPasteEh);
             }
@@ -348,6 +366,8 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
         case 'V':
             if (incSearchActive)
                 DoIncSearch(Clipboard()->GetAsText(), incSearchTimeout, 0);
+            else if (!editActions.Contains(geaPasteEh) && cellTakesTyping())
+                editCell(WM_PASTE);
             else
                 PerformEditAction(geaPasteEh);
             break;
@@ -355,7 +375,11 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
             PerformEditAction(geaCutEh);
             break;
         case 'A':
-            PerformEditAction(geaSelectAllEh);
+            // in a cell that takes typing the text is what is selected; elsewhere the rows
+            if (cellTakesTyping())
+                editCell(EM_SETSEL);
+            else
+                PerformEditAction(geaSelectAllEh);
             break;
         case VK_TAB:
             // Ctrl+Tab leaves the grid wherever it stands
@@ -399,12 +423,12 @@ void TCustomDBGridEh::KeyPress(QChar& Key) {
     } else if (Key.unicode() >= 32) {
         const bool editorShown = inplaceEdit && inplaceEdit->GetVisible();
         if (incSearchActive) {
-            DoIncSearch(QString(Key), incSearchTimeout, 0);
+            typedSearch(Key, incSearchTimeout);
             Key = QChar();
         } else if ((optionsEh.Contains(dghIncSearch) && !ColumnEditable(GetSelectedIndex())) ||
                    (optionsEh.Contains(dghPreferIncSearch) &&
                     !dbOptions.Contains(dgAlwaysShowEditor) && !editorShown)) {
-            DoIncSearch(QString(Key), TypedSearchTimeout, 0);
+            typedSearch(Key, TypedSearchTimeout);
             Key = QChar();
         }
     }
@@ -519,6 +543,16 @@ void TCustomDBGridEh::DoIncSearch(const QString& Text, int Timeout, int Directio
     InvalidateRow(GetRow());
     incSearchTimeout = Timeout;
     startIncSearchTimer();
+}
+
+void TCustomDBGridEh::typedSearch(QChar Key, int Timeout) {
+    // A move of the list may ask about an edit pending first; the letters typed on while the
+    // question is up are the search's, and go on once the answer lets the list move (Cancel
+    // keeps the edit and drops them).
+    TTypeAhead typedOn;
+    DoIncSearch(QString(Key), Timeout, 0);
+    for (QChar c : typedOn.Take())
+        if (incSearchActive) DoIncSearch(QString(c), incSearchTimeout, 0);
 }
 
 void TCustomDBGridEh::StopIncSearch() {

@@ -1,6 +1,7 @@
 // The grid's keyboard: navigation, Tab leaving the grid at its ends, insert, append and delete
 // under the allowed operations, record ranges with Shift, the character path (editor, search, check
 // boxes), the editor's write-back, and the incremental search with its timer.
+#include "Clipbrd.h"
 #include "DBActns.h"
 #include "DBCtrls.h"
 #include "Dialogs.h"
@@ -487,6 +488,57 @@ TEST_F(KeyTest, CtrlAInTheEditorSelectsTheCellsText) {
         Key(VK_ESCAPE);
         ds.Cancel();
     }
+}
+
+// In a cell that takes typing but has no editor open yet (a click or Tab left it selected),
+// Ctrl+A (either layout) selects the cell's text, not the rows, and the digits typed next
+// replace it; Ctrl+V and Shift+Insert paste into the cell as typing does. A grid whose cells
+// are not edited keeps Ctrl+A for its rows.
+TEST_F(KeyTest, CtrlAAndAPasteInACellNotYetEditedGoToItsText) {
+    grid->SetEditActions(TDBGridEhEditActions{geaSelectAllEh, geaCopyEh});
+    for (int key : {int(Qt::Key_A), 0x424}) {
+        SCOPED_TRACE(key);
+        grid->SetFocus();
+        grid->SetSelectedIndex(2);
+        ASSERT_FALSE(grid->GetEditorMode());
+        SendKey(grid, key, QString(), Qt::ControlModifier);
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskNone);
+        TInplaceEdit* ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        EXPECT_EQ(ed->GetSelText(), ds.FieldByName("AGE")->GetAsString());
+        TypeInto(ed, QStringLiteral("47"));
+        SendKey(ed, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(ds.FieldByName("AGE")->GetAsString(), QStringLiteral("47"));
+        Key(VK_ESCAPE);
+        ds.Cancel();
+    }
+    struct Paste {
+        const char* What;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+    };
+    for (const Paste& p : {Paste{"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+                           Paste{"Ctrl+М", 0x41c, Qt::ControlModifier},
+                           Paste{"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(p.What);
+        Clipboard()->SetAsText(QStringLiteral("Ґудзь"));
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ASSERT_FALSE(grid->GetEditorMode());
+        SendKey(grid, p.QtKey, QString(), p.Mods);
+        TInplaceEdit* ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        EXPECT_EQ(ed->GetText(), QStringLiteral("Ґудзь"));
+        SendKey(ed, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(ds.FieldByName("FAMILY")->GetAsString(), QStringLiteral("Ґудзь"));
+        Key(VK_ESCAPE);
+        ds.Cancel();
+    }
+    // a list only read: Ctrl+A marks its rows
+    grid->SetReadOnly(true);
+    grid->SetFocus();
+    SendKey(grid, Qt::Key_A, QString(), Qt::ControlModifier);
+    EXPECT_NE(grid->GetSelection()->GetSelectionType(), gskNone);
 }
 
 TEST_F(KeyTest, IncrementalSearchFindsCyrillicNamesWhateverTheirCase) {

@@ -3,6 +3,7 @@
 // Shift+Tab and opened by a click on its arrow; letters that begin no row refused.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
+#include "DBGridEh.h"
 #include "DBLookupEh.h"
 #include "DMUnit.h"
 #include "EmployeeGen.h"
@@ -13,6 +14,7 @@
 #include "X11Test.h"
 #include "varer.h"
 
+#include <QDate>
 #include <QTimer>
 
 namespace {
@@ -121,6 +123,65 @@ TEST_F(TypedChoicesX11, TheCardsSubdivisionIsTheOneWhoseNameBeginsAsTyped) {
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("choice-failure"); }), 0);
     if (CardForm) {
         if (DM->IBQuery->GetState() != dsBrowse) DM->IBQuery->Cancel();
+        CardForm->Close();
+    }
+}
+
+// Ctrl+A in the appointments' "Оклад" cell, then a salary typed with a comma: the cell's text
+// is replaced, and the appointment is stored with the salary typed.
+TEST_F(TypedChoicesX11, CtrlAInASalaryCellSelectsItsTextAndTheSalaryTypedIsStored) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    QString tab, date;
+    TDBGridEh* grid = nullptr;
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a click on «Призначення»",
+              [&] {
+                  tab = FieldText(DM->IBQuery, "TAB");
+                  const TRect r = CardForm->PageControl1->TabRect(6);
+                  X11ClickAt(CardForm->PageControl1, (r.Left + r.Right) / 2,
+                             (r.Top + r.Bottom) / 2);
+              },
+              [&] {
+                  grid = CardForm->DBGridEh3;
+                  return CardForm->PageControl1->GetActivePageIndex() == 6 && grid &&
+                         !DM->IBnazn->IsEmpty();
+              }},
+             {"a click into the salary of the appointment shown",
+              [&] {
+                  date = FieldText(DM->IBnazn, "NAZ_DATE");
+                  const TRect r = grid->CellRect(7, grid->GetRow());
+                  X11ClickAt(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+              },
+              [&] { return grid->Focused() && grid->GetSelectedIndex() == 6; }},
+             {"ctrl+A", [] { X11::Key(QStringLiteral("ctrl+Cyrillic_ef")); }, [] { return true; }},
+             {"screenshot after ctrl+A", [] { Shot("choice-salary-ctrl-a"); }, [] { return true; }},
+             {"the salary typed with a comma",
+              [] { X11::Key(DateKeys(QStringLiteral("14000,55"))); },
+              [&] {
+                  return grid->GetEditorMode() &&
+                         grid->GetInplaceEditor()->GetText() == QStringLiteral("14000,55");
+              }},
+             {"screenshot typed", [] { Shot("choice-salary-typed"); }, [] { return true; }},
+             {"return ends the cell's edit, ✓ saves",
+              [] {
+                  X11::Key(QStringLiteral("Return"));
+                  ClickToolButton(9);
+              },
+              [&] {
+                  return DM->IBnazn->GetState() == dsBrowse &&
+                         Read(QStringLiteral("select OKLAD from NAZN where TAB2='%1' and "
+                                             "NAZ_DATE='%2'")
+                                  .arg(tab, QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))
+                                                .toString(Qt::ISODate))) ==
+                             QStringLiteral("14000.55");
+              }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("choice-failure"); }), 0);
+    if (CardForm) {
+        if (DM->IBnazn->GetState() != dsBrowse) DM->IBnazn->Cancel();
         CardForm->Close();
     }
 }
