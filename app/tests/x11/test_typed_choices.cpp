@@ -9,6 +9,8 @@
 #include "EmployeeGen.h"
 #include "MainUnit.h"
 #include "MenuKeys.h"
+#include "OtpUnit.h"
+#include "RxLookup.h"
 #include "Scenario.h"
 #include "X11Check.h"
 #include "X11Test.h"
@@ -171,17 +173,125 @@ TEST_F(TypedChoicesX11, CtrlAInASalaryCellSelectsItsTextAndTheSalaryTypedIsStore
                   ClickToolButton(9);
               },
               [&] {
+                  const QString iso =
+                      QDate::fromString(date, QStringLiteral("dd.MM.yyyy")).toString(Qt::ISODate);
                   return DM->IBnazn->GetState() == dsBrowse &&
-                         Read(QStringLiteral("select OKLAD from NAZN where TAB2='%1' and "
-                                             "NAZ_DATE='%2'")
-                                  .arg(tab, QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))
-                                                .toString(Qt::ISODate))) ==
-                             QStringLiteral("14000.55");
+                         Read(QStringLiteral("select list(NAZ_DATE || ' ' || OKLAD) from NAZN "
+                                             "where TAB2='%1'")
+                                  .arg(tab))
+                             .split(u',')
+                             .contains(iso + QStringLiteral(" 14000.55"));
               }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("choice-failure"); }), 0);
     if (CardForm) {
         if (DM->IBnazn->GetState() != dsBrowse) DM->IBnazn->Cancel();
+        CardForm->Close();
+    }
+}
+
+// A leave order begun, "09" typed into "Таб. №" (no such number): the "9" is no longer dropped
+// to let Tab take the employee of the "0"; Tab takes nobody and says so, and no order is
+// stored for anyone.
+TEST_F(TypedChoicesX11, ANumberNobodyHasChoosesNobody) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TIBQuery* otp = DM->IBotp;
+    const QString orders = Read(QStringLiteral("select count(*) from ORDERP"));
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"down twice and return open the leave orders", [] { MenuKeys("Down Down Return"); },
+         [] { return OtpForm && OtpForm->GetHandle()->isVisible() && DM->IBotp->GetActive(); }},
+        {"a click on + begins a new order", [] { ClickToolButton(5); },
+         [&] { return otp->GetState() == dsInsert; }},
+        {"the number's list dropped by a click",
+         [] { X11ClickAt(OtpForm->RxDBLookupCombo1, 20, 10); },
+         [] {
+             return OtpForm->RxDBLookupCombo1->Focused() && ListShown(OtpForm->RxDBLookupCombo1);
+         }},
+        {"«09» typed: shown as typed, nobody highlighted", [] { X11::Type(QStringLiteral("09")); },
+         [] {
+             TRxPopupDataList* l = OtpForm->RxDBLookupCombo1->GetDataList();
+             return l->GetTypedText() == QStringLiteral("09") && l->GetTypedUnmatched() &&
+                    l->GetValue().isEmpty();
+         }},
+        {"screenshot of the number typed", [] { Shot("choice-number-typed"); },
+         [] { return true; }},
+        {"tab takes nobody and says so", [] { MenuKeys("Tab"); },
+         [] { return MessageBoxShown(QStringLiteral("У списку поля «Таб. №»")); }},
+        {"screenshot told", [] { Shot("choice-number-told"); }, [] { return true; }},
+        {"return closes the message: nobody in the order, the keyboard in the number",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
+         [&] {
+             return !QApplication::activeModalWidget() && OtpForm->RxDBLookupCombo1->Focused() &&
+                    FieldText(otp, "TAB1").isEmpty() && FieldText(otp, "F").isEmpty();
+         }},
+        {"✗ drops the order begun: none stored", [] { ClickToolButton(10); },
+         [&] {
+             return otp->GetState() == dsBrowse &&
+                    Read(QStringLiteral("select count(*) from ORDERP")) == orders;
+         }},
+    };
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("choice-failure"); }), 0);
+    if (otp->GetState() != dsBrowse) otp->Cancel();
+    if (OtpForm) OtpForm->Close();
+}
+
+// "Пет" typed into the card's list while the surname's change is pending: the question comes
+// at "П", "ет" typed on while it is up are kept, and after "Ні" the list stands on Петрук, not
+// on the first "П"; the change was not stored.
+TEST_F(TypedChoicesX11, TheListsSearchGoesOnWithLettersTypedWhileTheQuestionIsUp) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    QString tab, family;
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {
+             {"a letter added to the surname",
+              [&] {
+                  tab = FieldText(DM->IBQuery, "TAB");
+                  family = FieldText(DM->IBQuery, "FAMILY");
+                  FocusByClick(CardForm->DBEdit1);
+                  X11::Key(QStringLiteral("End"));
+                  X11::Type(QStringLiteral("о"));
+              },
+              [&] { return DM->IBQuery->GetState() == dsEdit; }},
+             {"a click into the list's row shown",
+              [] {
+                  TDBGridEh* g = CardForm->DBGridEh1;
+                  const TRect r = g->CellRect(1, g->GetRow());
+                  X11ClickAt(g, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+              },
+              [] {
+                  return CardForm->DBGridEh1->Focused() &&
+                         CardForm->DBGridEh1->GetSelectedIndex() == 0;
+              }},
+             {"«П» typed: the question comes",
+              [] { QTimer::singleShot(0, [] { X11::Type(QStringLiteral("П")); }); },
+              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+             {"«ет» typed on while it is up", [] { X11::Type(QStringLiteral("ет")); },
+              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
+             {"screenshot of the question", [] { Shot("choice-search-asked"); },
+              [] { return true; }},
+             {"«Ні»: the list on Петрук", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+              [] {
+                  return !QApplication::activeModalWidget() &&
+                         FieldText(DM->IBQuery, "FAMILY") == QStringLiteral("Петрук");
+              }},
+             {"screenshot of the list", [] { Shot("choice-search-found"); }, [] { return true; }},
+             {"the change was not stored", [] {},
+              [&] {
+                  return Read(QStringLiteral("select FAMILY from KADR where TAB='%1'").arg(tab)) ==
+                         family;
+              }},
+         }});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("choice-failure"); }), 0);
+    if (CardForm) {
+        if (DM->IBQuery->GetState() != dsBrowse) DM->IBQuery->Cancel();
         CardForm->Close();
     }
 }
