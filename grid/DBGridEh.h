@@ -1160,6 +1160,8 @@ class TCustomDBGridEh : public TCustomGrid {
     void TabToColumn(bool Forward);
     // Whether no tab-stop column follows the current one (precedes it, going back).
     bool lastTabStop(bool Forward);
+    // The grid's cells are typed into (it edits, and is not read only): Tab walks their columns.
+    bool cellsTyped();
     // The current cell takes typing (the grid edits, the column may be changed): a paste and
     // Ctrl+A go to the cell's text as typing does, not to the rows.
     bool cellTakesTyping();

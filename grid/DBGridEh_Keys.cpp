@@ -154,10 +154,13 @@ bool TCustomDBGridEh::lastTabStop(bool Forward) {
     return true;
 }
 
-bool TCustomDBGridEh::cellTakesTyping() {
+bool TCustomDBGridEh::cellsTyped() {
     return !readOnly && dataLink->GetActive() && !dataLink->GetReadOnly() &&
-           dbOptions.Contains(dgEditing) && !dbOptions.Contains(dgRowSelect) && !incSearchActive &&
-           ColumnEditable(GetSelectedIndex());
+           dbOptions.Contains(dgEditing) && !dbOptions.Contains(dgRowSelect);
+}
+
+bool TCustomDBGridEh::cellTakesTyping() {
+    return cellsTyped() && !incSearchActive && ColumnEditable(GetSelectedIndex());
 }
 
 void TCustomDBGridEh::editCell(UINT Command) {
@@ -279,9 +282,10 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
         }
         case VK_TAB:
             // from the last column (the first, going back) the keyboard goes on to the next
-            // control of the window
+            // control of the window; a list whose cells are never typed into is one stop, the
+            // arrows moving within it
             if (!alt) {
-                if (lastTabStop(!shift))
+                if (lastTabStop(!shift) || !cellsTyped())
                     tabOut(!shift, false);
                 else
                     TabToColumn(!shift);

@@ -371,6 +371,21 @@ TEST_F(KeyTest, TabLeavesTheGridFromItsEndsAndCtrlTabFromAnywhere) {
         EXPECT_EQ(DataCol(), st.ColAfter);
         EXPECT_EQ(Tab(), "00001"); // no other record
     }
+    // a list only read is one stop: Tab leaves it from any column, either way
+    const TDBGridOptions editing = grid->GetOptions();
+    grid->SetOptions(editing - TDBGridOptions{dgEditing});
+    for (const Step& st :
+         {Step{"Tab in the middle of a list only read", 1, Qt::Key_Tab, none, after, 1},
+          Step{"Shift+Tab in the middle of a list only read", 2, Qt::Key_Backtab, shift, before,
+               2}}) {
+        SCOPED_TRACE(st.What);
+        grid->SetFocus();
+        grid->SetSelectedIndex(st.StartCol);
+        SendKey(grid, st.QtKey, QString(), st.Mods);
+        EXPECT_TRUE(st.FocusAfter->Focused());
+        EXPECT_EQ(DataCol(), st.ColAfter);
+    }
+    grid->SetOptions(editing);
     // typed into the last column: Tab writes the cell and leaves
     grid->SetFocus();
     grid->SetSelectedIndex(3);
