@@ -1165,6 +1165,9 @@ class TCustomDBGridEh : public TCustomGrid {
     // The current cell takes typing (the grid edits, the column may be changed): a paste and
     // Ctrl+A go to the cell's text as typing does, not to the rows.
     bool cellTakesTyping();
+    // A paste goes into the current cell as typing: the grid takes no paste of rows of its own,
+    // nothing is selected, and the cell takes typing.
+    bool pastesIntoCell();
     // Opens the current cell's editor and gives it the edit command (EM_SETSEL: select its
     // text, WM_PASTE).
     void editCell(UINT Command);

@@ -716,6 +716,14 @@ void TDBGridInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
+    // Ctrl+A with the whole text selected already selects the grid's rows, as it does in the
+    // grid itself (the first Ctrl+A in a cell selects its text)
+    if (ctrl && !Shift.Contains(ssShift) && !alt && Key == 'A' &&
+        GetSelLength() == int(GetText().size()) && g->GetEditActions().Contains(geaSelectAllEh)) {
+        g->KeyDown(Key, Shift);
+        Key = 0;
+        return;
+    }
     if (ctrl && Key == 'F' && g->GetOptionsEh().Contains(dghIncSearch)) {
         g->DoIncSearch(QString(), -1, 0);
         Key = 0;

@@ -163,6 +163,11 @@ bool TCustomDBGridEh::cellTakesTyping() {
     return cellsTyped() && !incSearchActive && ColumnEditable(GetSelectedIndex());
 }
 
+bool TCustomDBGridEh::pastesIntoCell() {
+    return !editActions.Contains(geaPasteEh) && selection->GetSelectionType() == gskNone &&
+           cellTakesTyping();
+}
+
 void TCustomDBGridEh::editCell(UINT Command) {
     ClearSelection();
     SetEditorMode(true);
@@ -310,7 +315,7 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
                 }
             } else if (incSearchActive) {
                 DoIncSearch(Clipboard()->GetAsText(), incSearchTimeout, 0);
-            } else if (!editActions.Contains(geaPasteEh) && cellTakesTyping()) {
+            } else if (pastesIntoCell()) {
                 editCell(WM_PASTE);
             } else {
                 PerformEditAction(geaPasteEh);
@@ -370,7 +375,7 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
         case 'V':
             if (incSearchActive)
                 DoIncSearch(Clipboard()->GetAsText(), incSearchTimeout, 0);
-            else if (!editActions.Contains(geaPasteEh) && cellTakesTyping())
+            else if (pastesIntoCell())
                 editCell(WM_PASTE);
             else
                 PerformEditAction(geaPasteEh);
@@ -379,11 +384,12 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
             PerformEditAction(geaCutEh);
             break;
         case 'A':
-            // in a cell that takes typing the text is what is selected; elsewhere the rows
-            if (cellTakesTyping())
+            // in a cell that takes typing its text is what is selected first (Ctrl+A again, the
+            // text selected whole, selects the rows); elsewhere the rows
+            if (cellTakesTyping() && !(GetEditorMode() && inplaceEdit && inplaceEdit->GetVisible()))
                 editCell(EM_SETSEL);
-            else
-                PerformEditAction(geaSelectAllEh);
+            else if (PerformEditAction(geaSelectAllEh) && GetEditorMode())
+                HideEditor();
             break;
         case VK_TAB:
             // Ctrl+Tab leaves the grid wherever it stands
@@ -466,6 +472,11 @@ void TCustomDBGridEh::charMessage(TMessage& Message) {
             c->StepFieldValue(GetKeyState(VK_SHIFT) < 0 ? -1.0 : 1.0);
         return;
     }
+    // a character typed over rows or cells selected goes into the current cell, the selection
+    // given up, as it would without it: no key typed is swallowed
+    if (ch.unicode() >= 32 && selection->GetSelectionType() != gskNone &&
+        optionsEh.Contains(dghClearSelection) && cellTakesTyping())
+        ClearSelection();
     const bool search = incSearchActive ||
                         (optionsEh.Contains(dghIncSearch) && !ColumnEditable(GetSelectedIndex())) ||
                         (optionsEh.Contains(dghPreferIncSearch) &&

@@ -21,9 +21,11 @@ public:
     explicit TDataSourceLinkEh(TDBLookupComboboxEh* C) : combo(C) { VisualControl = true; }
     void Modified() { modified = true; }
     bool GetModified() const { return modified; }
-    // The record's value comes back into the control.
+    // The record's value comes back into the control; an edit that had nothing else ends.
     void Reset() {
-        if (GetActive()) RecordChanged(nullptr);
+        if (!GetActive()) return;
+        RecordChanged(nullptr);
+        if (TDataSet* ds = GetDataSet()) ds->CancelUnchangedEdit();
     }
 
 protected:
@@ -473,13 +475,14 @@ void TDBLookupComboboxEh::keyBeforeTyping() {
     TScopeGuard done([this] { --searching; });
     const bool same = sameKey(keyValue, typedFrom);
     keyValue = typedFrom;
-    // a key the window wrote into the record as the typing chose it goes back too
-    if (masterField && !sameKey(masterField->GetValue(), typedFrom) && CanModify(true))
-        masterField->SetValue(typedFrom);
     LocateKey();
     if (listVisible && dataList) dataList->SetKeyValue(keyValue);
     dataLink->Modified();
+    // the window hears of the key given back as of one chosen (it may write it itself); one it
+    // wrote into the record as the typing chose goes back in any case
     if (!same && OnKeyValueChanged) OnKeyValueChanged(this);
+    if (masterField && !sameKey(masterField->GetValue(), typedFrom) && CanModify(true))
+        masterField->SetValue(typedFrom);
     done.End();
 }
 

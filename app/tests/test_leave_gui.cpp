@@ -635,8 +635,9 @@ TEST_F(LeaveWindowsTest, ASheetThatEndsBeforeItBeginsIsRefusedAndKeptAsTyped) {
 }
 
 // The numbers of a sheet as typed, in its fields and in its list alike: a negative number of
-// days or sum is refused, named by its field, and the sheet stays; a comma in the days and a
-// number too large are refused as the field is left.
+// days or sum, a comma in the days and a number too large are refused as the field is left,
+// named by its field; a negative sum come otherwise is refused when the sheet is saved, and the
+// sheet stays.
 TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarge) {
     MainForm->N42->Click();
     QApplication::processEvents();
@@ -663,6 +664,9 @@ TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarg
          "число."},
         {"HEL_SUM", "123456789",
          "Число 123456789 завелике для поля «Сума виплати»: найбільше — 9999999,99."},
+        // a count or a sum below nothing, as soon as it is typed
+        {"HEL_DAYS", "-1", "Поле «Кількість днів» не приймає від'ємних чисел, а введено -1."},
+        {"HEL_SUM", "-250,5", "Поле «Сума виплати» не приймає від'ємних чисел, а введено -250,5."},
     };
     for (const auto& r : refusedOnExit) {
         SCOPED_TRACE(r.Typed);
@@ -673,48 +677,34 @@ TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarg
         EXPECT_EQ(c->GetText(), QString::fromUtf8(r.Typed));
         PressKey(c, Qt::Key_Escape);
     }
-    struct {
-        const char* Field;
-        const char* Typed;
-        const char* Message;
-    } refusedOnPost[] = {
-        {"HEL_DAYS", "-1",
-         "Поле «Кількість днів» не приймає від'ємних чисел, а в ньому -1. Виправте число."},
-        {"HEL_SUM", "-250,5",
-         "Поле «Сума виплати» не приймає від'ємних чисел, а в ньому -250,50. Виправте число."},
-    };
-    for (const auto& r : refusedOnPost) {
-        SCOPED_TRACE(r.Typed);
-        type(r.Field, r.Typed);
-        ui.Asked.clear();
-        EXPECT_THROW(DM->APost->Execute(), EAbort);
-        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(r.Message)});
-        EXPECT_EQ(hel->GetState(), dsInsert);
-        EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-4"));
-        // the keyboard on the field: in its edit, or in its column of the list
-        EXPECT_TRUE(f->FieldControl(QString::fromLatin1(r.Field))->Focused() ||
-                    (KeyboardIn() == f->DBGridEh1 &&
-                     f->DBGridEh1->GetSelectedField()->GetFieldName() == r.Field));
-        EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
-        type(r.Field, "5");
-    }
+    // a negative sum that came otherwise than typed is refused when the sheet is saved
+    type("HEL_DAYS", "5");
+    hel->FieldByName(QStringLiteral("HEL_SUM"))->SetAsFloat(-250.5);
+    ui.Asked.clear();
+    EXPECT_THROW(DM->APost->Execute(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Сума виплати» не приймає від'ємних "
+                                                  "чисел, а в ньому -250,50. Виправте число.")});
+    EXPECT_EQ(hel->GetState(), dsInsert);
+    EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-4"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
+    type("HEL_SUM", "5");
     ui.Asked.clear();
     DM->APost->Execute();
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'В-4' and "
                                    "HEL_DAYS = 5 and HEL_SUM = 5")),
               1);
-    // in the list, too
+    // in the list, too: refused as the cell is left, named by its column
     f->DBGridEh1->SetFocus();
     f->DBGridEh1->SetSelectedIndex(8); // "Кільк.днів"
     QApplication::processEvents();
     SendKey(f->DBGridEh1, Qt::Key_Minus, QStringLiteral("-"));
     TypeText(f->DBGridEh1->GetInplaceEditor(), QStringLiteral("3"));
-    PressKey(f->DBGridEh1->GetInplaceEditor(), Qt::Key_Return);
     ui.Asked.clear();
-    EXPECT_THROW(DM->APost->Execute(), EAbort);
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Кількість днів» не приймає від'ємних "
-                                                  "чисел, а в ньому -3. Виправте число.")});
+    PressKey(f->DBGridEh1->GetInplaceEditor(), Qt::Key_Return);
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].contains(QStringLiteral("не приймає від'ємних чисел, а введено -3")))
+        << Texts()[0].toStdString();
     EXPECT_EQ(Count(QStringLiteral("select HEL_DAYS from HEALTH")), 5);
     hel->Cancel();
     f->Close();

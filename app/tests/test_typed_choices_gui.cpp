@@ -557,4 +557,161 @@ TEST_F(TypedChoicesTest, LettersTypedWhileTheQuestionIsUpGoOnWithTheSearch) {
     }
 }
 
+// Esc that takes back all that was typed leaves the record as it was: no edit left over, and
+// moving on asks nothing. A change written before (the surname, left by Tab) stays, in edit.
+TEST_F(TypedChoicesTest, EscThatTakesBackAllThatWasTypedLeavesTheRecordAsItWas) {
+    Open(MainForm->N2);
+    TCardForm* f = CardForm;
+    ASSERT_NE(f, nullptr);
+    const auto field = [f](const char* Name) {
+        return static_cast<TWinControl*>(f->FieldControl(QString::fromLatin1(Name)));
+    };
+    struct Case {
+        const char* What;
+        int Page;
+        std::function<void()> In;
+        const char* Typed;
+        TIBQuery* Records;
+    };
+    const Case cases[] = {
+        {"the surname", 0, [&] { FocusIn(field("FAMILY")); }, "х", DM->IBQuery},
+        {"the birth date", 0, [&] { FocusIn(field("BDATE")); }, "1", DM->IBQuery},
+        {"the subdivision", 1, [&] { FocusIn(field("KODP_2")); }, "Лаб", DM->IBQuery},
+        {"the appointment's salary", 6,
+         [&] {
+             FocusIn(f->DBGridEh3);
+             f->DBGridEh3->SetSelectedIndex(6);
+         },
+         "5", DM->IBnazn},
+        {"the child's name", 5,
+         [&] {
+             FocusIn(f->DBGridEh2);
+             f->DBGridEh2->SetSelectedIndex(0);
+         },
+         "а", DM->IBkids},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00003"), {}));
+        f->PageControl1->SetActivePageIndex(c.Page);
+        Application->DoIdle();
+        c.In();
+        TypeToFocus(QString::fromUtf8(c.Typed));
+        ASSERT_NE(c.Records->GetState(), dsBrowse);
+        KeyToFocus(Qt::Key_Escape, QStringLiteral("\x1b"));
+        EXPECT_EQ(c.Records->GetState(), dsBrowse);
+        ui.Asked.clear();
+        DM->IBQuery->Next();
+        EXPECT_TRUE(ui.Asked.empty()) << ui.Asked.front().Text.toStdString();
+    }
+    // the surname changed and left: Esc in the name takes back the name only
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00003"), {}));
+    f->PageControl1->SetActivePageIndex(0);
+    FocusIn(field("FAMILY"));
+    KeyToFocus(Qt::Key_End);
+    TypeToFocus(QStringLiteral("ук"));
+    KeyToFocus(Qt::Key_Tab);
+    TypeToFocus(QStringLiteral("х"));
+    KeyToFocus(Qt::Key_Escape, QStringLiteral("\x1b"));
+    EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+    EXPECT_EQ(FieldText(DM->IBQuery, "FAMILY"), QStringLiteral("Іваненкоук"));
+    DM->IBQuery->Cancel();
+}
+
+// A count or a sum typed below nothing is refused as the field is left, named by its caption,
+// and the keyboard stays; the record keeps its value: the card's "Кількість" днів of leave, an
+// appointment's salary in its cell, a leave order's days.
+TEST_F(TypedChoicesTest, ACountOrASumBelowNothingIsRefusedAsItIsTyped) {
+    Open(MainForm->N2);
+    TCardForm* f = CardForm;
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00003"), {}));
+    struct Case {
+        const char* What;
+        int Page;
+        std::function<void()> In;
+        TDataSet* Records;
+        const char* Field;
+        const char* Message;
+    };
+    const auto field = [f](const char* Name) {
+        return static_cast<TWinControl*>(f->FieldControl(QString::fromLatin1(Name)));
+    };
+    const Case cases[] = {
+        {"the days of leave", 11, [&] { FocusIn(field("OTPCNT")); }, DM->IBQuery, "OTPCNT",
+         "Поле «Кількість» не приймає від'ємних чисел, а введено -1."},
+        {"the appointment's salary", 6,
+         [&] {
+             FocusIn(f->DBGridEh3);
+             f->DBGridEh3->SetSelectedIndex(6);
+         },
+         DM->IBnazn, "OKLAD", "Поле «Оклад» не приймає від'ємних чисел, а введено -1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        f->PageControl1->SetActivePageIndex(c.Page);
+        Application->DoIdle();
+        c.In();
+        const QString held = FieldText(c.Records, c.Field);
+        ui.Asked.clear();
+        TypeToFocus(QStringLiteral("-1"));
+        KeyToFocus(Qt::Key_Tab);
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_EQ(ui.Asked[0].Text.toStdString(), c.Message);
+        EXPECT_EQ(FieldText(c.Records, c.Field), held);
+        KeyToFocus(Qt::Key_Escape, QStringLiteral("\x1b"));
+        for (TIBQuery* q : {DM->IBQuery, DM->IBnazn})
+            if (q->GetState() != dsBrowse) q->Cancel();
+    }
+    f->Close();
+    QApplication::processEvents();
+    // a leave order's days, in a new order
+    Open(MainForm->N32);
+    ASSERT_NE(OtpForm, nullptr);
+    FocusIn(OtpForm->RxDBLookupCombo1);
+    DM->AInsert->Execute();
+    OtpForm->PageControl1->SetActivePageIndex(1);
+    QApplication::processEvents();
+    FocusIn(OtpForm->FieldControl(QStringLiteral("DOD_D")));
+    ui.Asked.clear();
+    TypeToFocus(QStringLiteral("-2"));
+    KeyToFocus(Qt::Key_Tab);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(ui.Asked[0].Text.contains(QStringLiteral("не приймає від'ємних чисел, а введено "
+                                                         "-2")))
+        << ui.Asked[0].Text.toStdString();
+    EXPECT_TRUE(OtpForm->FieldControl(QStringLiteral("DOD_D"))->Focused());
+    DM->IBotp->Cancel();
+    OtpForm->Close();
+    QApplication::processEvents();
+}
+
+// The business-trip dialog opens at its first field on the list's first employee, wherever it
+// was left and whoever was chosen the time before; the query builder opens in its columns, not
+// in the date at its bottom.
+TEST_F(TypedChoicesTest, TheTripDialogAndTheQueryBuilderOpenAtTheirFirstField) {
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QString startedIn, startedOn;
+        modal.Push([&](TCustomForm* F) {
+            auto* c = static_cast<TCmdrForm*>(F);
+            TWinControl* k = KeyboardIn();
+            startedIn = k ? k->GetName() : QString();
+            startedOn = c->RxDBLookupCombo1->GetText();
+            // another employee chosen, the keyboard left in the destination
+            FocusIn(c->RxDBLookupCombo1);
+            TypeToFocus(QStringLiteral("пет"));
+            KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
+            FocusIn(c->Edit1);
+            c->BitBtn1->Click();
+        });
+        MainForm->N55->Click();
+        EXPECT_EQ(startedIn, QStringLiteral("Edit2"));
+        EXPECT_EQ(startedOn, QStringLiteral("Вовк"));
+    }
+    Open(MainForm->N34);
+    ASSERT_NE(SelForm, nullptr);
+    EXPECT_EQ(KeyboardIn(), SelForm->SrcList);
+}
+
 } // namespace

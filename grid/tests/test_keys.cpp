@@ -507,8 +507,9 @@ TEST_F(KeyTest, CtrlAInTheEditorSelectsTheCellsText) {
 
 // In a cell that takes typing but has no editor open yet (a click or Tab left it selected),
 // Ctrl+A (either layout) selects the cell's text, not the rows, and the digits typed next
-// replace it; Ctrl+V and Shift+Insert paste into the cell as typing does. A grid whose cells
-// are not edited keeps Ctrl+A for its rows.
+// replace it; Ctrl+A again selects the rows, and typing still goes into the cell. Ctrl+V and
+// Shift+Insert paste into the cell as typing does. A grid whose cells are not edited keeps
+// Ctrl+A for its rows.
 TEST_F(KeyTest, CtrlAAndAPasteInACellNotYetEditedGoToItsText) {
     grid->SetEditActions(TDBGridEhEditActions{geaSelectAllEh, geaCopyEh});
     for (int key : {int(Qt::Key_A), 0x424}) {
@@ -521,7 +522,15 @@ TEST_F(KeyTest, CtrlAAndAPasteInACellNotYetEditedGoToItsText) {
         TInplaceEdit* ed = grid->GetInplaceEditor();
         ASSERT_TRUE(ed && ed->Focused());
         EXPECT_EQ(ed->GetSelText(), ds.FieldByName("AGE")->GetAsString());
-        TypeInto(ed, QStringLiteral("47"));
+        // Ctrl+A again, the text selected whole: the rows; what is typed then goes into the
+        // cell all the same
+        SendKey(ed, key, QString(), Qt::ControlModifier);
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskAll);
+        Char(QChar(u'4'));
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskNone);
+        ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        TypeInto(ed, QStringLiteral("7"));
         SendKey(ed, Qt::Key_Return, QStringLiteral("\r"));
         EXPECT_EQ(ds.FieldByName("AGE")->GetAsString(), QStringLiteral("47"));
         Key(VK_ESCAPE);

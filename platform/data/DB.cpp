@@ -890,6 +890,25 @@ void TDataSet::Edit() {
     fire(AfterEdit);
 }
 
+void TDataSet::CancelUnchangedEdit() {
+    if (state != dsEdit) return;
+    // a field written and written back (a choice typed and taken back) changed nothing either
+    if (modified) {
+        for (TField* f : fields->list) {
+            if (f->fieldKind != fkData) continue;
+            const Variant was = GetStateFieldValue(dsOldValue, f);
+            const Variant is = f->GetAsVariant();
+            if (VarIsClear(was) != VarIsClear(is)) return;
+            try {
+                if (!VarIsClear(is) && !VarSameValue(was, is)) return;
+            } catch (const Exception&) {
+                return;
+            }
+        }
+    }
+    Cancel();
+}
+
 void TDataSet::CheckRequiredFields() {
     if (fields->requiredCount == 0) return;
     for (TField* f : fields->list) {

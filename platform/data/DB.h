@@ -697,6 +697,12 @@ class TBCDField : public TNumericField {
     double GetAsFloat() const override;
     void SetAsFloat(double Value) override;
     double GetAsCurrency() const override { return GetAsFloat(); }
+    // The range a typed number must lie in (both 0: only the precision's own), told when the
+    // field is left (NumberTextError).
+    double GetMinValue() const { return minValue; }
+    void SetMinValue(double Value) { minValue = Value; }
+    double GetMaxValue() const { return maxValue; }
+    void SetMaxValue(double Value) { maxValue = Value; }
     // The stored integer: value x 10^Size; false for null.
     bool GetScaled(int64_t& Value) const;
     void SetScaled(int64_t Value);
@@ -711,6 +717,8 @@ protected:
     void StoreScaled(int64_t Value, const QString& Source);
     int precision = 15;
     bool currency = false;
+    double minValue = 0;
+    double maxValue = 0;
 };
 
 // Boolean: DisplayValues "True;False" (text of true, ';', text of false). Writing text takes
@@ -1093,6 +1101,9 @@ class TDataSet : public TComponent {
     void Edit();
     virtual void Post();
     virtual void Cancel();
+    // Ends an edit in which no field holds another value than when it began (Esc took back all
+    // a control held): the record is as it was, and nothing is left to ask about.
+    void CancelUnchangedEdit();
     void Delete();
     // Appends (inserts) one record with the values in field order (Empty = leave as is).
     void AppendRecord(std::initializer_list<Variant> Values);

@@ -351,6 +351,8 @@ bool TFieldDataLink::Edit() {
 
 void TFieldDataLink::Reset() {
     RecordChanged(nullptr);
+    // what the control held was all the edit had: the record goes back to how it was
+    if (TDataSet* ds = GetDataSet()) ds->CancelUnchangedEdit();
 }
 
 void TFieldDataLink::ActiveChanged() {

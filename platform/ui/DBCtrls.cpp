@@ -71,6 +71,10 @@ QString NumberTextError(TField* F, const QString& Text, const QString& Caption) 
         const int wholeDigits = std::max(b->GetPrecision(), scale) - scale;
         hi = std::pow(10.0L, wholeDigits) - std::pow(10.0L, -scale);
         lo = -hi;
+        if (b->GetMinValue() != 0 || b->GetMaxValue() != 0) {
+            lo = b->GetMinValue();
+            hi = std::min(hi, static_cast<long double>(b->GetMaxValue()));
+        }
         if (fraction.size() > scale)
             return QStringLiteral("У числі «%1» забагато знаків після коми: %2 приймає не більше "
                                   "%3.")
