@@ -119,6 +119,8 @@ class TCustomEdit : public TWinControl {
     // MaxLength. Every paste runs it first; a data-aware edit runs it before its record's edit
     // begins, so that a refused paste changes nothing.
     virtual void CheckPaste(const QString& Text);
+    // The refusal of a character typed past MaxLength, naming the field and its length.
+    static QString TypedPastLengthText(TCustomEdit* Edit, QChar Typed);
     // The name a message gives the field when no label names it (see ControlCaption).
     QString GetMessageCaption() const { return messageCaption; }
     void SetMessageCaption(const QString& Value) { messageCaption = Value; }

@@ -198,6 +198,14 @@ void TCustomEdit::CutToClipboard() {
     ClearSelection();
 }
 
+QString TCustomEdit::TypedPastLengthText(TCustomEdit* Edit, QChar Typed) {
+    return QStringLiteral("%1 вміщує не більше %2 знаків: «%3» вже не вписано. Скоротіть текст, "
+                          "щоб дописати.")
+        .arg(FieldCaptionNominative(ControlCaption(Edit)))
+        .arg(Edit->GetMaxLength())
+        .arg(Typed);
+}
+
 void TCustomEdit::CheckPaste(const QString& Text) {
     const QString text = SingleLine(Text);
     const qsizetype length = GetText().size() - GetSelLength() + text.size();
@@ -244,6 +252,10 @@ void TCustomEdit::Dispatch(TMessage& Message) {
     case WM_CHAR:
         if (charCase != ecNormal && Message.WParam >= 32)
             Message.WParam = applyCase(QChar(char16_t(Message.WParam)), charCase).unicode();
+        // a character past the field's length is refused in words, never dropped unseen
+        if (Message.WParam >= 32 && maxLength > 0 && !readOnly &&
+            GetText().size() - GetSelLength() + 1 > maxLength)
+            throw Exception(TypedPastLengthText(this, QChar(char16_t(Message.WParam))));
         TWinControl::Dispatch(Message);
         return;
     case CM_ENTER:

@@ -101,10 +101,11 @@ TEST_F(DBCtrlsTest, TypingEditsEscRestoresExitAndPostStore) {
     EXPECT_EQ(name->GetText(), QStringLiteral("Петренкова"));
     EXPECT_EQ(field("NAME")->GetAsString(), QStringLiteral("Петренко"));
 
-    // Esc puts the field's value back
+    // Esc puts the field's value back, and with nothing else changed ends the record's edit:
+    // nothing is left to ask about
     PressKey(name, Qt::Key_Escape);
     EXPECT_EQ(name->GetText(), QStringLiteral("Петренко"));
-    EXPECT_EQ(ds->GetState(), dsEdit);
+    EXPECT_EQ(ds->GetState(), dsBrowse);
 
     TypeText(name, QStringLiteral("Х"));
     age->SetFocus(); // leaving writes the value

@@ -43,11 +43,20 @@ TEST_F(StdCtrlsTest, EditChangesFromTypingAndFromCodeAndKeepsItsLimits) {
     e->SetSelText(QStringLiteral("ГОР"));
     EXPECT_EQ(e->GetText(), QStringLiteral("ІГОРко"));
 
-    // MaxLength refuses what does not fit; ReadOnly refuses everything
+    // MaxLength refuses what does not fit, in words naming the field and its length (never
+    // dropped unseen); ReadOnly refuses everything
     e->SetText(QString());
     e->SetMaxLength(3);
-    TypeText(e, QStringLiteral("12345"));
-    EXPECT_EQ(e->GetText(), QStringLiteral("123"));
+    e->SetMessageCaption(QStringLiteral("Код"));
+    {
+        ScriptedDialogs dialogs;
+        TypeText(e, QStringLiteral("12345"));
+        EXPECT_EQ(e->GetText(), QStringLiteral("123"));
+        ASSERT_EQ(dialogs.Script.Asked.size(), 2u);
+        EXPECT_EQ(dialogs.Script.Asked[0].Text.toStdString(),
+                  "Поле «Код» вміщує не більше 3 знаків: «4» вже не вписано. Скоротіть текст, "
+                  "щоб дописати.");
+    }
     e->SetReadOnly(true);
     PressKey(e, Qt::Key_Backspace);
     EXPECT_EQ(e->GetText(), QStringLiteral("123"));
