@@ -1633,6 +1633,8 @@ class TFieldDataLink : public TDataLink {
     bool IsModified() const { return modified; }
     // Throws the control's pending value away (RecordChanged reloads it).
     void Reset();
+    // Esc: Reset, and an edit of the record that then holds no change ends with it.
+    void TakeBack();
     bool Edit();
 
     TNotifyEvent OnDataChange;

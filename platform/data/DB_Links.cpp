@@ -351,6 +351,10 @@ bool TFieldDataLink::Edit() {
 
 void TFieldDataLink::Reset() {
     RecordChanged(nullptr);
+}
+
+void TFieldDataLink::TakeBack() {
+    Reset();
     // what the control held was all the edit had: the record goes back to how it was
     if (TDataSet* ds = GetDataSet()) ds->CancelUnchangedEdit();
 }

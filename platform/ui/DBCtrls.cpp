@@ -206,7 +206,7 @@ void TDBEdit::KeyDown(WORD& Key, TShiftState Shift) {
     if (Key == VK_DELETE) {
         if (!dataLink->Edit()) Key = 0;
     } else if (Key == VK_ESCAPE && (dataLink->IsModified() || modified)) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         SelectAll();
         Key = 0;
     }
@@ -288,7 +288,7 @@ void TDBMemo::KeyDown(WORD& Key, TShiftState Shift) {
     if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) {
         if (!dataLink->Edit()) Key = 0;
     } else if (Key == VK_ESCAPE && dataLink->IsModified()) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         Key = 0;
     }
 }
@@ -381,7 +381,7 @@ void TDBCheckBox::Toggle() {
 void TDBCheckBox::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomCheckBox::KeyDown(Key, Shift);
     if (Key == VK_ESCAPE && dataLink->IsModified()) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         Key = 0;
     }
 }
@@ -439,7 +439,7 @@ void TDBComboBox::KeyDown(WORD& Key, TShiftState Shift) {
     bool listStyle =
         style == csDropDownList || style == csOwnerDrawFixed || style == csOwnerDrawVariable;
     if (Key == VK_ESCAPE && dataLink->IsModified()) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         Key = 0;
     } else if ((Key == VK_DELETE || Key == VK_BACK ||
                 (listStyle && (Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR ||
@@ -648,7 +648,7 @@ void TDBImage::KeyDown(WORD& Key, TShiftState Shift) {
         break;
     case VK_ESCAPE:
         if (dataLink->IsModified()) {
-            dataLink->Reset();
+            dataLink->TakeBack();
             Key = 0;
         }
         break;
