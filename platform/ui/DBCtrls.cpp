@@ -1116,9 +1116,8 @@ void TDBLookupControl::KeyPress(QChar& Key) {
     if (Key.unicode() < 32) return;
     // incremental search: the first row whose text begins with what was typed
     QString s = searchText + Key;
-    QString k = AnsiUpperCase(s);
     for (const TRow& r : Rows())
-        if (AnsiUpperCase(r.Texts.value(0)).startsWith(k)) {
+        if (StartsWithTyped(r.Texts.value(0), s)) {
             searchText = s;
             SelectKeyValue(r.Key);
             break;
