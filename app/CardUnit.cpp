@@ -901,8 +901,14 @@ void TCardForm::DBLookupComboboxEh1Change(TObject*) {
     const Variant chosen = DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetValue();
     if (!code->IsNull() && VarSameValue(code->GetValue(), chosen)) return;
     code->SetValue(chosen);
-    // the group belonged to the old subdivision
-    DM->IBQuery->FieldByName(QStringLiteral("KODG_2"))->Clear();
+    // the group belonged to the old subdivision; back on the record's own subdivision (a
+    // choice typed and taken back), its own group comes back too
+    TField* group = DM->IBQuery->FieldByName(QStringLiteral("KODG_2"));
+    const Variant stored = code->GetOldValue();
+    if (!VarIsClear(stored) && VarSameValue(stored, chosen))
+        group->SetValue(group->GetOldValue());
+    else
+        group->Clear();
 }
 
 // ---- the photo ------------------------------------------------------------------------------

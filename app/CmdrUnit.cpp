@@ -171,9 +171,13 @@ void TCmdrForm::FormActivate(TObject*) {
     DM->IBprof->Open();
     DM->SetQueryLine(3, QString());
     DM->IBQuery->Open();
+    // every showing starts at its first field, on the list's first employee, wherever the last
+    // one was left
+    DM->IBQuery->First();
     RxDBLookupCombo1->SetValue(
         DM->IBQuery->IsEmpty() ? QString()
                                : DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString());
+    SetActiveControl(Edit2);
 }
 
 void TCmdrForm::FormClose(TObject*, TCloseAction&) {

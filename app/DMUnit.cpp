@@ -5,6 +5,9 @@
 
 #include "Schema.h"
 
+#include <cmath>
+#include <limits>
+
 TDM* DM = nullptr;
 
 namespace {
@@ -115,6 +118,29 @@ void wholeRowStatements(TIBUpdateSQL* U, const TSchemaTable& T) {
     U->GetDeleteSQL()->Add(QStringLiteral("ROWS 1"));
 }
 
+// No count, sum, salary or code of the records is below nothing: a negative number typed into
+// a number field is refused as the field is left, naming the field (its range from 0 to the
+// largest its type holds).
+void RefuseNegativeWhenTyped(TField* F) {
+    if (auto* s = dynamic_cast<TSmallintField*>(F)) {
+        s->SetMinValue(0);
+        s->SetMaxValue(std::numeric_limits<int16_t>::max());
+    } else if (auto* i = dynamic_cast<TIntegerField*>(F)) {
+        i->SetMinValue(0);
+        i->SetMaxValue(std::numeric_limits<int32_t>::max());
+    } else if (auto* b = dynamic_cast<TBCDField*>(F)) {
+        const int scale = b->GetSize();
+        b->SetMinValue(0);
+        b->SetMaxValue(std::pow(10.0, std::max(b->GetPrecision(), scale) - scale) -
+                       std::pow(10.0, -scale));
+    }
+}
+
+void RefuseNegativesWhenTyped(TDataSet* D) {
+    for (int i = 0; i < D->GetFieldCount(); ++i)
+        if (D->Fields(i)->GetFieldKind() == fkData) RefuseNegativeWhenTyped(D->Fields(i));
+}
+
 // A persistent data field for a schema column.
 TField* makeDataField(TComponent* Owner, TDataSet* DataSet, const TSchemaColumn& C) {
     const QString type = ResolvedColumnType(C);
@@ -138,6 +164,7 @@ TField* makeDataField(TComponent* Owner, TDataSet* DataSet, const TSchemaColumn&
     }
     f->SetFieldName(QString::fromLatin1(C.Name));
     f->SetDataSet(DataSet);
+    RefuseNegativeWhenTyped(f);
     return f;
 }
 
@@ -286,10 +313,13 @@ void TDM::makeFields() {
 
     RefuseNegativeSalary(IBQuery->FindField(QStringLiteral("OKLAD")));
     RefuseNegativeSalary(IBnazn->FindField(QStringLiteral("OKLAD")));
-    // the leave orders' fields are made as the orders are opened
+    // the fields of the other lists are made as they are opened
     IBotp->AfterOpen = [](TDataSet* D) {
         RefuseNegativeSalary(D->FindField(QStringLiteral("OKLAD")));
+        RefuseNegativesWhenTyped(D);
     };
+    for (TDataSet* d : std::initializer_list<TDataSet*>{IBhel, IBpodr, IBgroup, IBprof, IBkids})
+        d->AfterOpen = [](TDataSet* D) { RefuseNegativesWhenTyped(D); };
 }
 
 void TDM::makeUpdateObjects() {

@@ -18,12 +18,42 @@ TGroupBox* frame(TComponent* Owner, TWinControl* Parent, const char* Name, int T
 }
 
 // The staff table: Tab walks it as one list of cells, row by row, so Tab enters it at its
-// first row's position (Shift+Tab at its last row's name), however it was left before.
+// first row's position (Shift+Tab at its last row's name), however it was left before. Enter,
+// pressed where Tab would be, moves as Tab does: it never stops at a row's end.
 class TStaffGrid : public TStringGrid {
 public:
     using TStringGrid::TStringGrid;
     TGridCoord TabEntryCell(bool Forward) override {
         return Forward ? TGridCoord{fixedCols, fixedRows} : TGridCoord{colCount - 1, rowCount - 1};
+    }
+    // A position holds as much as the head's position, a name as much as the head's name (a
+    // longer one already in the settings file as it is): a text typed or pasted past it is
+    // refused in words naming the column, never cut. (The editor takes its caption here, as
+    // it takes the limit, for each cell it edits.)
+    int GetEditLimit() override {
+        const int col = GetCol();
+        const QString held = GetCells(col, GetRow());
+        if (TInplaceEdit* e = GetInplaceEditor()) e->SetMessageCaption(GetCells(col, 0));
+        return std::max(int(held.size()), col == 1 ? BossPosMaxLength : BossMaxLength);
+    }
+    // Enter is the table's, as Tab is, not the dialog's default button's.
+    void Dispatch(TMessage& Message) override {
+        if (Message.Msg == CM_WANTSPECIALKEY && WORD(Message.WParam) == VK_RETURN) {
+            Message.Result = 1;
+            return;
+        }
+        TStringGrid::Dispatch(Message);
+    }
+    // Enter's own character, once Enter moved on as Tab, opens no editor in the next cell.
+    bool EatReturn = false;
+    void KeyPress(QChar& Key) override {
+        if (EatReturn && (Key == QChar(13) || Key == QChar(10))) {
+            EatReturn = false;
+            Key = QChar();
+            return;
+        }
+        EatReturn = false;
+        TStringGrid::KeyPress(Key);
     }
 };
 
@@ -60,10 +90,28 @@ TOpt2Form::TOpt2Form(TComponent* AOwner) : TForm(AOwner) {
     // back); only past the last row's name (or before the first row's position) does the
     // keyboard leave the table, so typing on does not land in the fields below.
     SGrid->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
-        if (Key != VK_TAB || Shift.Contains(ssAlt) || Shift.Contains(ssCtrl)) return;
         const int row = SGrid->GetRow(), col = SGrid->GetCol();
         const int last = SGrid->GetRowCount() - 1, lastCol = SGrid->GetColCount() - 1;
         const int first = SGrid->GetFixedRows(), firstCol = SGrid->GetFixedCols();
+        if (Key == VK_RETURN && (Shift.Empty() || Shift == TShiftState{ssShift})) {
+            // Enter moves as Tab does (Shift+Enter as Shift+Tab), what was typed kept
+            auto* staff = static_cast<TStaffGrid*>(SGrid);
+            staff->EatReturn = true;
+            Key = 0;
+            const bool back = Shift.Contains(ssShift);
+            if (!back && col < lastCol)
+                SGrid->FocusCell(col + 1, row, true);
+            else if (!back && row < last)
+                SGrid->FocusCell(firstCol, row + 1, true);
+            else if (back && col > firstCol)
+                SGrid->FocusCell(col - 1, row, true);
+            else if (back && row > first)
+                SGrid->FocusCell(lastCol, row - 1, true);
+            else
+                SelectNext(SGrid, !back, true);
+            return;
+        }
+        if (Key != VK_TAB || Shift.Contains(ssAlt) || Shift.Contains(ssCtrl)) return;
         if (!Shift.Contains(ssShift) && col == lastCol && row < last) {
             SGrid->FocusCell(firstCol, row + 1, true);
             Key = 0;

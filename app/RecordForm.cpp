@@ -1,6 +1,5 @@
 #include "RecordForm.h"
 
-#include "Clock.h"
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "FormBuild.h"
@@ -45,10 +44,17 @@ void TRecordForm::copyEmployee(const char* KeyField,
                                std::initializer_list<std::pair<const char*, const char*>> Fields) {
     TIBQuery* who = DM->IBQuery;
     if (!records->GetActive() || !who->GetActive()) return;
-    if (records->GetState() == dsBrowse) records->Edit();
     const QString tab = records->FieldByName(QString::fromLatin1(KeyField))->GetAsString();
-    if (tab.isEmpty() || !who->Locate(QStringLiteral("TAB"), Variant(tab), TLocateOptions{}))
+    if (tab.isEmpty()) {
+        // no employee any more (a typed number that begins none gave the choice back): nothing
+        // of the one chosen before stays in the record
+        if (records->GetState() == dsBrowse) return;
+        for (const auto& field : Fields)
+            records->FieldByName(QString::fromLatin1(field.second))->Clear();
         return;
+    }
+    if (records->GetState() == dsBrowse) records->Edit();
+    if (!who->Locate(QStringLiteral("TAB"), Variant(tab), TLocateOptions{})) return;
     for (const auto& [from, to] : Fields) {
         TField* target = records->FieldByName(QString::fromLatin1(to));
         const QString text = who->FieldByName(QString::fromLatin1(from))->GetAsString();
@@ -61,6 +67,7 @@ void TRecordForm::copyEmployee(const char* KeyField,
 
 void TRecordForm::findBySurname(TRxDBLookupCombo* Combo) {
     surnameCombo = Combo;
+    Combo->SetSearchFields(QStringLiteral("FAMILY"));
     SetKeyPreview(true);
     OnKeyPress = [this](TObject*, QChar& Key) { surnameKey(Key); };
     // the arrows choose the next employee, as the list does
@@ -93,39 +100,7 @@ void TRecordForm::surnameKey(QChar& Key) {
         records->GetState() == dsBrowse && records->IsEmpty()) {
         Key = QChar();
         refusedWithoutRecord();
-        return;
     }
-    if (!DM->IBQuery->GetActive() || !DM->IBQuery->FindField(QStringLiteral("FAMILY"))) return;
-    // with the list dropped the choice is the list's, taken as Return or a click takes it
-    TRxLookupControl* chooser =
-        c->GetListVisible() ? static_cast<TRxLookupControl*>(c->GetDataList()) : c;
-    // another employee chosen since (by number, in the list), or a pause of more than two
-    // seconds as the number's own search takes it, starts a new surname
-    const uint32_t now = GetTickCount();
-    if (chooser->GetValue() != surnameFound || now - surnameTick > 2000) surname.clear();
-    surnameTick = now;
-    QString candidate;
-    if (Key == QChar(8) && !surname.isEmpty()) {
-        candidate = surname.chopped(1);
-    } else if (Key.isLetter() || (!surname.isEmpty() &&
-                                  (Key == u'\'' || Key == u'’' || Key == u'-' || Key == u' '))) {
-        candidate = surname + Key;
-    } else {
-        surname.clear(); // digits and the rest: the number's own search
-        return;
-    }
-    Key = QChar();
-    if (candidate.isEmpty()) {
-        surname.clear();
-        return;
-    }
-    // the first in the list's order, as the list shows them; nobody: the letter is refused
-    if (!DM->IBQuery->Locate(QStringLiteral("FAMILY"), Variant(candidate),
-                             TLocateOptions{loCaseInsensitive, loPartialKey}))
-        return;
-    surname = candidate;
-    surnameFound = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
-    chooser->SetValue(surnameFound);
 }
 
 bool TRecordForm::savedForPrinting() {

@@ -43,9 +43,8 @@ protected:
     // printed, and the edit stays on the screen.
     bool savedForPrinting();
     // Letters typed into the employee's number (Combo) find the first employee whose surname
-    // begins with them, as digits find a number: the employee is chosen at once, each letter
-    // narrows the search (a pause of two seconds starts a new one), Backspace widens it, and a
-    // letter that matches nobody is refused. With no record in the list the number begins
+    // begins with them, as digits find a number: the number's own typed search, in its list,
+    // looks in the surnames after the numbers. With no record in the list the number begins
     // none: a key or the list that would choose an employee is refused with a message telling
     // how a record is begun ("+").
     void findBySurname(TRxDBLookupCombo* Combo);
@@ -62,8 +61,5 @@ private:
     bool refusedWithoutRecord();
     std::vector<TDataSet*> others;
     TRxDBLookupCombo* surnameCombo = nullptr;
-    QString surname;          // the letters typed so far
-    QString surnameFound;     // the number they chose: another choice starts a new surname
-    uint32_t surnameTick = 0; // when the last of them was typed
     bool closed = false;
 };

@@ -166,6 +166,9 @@ void TQuetForm::FormActivate(TObject*) {
     SpinEdit1->SetValue(YearOf(Date()));
     // a year typed replaces the one shown, at every showing (setting the value unselects it)
     SpinEdit1->SelectAll();
+    // and the showing starts in the month (the year, when only a year is asked), wherever the
+    // last one was left
+    SetActiveControl(ComboBox1->GetEnabled() ? static_cast<TWinControl*>(ComboBox1) : SpinEdit1);
 }
 
 void TQuetForm::BitBtn1Click(TObject*) {
@@ -185,6 +188,8 @@ TUdostForm::TUdostForm(TComponent* AOwner) : TForm(AOwner) {
         *edits[i] = Place<TEdit>(this, GroupBox1, names[i], 16, 24 + i * 27, 208, 21);
     BitBtn1 = button(this, this, "BitBtn1", 14, 152, bkOK, "Продовжити", mrOk);
     BitBtn2 = button(this, this, "BitBtn2", 134, 152, bkCancel, "Скасувати", mrCancel);
+    // every showing starts in the first number, wherever the last one was left
+    OnShow = [this](TObject*) { SetActiveControl(Edit1); };
     EndLoading();
 }
 
@@ -200,5 +205,7 @@ TWrkForm::TWrkForm(TComponent* AOwner) : TForm(AOwner) {
     BitBtn1->SetCaption(QStringLiteral("OK"));
     BitBtn1->SetDefault(true);
     BitBtn1->SetModalResult(mrOk);
+    // every showing starts in the name, wherever the last one was left
+    OnShow = [this](TObject*) { SetActiveControl(CmbBox); };
     EndLoading();
 }

@@ -343,6 +343,8 @@ void TSelForm::FormCreate(TObject*) {
         src->Add(c);
     src->EndUpdate();
     SetButtons();
+    // the window starts in its first field, the columns offered, not in the date below
+    SetActiveControl(SrcList);
 }
 
 void TSelForm::FormClose(TObject*, TCloseAction& Action) {

@@ -146,7 +146,7 @@ void TDBDateEdit::KeyPress(QChar& Key) {
         editRequest();
     } else if (k == VK_ESCAPE) {
         inReset = true;
-        dataLink->Reset();
+        dataLink->TakeBack();
         inReset = false;
         SelectAll();
         Key = QChar();

@@ -142,7 +142,7 @@ void TCustomDBComboBox::KeyPress(QChar& Key) {
     if (k == VK_BACK || k == 22 || k == 24 || k >= 32) {
         dataLink->Edit();
     } else if (k == VK_ESCAPE) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         SelectAll();
     }
 }

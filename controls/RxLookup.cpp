@@ -215,11 +215,16 @@ bool TRxLookupControl::findDisplayRecord() {
     return FindRecord(displayField, shownText, true);
 }
 
+void TRxLookupControl::clearTyped() {
+    typedText.clear();
+    typedUnmatched = false;
+}
+
 void TRxLookupControl::typeAheadKey(QChar Key) {
     if (!displayField) return;
     const char16_t k = Key.unicode();
     if (k == 9 || k == 27) {
-        typedText.clear();
+        clearTyped();
         return;
     }
     if (k < 32 && k != 8) return;
@@ -227,29 +232,56 @@ void TRxLookupControl::typeAheadKey(QChar Key) {
     if (!canModify()) return;
     if (!popup) {
         const uint32_t now = GetTickCount();
-        if (now - LookupSearchTick > 2000) typedText.clear();
+        if (now - LookupSearchTick > 2000) clearTyped();
         LookupSearchTick = now;
     }
+    if (typedText.isEmpty()) typedFrom = value;
     QString candidate;
     if (k == 8) {
         candidate = typedText.left(std::max<qsizetype>(0, typedText.size() - 1));
         if (candidate.isEmpty()) {
             // back to no typed text: nothing is chosen
-            typedText.clear();
+            clearTyped();
+            Invalidate();
             return;
         }
     } else {
         if (typedText.size() >= TypedTextLimit) return; // the text is full: the key is refused
         candidate = typedText + Key;
     }
-    if (typeAheadFind(candidate)) typedText = candidate;
+    if (typeAheadFind(candidate)) {
+        typedText = candidate;
+        typedUnmatched = false;
+    } else {
+        // the text stays as typed, and what it had chosen goes back to the key held before
+        typedText = candidate;
+        typedUnmatched = true;
+        if (value != typedFrom) {
+            if (valueIsEmpty(typedFrom))
+                ClearValue();
+            else
+                chooseKey(typedFrom);
+        }
+    }
+    Invalidate();
 }
 
 bool TRxLookupControl::typeAheadFind(QString& Candidate) {
-    if (!FindRecord(displayField, Candidate, false)) return false;
-    chooseKey(keyField->GetAsString());
-    Candidate = displayField->GetAsString().left(Candidate.size());
-    return true;
+    TDataSet* ds = lookupLink->GetDataSet();
+    if (!ds || !keyField) return false;
+    QList<TField*> fields{displayField};
+    QList<TField*> more;
+    if (!searchFields.isEmpty()) ds->GetFieldList(more, searchFields);
+    for (TField* f : more)
+        if (!fields.contains(f)) fields.append(f);
+    for (TField* f : fields) {
+        if (!ds->LocateTyped(f->GetFieldName(), Candidate)) continue;
+        // the typed text takes the letters as the record writes them
+        Candidate = f->GetAsString().left(Candidate.size());
+        chooseKey(keyField->GetAsString());
+        return true;
+    }
+    return false;
 }
 
 void TRxLookupControl::ClearValue() {
@@ -628,7 +660,7 @@ void TRxDBLookupList::KeyDown(WORD& Key, TShiftState Shift) {
     }
     if (delta == 0) return;
     if (valueIsEmpty(value) && e > 0 && delta < 0) selectEmpty = true;
-    typedText.clear();
+    clearTyped();
     TDataSet* ds = lookupLink->GetDataSet();
     if (delta == INT_MIN) {
         ds->First();
@@ -656,7 +688,7 @@ void TRxDBLookupList::KeyPress(QChar& Key) {
 
 void TRxDBLookupList::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft) {
-        typedText.clear();
+        clearTyped();
         if (!popup) {
             if (CanFocus()) SetFocus();
             if (!focusedFlag) return;
@@ -737,19 +769,19 @@ void TRxDBLookupList::trackScroll(int Y) {
 bool TRxDBLookupList::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     if (TRxLookupControl::DoMouseWheelDown(Shift, MousePos)) return true;
     if (!listActive) return false;
-    typedText.clear();
+    clearTyped();
     return lookupLink->GetDataSet()->MoveBy(recordCount - recordIndex) != 0;
 }
 
 bool TRxDBLookupList::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     if (TRxLookupControl::DoMouseWheelUp(Shift, MousePos)) return true;
     if (!listActive) return false;
-    typedText.clear();
+    clearTyped();
     return lookupLink->GetDataSet()->MoveBy(-recordIndex - 1) != 0;
 }
 
 void TRxDBLookupList::scroll(int Code, int Pos) {
-    typedText.clear();
+    clearTyped();
     if (!listActive) return;
     TDataSet* ds = lookupLink->GetDataSet();
     const int i = recordIndex, c = recordCount;

@@ -3,10 +3,13 @@
 // keys, the mouse and incremental search. TRxDBLookupList shows the lookup records as rows;
 // TRxDBLookupCombo is an edit-like field whose button drops such a list under (or above) it.
 //
-// Incremental search: letters typed within 2 s of each other build a text (at most 32
-// characters) that is looked up as a prefix of the display field; a letter that finds nothing
-// is refused; Backspace takes the last letter back, and to an empty text it only forgets the
-// text. A failed match is no error; any other error of the search reaches the caller.
+// Incremental search: letters typed within 2 s of each other (in a drop-down list, until it
+// closes) build a text (at most 32 characters); the first record in the list's order whose
+// display field (or one of the SearchFields after it) begins with all of it is chosen. A letter
+// after which no record begins so stays in the text, which is then shown marked, and the key
+// goes back to the one held before the typing began: what is chosen is always what was typed,
+// or nothing new. Backspace takes the last letter back, and to an empty text it only forgets
+// the text. A failed match is no error; any other error of the search reaches the caller.
 #pragma once
 
 #include "DB.h"
@@ -105,6 +108,12 @@ class TRxLookupControl : public TCustomControl {
     void SetValue(const QString& S);
     QString GetShownText() const { return shownText; }
     QString GetTypedText() const { return typedText; }
+    // No record begins with the typed text: nothing typed is chosen.
+    bool GetTypedUnmatched() const { return typedUnmatched; }
+    // Fields (";" between) searched for the typed text after the display field, in their
+    // order: the employees' surnames beside their numbers.
+    QString GetSearchFields() const { return searchFields; }
+    void SetSearchFields(const QString& Value) { searchFields = Value; }
     bool GetListActive() const { return listActive; }
     bool GetLookupMode() const { return lookupMode; }
     TField* GetDisplayField() const { return displayField; }
@@ -154,6 +163,8 @@ protected:
     bool findDisplayRecord();
     void typeAheadKey(QChar Key);
     bool typeAheadFind(QString& Candidate);
+    // Forgets the typed text (and its being unmatched).
+    void clearTyped();
     // Draws a picture centred in R, clipped to it.
     void drawPicture(TCanvas* Canvas, const TRect& R, TGraphic* Image);
     // The font's text height ("Xy") and the width unit ("M").
@@ -175,6 +186,10 @@ protected:
     QString shownText;
     QString displayEmpty;
     QString typedText;
+    bool typedUnmatched = false;
+    // The key held when the typing began: given back while the typed text matches nothing.
+    QString typedFrom;
+    QString searchFields;
     QString emptyValue;
     bool emptyStrIsNull = true;
     TColor emptyItemColor = clWindow;
@@ -331,6 +346,9 @@ protected:
     void stopTracking();
     void trackButton(int X, int Y);
     void listMouseUp(TMouseButton Button, int X, int Y);
+    // Closes the list taking its row, unless the text typed into it begins no row: then it
+    // closes taking nothing, the refusal is shown, and the answer is false.
+    bool takeOrRefuseTyped();
     void setText(const QString& S) { text = S; }
 
     TRxPopupDataList* dataList = nullptr;

@@ -231,6 +231,7 @@ void TRxDBLookupCombo::DropDown() {
     l->SetFieldsDelimiter(fieldsDelimiter);
     l->SetIgnoreCase(ignoreCase);
     l->SetIndexSwitch(indexSwitch);
+    l->SetSearchFields(searchFields);
     l->OnGetImage = OnGetImage;
     QString names;
     for (TField* f : listFields)
@@ -288,6 +289,18 @@ void TRxDBLookupCombo::listMouseUp(TMouseButton Button, int X, int Y) {
     CloseUp(PtInRect(dataList->GetClientRect(), TPoint{X, Y}));
 }
 
+bool TRxDBLookupCombo::takeOrRefuseTyped() {
+    if (!listVisible || !dataList->typedUnmatched) {
+        CloseUp(true);
+        return true;
+    }
+    // what was typed begins no row: nothing is taken, and the user is told
+    const QString typed = dataList->typedText;
+    CloseUp(false);
+    Application->ShowException(TypedChoiceRefusedText(this, typed));
+    return false;
+}
+
 void TRxDBLookupCombo::invalidateText() {
     if (!HandleAllocated()) return;
     const TRect r{1, 1, GetClientWidth() - buttonWidth - 1, GetClientHeight() - 1};
@@ -335,8 +348,11 @@ void TRxDBLookupCombo::KeyPress(QChar& Key) {
     const char16_t k = Key.unicode();
     if (listVisible) {
         if (k == VK_RETURN || k == VK_ESCAPE) {
-            CloseUp(k == VK_RETURN);
             Key = QChar();
+            if (k == VK_RETURN)
+                takeOrRefuseTyped();
+            else
+                CloseUp(false);
         } else if (!Key.isNull()) {
             dataList->KeyPress(Key);
             Key = QChar();
@@ -427,9 +443,13 @@ void TRxDBLookupCombo::Dispatch(TMessage& Message) {
         break;
     }
     case CN_KEYDOWN:
-        // Tab takes the highlighted entry, as Return does, then goes on to the next control
-        if (listVisible && WORD(Message.WParam) == VK_TAB && GetKeyState(VK_MENU) >= 0)
-            CloseUp(true);
+        // Tab takes the highlighted entry, as Return does, then goes on to the next control;
+        // a typed text that begins no row is refused, and the keyboard stays
+        if (listVisible && WORD(Message.WParam) == VK_TAB && GetKeyState(VK_MENU) >= 0 &&
+            !takeOrRefuseTyped()) {
+            Message.Result = 1;
+            return;
+        }
         break;
     case WM_KILLFOCUS: {
         TRxLookupControl::Dispatch(Message);
@@ -495,6 +515,8 @@ void TRxDBLookupCombo::Paint() {
         if (!l->typedText.isEmpty()) {
             s = l->typedText;
             typed = true;
+            // a text that begins no row is marked
+            if (l->typedUnmatched) c->GetFont()->SetColor(clRed);
         } else if (l->valueIsEmpty(l->GetValue())) {
             s = displayEmpty;
             image = GetImage(false, true, margin);

@@ -597,6 +597,8 @@ void TCustomDBGridEh::UpdateData() {
             ds->Edit();
             key->SetValue(editKeyValue);
         }
+        // the key chosen decides the text: one typed that begins no row is never the field's
+        return;
     }
     if (drawMemoText && f->GetDataType() == ftMemo) {
         f->SetAsString(editText);

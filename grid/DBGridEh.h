@@ -1160,6 +1160,19 @@ class TCustomDBGridEh : public TCustomGrid {
     void TabToColumn(bool Forward);
     // Whether no tab-stop column follows the current one (precedes it, going back).
     bool lastTabStop(bool Forward);
+    // The grid's cells are typed into (it edits, and is not read only): Tab walks their columns.
+    bool cellsTyped();
+    // The current cell takes typing (the grid edits, the column may be changed): a paste and
+    // Ctrl+A go to the cell's text as typing does, not to the rows.
+    bool cellTakesTyping();
+    // A paste goes into the current cell as typing: the grid takes no paste of rows of its own,
+    // nothing is selected, and the cell takes typing.
+    bool pastesIntoCell();
+    // Opens the current cell's editor and gives it the edit command (EM_SETSEL: select its
+    // text, WM_PASTE).
+    void editCell(UINT Command);
+    // A character typed into the search, and those typed on while a question it raised was up.
+    void typedSearch(QChar Key, int Timeout);
     // Moves the dataset by Distance records (to its end with ToEnd), extending the records or
     // the cell rectangle selected when Select.
     void MoveByWithSelection(bool Select, int Distance, bool RecordMode, bool ToEnd);
@@ -1492,6 +1505,9 @@ class TDBGridInplaceEdit : public TInplaceEdit {
     void Dispatch(TMessage& Message) override;
     // A press on the upper (Up) or lower half of an up-down button steps the value.
     void StepValue(bool Up);
+    // What was typed into a lookup or key pick-list cell begins no row of its list: it shows as
+    // typed, marked, the cell keeps its value, and Tab or Return takes nothing.
+    bool GetTypedUnmatched() const { return typedUnmatched; }
 
 private:
     TCustomDBGridEh* dbGrid() const;
@@ -1500,6 +1516,13 @@ private:
     bool dropsDown() const;
     // Completes typed text from the pick list or the lookup dataset; true when it took the key.
     bool complete(QChar Key);
+    // Typed text that begins no row of a list whose choices are all the cell can hold: it stays,
+    // marked, and the key held before the typing comes back.
+    void typedMatchesNothing(const QString& Typed);
+    // Forgets the typed choice and its mark.
+    void endTyping();
+    // With a typed text that begins no row: the cell's value shown again, the refusal told, true.
+    bool refusedTyped();
     void listKey(WORD Key, TShiftState Shift);
     std::unique_ptr<TPopupListbox> pickList;
     std::unique_ptr<TPopupDataListEh> dataList;
@@ -1511,6 +1534,10 @@ private:
     bool listVisible = false;
     // Enter or Esc closed a list: its character is not for the grid.
     bool eatChar = false;
+    // A typed choice going on, the lookup key held when it began, and its text beginning no row.
+    bool typing = false;
+    Variant typedFrom;
+    bool typedUnmatched = false;
 };
 
 // ---- tool tips ----------------------------------------------------------------------------------

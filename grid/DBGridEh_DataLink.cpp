@@ -60,10 +60,14 @@ bool TGridDataLinkEh::DefaultFields() const {
 }
 
 void TGridDataLinkEh::Reset() {
-    if (modified)
-        RecordChanged(nullptr);
-    else if (TDataSet* ds = GetDataSet())
-        ds->Cancel();
+    TDataSet* ds = GetDataSet();
+    if (!modified) {
+        if (ds) ds->Cancel();
+        return;
+    }
+    RecordChanged(nullptr);
+    // the cell's text was all the edit had: the record goes back to how it was
+    if (ds) ds->CancelUnchangedEdit();
 }
 
 void TGridDataLinkEh::ActiveChanged() {

@@ -37,7 +37,7 @@ int indexOfText(TStrings* List, const QString& Text) {
 
 int indexOfPrefix(TStrings* List, const QString& Prefix) {
     for (int i = 0; i < List->Count(); ++i)
-        if (List->Get(i).left(Prefix.size()).compare(Prefix, Qt::CaseInsensitive) == 0) return i;
+        if (StartsWithTyped(List->Get(i), Prefix)) return i;
     return -1;
 }
 
@@ -270,6 +270,7 @@ void TDBGridInplaceEdit::SetEditStyle(TEditStyleEh Value) {
 }
 
 void TDBGridInplaceEdit::UpdateContents() {
+    endTyping();
     TCustomDBGridEh* g = dbGrid();
     TColumnEh* c = column();
     if (g && c) {
@@ -482,6 +483,7 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
         calendar->Hide();
     }
     listVisible = false;
+    endTyping();
     Invalidate();
     if (!g || !c || !f) return;
     if (!Accept) {
@@ -538,7 +540,8 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
     SelectAll();
 }
 
-// Typed text completed from the pick list or, in a lookup column, from the lookup dataset.
+// Typed text completed from the pick list or, in a lookup column, from the lookup dataset: the
+// first row, in the list's order, that begins with all that is typed.
 bool TDBGridInplaceEdit::complete(QChar Key) {
     TCustomDBGridEh* g = dbGrid();
     TColumnEh* c = column();
@@ -548,10 +551,17 @@ bool TDBGridInplaceEdit::complete(QChar Key) {
     if (editStyle == esDataListEh) {
         if (!g->CanEditByAllowedOperations()) return false;
         TDataSet* lookup = f->GetLookupDataSet();
-        if (!lookup || !lookup->GetActive() ||
-            !lookup->Locate(f->GetLookupResultField(), typed,
-                            TLocateOptions{loCaseInsensitive, loPartialKey}))
-            return false;
+        if (!lookup || !lookup->GetActive()) return false;
+        if (!typing) {
+            typing = true;
+            typedFrom = g->editKeyValue;
+        }
+        if (!lookup->LocateTyped(f->GetLookupResultField(), typed)) {
+            typedMatchesNothing(typed);
+            return true;
+        }
+        endTyping();
+        typing = true;
         g->dataLink->Edit();
         g->dataLink->Modified();
         g->editKeyValue = lookup->GetFieldValues(f->GetLookupKeyFields());
@@ -562,11 +572,59 @@ bool TDBGridInplaceEdit::complete(QChar Key) {
     }
     if (editStyle != esPickListEh && c->GetColumnType() != ctkKeyPickList) return false;
     const int i = indexOfPrefix(c->GetPickList(), typed);
-    if (i < 0 || !g->CanEditModifyField()) return false;
+    if (!g->CanEditModifyField()) return false;
+    if (i < 0) {
+        // a key pick list holds only its keys: what begins none of its items is no value;
+        // a plain pick list only offers, and the text is typed as it is
+        if (c->GetColumnType() != ctkKeyPickList) return false;
+        typing = true;
+        typedMatchesNothing(typed);
+        return true;
+    }
+    endTyping();
     const QString item = c->GetPickList()->Get(i);
     SetText(item);
     SetSel(int(typed.size()), int(item.size() - typed.size()));
     if (pickList && i < pickList->GetItems()->Count()) pickList->SetItemIndex(i);
+    return true;
+}
+
+void TDBGridInplaceEdit::typedMatchesNothing(const QString& Typed) {
+    TCustomDBGridEh* g = dbGrid();
+    typedUnmatched = true;
+    if (editStyle == esDataListEh && g) {
+        g->editKeyValue = typedFrom;
+        if (listVisible && dataList) dataList->SetKeyValue(typedFrom);
+    }
+    SetText(Typed);
+    SetSel(int(Typed.size()), 0);
+    SetTextMarked(true);
+}
+
+void TDBGridInplaceEdit::endTyping() {
+    typing = false;
+    typedUnmatched = false;
+    SetTextMarked(false);
+}
+
+bool TDBGridInplaceEdit::refusedTyped() {
+    if (!typedUnmatched) return false;
+    const QString typed = GetText();
+    if (listVisible) CloseUp(false);
+    TCustomDBGridEh* g = dbGrid();
+    TColumnEh* c = column();
+    TField* f = c ? c->GetField() : nullptr;
+    if (g) g->editKeyValue = typedFrom;
+    endTyping();
+    // the cell shows its value again
+    if (f && c->GetColumnType() == ctkKeyPickList) {
+        const int i = indexOfText(c->GetKeyList(), f->GetText());
+        SetText(i >= 0 && i < c->GetPickList()->Count() ? c->GetPickList()->Get(i) : QString());
+    } else if (f) {
+        SetText(f->GetText());
+    }
+    SelectAll();
+    Application->ShowException(TypedChoiceRefusedText(this, typed));
     return true;
 }
 
@@ -588,6 +646,12 @@ void TDBGridInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
     TColumnEh* c = column();
     const bool alt = Shift.Contains(ssAlt), ctrl = Shift.Contains(ssCtrl);
     const bool dropStyle = dropsDown();
+    // Tab and Return take nothing while what was typed begins no row: the keyboard stays
+    if ((Key == VK_TAB || Key == VK_RETURN) && !alt && refusedTyped()) {
+        eatChar = true;
+        Key = 0;
+        return;
+    }
     if (dropStyle) {
         if (alt && (Key == VK_UP || Key == VK_DOWN)) {
             if (listVisible)
@@ -649,6 +713,14 @@ void TDBGridInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN && g->GetOptionsEh().Contains(dghEnterAsTab)) {
         g->KeyDown(Key, Shift);
         eatChar = true;
+        Key = 0;
+        return;
+    }
+    // Ctrl+A with the whole text selected already selects the grid's rows, as it does in the
+    // grid itself (the first Ctrl+A in a cell selects its text)
+    if (ctrl && !Shift.Contains(ssShift) && !alt && Key == 'A' &&
+        GetSelLength() == int(GetText().size()) && g->GetEditActions().Contains(geaSelectAllEh)) {
+        g->KeyDown(Key, Shift);
         Key = 0;
         return;
     }

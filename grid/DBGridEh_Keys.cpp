@@ -154,6 +154,30 @@ bool TCustomDBGridEh::lastTabStop(bool Forward) {
     return true;
 }
 
+bool TCustomDBGridEh::cellsTyped() {
+    return !readOnly && dataLink->GetActive() && !dataLink->GetReadOnly() &&
+           dbOptions.Contains(dgEditing) && !dbOptions.Contains(dgRowSelect);
+}
+
+bool TCustomDBGridEh::cellTakesTyping() {
+    return cellsTyped() && !incSearchActive && ColumnEditable(GetSelectedIndex());
+}
+
+bool TCustomDBGridEh::pastesIntoCell() {
+    return !editActions.Contains(geaPasteEh) && selection->GetSelectionType() == gskNone &&
+           cellTakesTyping();
+}
+
+void TCustomDBGridEh::editCell(UINT Command) {
+    ClearSelection();
+    SetEditorMode(true);
+    if (!inplaceEdit || !inplaceEdit->GetVisible()) return;
+    if (Command == EM_SETSEL)
+        inplaceEdit->SelectAll();
+    else
+        inplaceEdit->Perform(Command, 0, 0);
+}
+
 bool TCustomDBGridEh::ConfirmDelete() {
     const QString question = bookmarks->Count() < 2
                                  ? QStringLiteral("Delete record?")
@@ -263,9 +287,10 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
         }
         case VK_TAB:
             // from the last column (the first, going back) the keyboard goes on to the next
-            // control of the window
+            // control of the window; a list whose cells are never typed into is one stop, the
+            // arrows moving within it
             if (!alt) {
-                if (lastTabStop(!shift))
+                if (lastTabStop(!shift) || !cellsTyped())
                     tabOut(!shift, false);
                 else
                     TabToColumn(!shift);
@@ -290,6 +315,8 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
                 }
             } else if (incSearchActive) {
                 DoIncSearch(Clipboard()->GetAsText(), incSearchTimeout, 0);
+            } else if (pastesIntoCell()) {
+                editCell(WM_PASTE);
             } else {
                 PerformEditAction(geaPasteEh);
             }
@@ -348,6 +375,8 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
         case 'V':
             if (incSearchActive)
                 DoIncSearch(Clipboard()->GetAsText(), incSearchTimeout, 0);
+            else if (pastesIntoCell())
+                editCell(WM_PASTE);
             else
                 PerformEditAction(geaPasteEh);
             break;
@@ -355,7 +384,12 @@ void TCustomDBGridEh::KeyDown(WORD& Key, TShiftState Shift) {
             PerformEditAction(geaCutEh);
             break;
         case 'A':
-            PerformEditAction(geaSelectAllEh);
+            // in a cell that takes typing its text is what is selected first (Ctrl+A again, the
+            // text selected whole, selects the rows); elsewhere the rows
+            if (cellTakesTyping() && !(GetEditorMode() && inplaceEdit && inplaceEdit->GetVisible()))
+                editCell(EM_SETSEL);
+            else if (PerformEditAction(geaSelectAllEh) && GetEditorMode())
+                HideEditor();
             break;
         case VK_TAB:
             // Ctrl+Tab leaves the grid wherever it stands
@@ -399,12 +433,12 @@ void TCustomDBGridEh::KeyPress(QChar& Key) {
     } else if (Key.unicode() >= 32) {
         const bool editorShown = inplaceEdit && inplaceEdit->GetVisible();
         if (incSearchActive) {
-            DoIncSearch(QString(Key), incSearchTimeout, 0);
+            typedSearch(Key, incSearchTimeout);
             Key = QChar();
         } else if ((optionsEh.Contains(dghIncSearch) && !ColumnEditable(GetSelectedIndex())) ||
                    (optionsEh.Contains(dghPreferIncSearch) &&
                     !dbOptions.Contains(dgAlwaysShowEditor) && !editorShown)) {
-            DoIncSearch(QString(Key), TypedSearchTimeout, 0);
+            typedSearch(Key, TypedSearchTimeout);
             Key = QChar();
         }
     }
@@ -438,6 +472,11 @@ void TCustomDBGridEh::charMessage(TMessage& Message) {
             c->StepFieldValue(GetKeyState(VK_SHIFT) < 0 ? -1.0 : 1.0);
         return;
     }
+    // a character typed over rows or cells selected goes into the current cell, the selection
+    // given up, as it would without it: no key typed is swallowed
+    if (ch.unicode() >= 32 && selection->GetSelectionType() != gskNone &&
+        optionsEh.Contains(dghClearSelection) && cellTakesTyping())
+        ClearSelection();
     const bool search = incSearchActive ||
                         (optionsEh.Contains(dghIncSearch) && !ColumnEditable(GetSelectedIndex())) ||
                         (optionsEh.Contains(dghPreferIncSearch) &&
@@ -519,6 +558,16 @@ void TCustomDBGridEh::DoIncSearch(const QString& Text, int Timeout, int Directio
     InvalidateRow(GetRow());
     incSearchTimeout = Timeout;
     startIncSearchTimer();
+}
+
+void TCustomDBGridEh::typedSearch(QChar Key, int Timeout) {
+    // A move of the list may ask about an edit pending first; the letters typed on while the
+    // question is up are the search's, and go on once the answer lets the list move (Cancel
+    // keeps the edit and drops them).
+    TTypeAhead typedOn;
+    DoIncSearch(QString(Key), Timeout, 0);
+    for (QChar c : typedOn.Take())
+        if (incSearchActive) DoIncSearch(QString(c), incSearchTimeout, 0);
 }
 
 void TCustomDBGridEh::StopIncSearch() {

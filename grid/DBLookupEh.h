@@ -316,6 +316,11 @@ class TDBLookupComboboxEh : public TCustomMaskEdit {
     // No data or list properties: a plain edit.
     bool GetUnbound() const { return unbound; }
     TPopupDataListEh* GetDropDownList() const { return dataList.get(); }
+    // What was typed (in csDropDownListEh) begins no row of the list: it shows as typed, marked,
+    // the key is the one held before the typing began, and Tab or Return takes nothing.
+    bool GetTypedUnmatched() const { return typedUnmatched; }
+    // The letters of the typed search so far.
+    QString GetTypedText() const { return typedText; }
     TEditButtonControlEh* GetButtonControl() const { return buttonControl; }
     int GetButtonWidth() const;
     // The client rectangle of the edit button.
@@ -374,6 +379,15 @@ protected:
     void locateTyped(bool Completion);
     bool buttonEnabled();
     void stopTracking();
+    // Forgets the typed search (the key it began from, the mark of a text matching nothing).
+    void endTyping();
+    // Ends the typed search from outside it (a click, the keyboard coming or going): a text that
+    // began no row gives the held key back first.
+    void forgetTyped();
+    // The key held before the typing began comes back, written where it had been replaced.
+    void keyBeforeTyping();
+    // With a typed text that begins no row: the held key shown again, the refusal told, true.
+    bool refusedTyped();
 
     std::unique_ptr<TDataSourceLinkEh> dataLink;
     std::unique_ptr<TListSourceLinkEh> listLink;
@@ -405,4 +419,12 @@ protected:
     // A drag from the combo box into the open list: the mouse goes on to the list.
     bool forwardToList = false;
     int settingText = 0;
+    // The typed search: going on since its first letter, from the key held then; the letters
+    // typed (whatever a click or the edit did to the caret since); they begin no row.
+    bool typing = false;
+    Variant typedFrom;
+    QString typedText;
+    bool typedUnmatched = false;
+    // The search itself is choosing: a key it writes into the record is no outside change.
+    int searching = 0;
 };

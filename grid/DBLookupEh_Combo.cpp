@@ -21,9 +21,11 @@ public:
     explicit TDataSourceLinkEh(TDBLookupComboboxEh* C) : combo(C) { VisualControl = true; }
     void Modified() { modified = true; }
     bool GetModified() const { return modified; }
-    // The record's value comes back into the control.
+    // The record's value comes back into the control; an edit that had nothing else ends.
     void Reset() {
-        if (GetActive()) RecordChanged(nullptr);
+        if (!GetActive()) return;
+        RecordChanged(nullptr);
+        if (TDataSet* ds = GetDataSet()) ds->CancelUnchangedEdit();
     }
 
 protected:
@@ -431,6 +433,8 @@ bool TDBLookupComboboxEh::LocateKey() {
 
 void TDBLookupComboboxEh::KeyValueChanged() {
     if (unbound) return;
+    // a key set from outside the typed search ends it
+    if (!searching) endTyping();
     if (!listActive) {
         if (IsDesigning()) setTextQuiet(GetName());
     } else if (LocateKey()) {
@@ -439,26 +443,92 @@ void TDBLookupComboboxEh::KeyValueChanged() {
         setTextQuiet(IsDesigning() ? GetName() : QString());
     }
     if (listVisible && dataList) dataList->SetKeyValue(keyValue);
-    if (style == csDropDownListEh && HandleAllocated() && Focused()) SelectAll();
+    if (style == csDropDownListEh && HandleAllocated() && Focused() && !searching) SelectAll();
     if (OnKeyValueChanged) OnKeyValueChanged(this);
+}
+
+void TDBLookupComboboxEh::endTyping() {
+    typing = false;
+    typedUnmatched = false;
+    typedText.clear();
+    SetTextMarked(false);
+}
+
+void TDBLookupComboboxEh::forgetTyped() {
+    if (typedUnmatched) {
+        keyBeforeTyping();
+        KeyValueChanged();
+    }
+    endTyping();
+}
+
+namespace {
+// Two keys alike, an empty value taken for none.
+bool sameKey(const Variant& A, const Variant& B) {
+    const bool noneA = A.IsNull() || A.IsEmpty(), noneB = B.IsNull() || B.IsEmpty();
+    return noneA == noneB && (noneA || VarSameValue(A, B));
+}
+} // namespace
+
+void TDBLookupComboboxEh::keyBeforeTyping() {
+    ++searching;
+    TScopeGuard done([this] { --searching; });
+    const bool same = sameKey(keyValue, typedFrom);
+    keyValue = typedFrom;
+    LocateKey();
+    if (listVisible && dataList) dataList->SetKeyValue(keyValue);
+    dataLink->Modified();
+    // the window hears of the key given back as of one chosen (it may write it itself); one it
+    // wrote into the record as the typing chose goes back in any case
+    if (!same && OnKeyValueChanged) OnKeyValueChanged(this);
+    if (masterField && !sameKey(masterField->GetValue(), typedFrom) && CanModify(true))
+        masterField->SetValue(typedFrom);
+    done.End();
+}
+
+bool TDBLookupComboboxEh::refusedTyped() {
+    if (!typedUnmatched) return false;
+    const QString typed = typedText;
+    if (listVisible) CloseUp(false);
+    endTyping();
+    KeyValueChanged();
+    SelectAll();
+    Application->ShowException(TypedChoiceRefusedText(this, typed));
+    return true;
 }
 
 void TDBLookupComboboxEh::LocateStr(const QString& S, bool PartialKey) {
     if (!listActive || !listField || !CanModify(true)) return;
     TDataSet* ds = listLink->GetDataSet();
-    TLocateOptions options{loCaseInsensitive};
-    if (PartialKey) options.Include(loPartialKey);
-    if (ds->Locate(listField->GetFieldName(), S, options)) {
+    const bool found =
+        PartialKey ? ds->LocateTyped(listField->GetFieldName(), S)
+                   : ds->Locate(listField->GetFieldName(), S, TLocateOptions{loCaseInsensitive});
+    ++searching;
+    TScopeGuard done([this] { --searching; });
+    if (PartialKey) typedText = S;
+    if (found) {
+        typedUnmatched = false;
+        SetTextMarked(false);
         keyValue = listKey();
+        // written into the record when it is written, as a choice from the list is
+        dataLink->Modified();
+        if (listVisible && dataList) dataList->SetKeyValue(keyValue);
+        if (OnKeyValueChanged) OnKeyValueChanged(this);
         setTextQuiet(listText());
         // the caret after what was typed, the rest of the found text selected
         SetSelStart(int(S.size()));
         SetSelLength(int(GetText().size() - S.size()));
-        if (listVisible && dataList) dataList->SetKeyValue(keyValue);
-        if (OnKeyValueChanged) OnKeyValueChanged(this);
     } else if (style == csDropDownEh) {
         keyValue = Null();
+    } else {
+        // no row begins with it: it stays as typed, marked, and nothing typed is chosen
+        typedUnmatched = true;
+        keyBeforeTyping();
+        setTextQuiet(S);
+        SetSelStart(int(S.size()));
+        SetTextMarked(true);
     }
+    done.End();
 }
 
 void TDBLookupComboboxEh::ProcessSearchKey(QChar Key) {
@@ -466,16 +536,26 @@ void TDBLookupComboboxEh::ProcessSearchKey(QChar Key) {
     const TFieldType t = listField->GetDataType();
     if (t != ftString && t != ftWideString && t != ftFixedChar) return;
     if (listField->GetFieldKind() != fkData && listField->GetFieldKind() != fkInternalCalc) return;
+    // what is typed: the letters of the search so far, wherever the caret stands
+    if (!typing) {
+        typing = true;
+        typedFrom = keyValue;
+        typedText.clear();
+    }
+    const QString typed = typedText;
     if (Key.unicode() == VK_BACK) {
-        // one more character of the tail selected
-        const int len = int(GetText().size());
-        if (GetSelStart() == 0 && GetSelLength() == len) return;
-        const int start = std::max(0, GetSelStart() - 1);
-        SetSelStart(start);
-        SetSelLength(len - start);
+        if (typed.isEmpty()) return;
+        if (typed.size() == 1) {
+            // back to nothing typed: the key held stays (or comes back), its text all selected
+            if (typedUnmatched) keyBeforeTyping();
+            KeyValueChanged();
+            SelectAll();
+            return;
+        }
+        LocateStr(typed.chopped(1), true);
         return;
     }
-    LocateStr(GetText().left(GetSelStart()) + Key, true);
+    LocateStr(typed + Key, true);
 }
 
 void TDBLookupComboboxEh::SelectKeyValue(const Variant& Value) {
@@ -592,6 +672,8 @@ void TDBLookupComboboxEh::CloseUp(bool Accept) {
     }
     dataList->SetListSource(nullptr);
     Invalidate();
+    // what the list held is taken or not: the typed search that led there ends
+    forgetTyped();
     if (Accept && CanModify(true)) SetKeyValue(chosen);
     if (style == csDropDownEh) SelectAll();
     if (OnCloseUp) OnCloseUp(this, Accept);
@@ -693,6 +775,11 @@ void TDBLookupComboboxEh::KeyDown(WORD& Key, TShiftState Shift) {
 
 void TDBLookupComboboxEh::KeyPress(QChar& Key) {
     const char16_t k = Key.unicode();
+    // Return takes nothing while what was typed begins no row: the held key is shown again
+    if (k == VK_RETURN && refusedTyped()) {
+        Key = QChar();
+        return;
+    }
     if (listVisible && (k == VK_RETURN || k == VK_ESCAPE)) {
         CloseUp(k == VK_RETURN);
         Key = QChar();
@@ -708,12 +795,16 @@ void TDBLookupComboboxEh::KeyPress(QChar& Key) {
         return;
     }
     if (k == VK_RETURN) {
+        endTyping();
         dataLink->UpdateRecord();
         SelectAll();
         Key = QChar();
         return;
     }
     if (k == VK_ESCAPE) {
+        // the key held before the typing comes back, then the record's own
+        if (typing) keyBeforeTyping();
+        endTyping();
         dataLink->Reset();
         SelectAll();
         Key = QChar();
@@ -756,6 +847,8 @@ void TDBLookupComboboxEh::stopTracking() {
 }
 
 void TDBLookupComboboxEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // a click ends the typed search: the next letter begins a new one
+    if (Button == mbLeft && !unbound) forgetTyped();
     if (Button == mbLeft && !unbound) {
         if (CanFocus() && !Focused()) SetFocus();
         const bool onButton = PtInRect(ButtonRect(), TPoint{X, Y});
@@ -846,9 +939,15 @@ void TDBLookupComboboxEh::Dispatch(TMessage& Message) {
         }
         break;
     case CN_KEYDOWN:
-        // Tab takes the highlighted entry, as Return does, then goes on to the next control
-        if (listVisible && WORD(Message.WParam) == VK_TAB && GetKeyState(VK_MENU) >= 0)
-            CloseUp(true);
+        if (WORD(Message.WParam) == VK_TAB && GetKeyState(VK_MENU) >= 0) {
+            // a typed text that begins no row is refused, and the keyboard stays
+            if (refusedTyped()) {
+                Message.Result = 1;
+                return;
+            }
+            // Tab takes the highlighted entry, as Return does, then goes on to the next control
+            if (listVisible) CloseUp(true);
+        }
         break;
     case WM_KILLFOCUS:
         CloseUp(false);
@@ -858,11 +957,14 @@ void TDBLookupComboboxEh::Dispatch(TMessage& Message) {
         hasFocus = true;
         break;
     case CM_ENTER:
+        forgetTyped();
         TCustomMaskEdit::Dispatch(Message);
         if (!(style == csDropDownEh && (QApplication::mouseButtons() & Qt::LeftButton)))
             SelectAll();
         return;
     case CM_EXIT:
+        // left by a click while what was typed begins no row: the held key stays
+        forgetTyped();
         try {
             dataLink->UpdateRecord();
         } catch (...) {

@@ -434,14 +434,28 @@ TEST_F(CardTest, EachGridSelectsAllAndCopiesByItsKeysAndPastesNothing) {
     ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), parent->Tab, {}));
     const struct {
         TDBGridEh* Grid;
+        int Page;
         TDataSet* Data;
         QStringList Copied;
-    } cases[] = {{f->DBGridEh1, DM->IBQuery, employees},
-                 {f->DBGridEh2, DM->IBkids, children},
-                 {f->DBGridEh3, DM->IBnazn, appointments}};
+    } cases[] = {{f->DBGridEh1, 0, DM->IBQuery, employees},
+                 {f->DBGridEh2, 5, DM->IBkids, children},
+                 {f->DBGridEh3, 6, DM->IBnazn, appointments}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Grid->GetName().toStdString());
+        f->PageControl1->SetActivePageIndex(c.Page);
+        QApplication::processEvents();
+        c.Grid->SetFocus();
         CtrlKey(c.Grid, 'A');
+        if (c.Grid != f->DBGridEh1) {
+            // a list whose cells are typed into selects the current cell's text first; Ctrl+A
+            // again, in the cell, the rows
+            ASSERT_TRUE(c.Grid->GetEditorMode());
+            TInplaceEdit* ed = c.Grid->GetInplaceEditor();
+            EXPECT_EQ(ed->GetSelLength(), int(ed->GetText().size()));
+            EXPECT_EQ(c.Grid->GetSelection()->GetSelectionType(), gskNone);
+            WORD k = 'A';
+            ed->KeyDown(k, TShiftState{ssCtrl});
+        }
         EXPECT_EQ(c.Grid->GetSelection()->GetSelectionType(), gskAll);
         Clipboard()->Clear();
         CtrlKey(c.Grid, 'C');

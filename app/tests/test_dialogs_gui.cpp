@@ -73,21 +73,28 @@ TEST(ReportDialogsTest, EveryActivationShowsTodayWhateverWasChosenBefore) {
     }
 }
 
-// A dialog shown again starts where it started the first time: in the first date, wherever the
-// keyboard was when it closed.
-TEST(ReportDialogsTest, EveryShowingStartsInTheFirstDate) {
+// A dialog shown again starts where it started the first time: in its first field, wherever the
+// keyboard was when it closed (the month-and-year dialog opened in "Рік" after it was left
+// there).
+TEST(ReportDialogsTest, EveryShowingStartsInTheFirstField) {
     TFakeClock clock(EncodeDate(2024, 3, 14) + 0.25);
     TClockSwap swap(&clock);
     std::unique_ptr<TTimeForm> time(CreateNewForm<TTimeForm>(nullptr));
     std::unique_ptr<TPeriodForm> period(CreateNewForm<TPeriodForm>(nullptr));
+    std::unique_ptr<TQuetForm> quet(CreateNewForm<TQuetForm>(nullptr));
+    std::unique_ptr<TUdostForm> udost(CreateNewForm<TUdostForm>(nullptr));
+    std::unique_ptr<TWrkForm> wrk(CreateNewForm<TWrkForm>(nullptr));
     struct TCase {
         TForm* Form;
-        TDateEdit* First;
+        TWinControl* First;
         TWinControl* LeftIn; // where the keyboard is when the dialog closes
-        TBitBtn* Close;
+        TButton* Close;
     } cases[] = {{time.get(), time->DateEdit1, time->BitBtn2, time->BitBtn2},
                  {period.get(), period->DateEdit1, period->DateEdit2, period->BitBtn1},
-                 {period.get(), period->DateEdit1, period->BitBtn2, period->BitBtn2}};
+                 {period.get(), period->DateEdit1, period->BitBtn2, period->BitBtn2},
+                 {quet.get(), quet->ComboBox1, quet->SpinEdit1, quet->BitBtn1},
+                 {udost.get(), udost->Edit1, udost->Edit4, udost->BitBtn2},
+                 {wrk.get(), wrk->CmbBox, wrk->BitBtn1, wrk->BitBtn1}};
     for (const TCase& c : cases) {
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(c.Form->GetName().toStdString() + " " + c.LeftIn->GetName().toStdString() +

@@ -186,7 +186,8 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
 }
 
 // A subdivision's code typed into the list with a comma is refused, named by its column, the
-// text kept as typed (it was stored as 135 for "13,5"); a negative one is refused on saving.
+// text kept as typed (it was stored as 135 for "13,5"); a negative one is refused so too as it
+// is typed.
 TEST_F(DirectoryTest, ACodeTypedWithACommaOrBelowNothingIsRefusedNotChanged) {
     Click(MainForm->N24);
     ASSERT_NE(PodrForm, nullptr);
@@ -208,15 +209,15 @@ TEST_F(DirectoryTest, ACodeTypedWithACommaOrBelowNothingIsRefusedNotChanged) {
     EXPECT_TRUE(ed->GetVisible());
     EXPECT_EQ(ed->GetText(), QStringLiteral("13,5"));
     EXPECT_TRUE(F(podr, "KODP")->IsNull());
-    // a negative code goes into the row and is refused when the row is saved
+    // a negative code too
     ui.Asked.clear();
     ed->SelectAll();
     TypeText(ed, QStringLiteral("-13"));
     PressKey(ed, Qt::Key_Return);
-    F(podr, "NAIPODR")->SetAsString(QStringLiteral("Мінусовий"));
-    EXPECT_THROW(podr->Post(), EAbort);
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Код підрозділу» не приймає від'ємних "
-                                                  "чисел, а в ньому -13. Виправте число.")});
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Код» не приймає від'ємних чисел, а "
+                                                  "введено -13.")});
+    EXPECT_EQ(ed->GetText(), QStringLiteral("-13"));
+    EXPECT_TRUE(F(podr, "KODP")->IsNull());
     EXPECT_EQ(Seen("PODR", "KODP = -13 or KODP = 135"), 0);
     podr->Cancel();
 }

@@ -635,8 +635,9 @@ TEST_F(LeaveWindowsTest, ASheetThatEndsBeforeItBeginsIsRefusedAndKeptAsTyped) {
 }
 
 // The numbers of a sheet as typed, in its fields and in its list alike: a negative number of
-// days or sum is refused, named by its field, and the sheet stays; a comma in the days and a
-// number too large are refused as the field is left.
+// days or sum, a comma in the days and a number too large are refused as the field is left,
+// named by its field; a negative sum come otherwise is refused when the sheet is saved, and the
+// sheet stays.
 TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarge) {
     MainForm->N42->Click();
     QApplication::processEvents();
@@ -663,6 +664,9 @@ TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarg
          "число."},
         {"HEL_SUM", "123456789",
          "Число 123456789 завелике для поля «Сума виплати»: найбільше — 9999999,99."},
+        // a count or a sum below nothing, as soon as it is typed
+        {"HEL_DAYS", "-1", "Поле «Кількість днів» не приймає від'ємних чисел, а введено -1."},
+        {"HEL_SUM", "-250,5", "Поле «Сума виплати» не приймає від'ємних чисел, а введено -250,5."},
     };
     for (const auto& r : refusedOnExit) {
         SCOPED_TRACE(r.Typed);
@@ -673,48 +677,34 @@ TEST_F(LeaveWindowsTest, ASheetsNumbersAreRefusedWhenNegativeFractionalOrTooLarg
         EXPECT_EQ(c->GetText(), QString::fromUtf8(r.Typed));
         PressKey(c, Qt::Key_Escape);
     }
-    struct {
-        const char* Field;
-        const char* Typed;
-        const char* Message;
-    } refusedOnPost[] = {
-        {"HEL_DAYS", "-1",
-         "Поле «Кількість днів» не приймає від'ємних чисел, а в ньому -1. Виправте число."},
-        {"HEL_SUM", "-250,5",
-         "Поле «Сума виплати» не приймає від'ємних чисел, а в ньому -250,50. Виправте число."},
-    };
-    for (const auto& r : refusedOnPost) {
-        SCOPED_TRACE(r.Typed);
-        type(r.Field, r.Typed);
-        ui.Asked.clear();
-        EXPECT_THROW(DM->APost->Execute(), EAbort);
-        EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(r.Message)});
-        EXPECT_EQ(hel->GetState(), dsInsert);
-        EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-4"));
-        // the keyboard on the field: in its edit, or in its column of the list
-        EXPECT_TRUE(f->FieldControl(QString::fromLatin1(r.Field))->Focused() ||
-                    (KeyboardIn() == f->DBGridEh1 &&
-                     f->DBGridEh1->GetSelectedField()->GetFieldName() == r.Field));
-        EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
-        type(r.Field, "5");
-    }
+    // a negative sum that came otherwise than typed is refused when the sheet is saved
+    type("HEL_DAYS", "5");
+    hel->FieldByName(QStringLiteral("HEL_SUM"))->SetAsFloat(-250.5);
+    ui.Asked.clear();
+    EXPECT_THROW(DM->APost->Execute(), EAbort);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Сума виплати» не приймає від'ємних "
+                                                  "чисел, а в ньому -250,50. Виправте число.")});
+    EXPECT_EQ(hel->GetState(), dsInsert);
+    EXPECT_EQ(Field(hel, "HEL_NUM"), QStringLiteral("В-4"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH")), 0);
+    type("HEL_SUM", "5");
     ui.Asked.clear();
     DM->APost->Execute();
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from HEALTH where HEL_NUM = 'В-4' and "
                                    "HEL_DAYS = 5 and HEL_SUM = 5")),
               1);
-    // in the list, too
+    // in the list, too: refused as the cell is left, named by its column
     f->DBGridEh1->SetFocus();
     f->DBGridEh1->SetSelectedIndex(8); // "Кільк.днів"
     QApplication::processEvents();
     SendKey(f->DBGridEh1, Qt::Key_Minus, QStringLiteral("-"));
     TypeText(f->DBGridEh1->GetInplaceEditor(), QStringLiteral("3"));
-    PressKey(f->DBGridEh1->GetInplaceEditor(), Qt::Key_Return);
     ui.Asked.clear();
-    EXPECT_THROW(DM->APost->Execute(), EAbort);
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Поле «Кількість днів» не приймає від'ємних "
-                                                  "чисел, а в ньому -3. Виправте число.")});
+    PressKey(f->DBGridEh1->GetInplaceEditor(), Qt::Key_Return);
+    ASSERT_EQ(Texts().size(), 1);
+    EXPECT_TRUE(Texts()[0].contains(QStringLiteral("не приймає від'ємних чисел, а введено -3")))
+        << Texts()[0].toStdString();
     EXPECT_EQ(Count(QStringLiteral("select HEL_DAYS from HEALTH")), 5);
     hel->Cancel();
     f->Close();
@@ -868,6 +858,7 @@ TEST_F(LeaveWindowsTest, TheNumberOfAnEmptyListBeginsNoOrderAndPlusTakesTheTyped
         number->SetFocus();
         for (QChar ch : QStringLiteral("Ше"))
             SendKey(number, ch.unicode(), QString(ch));
+        PressKey(number, Qt::Key_Return);
         EXPECT_EQ(Field(otp, "TAB1"), QStringLiteral("00007"));
         EXPECT_EQ(otp->GetState(), dsInsert);
         otp->Cancel();
@@ -906,8 +897,11 @@ TEST_F(LeaveWindowsTest, TabInTheEmployeesNumberTakesTheHighlightedOne) {
 }
 
 // The employee found by typing the beginning of a surname into the number, in the leave and
-// sick-leave windows alike, with the list closed or dropped: each letter narrows the choice,
-// Backspace widens it, a letter that matches nobody is refused, a pause starts a new surname.
+// sick-leave windows alike, as digits find a number: the list drops at the first letter, each
+// letter narrows the choice, Backspace widens it, and Return or Tab takes it. Letters or digits
+// after which nobody's surname or number begins so ("09": no such number) choose nobody: the
+// list goes back to the employee held, the text stays as typed, and Tab and Return take nothing
+// and say so. An order was begun for the employee of the "0" the officer had typed.
 TEST_F(LeaveWindowsTest, TheEmployeeIsFoundByTypingTheBeginningOfTheSurname) {
     Sql("insert into KADR (TAB, FAMILY, NAME, PATR, KAT, CPROF, OKLAD, KODP_2, SEX, BDATE) values "
         "('00015', 'Ковальчук', 'Ганна', 'Петрівна', 'Фахівець', 'BUH', 8100, 7, 'Ж', "
@@ -940,28 +934,50 @@ TEST_F(LeaveWindowsTest, TheEmployeeIsFoundByTypingTheBeginningOfTheSurname) {
                 SendKey(number, ch.unicode(), QString(ch));
         };
         auto chosen = [&] { return Field(c.Records, c.Key) + u' ' + Field(c.Records, c.Family); };
+        auto highlighted = [&] { return number->GetDataList()->GetValue(); };
         type(QStringLiteral("ков"));
-        EXPECT_FALSE(number->GetListVisible());
-        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
-        type(QStringLiteral("альч"));
-        EXPECT_EQ(chosen(), QStringLiteral("00015 Ковальчук"));
-        type(QStringLiteral("я")); // nobody: refused, the choice stays
-        EXPECT_EQ(chosen(), QStringLiteral("00015 Ковальчук"));
-        PressKey(number, Qt::Key_Backspace); // back to "коваль"
-        EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
-        // after a pause a new surname begins
-        clock.Advance(3000);
-        type(QStringLiteral("Ш"));
-        EXPECT_EQ(chosen(), QStringLiteral("00007 Шевченко"));
-        // with the list dropped the list's row follows, and Return takes it
-        clock.Advance(3000);
-        SendKey(number, Qt::Key_Down, QString(), Qt::AltModifier);
         ASSERT_TRUE(number->GetListVisible());
-        type(QStringLiteral("коваль"));
-        EXPECT_EQ(number->GetDataList()->GetValue(), QStringLiteral("00012"));
+        EXPECT_EQ(highlighted(), QStringLiteral("00012"));
+        type(QStringLiteral("альч"));
+        EXPECT_EQ(highlighted(), QStringLiteral("00015"));
+        type(QStringLiteral("я")); // nobody: typed as it is, and the list back on nobody
+        EXPECT_EQ(number->GetDataList()->GetTypedText(), QStringLiteral("Ковальчя"));
+        EXPECT_TRUE(number->GetDataList()->GetTypedUnmatched());
+        EXPECT_EQ(highlighted(), QString());
+        PressKey(number, Qt::Key_Backspace); // back to "ковальч"
+        EXPECT_EQ(highlighted(), QStringLiteral("00015"));
+        PressKey(number, Qt::Key_Backspace); // "коваль"
+        EXPECT_EQ(highlighted(), QStringLiteral("00012"));
         PressKey(number, Qt::Key_Return);
         EXPECT_FALSE(number->GetListVisible());
         EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+        // a number nobody has: Tab and Return choose nobody, say so, and the keyboard stays
+        for (int key : {Qt::Key_Tab, Qt::Key_Return}) {
+            ui.Asked.clear();
+            type(QStringLiteral("09"));
+            ASSERT_TRUE(number->GetListVisible());
+            EXPECT_EQ(highlighted(), QStringLiteral("00012"));
+            PressKey(number, key);
+            EXPECT_FALSE(number->GetListVisible());
+            EXPECT_TRUE(number->Focused());
+            EXPECT_EQ(chosen(), QStringLiteral("00012 Коваль"));
+            ASSERT_EQ(Texts().size(), 1);
+            EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral(
+                "У списку поля «Таб. №» немає жодного рядка, що починається з «09»")))
+                << Texts()[0].toStdString();
+        }
+        // in a new record holding nobody yet, the employee of the "0" goes with the "9"
+        c.Records->Cancel();
+        DM->AInsert->Execute();
+        number->SetFocus();
+        ui.Asked.clear();
+        type(QStringLiteral("0"));
+        EXPECT_FALSE(highlighted().isEmpty());
+        type(QStringLiteral("9"));
+        EXPECT_EQ(highlighted(), QString());
+        PressKey(number, Qt::Key_Tab);
+        EXPECT_EQ(chosen(), QStringLiteral(" "));
+        EXPECT_EQ(Texts().size(), 1);
         c.Records->Cancel();
         c.Form()->Close();
         QApplication::processEvents();

@@ -80,6 +80,115 @@ TEST_F(SettingsDialogTest, TheStaffTableIsTypedRowByRowWithTabAndThePathStays) {
     EXPECT_EQ(PathFileSvr, path);
 }
 
+// Enter in the staff table, pressed where Tab would be, moves as Tab does: from a row's position
+// to its name, from its name to the next row's position (it stopped at the row's end), what was
+// typed kept; Shift+Enter goes back; past the last row's name the keyboard goes on.
+TEST_F(SettingsDialogTest, EnterInTheStaffTableMovesAsTabDoes) {
+    TOpt2Form* o = Opt2Form;
+    TStringGrid* g = o->SGrid;
+    QString leftTo;
+    std::vector<std::pair<int, int>> cells;
+    modal.Push([&](TCustomForm*) {
+        g->SetFocus();
+        g->FocusCell(1, 1, true);
+        QApplication::processEvents();
+        for (const char* typed : {"Начальник відділу кадрів", "Мар'яна Петрук", "Інспектор"}) {
+            type(QString::fromUtf8(typed));
+            key(Qt::Key_Return, QStringLiteral("\r"));
+            cells.emplace_back(g->GetCol(), g->GetRow());
+        }
+        key(Qt::Key_Return, QStringLiteral("\r"), Qt::ShiftModifier);
+        cells.emplace_back(g->GetCol(), g->GetRow());
+        g->FocusCell(2, 5, true);
+        key(Qt::Key_Return, QStringLiteral("\r"));
+        TWinControl* k = KeyboardIn();
+        leftTo = k ? k->GetName() : QString();
+        o->BitBtn1->Click();
+    });
+    EXPECT_EQ(o->ShowModal(), mrOk);
+    const std::vector<std::pair<int, int>> expected = {{2, 1}, {1, 2}, {2, 2}, {1, 2}};
+    EXPECT_EQ(cells, expected);
+    EXPECT_EQ(leftTo, QStringLiteral("Radio2"));
+    EXPECT_EQ(OK_Pos1, QStringLiteral("Начальник відділу кадрів"));
+    EXPECT_EQ(OK_Pib1, QStringLiteral("Мар'яна Петрук"));
+    EXPECT_EQ(OK_Pos2, QStringLiteral("Інспектор"));
+}
+
+// A text longer than its field is never cut without a word: a letter typed past the field's
+// length, and a paste that would pass it, are refused in words naming the field and its length;
+// the text stays whole and the settings keep it: the head's name, position, the organisation's
+// short name, and the staff table's positions and names.
+TEST_F(SettingsDialogTest, ATextPastItsFieldIsRefusedNamingTheFieldAndItsLength) {
+    TOpt2Form* o = Opt2Form;
+    struct Case {
+        const char* Caption;
+        std::function<void()> In; // the keyboard into the field
+        int Length;
+        QString* Value;
+    };
+    TStringGrid* g = o->SGrid;
+    const Case cases[] = {
+        {"ПІБ начальника", [o] { o->Edit1->SetFocus(); }, 62, &Boss},
+        {"Посада начальника", [o] { o->Edit5->SetFocus(); }, 100, &BossPos},
+        {"Скорочена назва підприємства", [o] { o->Edit4->SetFocus(); }, 150, &NameOrg},
+        {"Посада",
+         [g] {
+             g->SetFocus();
+             g->FocusCell(1, 2, true);
+         },
+         100, &OK_Pos2},
+        {"ПІБ працівника",
+         [g] {
+             g->SetFocus();
+             g->FocusCell(2, 3, true);
+         },
+         62, &OK_Pib3},
+    };
+    const auto whole = [](const Case& C) { return QString(C.Length - 1, u'ї') + u'я'; };
+    modal.Push([&](TCustomForm*) {
+        // the dialog closes with OK however the checks below end
+        struct TClose {
+            TOpt2Form* F;
+            ~TClose() { F->BitBtn1->Click(); }
+        } close{o};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Caption);
+            c.In();
+            QApplication::processEvents();
+            if (KeyboardIn() == g) key(Qt::Key_F2); // the cell's editor
+            auto* e = dynamic_cast<TCustomEdit*>(FindControl(GetFocus()));
+            ASSERT_NE(e, nullptr);
+            e->SelectAll();
+            e->SetSelText(whole(c).left(c.Length - 1));
+            ui.Asked.clear();
+            type(QStringLiteral("яю")); // the last that fits, then one more
+            EXPECT_EQ(e->GetText(), whole(c));
+            ASSERT_EQ(ui.Asked.size(), 1u);
+            EXPECT_EQ(ui.Asked[0].Text.toStdString(),
+                      QStringLiteral("Поле «%1» вміщує не більше %2 знаків: «ю» вже не вписано. "
+                                     "Скоротіть текст, щоб дописати.")
+                          .arg(QString::fromUtf8(c.Caption))
+                          .arg(c.Length)
+                          .toStdString());
+            // a paste past it: refused whole, named too
+            Clipboard()->SetAsText(QStringLiteral("ab"));
+            ui.Asked.clear();
+            key(Qt::Key_V, QString(), Qt::ControlModifier);
+            EXPECT_EQ(e->GetText(), whole(c));
+            ASSERT_EQ(ui.Asked.size(), 1u);
+            EXPECT_TRUE(ui.Asked[0].Text.contains(
+                QStringLiteral("у поле «%1»: поле вміщує не більше %2 знаків")
+                    .arg(QString::fromUtf8(c.Caption))
+                    .arg(c.Length)))
+                << ui.Asked[0].Text.toStdString();
+            if (KeyboardIn() == g) key(Qt::Key_Return, QStringLiteral("\r"));
+        }
+    });
+    EXPECT_EQ(o->ShowModal(), mrOk);
+    for (const Case& c : cases)
+        EXPECT_EQ(*c.Value, whole(c)) << c.Caption;
+}
+
 TEST_F(SettingsDialogTest, EveryShowingStartsInTheOrganisationsName) {
     TOpt2Form* o = Opt2Form;
     for (int showing = 1; showing <= 2; ++showing) {

@@ -1,8 +1,10 @@
 // Tab through every window of the program, as a user does with real key presses: each control
 // that takes the keyboard is reached once, in the order the window shows them (row by row; the
 // card and the query builder's extra data in their columns), and Tab always comes back to where
-// it began: no control keeps it. A list (grid) is one stop, whose columns Tab walks before it
-// goes on.
+// it began: no control keeps it; Shift+Tab walks it backwards. The table of every window gives
+// the presses each control takes to cross: one, but for a list whose cells are typed into, whose
+// editable columns Tab walks before it goes on (a list only read, the card's employees, is one
+// press: the arrows move within it).
 #include "AppFormsFixture.h"
 #include "CalUnit.h"
 #include "CardUnit.h"
@@ -38,23 +40,36 @@ QString Describe(TWinControl* C) {
     return QStringLiteral("'") + C->GetText() + QStringLiteral("'");
 }
 
-void PressTab() {
+void PressTab(bool Backward = false) {
     QWidget* w = GetFocus();
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    const int key = Backward ? Qt::Key_Backtab : Qt::Key_Tab;
+    const Qt::KeyboardModifiers mods = Backward ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent down(QEvent::KeyPress, key, mods, QStringLiteral("\t"));
     QCoreApplication::sendEvent(w, &down);
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QKeyEvent up(QEvent::KeyRelease, key, mods, QStringLiteral("\t"));
     if (GetFocus()) QCoreApplication::sendEvent(GetFocus(), &up);
     QApplication::processEvents();
 }
 
 struct TWalk {
-    QStringList Stops;  // the controls reached, a grid once however many columns Tab walked
-    bool Back = false;  // Tab came back to the first control
-    QStringList Missed; // controls that take the keyboard by Tab and were not reached
+    QStringList Stops;        // the controls reached, a grid once however many columns Tab walked
+    std::vector<int> Presses; // the presses of Tab each stop took to cross
+    bool Back = false;        // Tab came back to the first control
+    QStringList Missed;       // controls that take the keyboard by Tab and were not reached
+    // The stops with what each cost: "Name" for one press, "Name:N" for N.
+    QStringList Costs() const {
+        QStringList out;
+        for (int i = 0; i < Stops.size(); ++i)
+            out << (Presses[size_t(i)] == 1
+                        ? Stops[i]
+                        : Stops[i] + u':' + QString::number(Presses[size_t(i)]));
+        return out;
+    }
 };
 
-// Tab from the window's first control until the keyboard is back there (at most 400 presses).
-TWalk Walk(TCustomForm* F) {
+// Tab (Shift+Tab when Backward) from the window's first control until the keyboard is back
+// there (at most 400 presses).
+TWalk Walk(TCustomForm* F, bool Backward = false) {
     TWalk w;
     TWinControl* first = F->FindNextControl(nullptr, true, true, false);
     if (!first) return w;
@@ -66,8 +81,12 @@ TWalk Walk(TCustomForm* F) {
     bool left = false;
     for (int i = 0; i < 400 && c; ++i) {
         reached.insert(c);
-        if (w.Stops.isEmpty() || w.Stops.back() != Describe(c)) w.Stops << Describe(c);
-        PressTab();
+        if (w.Stops.isEmpty() || w.Stops.back() != Describe(c)) {
+            w.Stops << Describe(c);
+            w.Presses.push_back(0);
+        }
+        ++w.Presses.back();
+        PressTab(Backward);
         TWinControl* next = KeyboardIn();
         // a window whose only stop is a list: Tab from its last column stays in it
         if (next == c && next == first && !left && w.Stops.size() == 1 &&
@@ -100,12 +119,25 @@ protected:
         QApplication::processEvents();
     }
     // Walks a window and checks the stops against the order expected.
+    // Walks a window with Tab and with Shift+Tab: the stops in their order, each with the
+    // presses it takes to cross ("Name:N" where a list takes N, one press otherwise), the same
+    // backwards.
     static void Check(TCustomForm* F, const QStringList& Expected) {
         ASSERT_NE(F, nullptr);
         const TWalk w = Walk(F);
         EXPECT_TRUE(w.Back) << "Tab did not come back: " << w.Stops.join(u' ').toStdString();
-        EXPECT_EQ(w.Stops.join(u' ').toStdString(), Expected.join(u' ').toStdString());
+        EXPECT_EQ(w.Costs().join(u' ').toStdString(), Expected.join(u' ').toStdString());
         EXPECT_TRUE(w.Missed.isEmpty()) << "never reached: " << w.Missed.join(u' ').toStdString();
+        if (Expected.size() < 2) return;
+        // (the first stop, where the walk begins, counts only the presses that leave it)
+        const TWalk back = Walk(F, true);
+        QStringList reversed{Expected.front().section(u':', 0, 0)};
+        for (int i = int(Expected.size()) - 1; i > 0; --i)
+            reversed << Expected[i];
+        QStringList backCosts = back.Costs();
+        if (!backCosts.isEmpty()) backCosts.front() = backCosts.front().section(u':', 0, 0);
+        EXPECT_EQ(backCosts.join(u' ').toStdString(), reversed.join(u' ').toStdString())
+            << "with Shift+Tab";
     }
     static void OpenModule(TMenuItem* Item) {
         Item->Click();
@@ -135,8 +167,8 @@ TEST_F(TabOrderTest, TheCardsPagesAndItsList) {
         "PASP WHOOUT OUTDATE ADRHOME TEL",
         "EDUC GALUZ NAMEHSHC ENDHDATE NAMETEX ENDTDATE NAMEPTU ENDPDATE TEDUC DIPPROF DIPQUAL "
         "NUMDIP",
-        "STATFAM MEMBFAM DBGridEh2",
-        "DBGridEh3",
+        "STATFAM MEMBFAM DBGridEh2:3",
+        "DBGridEh3:9",
         "V_GROUP V_KAT V_ZVAN V_SOSTAV V_SPEZ V_PRIG V_OFF V_VKOM V_ADR V_NOMVB V_SPO V_NBLN "
         "V_SLZ V_SLPO V_MOB V_NZSU V_DATVB V_DATRVK V_PRIZ DBRadioGroup1",
         "GRINV TERMINV WHYINV NUMSER WHOSER",
@@ -175,9 +207,9 @@ TEST_F(TabOrderTest, TheModuleWindows) {
          "M_STAJ CHILD_D M_CHILD NORM_D M_NORM NINVD INVD M_INVD NINVV INVV M_INVV DBGridEh1"},
         {"sick-leave sheets", MainForm->N42, [] { return HealthForm; }, [] {},
          "BitBtn1 BitBtn2 BitBtn3 RxDBLookupCombo1 DBEdit1 DBComboBox1 DBDateEdit1 DBDateEdit2 "
-         "DBEdit8 DBEdit9 DBDateEdit3 DBGridEh1"},
+         "DBEdit8 DBEdit9 DBDateEdit3 DBGridEh1:10"},
         {"subdivisions and their groups", MainForm->N24, [] { return PodrForm; }, [] {},
-         "DBGridEh1 DBGridEh2"},
+         "DBGridEh1:2 DBGridEh2:2"},
         {"positions", MainForm->N25, [] { return ProfForm; }, [] {}, "DBEdit1 DBEdit2 DBGridEh1"},
         {"productions", MainForm->N46, [] { return DepartForm; }, [] {}, "DBGridEh1"},
         {"query builder: columns", MainForm->N34, [] { return SelForm; }, [] {},
@@ -217,7 +249,7 @@ TEST_F(TabOrderTest, TheDialogs) {
         const char* Expected;
     };
     const Case cases[] = {
-        {Opt2Form, "Edit3 Edit4 Edit1 Edit5 SGrid Radio2 Edit6 BitBtn1 BitBtn2"},
+        {Opt2Form, "Edit3 Edit4 Edit1 Edit5 SGrid:10 Radio2 Edit6 BitBtn1 BitBtn2"},
         {CmdrForm, "Edit2 Edit5 DateEdit1 RxDBLookupCombo1 BitBtn4 Edit1 Edit7 Edit8 Edit9 Edit3 "
                    "Edit4 DateEdit2 DateEdit3 Edit6 Edit10 SpMem BitBtn5 BitBtn3 BitBtn2 BitBtn1"},
         {CalForm, "Grid1 Grid2 Grid3 Grid4 Grid5 Grid6 Grid7 Grid8 Grid9 Grid10 Grid11 Grid12"},
@@ -239,8 +271,8 @@ TEST_F(TabOrderTest, TheDialogs) {
     TypeSvr = 1;
     Opt2Form->Show();
     QApplication::processEvents();
-    Check(Opt2Form, Words("Edit3 Edit4 Edit1 Edit5 SGrid Radio2 Edit2 Edit7 Edit8 Edit6 BitBtn1 "
-                          "BitBtn2"));
+    Check(Opt2Form, Words("Edit3 Edit4 Edit1 Edit5 SGrid:10 Radio2 Edit2 Edit7 Edit8 Edit6 "
+                          "BitBtn1 BitBtn2"));
     Opt2Form->Hide();
     QApplication::processEvents();
 }

@@ -75,13 +75,20 @@ TEST_F(LookupTest, TypedLettersSearchWithinTwoSeconds) {
         int WaitMs;
         const char* Typed;
         const char* Value;
+        bool Unmatched;
     };
-    // lower case finds the record and takes its letters; a letter that finds nothing is refused
+    // lower case finds the record and takes its letters; a letter after which no record begins
+    // so stays typed, marked, and the key held before the typing comes back (none here);
+    // Backspace takes it back
     const Step steps[] = {
-        {"б", 0, "Б", "10"},     {"ю", 500, "Бю", "11"}, {"я", 500, "Бю", "11"},
-        {"\b", 300, "Б", "11"},  {"\b", 300, "", "11"},  {"ц", 100, "Ц", "18"},
-        {"е", 1999, "Це", "18"}, {"г", 2001, "Г", "13"}, {"\t", 0, "", "13"},
-        {"л", 100, "Л", "16"},   {"\x1b", 0, "", "16"},  {"ю", 0, "Ю", "20"},
+        {"б", 0, "Б", "10", false},    {"ю", 500, "Бю", "11", false},
+        {"я", 500, "Бюя", "", true},   {"р", 500, "Бюяр", "", true},
+        {"\b", 300, "Бюя", "", true},  {"\b", 300, "Бю", "11", false},
+        {"\b", 300, "Б", "10", false}, {"\b", 300, "", "10", false},
+        {"ц", 100, "Ц", "18", false},  {"е", 1999, "Це", "18", false},
+        {"г", 2001, "Г", "13", false}, {"\t", 0, "", "13", false},
+        {"л", 100, "Л", "16", false},  {"я", 100, "Ля", "13", true},
+        {"\x1b", 0, "", "13", false},  {"ю", 0, "Ю", "20", false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.Key);
@@ -97,6 +104,7 @@ TEST_F(LookupTest, TypedLettersSearchWithinTwoSeconds) {
             TypeChar(list, k[0]);
         EXPECT_EQ(list->GetTypedText(), QString::fromUtf8(s.Typed));
         EXPECT_EQ(list->GetValue(), QString::fromLatin1(s.Value));
+        EXPECT_EQ(list->GetTypedUnmatched(), s.Unmatched);
     }
     EXPECT_EQ(list->GetShownText(), QStringLiteral("Юридичний відділ"));
     // the typed text holds 32 letters at most: the 33rd is refused
@@ -202,18 +210,18 @@ TEST_F(LookupTest, LookupFieldModeAndRefusedLinks) {
 }
 
 TEST_F(LookupTest, ASearchThatFailsOtherwiseReachesTheApplication) {
-    struct TBrokenLocate : TLocateObject {
-        bool LocateByDataSet() override {
-            throw EDatabaseError(QStringLiteral("з'єднання втрачено"));
-        }
-        bool CanUseDataSetLocate() override { return true; }
-    };
-    std::function<TLocateObject*()> before = CreateLocateObject;
-    CreateLocateObject = [] { return new TBrokenLocate; };
     auto* list = make<TRxDBLookupList>(10, 10, 200, 120);
-    CreateLocateObject = before;
     list->SetFocus();
-    TypeChar(list, u'ц'); // the current record does not start with it: the search runs
+    // the records cannot be read any more while the search runs through them
+    bool broken = false;
+    podr->OnFilterRecord = [&broken](TDataSet*, bool& Accept) {
+        if (broken) throw EDatabaseError(QStringLiteral("з'єднання втрачено"));
+        Accept = true;
+    };
+    podr->SetFiltered(true);
+    broken = true;
+    TypeChar(list, u'ц');
+    broken = false;
     EXPECT_EQ(list->GetTypedText(), QString());
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages()[0].contains(QStringLiteral("з'єднання втрачено")));
@@ -450,6 +458,53 @@ TEST_F(LookupComboTest, TabTakesTheHighlightedRecordAndGoesOn) {
     EXPECT_FALSE(combo->GetListVisible());
     EXPECT_TRUE(after->Focused());
     EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("12"));
+}
+
+// Letters after which no row begins so are never taken for the row highlighted before them:
+// the box shows them as typed (in red), Tab, Shift+Tab and Return take nothing, say so and keep
+// the keyboard; the field keeps the key it held.
+TEST_F(LookupComboTest, ATypedTextThatBeginsNoRowChoosesNothing) {
+    combo->SetDataSource(empSrc);
+    combo->SetDataField(QStringLiteral("PODR"));
+    form->Add<TEdit>(200, 10, 80, 21)->SetTabOrder(0);
+    form->Add<TEdit>(200, 40, 80, 21);
+    struct Case {
+        const char* What;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+    };
+    const Case cases[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                          {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                          {"Return", Qt::Key_Return, Qt::NoModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        emp->First();
+        combo->SetFocus();
+        dialogs.Script.Asked.clear();
+        TypeText(combo, QStringLiteral("лах"));
+        ASSERT_TRUE(combo->GetListVisible());
+        TRxPopupDataList* list = combo->GetDataList();
+        EXPECT_EQ(list->GetTypedText(), QStringLiteral("Лах"));
+        EXPECT_TRUE(list->GetTypedUnmatched());
+        // the list gives back the key the box held, not Лабораторія of "ла"
+        EXPECT_EQ(list->GetValue(), QStringLiteral("12"));
+        SendKey(combo, c.QtKey, c.QtKey == Qt::Key_Return ? QStringLiteral("\r") : QString(),
+                c.Mods);
+        EXPECT_FALSE(combo->GetListVisible());
+        EXPECT_TRUE(combo->Focused());
+        EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("12"));
+        EXPECT_EQ(combo->GetText(), QStringLiteral("Відділ кадрів"));
+        EXPECT_EQ(emp->GetState(), dsBrowse);
+        ASSERT_EQ(Messages().size(), 1);
+        EXPECT_EQ(Messages()[0].toStdString(),
+                  "У списку цього поля немає жодного рядка, що починається з «Лах». Нічого не "
+                  "вибрано: у полі лишилося те, що було.");
+        // the next Tab goes on
+        if (c.QtKey == Qt::Key_Tab) {
+            SendKey(combo, Qt::Key_Tab, QString());
+            EXPECT_FALSE(combo->Focused());
+        }
+    }
 }
 
 // Up and Down with the list closed step through the list; at its ends the box's own key comes

@@ -91,7 +91,7 @@ TEST_F(GridTest, TheFieldMapGrowsByDoublingUpToItsLimit) {
     full.ClearMapping();
 }
 
-TEST_F(GridTest, ResettingTheLinkCancelsAnEditWithoutPendingText) {
+TEST_F(GridTest, ResettingTheLinkCancelsAnEditThatChangedNothing) {
     TMemDataSet ds(nullptr);
     FillStaff(&ds);
     Show(&ds);
@@ -101,12 +101,20 @@ TEST_F(GridTest, ResettingTheLinkCancelsAnEditWithoutPendingText) {
     link->Reset();
     EXPECT_EQ(ds.GetState(), dsBrowse);
     EXPECT_EQ(ds.FieldByName("FAMILY")->GetAsString(), "Іваненко");
-    // with text pending in the editor only the editor is reloaded
+    // with text pending in the editor the editor is reloaded; the edit goes too when that text
+    // was all it had, and stays when a field was changed before
     ds.Edit();
+    link->Modified();
+    link->Reset();
+    EXPECT_EQ(ds.GetState(), dsBrowse);
+    EXPECT_FALSE(link->GetModified());
+    ds.Edit();
+    ds.FieldByName("FAMILY")->SetAsString("Зміна");
     link->Modified();
     link->Reset();
     EXPECT_EQ(ds.GetState(), dsEdit);
     EXPECT_FALSE(link->GetModified());
+    EXPECT_EQ(ds.FieldByName("FAMILY")->GetAsString(), "Зміна");
     ds.Cancel();
 }
 

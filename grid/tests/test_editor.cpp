@@ -135,11 +135,20 @@ TEST_F(EditorTest, APickListWithKeysShowsNamesAndStoresKeys) {
     EXPECT_EQ(ed->GetText(), "Жіноча");
     EXPECT_EQ(F("SEX"), "Ж");
 
-    // a letter no name begins with is not taken
+    // a letter no name begins with is not taken: it shows as typed, marked, and Tab says so
+    // and puts the name back
     ed->SelectAll();
     ed->TypeChar(QChar(u'х'));
     EXPECT_EQ(F("SEX"), "Ж");
+    EXPECT_EQ(ed->GetText(), "х");
+    EXPECT_TRUE(ed->GetTypedUnmatched());
+    EXPECT_TRUE(ed->GetTextMarked());
+    ScriptedDialogs dialogs;
+    Key(ed, VK_TAB);
+    EXPECT_EQ(dialogs.Script.Asked.size(), 1u);
     EXPECT_EQ(ed->GetText(), "Жіноча");
+    EXPECT_FALSE(ed->GetTextMarked());
+    EXPECT_EQ(F("SEX"), "Ж");
 }
 
 TEST_F(EditorTest, ThePickListShowsAsManyRowsAsItHasUpToDropDownRows) {

@@ -1,6 +1,7 @@
 // The grid's keyboard: navigation, Tab leaving the grid at its ends, insert, append and delete
 // under the allowed operations, record ranges with Shift, the character path (editor, search, check
 // boxes), the editor's write-back, and the incremental search with its timer.
+#include "Clipbrd.h"
 #include "DBActns.h"
 #include "DBCtrls.h"
 #include "Dialogs.h"
@@ -370,6 +371,21 @@ TEST_F(KeyTest, TabLeavesTheGridFromItsEndsAndCtrlTabFromAnywhere) {
         EXPECT_EQ(DataCol(), st.ColAfter);
         EXPECT_EQ(Tab(), "00001"); // no other record
     }
+    // a list only read is one stop: Tab leaves it from any column, either way
+    const TDBGridOptions editing = grid->GetOptions();
+    grid->SetOptions(editing - TDBGridOptions{dgEditing});
+    for (const Step& st :
+         {Step{"Tab in the middle of a list only read", 1, Qt::Key_Tab, none, after, 1},
+          Step{"Shift+Tab in the middle of a list only read", 2, Qt::Key_Backtab, shift, before,
+               2}}) {
+        SCOPED_TRACE(st.What);
+        grid->SetFocus();
+        grid->SetSelectedIndex(st.StartCol);
+        SendKey(grid, st.QtKey, QString(), st.Mods);
+        EXPECT_TRUE(st.FocusAfter->Focused());
+        EXPECT_EQ(DataCol(), st.ColAfter);
+    }
+    grid->SetOptions(editing);
     // typed into the last column: Tab writes the cell and leaves
     grid->SetFocus();
     grid->SetSelectedIndex(3);
@@ -487,6 +503,66 @@ TEST_F(KeyTest, CtrlAInTheEditorSelectsTheCellsText) {
         Key(VK_ESCAPE);
         ds.Cancel();
     }
+}
+
+// In a cell that takes typing but has no editor open yet (a click or Tab left it selected),
+// Ctrl+A (either layout) selects the cell's text, not the rows, and the digits typed next
+// replace it; Ctrl+A again selects the rows, and typing still goes into the cell. Ctrl+V and
+// Shift+Insert paste into the cell as typing does. A grid whose cells are not edited keeps
+// Ctrl+A for its rows.
+TEST_F(KeyTest, CtrlAAndAPasteInACellNotYetEditedGoToItsText) {
+    grid->SetEditActions(TDBGridEhEditActions{geaSelectAllEh, geaCopyEh});
+    for (int key : {int(Qt::Key_A), 0x424}) {
+        SCOPED_TRACE(key);
+        grid->SetFocus();
+        grid->SetSelectedIndex(2);
+        ASSERT_FALSE(grid->GetEditorMode());
+        SendKey(grid, key, QString(), Qt::ControlModifier);
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskNone);
+        TInplaceEdit* ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        EXPECT_EQ(ed->GetSelText(), ds.FieldByName("AGE")->GetAsString());
+        // Ctrl+A again, the text selected whole: the rows; what is typed then goes into the
+        // cell all the same
+        SendKey(ed, key, QString(), Qt::ControlModifier);
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskAll);
+        Char(QChar(u'4'));
+        EXPECT_EQ(grid->GetSelection()->GetSelectionType(), gskNone);
+        ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        TypeInto(ed, QStringLiteral("7"));
+        SendKey(ed, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(ds.FieldByName("AGE")->GetAsString(), QStringLiteral("47"));
+        Key(VK_ESCAPE);
+        ds.Cancel();
+    }
+    struct Paste {
+        const char* What;
+        int QtKey;
+        Qt::KeyboardModifiers Mods;
+    };
+    for (const Paste& p : {Paste{"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+                           Paste{"Ctrl+М", 0x41c, Qt::ControlModifier},
+                           Paste{"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(p.What);
+        Clipboard()->SetAsText(QStringLiteral("Ґудзь"));
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ASSERT_FALSE(grid->GetEditorMode());
+        SendKey(grid, p.QtKey, QString(), p.Mods);
+        TInplaceEdit* ed = grid->GetInplaceEditor();
+        ASSERT_TRUE(ed && ed->Focused());
+        EXPECT_EQ(ed->GetText(), QStringLiteral("Ґудзь"));
+        SendKey(ed, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(ds.FieldByName("FAMILY")->GetAsString(), QStringLiteral("Ґудзь"));
+        Key(VK_ESCAPE);
+        ds.Cancel();
+    }
+    // a list only read: Ctrl+A marks its rows
+    grid->SetReadOnly(true);
+    grid->SetFocus();
+    SendKey(grid, Qt::Key_A, QString(), Qt::ControlModifier);
+    EXPECT_NE(grid->GetSelection()->GetSelectionType(), gskNone);
 }
 
 TEST_F(KeyTest, IncrementalSearchFindsCyrillicNamesWhateverTheirCase) {

@@ -99,6 +99,70 @@ TEST_F(LookupTest, TypingFindsTheFirstNameByItsBeginningWithTheRestSelected) {
               podr().FieldByName("KODP")->GetAsInteger());
 }
 
+// The window's change handler writes the chosen code into the record at once, as the card's
+// does: the letters still add up, each key searching for all typed so far, with the list closed
+// or opened by a click on its button; letters that begin no row stay typed and marked, the key
+// held before comes back (in the record too), and Tab or Return takes nothing.
+TEST_F(LookupTest, EveryLetterTypedCountsWhenTheWindowWritesTheCodeAtOnce) {
+    combo->OnKeyValueChanged = [this](TObject*) {
+        if (kadr().GetState() != dsEdit || combo->GetKeyValue().IsNull()) return;
+        TField* code = kadr().FieldByName("KODP_2");
+        const Variant chosen = podr().FieldByName("KODP")->GetValue();
+        if (!code->IsNull() && VarSameValue(code->GetValue(), chosen)) return;
+        code->SetValue(chosen);
+    };
+    ScriptedDialogs dialogs;
+    struct Case {
+        const char* Typed;
+        const char* Chosen; // empty: nothing begins so
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"Лаб", "Лабораторія", "Лабораторія"},
+        {"тра", "Транспортна дільниця", "Транспортна дільниця"},
+        {"ЮРИ", "Юридичний відділ", "Юридичний відділ"},
+        {"Ла", "Лабораторія", "Лабораторія"},
+        {"Цех № 2", "Цех № 2", "Цех № 2"},
+        {"Лах", "", "Лах"},
+    };
+    for (bool byClick : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Typed) + (byClick ? " in the list opened by a click" : ""));
+            kadr().SetRecNo(1);
+            const QString held = combo->GetText();
+            const int heldCode = kadr().FieldByName("KODP_2")->GetAsInteger();
+            combo->SetFocus();
+            if (byClick) {
+                const TRect b = combo->ButtonRect();
+                Click(combo, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+                ASSERT_TRUE(combo->GetListVisible());
+            }
+            dialogs.Script.Asked.clear();
+            Type(QString::fromUtf8(c.Typed));
+            EXPECT_EQ(combo->GetText(), QString::fromUtf8(c.Shown));
+            const bool found = *c.Chosen != 0;
+            EXPECT_EQ(combo->GetTypedUnmatched(), !found);
+            EXPECT_EQ(combo->GetTextMarked(), !found);
+            SendKey(combo, Qt::Key_Tab, QString());
+            if (found) {
+                EXPECT_TRUE(other->Focused());
+                EXPECT_EQ(NameOf(kadr().FieldByName("KODP_2")->GetAsInteger()),
+                          QString::fromUtf8(c.Chosen));
+                EXPECT_TRUE(dialogs.Script.Asked.empty());
+            } else {
+                // nothing chosen: the record holds the code it held, and the user is told
+                EXPECT_TRUE(combo->Focused());
+                EXPECT_EQ(combo->GetText(), held);
+                EXPECT_FALSE(combo->GetTextMarked());
+                EXPECT_EQ(kadr().FieldByName("KODP_2")->GetAsInteger(), heldCode);
+                ASSERT_EQ(dialogs.Script.Asked.size(), 1u);
+                EXPECT_TRUE(dialogs.Script.Asked[0].Text.contains(QStringLiteral("«Лах»")));
+            }
+            kadr().Cancel();
+        }
+    }
+}
+
 TEST_F(LookupTest, AltDownOpensTheListEnterTakesItsRowEscLeavesItAlone) {
     SendKey(combo, Qt::Key_Down, QString(), Qt::AltModifier);
     ASSERT_TRUE(combo->GetListVisible());

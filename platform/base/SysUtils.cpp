@@ -1157,6 +1157,19 @@ bool AnsiSameText(const QString& a, const QString& b) {
     return true;
 }
 
+bool StartsWithTyped(const QString& Text, const QString& Typed) {
+    if (Typed.size() > Text.size()) return false;
+    const auto apostrophe = [](QChar c) {
+        return c == u'\'' || c == QChar(0x2019) || c == QChar(0x02BC);
+    };
+    for (qsizetype i = 0; i < Typed.size(); ++i) {
+        const QChar t = Typed[i], c = Text[i];
+        if (t == c || t.toUpper() == c.toUpper() || (apostrophe(t) && apostrophe(c))) continue;
+        return false;
+    }
+    return true;
+}
+
 // ---- positions and pieces ---------------------------------------------------------------
 
 int Pos(const QString& sub, const QString& s) {

@@ -151,6 +151,10 @@ int AnsiCompareStr(const QString& a, const QString& b);
 int AnsiCompareText(const QString& a, const QString& b);
 bool SameText(const QString& a, const QString& b);
 bool AnsiSameText(const QString& a, const QString& b);
+// Whether Text begins with what a user typed to choose it: every letter of Typed the same as
+// Text's letter there in either case (Ukrainian letters too), and an apostrophe typed in any of
+// its forms (', ’, ʼ) taken for any other. An empty Typed begins every text.
+bool StartsWithTyped(const QString& Text, const QString& Typed);
 
 // 1-based position of sub in s, 0 when absent.
 int Pos(const QString& sub, const QString& s);

@@ -920,6 +920,25 @@ void TDataSet::Edit() {
     fire(AfterEdit);
 }
 
+void TDataSet::CancelUnchangedEdit() {
+    if (state != dsEdit) return;
+    // a field written and written back (a choice typed and taken back) changed nothing either
+    if (modified) {
+        for (TField* f : fields->list) {
+            if (f->fieldKind != fkData) continue;
+            const Variant was = GetStateFieldValue(dsOldValue, f);
+            const Variant is = f->GetAsVariant();
+            if (VarIsClear(was) != VarIsClear(is)) return;
+            try {
+                if (!VarIsClear(is) && !VarSameValue(was, is)) return;
+            } catch (const Exception&) {
+                return;
+            }
+        }
+    }
+    Cancel();
+}
+
 void TDataSet::CheckRequiredFields() {
     if (fields->requiredCount == 0) return;
     for (TField* f : fields->list) {
@@ -1228,23 +1247,18 @@ bool TDataSet::RecordMatches(const QList<TField*>& KeyFields, const Variant& Key
     return keyMatches(KeyFields, KeyValues, Options, keys) && allMatch(keys);
 }
 
-// Scans the records through the cursor (no events, no window change) for the first match;
-// on success Found is its bookmark and the spare buffer holds the record. The cursor is left
-// elsewhere: callers put it back with UpdateCursorPos or move it. The keys are worked out
-// once, and each record is read in the filter state (as TestBuffer reads it) without a call
-// through a function object.
-bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyValues,
-                          TLocateOptions Options, TBookmark& Found) {
+// Scans the records through the cursor (no events, no window change) for the first one
+// Matches accepts; on success Found is its bookmark and the spare buffer holds the record. The
+// cursor is left elsewhere: callers put it back with UpdateCursorPos or move it. Each record is
+// read in the filter state (as TestBuffer reads it) without a call through a function object.
+template <class TMatch> bool TDataSet::findRecordWhere(const TMatch& Matches, TBookmark& Found) {
     TRecordBuffer tmp = TempBuffer();
     if (!tmp) return false;
-    std::vector<TKeyMatch> keys;
-    keys.reserve(size_t(KeyFields.size()));
-    const bool can = keyMatches(KeyFields, KeyValues, Options, keys);
     CursorPosChanged();
     InternalFirst();
     bool found = false;
     TScopeGuard moved([this] { CursorPosChanged(); });
-    while (can && GetRecord(tmp, gmNext, true) == grOK) {
+    while (GetRecord(tmp, gmNext, true) == grOK) {
         const TDataSetState saved = SetTempState(dsFilter);
         TRecordBuffer savedFilter = FilterBuffer;
         FilterBuffer = tmp;
@@ -1252,9 +1266,9 @@ bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyVal
             FilterBuffer = savedFilter;
             RestoreState(saved);
         });
-        const bool all = allMatch(keys);
+        const bool match = Matches();
         restore.End();
-        if (all) {
+        if (match) {
             GetBookmarkData(tmp, Found);
             found = true;
             break;
@@ -1262,6 +1276,25 @@ bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyVal
     }
     moved.End();
     return found;
+}
+
+// The first record whose keys match; the keys are worked out once for the whole scan.
+bool TDataSet::findRecord(const QList<TField*>& KeyFields, const Variant& KeyValues,
+                          TLocateOptions Options, TBookmark& Found) {
+    std::vector<TKeyMatch> keys;
+    keys.reserve(size_t(KeyFields.size()));
+    if (!keyMatches(KeyFields, KeyValues, Options, keys)) {
+        CursorPosChanged();
+        return false;
+    }
+    return findRecordWhere([&keys] { return allMatch(keys); }, Found);
+}
+
+void TDataSet::gotoFound(const TBookmark& Found) {
+    doBeforeScroll();
+    InternalGotoBookmark(Found);
+    Resync({rmExact, rmCenter});
+    doAfterScroll();
 }
 
 bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
@@ -1276,10 +1309,21 @@ bool TDataSet::Locate(const QString& KeyFields, const Variant& KeyValues, TLocat
         UpdateCursorPos();
         return false;
     }
-    doBeforeScroll();
-    InternalGotoBookmark(found);
-    Resync({rmExact, rmCenter});
-    doAfterScroll();
+    gotoFound(found);
+    return true;
+}
+
+bool TDataSet::LocateTyped(const QString& Field, const QString& Typed) {
+    fire(BeforeNavigate);
+    CheckBrowseMode();
+    TField* f = FieldByName(Field);
+    if (IsEmpty() || Typed.isEmpty()) return false;
+    TBookmark found;
+    if (!findRecordWhere([f, &Typed] { return StartsWithTyped(f->GetAsString(), Typed); }, found)) {
+        UpdateCursorPos();
+        return false;
+    }
+    gotoFound(found);
     return true;
 }
 

@@ -697,6 +697,12 @@ class TBCDField : public TNumericField {
     double GetAsFloat() const override;
     void SetAsFloat(double Value) override;
     double GetAsCurrency() const override { return GetAsFloat(); }
+    // The range a typed number must lie in (both 0: only the precision's own), told when the
+    // field is left (NumberTextError).
+    double GetMinValue() const { return minValue; }
+    void SetMinValue(double Value) { minValue = Value; }
+    double GetMaxValue() const { return maxValue; }
+    void SetMaxValue(double Value) { maxValue = Value; }
     // The stored integer: value x 10^Size; false for null.
     bool GetScaled(int64_t& Value) const;
     void SetScaled(int64_t Value);
@@ -711,6 +717,8 @@ protected:
     void StoreScaled(int64_t Value, const QString& Source);
     int precision = 15;
     bool currency = false;
+    double minValue = 0;
+    double maxValue = 0;
 };
 
 // Boolean: DisplayValues "True;False" (text of true, ';', text of false). Writing text takes
@@ -1093,6 +1101,9 @@ class TDataSet : public TComponent {
     void Edit();
     virtual void Post();
     virtual void Cancel();
+    // Ends an edit in which no field holds another value than when it began (Esc took back all
+    // a control held): the record is as it was, and nothing is left to ask about.
+    void CancelUnchangedEdit();
     void Delete();
     // Appends (inserts) one record with the values in field order (Empty = leave as is).
     void AppendRecord(std::initializer_list<Variant> Values);
@@ -1138,6 +1149,10 @@ class TDataSet : public TComponent {
     // Null when none.
     virtual Variant Lookup(const QString& KeyFields, const Variant& KeyValues,
                            const QString& ResultFields);
+    // Moves to the first record, in the dataset's order, whose text in Field begins with what a
+    // user typed to choose it (StartsWithTyped: either case, any apostrophe). Returns false
+    // and stays put when no record begins so, or Typed is empty.
+    bool LocateTyped(const QString& Field, const QString& Typed);
 
     // --- fields
     TFields* GetFields() const { return fields.get(); }
@@ -1453,6 +1468,9 @@ private:
     void checkBiDirectional() const {}
     bool findRecord(const QList<TField*>& KeyFields, const Variant& KeyValues,
                     TLocateOptions Options, TBookmark& Found);
+    template <class TMatch> bool findRecordWhere(const TMatch& Matches, TBookmark& Found);
+    // Moves onto the record Found (of findRecord), with the scroll events.
+    void gotoFound(const TBookmark& Found);
     bool filterTextAccepts();
 
     TDataSetState state = dsInactive;
@@ -1625,6 +1643,8 @@ class TFieldDataLink : public TDataLink {
     bool IsModified() const { return modified; }
     // Throws the control's pending value away (RecordChanged reloads it).
     void Reset();
+    // Esc: Reset, and an edit of the record that then holds no change ends with it.
+    void TakeBack();
     bool Edit();
 
     TNotifyEvent OnDataChange;

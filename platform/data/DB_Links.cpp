@@ -353,6 +353,12 @@ void TFieldDataLink::Reset() {
     RecordChanged(nullptr);
 }
 
+void TFieldDataLink::TakeBack() {
+    Reset();
+    // what the control held was all the edit had: the record goes back to how it was
+    if (TDataSet* ds = GetDataSet()) ds->CancelUnchangedEdit();
+}
+
 void TFieldDataLink::ActiveChanged() {
     updateField();
     if (OnActiveChange) OnActiveChange(this);

@@ -71,6 +71,10 @@ QString NumberTextError(TField* F, const QString& Text, const QString& Caption) 
         const int wholeDigits = std::max(b->GetPrecision(), scale) - scale;
         hi = std::pow(10.0L, wholeDigits) - std::pow(10.0L, -scale);
         lo = -hi;
+        if (b->GetMinValue() != 0 || b->GetMaxValue() != 0) {
+            lo = b->GetMinValue();
+            hi = std::min(hi, static_cast<long double>(b->GetMaxValue()));
+        }
         if (fraction.size() > scale)
             return QStringLiteral("У числі «%1» забагато знаків після коми: %2 приймає не більше "
                                   "%3.")
@@ -202,7 +206,7 @@ void TDBEdit::KeyDown(WORD& Key, TShiftState Shift) {
     if (Key == VK_DELETE) {
         if (!dataLink->Edit()) Key = 0;
     } else if (Key == VK_ESCAPE && (dataLink->IsModified() || modified)) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         SelectAll();
         Key = 0;
     }
@@ -284,7 +288,7 @@ void TDBMemo::KeyDown(WORD& Key, TShiftState Shift) {
     if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) {
         if (!dataLink->Edit()) Key = 0;
     } else if (Key == VK_ESCAPE && dataLink->IsModified()) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         Key = 0;
     }
 }
@@ -377,7 +381,7 @@ void TDBCheckBox::Toggle() {
 void TDBCheckBox::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomCheckBox::KeyDown(Key, Shift);
     if (Key == VK_ESCAPE && dataLink->IsModified()) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         Key = 0;
     }
 }
@@ -435,7 +439,7 @@ void TDBComboBox::KeyDown(WORD& Key, TShiftState Shift) {
     bool listStyle =
         style == csDropDownList || style == csOwnerDrawFixed || style == csOwnerDrawVariable;
     if (Key == VK_ESCAPE && dataLink->IsModified()) {
-        dataLink->Reset();
+        dataLink->TakeBack();
         Key = 0;
     } else if ((Key == VK_DELETE || Key == VK_BACK ||
                 (listStyle && (Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR ||
@@ -644,7 +648,7 @@ void TDBImage::KeyDown(WORD& Key, TShiftState Shift) {
         break;
     case VK_ESCAPE:
         if (dataLink->IsModified()) {
-            dataLink->Reset();
+            dataLink->TakeBack();
             Key = 0;
         }
         break;
@@ -1112,9 +1116,8 @@ void TDBLookupControl::KeyPress(QChar& Key) {
     if (Key.unicode() < 32) return;
     // incremental search: the first row whose text begins with what was typed
     QString s = searchText + Key;
-    QString k = AnsiUpperCase(s);
     for (const TRow& r : Rows())
-        if (AnsiUpperCase(r.Texts.value(0)).startsWith(k)) {
+        if (StartsWithTyped(r.Texts.value(0), s)) {
             searchText = s;
             SelectKeyValue(r.Key);
             break;

@@ -569,3 +569,22 @@ inline constexpr TGlobalRef<TMouse> Mouse{MakeMouse};
 QString CurrentExceptionMessage();
 // Runs F; an exception is handed to Application->HandleException. Returns false when one was.
 bool GuardedCall(const std::function<void()>& F, TObject* Sender = nullptr);
+
+// While it lives, the characters typed while a modal question is up are kept instead of going to
+// the question (where a letter would press the button it underlines, or be lost): a search being
+// typed that a question about a pending edit cut goes on with them once the answer lets it
+// (Take). The keys that answer a question still reach it: Return, Esc, Space, Tab, the arrows,
+// and letters with Alt or Ctrl.
+class TTypeAhead {
+public:
+    TTypeAhead();
+    ~TTypeAhead();
+    TTypeAhead(const TTypeAhead&) = delete;
+    TTypeAhead& operator=(const TTypeAhead&) = delete;
+    // The characters kept so far, in the order typed; they are kept no more.
+    QString Take();
+
+private:
+    class TFilter;
+    std::unique_ptr<TFilter> filter;
+};

@@ -223,6 +223,12 @@ QString PasteRefusedText(TControl* Field, const QString& Text, const QString& Wh
              caption.isEmpty() ? QString() : QStringLiteral(" у поле «%1»").arg(caption), Why);
 }
 
+QString TypedChoiceRefusedText(TControl* Field, const QString& Typed) {
+    return QStringLiteral("У списку %1 немає жодного рядка, що починається з «%2». Нічого не "
+                          "вибрано: у полі лишилося те, що було.")
+        .arg(FieldCaptionGenitive(ControlCaption(Field)), QuotedInput(Typed));
+}
+
 void TCustomLabel::Paint() {
     TCanvas* c = GetCanvas();
     TRect r = GetClientRect();

@@ -119,11 +119,19 @@ class TCustomEdit : public TWinControl {
     // MaxLength. Every paste runs it first; a data-aware edit runs it before its record's edit
     // begins, so that a refused paste changes nothing.
     virtual void CheckPaste(const QString& Text);
+    // The refusal of a character typed past MaxLength, naming the field and its length.
+    static QString TypedPastLengthText(TCustomEdit* Edit, QChar Typed);
     // The name a message gives the field when no label names it (see ControlCaption).
     QString GetMessageCaption() const { return messageCaption; }
     void SetMessageCaption(const QString& Value) { messageCaption = Value; }
+    // The text shows marked, in red: what was typed is not taken (a choice typed that no row
+    // of the list begins with).
+    bool GetTextMarked() const { return textMarked; }
+    void SetTextMarked(bool Value);
 
 protected:
+    // Puts the text's colour (the font's, or the mark's) on the widget.
+    void applyTextColor();
     // Puts ReadOnly on the widget.
     virtual void applyReadOnly();
     // Set when the last key-down ran an edit command (Ctrl+V and the others): the character
@@ -139,6 +147,7 @@ protected:
     bool readOnly = false;
     QChar passwordChar;
     bool autoSelect = true;
+    bool textMarked = false;
     TEditCharCase charCase = ecNormal;
     TBorderStyle borderStyle = bsSingle;
     bool modified = false;
@@ -380,6 +389,10 @@ protected:
     std::vector<int> tabStops;
     int syncing = 0;
     bool settingBar = false;
+    // The letters of the typed search, and when the last of them came.
+    static constexpr uint32_t SearchPause = 2000;
+    QString searchText;
+    uint32_t searchTick = 0;
 };
 
 class TListBox : public TCustomListBox {
@@ -559,6 +572,9 @@ QString FieldCaptionGenitive(const QString& Caption);
 QString QuotedInput(const QString& Text);
 // The refusal of a paste into Field: "Текст «…» не вставлено у поле «…»: " followed by Why.
 QString PasteRefusedText(TControl* Field, const QString& Text, const QString& Why);
+// The refusal of a choice typed into Field: no row of its list begins with Typed, so nothing was
+// chosen and the field keeps what it held.
+QString TypedChoiceRefusedText(TControl* Field, const QString& Typed);
 
 class TLabel : public TCustomLabel {
     KADRION_CLASS(TLabel)

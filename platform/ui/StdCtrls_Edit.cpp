@@ -28,6 +28,21 @@ QLineEdit* TCustomEdit::LineEdit() const {
     return handle ? qobject_cast<QLineEdit*>(static_cast<QWidget*>(handle)) : nullptr;
 }
 
+void TCustomEdit::SetTextMarked(bool Value) {
+    if (Value == textMarked) return;
+    textMarked = Value;
+    applyTextColor();
+}
+
+void TCustomEdit::applyTextColor() {
+    if (!handle) return;
+    QPalette p = handle->palette();
+    const QColor fore = ColorToQColor(textMarked ? clRed : GetFont()->GetColor());
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::Text, fore);
+    handle->setPalette(p);
+}
+
 QWidget* TCustomEdit::CreateWindowWidget(const TCreateParams&, QWidget* ParentWidget) {
     auto* e = new QLineEdit(ParentWidget);
     e->setFrame(borderStyle != bsNone);
@@ -47,6 +62,7 @@ void TCustomEdit::CreateWnd() {
             e->setSelection(selStart, std::min<int>(selLength, int(text.size()) - selStart));
         QObject::connect(e, &QLineEdit::textChanged, e,
                          [this](const QString&) { widgetTextChanged(); });
+        if (textMarked) applyTextColor();
     }
     --settingText;
 }
@@ -182,6 +198,14 @@ void TCustomEdit::CutToClipboard() {
     ClearSelection();
 }
 
+QString TCustomEdit::TypedPastLengthText(TCustomEdit* Edit, QChar Typed) {
+    return QStringLiteral("%1 вміщує не більше %2 знаків: «%3» вже не вписано. Скоротіть текст, "
+                          "щоб дописати.")
+        .arg(FieldCaptionNominative(ControlCaption(Edit)))
+        .arg(Edit->GetMaxLength())
+        .arg(Typed);
+}
+
 void TCustomEdit::CheckPaste(const QString& Text) {
     const QString text = SingleLine(Text);
     const qsizetype length = GetText().size() - GetSelLength() + text.size();
@@ -228,6 +252,10 @@ void TCustomEdit::Dispatch(TMessage& Message) {
     case WM_CHAR:
         if (charCase != ecNormal && Message.WParam >= 32)
             Message.WParam = applyCase(QChar(char16_t(Message.WParam)), charCase).unicode();
+        // a character past the field's length is refused in words, never dropped unseen
+        if (Message.WParam >= 32 && maxLength > 0 && !readOnly &&
+            GetText().size() - GetSelLength() + 1 > maxLength)
+            throw Exception(TypedPastLengthText(this, QChar(char16_t(Message.WParam))));
         TWinControl::Dispatch(Message);
         return;
     case CM_ENTER:

@@ -4,6 +4,8 @@
 #include "StdCtrlsInternal.h"
 #include "UiInternal.h"
 
+#include "Clock.h"
+
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -353,6 +355,7 @@ void TCustomListBox::select(int Index, TShiftState Shift) {
 }
 
 void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    searchText.clear();
     if (Button == mbLeft && takesInput()) {
         if (CanFocus() && !Focused()) SetFocus();
         int i = ItemAtPos(TPoint{X, Y}, true);
@@ -371,6 +374,10 @@ void TCustomListBox::DblClick() {
 
 void TCustomListBox::KeyDown(WORD& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
+    // a move by the keys starts the next typed search afresh
+    if (Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT || Key == VK_HOME ||
+        Key == VK_END || Key == VK_PRIOR || Key == VK_NEXT)
+        searchText.clear();
     int n = items->Count();
     if (n == 0 || Key == 0) return;
     int cur = itemIndex < 0 ? 0 : itemIndex;
@@ -420,15 +427,36 @@ void TCustomListBox::KeyDown(WORD& Key, TShiftState Shift) {
 
 void TCustomListBox::KeyPress(QChar& Key) {
     TCustomControl::KeyPress(Key);
-    if (Key.isNull() || Key.unicode() < 32) return;
-    // the next item starting with the character, after the current one, wrapping
-    int n = items->Count();
-    QString k = AnsiUpperCase(QString(Key));
-    for (int step = 1; step <= n; ++step) {
-        int i = ((itemIndex < 0 ? -1 : itemIndex) + step + n) % n;
-        if (AnsiUpperCase(items->Get(i)).startsWith(k)) {
+    if (Key.isNull()) return;
+    const char16_t k = Key.unicode();
+    if (k != 8 && k < 32) return;
+    const int n = items->Count();
+    // Letters typed within two seconds of each other add up: the first item, in the list's
+    // order, that begins with all of them is chosen; while none does, the choice stays and the
+    // letters are kept for Backspace to take back. The one letter typed again and again steps
+    // through the items that begin with it.
+    const uint32_t now = GetTickCount();
+    if (now - searchTick > SearchPause) searchText.clear();
+    searchTick = now;
+    if (k == 8) {
+        if (searchText.isEmpty()) return;
+        searchText.chop(1);
+        if (searchText.isEmpty()) return;
+    } else {
+        searchText += Key;
+    }
+    for (int i = 0; i < n; ++i)
+        if (StartsWithTyped(items->Get(i), searchText)) {
             select(i, TShiftState());
-            break;
+            return;
+        }
+    if (searchText.count(searchText[0]) != searchText.size()) return;
+    const QString letter(searchText[0]);
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((itemIndex < 0 ? -1 : itemIndex) + step + n) % n;
+        if (StartsWithTyped(items->Get(i), letter)) {
+            select(i, TShiftState());
+            return;
         }
     }
 }

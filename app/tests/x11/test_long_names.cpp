@@ -1,9 +1,10 @@
 // A long name of the organisation on a real X server, as a clerk sets it and prints with it: typed
-// on the Ukrainian layout into the settings past the longest the dialog takes, kept there cut
-// at that length, then the leave schedule with the carried-over days chosen from the "Звіти"
-// menu by keys, paged to its end and printed from the preview to PDF. The PDF holds every word
-// of the name and ends with rows, the total and the signature on its last page; with
-// KADRION_SCREENSHOT_DIR set its pages are kept there as pictures.
+// on the Ukrainian layout into the settings up to the longest the dialog takes, a letter more
+// refused in words naming the field and its length (it was cut without a word), then the leave
+// schedule with the carried-over days chosen from the "Звіти" menu by keys, paged to its end
+// and printed from the preview to PDF. The PDF holds every word of the name and ends with rows,
+// the total and the signature on its last page; with KADRION_SCREENSHOT_DIR set its pages are
+// kept there as pictures.
 #include "DMUnit.h"
 #include "Dialogs.h"
 #include "FR_PrDlg.h"
@@ -57,7 +58,6 @@ TEST_F(LongNamesX11, ALongNameTypedIntoTheSettingsPrintsWhole) {
     const QString pdf = out.filePath(QStringLiteral("графік.pdf"));
     TScriptedInteraction ui;
     TUserInteractionSwap uiSwap(&ui);
-    ui.AnswerFile(pdf);
     int pages = 0;
     std::vector<TX11Step> steps = {
         {"alt+С drops the service menu", [] { MenuKeys("alt+Cyrillic_es"); },
@@ -66,12 +66,21 @@ TEST_F(LongNamesX11, ALongNameTypedIntoTheSettingsPrintsWhole) {
          [] { return ModalShown(Opt2Form); }},
         {"a click into the short name", [] { FocusByClick(Opt2Form->Edit4); },
          [] { return Screen->GetActiveControl() == Opt2Form->Edit4; }},
-        {"the name typed over what was there",
+        {"the name typed over what was there, as long as the field takes",
          [&] {
              X11::Key(QStringLiteral("ctrl+a"));
-             X11::Type(typed);
+             X11::Type(kept);
          },
          [&] { return Opt2Form->Edit4->GetText() == kept; }},
+        {"a letter more is refused in words, the name kept whole",
+         [&] { X11::Type(typed.mid(NameOrgMaxLength, 1)); },
+         [&] {
+             return !ui.Asked.empty() &&
+                    ui.Asked.back().Text.startsWith(
+                        QStringLiteral("Поле «Скорочена назва підприємства» вміщує не більше "
+                                       "150 знаків")) &&
+                    Opt2Form->Edit4->GetText() == kept;
+         }},
         {"screenshot of the settings", [] { Shot("long-name-settings"); }, [] { return true; }},
         {"return takes the settings", [] { MenuKeys("Return"); },
          [&] {
@@ -93,7 +102,10 @@ TEST_F(LongNamesX11, ALongNameTypedIntoTheSettingsPrintsWhole) {
          [&] { return PreviewForm->frPreview1->Window()->CurPage == pages; }},
         {"screenshot of the last page", [] { Shot("long-name-last-page"); }, [] { return true; }},
         {"the print button opens the print dialog",
-         [] { ClickPreviewButton(PreviewForm->frSpeedButton10); },
+         [&] {
+             ui.AnswerFile(pdf);
+             ClickPreviewButton(PreviewForm->frSpeedButton10);
+         },
          [] { return PrintDialog() != nullptr; }},
         {"return prints the schedule to PDF", [] { MenuKeys("Return"); },
          [&] { return PrintDialog() == nullptr && QFile(pdf).size() > 0; }},
@@ -101,7 +113,7 @@ TEST_F(LongNamesX11, ALongNameTypedIntoTheSettingsPrintsWhole) {
          [] { ClickPreviewButton(PreviewForm->frSpeedButton11); },
          [] { return PreviewForm == nullptr; }},
     };
-    EXPECT_EQ(RunX11Steps(steps), 0);
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("long-name-failure"); }), 0);
     // every word of the name, the last page's rows, total and signature
     const QString printed = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const QString& w : kept.split(u' '))

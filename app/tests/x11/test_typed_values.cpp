@@ -359,13 +359,17 @@ TEST_F(TypedValuesX11, TheLeaveNumberBeginsNoOrderAndPlusTakesTheDateTyped) {
         {"09.03.26 typed with the dot key, then Tab",
          [] { X11::Key(DateKeys(QStringLiteral("09.03.26")) + QStringLiteral(" Tab")); },
          [&] { return FieldText(otp, "DATAORD") == QStringLiteral("09.03.2026"); }},
-        {"Tab to the number, the beginning of a surname typed: the employee chosen",
+        {"Tab to the number, the beginning of a surname typed, Return: the employee chosen",
          [&] {
              first = ReadElsewhere(
                  FullNameSvr, QStringLiteral("select first 1 FAMILY from KADR order by FAMILY"));
              X11::Key(QStringLiteral("Tab"));
              X11::WaitFor([] { return OtpForm->RxDBLookupCombo1->Focused(); });
              X11::Type(first.left(3));
+             X11::WaitFor([&] {
+                 return OtpForm->RxDBLookupCombo1->GetDataList()->GetTypedText().size() == 3;
+             });
+             X11::Key(QStringLiteral("Return"));
          },
          [&] {
              return otp->GetState() == dsInsert && FieldText(otp, "F") == first &&

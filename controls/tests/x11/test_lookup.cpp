@@ -99,10 +99,12 @@ TEST_F(LookupOnX11, FiveHundredEmployeesByWheelScrollBarAndTypedSearch) {
     EXPECT_TRUE(combo->GetText().startsWith(QStringLiteral("Ко")));
     X11::Screenshot(QStringLiteral("lookup-chosen"));
 
-    // a click on a row takes it; Escape on the closed combo clears it
+    // a click on a row (another than the one chosen) takes it; Escape on the closed combo
+    // clears it
     ASSERT_TRUE(open());
     const int ih = l->GetItemHeight();
-    ASSERT_TRUE(X11::Click(l->GetHandle(), QPoint(30, 3 * ih + ih / 2)));
+    const int row = l->KeyRowIndex() + 1 == 3 ? 4 : 3; // (the first row is the empty one)
+    ASSERT_TRUE(X11::Click(l->GetHandle(), QPoint(30, row * ih + ih / 2)));
     EXPECT_TRUE(X11::WaitFor([&] { return !combo->GetListVisible(); }));
     EXPECT_EQ(changes, 2);
     ASSERT_TRUE(X11::Key(QStringLiteral("Escape")));

@@ -482,6 +482,42 @@ TEST(SysUtils, CyrillicCaseFolding) {
     EXPECT_EQ(CompareStr("a", "a"), 0);
 }
 
+// What a user types to choose a text: its letters in either case, an apostrophe in any form;
+// nothing else is passed over (a hyphen, a space, a letter that only looks alike).
+TEST(SysUtils, StartsWithTypedFoldsCaseAndTheApostropheOnly) {
+    struct Case {
+        const char* Text;
+        const char* Typed;
+        bool Starts;
+    };
+    const Case cases[] = {
+        {"Лабораторія", "лаб", true},
+        {"Лабораторія", "ЛАБОРАТОРІЯ", true},
+        {"Лабораторія", "Лабораторія ", false},
+        {"Бухгалтерія", "Лаб", false},
+        {"Інструментальний цех", "інс", true},
+        {"Їдальня", "їд", true},
+        {"Їдальня", "ід", false}, // і is not ї
+        {"Євтушенко", "єв", true},
+        {"Євтушенко", "ев", false}, // nor е є
+        {"Ґудзь", "ґу", true},
+        {"Ґудзь", "гу", false}, // nor г ґ
+        {"Дем'яненко", "дем'я", true},
+        {"Дем’яненко", "Дем'", true},  // a typographic apostrophe in the list
+        {"Дем'яненко", "Демʼя", true}, // the letter apostrophe typed
+        {"Дем'яненко", "Демя", false},
+        {"Ремонтно-механічний цех", "ремонтно-", true},
+        {"Ремонтно-механічний цех", "ремонтном", false},
+        {"Цех № 2", "цех № 2", true},
+        {"Цех № 2", "цех №2", false},
+        {"Abc", "", true},
+        {"", "а", false},
+        {"Ab", "abc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartsWithTyped(N(c.Text), N(c.Typed)), c.Starts) << c.Text << " / " << c.Typed;
+}
+
 TEST(SysUtils, AnsiCompareTextFollowsTheUkrainianAlphabet) {
     // Each word sorts before the next one.
     const QStringList ordered = {

@@ -101,10 +101,11 @@ TEST_F(DBCtrlsTest, TypingEditsEscRestoresExitAndPostStore) {
     EXPECT_EQ(name->GetText(), QStringLiteral("Петренкова"));
     EXPECT_EQ(field("NAME")->GetAsString(), QStringLiteral("Петренко"));
 
-    // Esc puts the field's value back
+    // Esc puts the field's value back, and with nothing else changed ends the record's edit:
+    // nothing is left to ask about
     PressKey(name, Qt::Key_Escape);
     EXPECT_EQ(name->GetText(), QStringLiteral("Петренко"));
-    EXPECT_EQ(ds->GetState(), dsEdit);
+    EXPECT_EQ(ds->GetState(), dsBrowse);
 
     TypeText(name, QStringLiteral("Х"));
     age->SetFocus(); // leaving writes the value
@@ -122,6 +123,24 @@ TEST_F(DBCtrlsTest, TypingEditsEscRestoresExitAndPostStore) {
     EXPECT_EQ(field("AGE")->GetAsInteger(), 401);
     EXPECT_EQ(field("NAME")->GetAsString(), written);
     EXPECT_FALSE(age->GetModified());
+}
+
+// A control set up while the record's edit holds nothing written yet (the controls of a tab made
+// as it is first shown) leaves the edit and the text typed as they are: only Esc takes them back.
+TEST_F(DBCtrlsTest, AControlSetUpDuringAnEditLeavesTheTextTyped) {
+    name->SetFocus();
+    name->SetSelStart(8);
+    TypeText(name, QStringLiteral("ва"));
+    ASSERT_EQ(ds->GetState(), dsEdit);
+    auto* more = form->Add<TDBCheckBox>(10, 120, 120, 17);
+    more->SetDataSource(src);
+    more->SetDataField(QStringLiteral("ACTIVE"));
+    more->SetValueChecked(QStringLiteral("1"));
+    more->SetValueUnchecked(QStringLiteral("0"));
+    EXPECT_EQ(ds->GetState(), dsEdit);
+    EXPECT_EQ(name->GetText(), QStringLiteral("Петренкова"));
+    PressKey(name, Qt::Key_Escape);
+    EXPECT_EQ(ds->GetState(), dsBrowse);
 }
 
 // The first key puts the dataset into edit, which refreshes the control: a selected text the

@@ -1,6 +1,8 @@
 // The standard controls on a shown form, driven by real Qt key and mouse events: edits, the
 // mask edit, memo, combo box, list box, buttons, check and radio buttons, group box, label.
 #include "Clipbrd.h"
+#include "Clock.h"
+#include "Dates.h"
 #include "Mask.h"
 #include "StdCtrls.h"
 #include "StdTestSupport.h"
@@ -41,11 +43,20 @@ TEST_F(StdCtrlsTest, EditChangesFromTypingAndFromCodeAndKeepsItsLimits) {
     e->SetSelText(QStringLiteral("ГОР"));
     EXPECT_EQ(e->GetText(), QStringLiteral("ІГОРко"));
 
-    // MaxLength refuses what does not fit; ReadOnly refuses everything
+    // MaxLength refuses what does not fit, in words naming the field and its length (never
+    // dropped unseen); ReadOnly refuses everything
     e->SetText(QString());
     e->SetMaxLength(3);
-    TypeText(e, QStringLiteral("12345"));
-    EXPECT_EQ(e->GetText(), QStringLiteral("123"));
+    e->SetMessageCaption(QStringLiteral("Код"));
+    {
+        ScriptedDialogs dialogs;
+        TypeText(e, QStringLiteral("12345"));
+        EXPECT_EQ(e->GetText(), QStringLiteral("123"));
+        ASSERT_EQ(dialogs.Script.Asked.size(), 2u);
+        EXPECT_EQ(dialogs.Script.Asked[0].Text.toStdString(),
+                  "Поле «Код» вміщує не більше 3 знаків: «4» вже не вписано. Скоротіть текст, "
+                  "щоб дописати.");
+    }
     e->SetReadOnly(true);
     PressKey(e, Qt::Key_Backspace);
     EXPECT_EQ(e->GetText(), QStringLiteral("123"));
@@ -525,6 +536,47 @@ TEST_F(ListBoxTest, AFocusedListWithNothingChosenShowsItsFocusMark) {
     lb->Perform(LB_RESETCONTENT, 0, 0);
     lb->SetFocus();
     EXPECT_GT(leftEdgeOfFirstRow().size(), 1u);
+}
+
+// Letters typed one after another add up, however fast or slow within two seconds: the first
+// item that begins with all of them is chosen (the query builder's columns: "При" is never
+// "Родинний стан" of the "р" alone); none: the choice stays, and Backspace takes letters back.
+TEST_F(ListBoxTest, TypedLettersChooseTheFirstItemBeginningWithAllOfThem) {
+    TFakeClock clock(EncodeDate(2026, 6, 15));
+    TClockSwap swap(&clock);
+    for (const char* s : {"Прийнятий", "Родинний стан", "При звільненні", "Оклад", "Категорія"})
+        add(QString::fromUtf8(s));
+    lb->SetFocus();
+    struct Step {
+        const char* Typed; // "\b": Backspace
+        int WaitMs;
+        const char* Chosen;
+    };
+    const Step steps[] = {
+        {"п", 0, "Прийнятий"},
+        {"р", 600, "Прийнятий"},
+        {"и", 10, "Прийнятий"},
+        {" ", 300, "При звільненні"},
+        {"ж", 100, "При звільненні"},
+        {"\b", 100, "При звільненні"},
+        {"з", 100, "При звільненні"},
+        {"о", 2500, "Оклад"},
+        {"к", 10, "Оклад"},
+        {"к", 2100, "Категорія"},
+        {"б", 2100, "Бук"},
+        {"б", 100, "бузок"},
+        {"б", 100, "Бук"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.Typed);
+        clock.Advance(st.WaitMs);
+        if (QString::fromUtf8(st.Typed) == QStringLiteral("\b"))
+            PressKey(lb, Qt::Key_Backspace);
+        else
+            TypeText(lb, QString::fromUtf8(st.Typed));
+        ASSERT_GE(lb->GetItemIndex(), 0);
+        EXPECT_EQ(lb->GetItems()->Get(lb->GetItemIndex()), QString::fromUtf8(st.Chosen));
+    }
 }
 
 TEST_F(ListBoxTest, KeysColumnsOwnerDrawAndIntegralHeight) {
