@@ -712,12 +712,15 @@ void TCardForm::makeListGrid() {
     }
     // (the columns the grid made for an open list go here: the footers below are the list's)
     layout.End();
+    // the footers and the frozen columns laid out together, once
+    TGridLayoutBracket footers(*DBGridEh1);
     CountFooters(DBGridEh1, DBGridEh1->GetColumns()->GetItems(0),
                  DBGridEh1->GetColumns()->GetItems(1), true);
     // the list opens on its first screen of rows; the server counts the rest
     CountFootersBy(DBGridEh1, [] { return DM->CountQueryRows(); });
     DBGridEh1->SetEditActions(ListEditActions);
     DBGridEh1->SetFrozenCols(3);
+    footers.End();
     DBGridEh1->OnSortMarkingChanged = [this](TObject* S) { DBGridEh1SortMarkingChanged(S); };
     DBGridEh1->OnDrawColumnCell = [this](TObject* S, const TRect& R, int D, TColumnEh* C,
                                          TGridDrawState St) {

@@ -562,6 +562,12 @@ protected:
     void bindField(TField* Value);
     // Width of "0", overhang and average character width of the column font on the grid.
     void measureDigits(int& W0, int& Overhang, int& AveChar);
+    // measureDigits' figures for the font as it was when they were found (its change number,
+    // 0 before): a layout asks for them for every column, each time.
+    struct TDigits {
+        uint64_t FontChanges = 0;
+        int W0 = 0, Overhang = 0, AveChar = 0;
+    } digits;
     // The field values are checked against: the key field of a lookup field, else the field.
     TField* valueField();
     bool canModify(bool TryEdit, bool WholeMemo);

@@ -225,17 +225,25 @@ bool TColumnEh::IsFontStored() const {
 }
 
 void TColumnEh::measureDigits(int& W0, int& Overhang, int& AveChar) {
-    TCustomDBGridEh* g = GetGrid();
-    TCanvas* c = g->GetCanvas();
-    TFont saved;
-    saved.Assign(c->GetFont());
-    c->GetFont()->Assign(GetFont());
-    W0 = c->TextWidth(QStringLiteral("0"));
-    TTextMetric tm;
-    c->GetTextMetrics(tm);
-    Overhang = tm.tmOverhang;
-    AveChar = tm.tmAveCharWidth;
-    c->GetFont()->Assign(&saved);
+    // (a font's change number is its own: the same number, the same font)
+    TFont* own = GetFont();
+    if (digits.FontChanges == 0 || digits.FontChanges != own->GetChanges()) {
+        TCustomDBGridEh* g = GetGrid();
+        TCanvas* c = g->GetCanvas();
+        TFont saved;
+        saved.Assign(c->GetFont());
+        c->GetFont()->Assign(own);
+        digits.W0 = c->TextWidth(QStringLiteral("0"));
+        TTextMetric tm;
+        c->GetTextMetrics(tm);
+        digits.Overhang = tm.tmOverhang;
+        digits.AveChar = tm.tmAveCharWidth;
+        c->GetFont()->Assign(&saved);
+        digits.FontChanges = own->GetChanges();
+    }
+    W0 = digits.W0;
+    Overhang = digits.Overhang;
+    AveChar = digits.AveChar;
 }
 
 int TColumnEh::DefaultWidth() {

@@ -85,32 +85,42 @@ void drawSortMarker(TBitmap& B, bool Down, TColor Shade) {
 } // namespace
 
 void TCustomDBGridEh::loadImages() {
+    // The pictures are drawn once for every grid of the program; each grid gets its own lists
+    // of them (the images themselves are shared until a list changes one).
+    struct TPictures {
+        TImageList Indicators{IndicatorImageWidthEh, IndicatorImageHeightEh};
+        TImageList SortMarkers{SortMarkerImageWidthEh, SortMarkerImageHeightEh};
+        // dark on a title's face, white on a selected column's title
+        TImageList SelectedSortMarkers{SortMarkerImageWidthEh, SortMarkerImageHeightEh};
+        TPictures() {
+            TBitmap bmp; // one bitmap for every picture
+            for (TMark m : {TMark::Arrow, TMark::Pencil, TMark::Star, TMark::Dot, TMark::ArrowDot}) {
+                drawMark(bmp, m, kInk, kWhite);
+                Indicators.AddMasked(&bmp, kWhite);
+            }
+            drawMark(bmp, TMark::Arrow, kWhite, kTeal);
+            Indicators.AddMasked(&bmp, kTeal);
+            // the arrow of the current record while an incremental search runs
+            const TColor search = kSearchHighlight == kTeal ? kTealStandIn : kSearchHighlight;
+            drawMark(bmp, TMark::Arrow, kWhite, search);
+            Indicators.AddMasked(&bmp, kTeal);
+            for (bool down : {true, false}) {
+                drawSortMarker(bmp, down, 0x00404040);
+                SortMarkers.AddMasked(&bmp, kFuchsia);
+                drawSortMarker(bmp, down, kWhite);
+                SelectedSortMarkers.AddMasked(&bmp, kFuchsia);
+            }
+        }
+    };
+    static TPictures* const pictures = new TPictures;
     indicators = std::make_unique<TImageList>(IndicatorImageWidthEh, IndicatorImageHeightEh);
+    indicators->Assign(&pictures->Indicators);
     sortMarkerImages =
         std::make_unique<TImageList>(SortMarkerImageWidthEh, SortMarkerImageHeightEh);
-    TBitmap bmp; // one bitmap for every picture
-    for (TMark m : {TMark::Arrow, TMark::Pencil, TMark::Star, TMark::Dot, TMark::ArrowDot}) {
-        drawMark(bmp, m, kInk, kWhite);
-        indicators->AddMasked(&bmp, kWhite);
-    }
-    drawMark(bmp, TMark::Arrow, kWhite, kTeal);
-    indicators->AddMasked(&bmp, kTeal);
-    // the arrow of the current record while an incremental search runs
-    const TColor search = kSearchHighlight == kTeal ? kTealStandIn : kSearchHighlight;
-    drawMark(bmp, TMark::Arrow, kWhite, search);
-    if (indicators->Count() > 6)
-        indicators->ReplaceMasked(6, &bmp, kTeal);
-    else
-        indicators->AddMasked(&bmp, kTeal);
-    // dark on a title's face, white on a selected column's title
+    sortMarkerImages->Assign(&pictures->SortMarkers);
     selectedSortMarkerImages =
         std::make_unique<TImageList>(SortMarkerImageWidthEh, SortMarkerImageHeightEh);
-    for (bool down : {true, false}) {
-        drawSortMarker(bmp, down, 0x00404040);
-        sortMarkerImages->AddMasked(&bmp, kFuchsia);
-        drawSortMarker(bmp, down, kWhite);
-        selectedSortMarkerImages->AddMasked(&bmp, kFuchsia);
-    }
+    selectedSortMarkerImages->Assign(&pictures->SelectedSortMarkers);
 }
 
 // Arrow cursors drawn once: a black arrow with a white rim on a transparent square, its point

@@ -721,7 +721,10 @@ private:
     struct SavedState;
     struct FontCache;
     const FontCache& fontCache();
+    // Makes the painter if there is none and gives it the pending transform and clip: every
+    // use of the painter goes through here first.
     void requireHandle();
+    void transformChanged();
     void applyTransform();
     QPen makePen() const;
     QBrush makeBrush() const;
@@ -761,6 +764,7 @@ private:
     unsigned textAlign = TA_LEFT | TA_TOP;
     int charExtra = 0;
     bool hasClip = false;
+    bool transformPending = false; // the painter has not been given the origin and clip yet
     QRegion clipRegion; // base coordinates (the device's, or the foreign painter's)
     bool hasBaseClip = false;
     QRegion baseClip;

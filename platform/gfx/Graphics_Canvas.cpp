@@ -19,6 +19,7 @@
 #include <limits>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using gfx::colorToPixel;
@@ -250,6 +251,31 @@ struct TCanvas::FontCache {
     int Ascent = 0, Descent = 0;
     // The widths of the shaped texts measured last (see Width).
     mutable QHash<QString, int> Shaped;
+    // What GetTextMetrics tells of the face beyond its ascent and descent, found when first
+    // asked (a grid asks for every column each time it lays out).
+    struct FaceMetrics {
+        int AveCharWidth = 0, MaxCharWidth = 0, ExternalLeading = 0;
+        uint8_t PitchAndFamily = 0;
+    };
+    mutable std::optional<FaceMetrics> Face;
+    const FaceMetrics& FaceOf() const {
+        if (!Face) {
+            FaceMetrics m;
+            m.AveCharWidth = Metrics.averageCharWidth();
+            m.MaxCharWidth = Metrics.maxWidth();
+            m.ExternalLeading = std::max(0, Metrics.leading());
+            const QString fam = Font.family();
+            const uint8_t family =
+                fam.contains(QLatin1String("Mono")) ? 0x30
+                : fam.contains(QLatin1String("Serif")) && !fam.contains(QLatin1String("Sans"))
+                    ? 0x10
+                    : 0x20;
+            const bool fixed = QFontInfo(Font).fixedPitch();
+            m.PitchAndFamily = uint8_t(family | 0x06 | (fixed ? 0 : 1));
+            Face = m;
+        }
+        return *Face;
+    }
     explicit FontCache(const TFont& f)
         : Name(f.GetName()), Height(f.GetHeight()), Style(f.GetStyle()), Pitch(f.GetPitch()),
           Orientation(f.GetOrientation()), Font(f.ToQFont()), Metrics(Font),
@@ -476,6 +502,7 @@ QPainter* TCanvas::GetHandle() {
 
 void TCanvas::requireHandle() {
     if (!painter) CreateHandle();
+    if (painter && transformPending) applyTransform();
 }
 
 void TCanvas::CreateHandle() {
@@ -494,7 +521,7 @@ void TCanvas::BeginOwnPainter(QPaintDevice* Device) {
     baseTransform = QTransform();
     hasBaseClip = false;
     baseClip = QRegion();
-    applyTransform();
+    transformChanged();
 }
 
 void TCanvas::SetHandle(QPainter* Painter) {
@@ -511,7 +538,7 @@ void TCanvas::SetHandle(QPainter* Painter) {
         baseTransform = painter->transform();
         hasBaseClip = painter->hasClipping();
         baseClip = hasBaseClip ? painter->clipRegion() : QRegion();
-        applyTransform();
+        transformChanged();
     }
 }
 
@@ -548,8 +575,16 @@ TCanvasState TCanvas::GetState() const {
 }
 
 // Transform and clip: the painter's base transform, the clip region (in base coordinates),
-// then the window origin.
+// then the window origin; given to the painter when it is next drawn with or handed out
+// (requireHandle). A window's paint excludes its child controls one by one and moves the
+// origin to each drawn control and back: a clip of many rectangles set on the painter at
+// every step cost more than the painting itself.
+void TCanvas::transformChanged() {
+    transformPending = true;
+}
+
 void TCanvas::applyTransform() {
+    transformPending = false;
     if (!painter) return;
     painter->setTransform(baseTransform);
     if (hasClip && hasBaseClip)
@@ -628,7 +663,7 @@ int TCanvas::SetTextCharacterExtra(int Extra) {
 TPoint TCanvas::SetWindowOrg(int X, int Y) {
     TPoint old = windowOrg;
     windowOrg = TPoint{X, Y};
-    applyTransform();
+    transformChanged();
     return old;
 }
 
@@ -639,7 +674,7 @@ void TCanvas::MoveWindowOrg(int DX, int DY) {
 TPoint TCanvas::SetViewportOrg(int X, int Y) {
     TPoint old = viewportOrg;
     viewportOrg = TPoint{X, Y};
-    applyTransform();
+    transformChanged();
     return old;
 }
 
@@ -693,7 +728,7 @@ void TCanvas::SelectClipRgn(const QRegion* Rgn) {
         hasClip = true;
         clipRegion = Rgn->translated(shiftX(), shiftY());
     }
-    applyTransform();
+    transformChanged();
 }
 
 void TCanvas::SelectClipRect(const TRect& R) {
@@ -705,7 +740,7 @@ void TCanvas::IntersectClipRect(const TRect& R) {
     QRegion rg(toQRect(gfx::normalized(R)).translated(shiftX(), shiftY()));
     clipRegion = hasClip ? clipRegion.intersected(rg) : rg;
     hasClip = true;
-    applyTransform();
+    transformChanged();
 }
 
 void TCanvas::ExcludeClipRect(const TRect& R) {
@@ -716,7 +751,7 @@ void TCanvas::ExcludeClipRect(const TRect& R) {
     }
     clipRegion = clipRegion.subtracted(rg);
     hasClip = true;
-    applyTransform();
+    transformChanged();
 }
 
 bool TCanvas::PtVisible(int X, int Y) {
@@ -776,7 +811,7 @@ bool TCanvas::RestoreDC(int SavedDC) {
     textAlign = st->textAlign;
     charExtra = st->charExtra;
     copyMode = st->copyMode;
-    applyTransform();
+    transformChanged();
     return true;
 }
 
@@ -1174,27 +1209,21 @@ TSize TCanvas::TextExtent(const QString& Text) {
 }
 
 void TCanvas::GetTextMetrics(TTextMetric& TM) {
-    const QFont& f = fontCache().Font;
-    const QFontMetrics& fm = fontCache().Metrics;
+    const FontCache& fc = fontCache();
+    const FontCache::FaceMetrics& face = fc.FaceOf();
     TM = TTextMetric();
-    TM.tmAscent = fontCache().Ascent;
-    TM.tmDescent = fontCache().Descent;
+    TM.tmAscent = fc.Ascent;
+    TM.tmDescent = fc.Descent;
     TM.tmHeight = TM.tmAscent + TM.tmDescent;
-    TM.tmInternalLeading = std::max(0, TM.tmHeight - f.pixelSize());
-    TM.tmExternalLeading = std::max(0, fm.leading());
-    TM.tmAveCharWidth = fm.averageCharWidth();
-    TM.tmMaxCharWidth = fm.maxWidth();
+    TM.tmInternalLeading = std::max(0, TM.tmHeight - fc.Font.pixelSize());
+    TM.tmExternalLeading = face.ExternalLeading;
+    TM.tmAveCharWidth = face.AveCharWidth;
+    TM.tmMaxCharWidth = face.MaxCharWidth;
     TM.tmWeight = font->GetStyle().Contains(fsBold) ? 700 : 400;
     TM.tmItalic = font->GetStyle().Contains(fsItalic) ? 1 : 0;
     TM.tmUnderlined = font->GetStyle().Contains(fsUnderline) ? 1 : 0;
     TM.tmStruckOut = font->GetStyle().Contains(fsStrikeOut) ? 1 : 0;
-    QString fam = f.family();
-    uint8_t family = fam.contains(QLatin1String("Mono")) ? 0x30
-                     : fam.contains(QLatin1String("Serif")) && !fam.contains(QLatin1String("Sans"))
-                         ? 0x10
-                         : 0x20;
-    bool fixed = QFontInfo(f).fixedPitch();
-    TM.tmPitchAndFamily = uint8_t(family | 0x06 | (fixed ? 0 : 1));
+    TM.tmPitchAndFamily = face.PitchAndFamily;
     TM.tmCharSet = font->GetCharset() == DEFAULT_CHARSET ? RUSSIAN_CHARSET : font->GetCharset();
 }
 

@@ -94,7 +94,11 @@ TPageControl::~TPageControl() {
 }
 
 int TPageControl::TabHeight() const {
-    return QFontMetrics(font->ToQFont()).height() + 8;
+    if (tabs.HeightFontChanges != font->GetChanges()) {
+        tabs.Height = QFontMetrics(font->ToQFont()).height() + 8;
+        tabs.HeightFontChanges = font->GetChanges();
+    }
+    return tabs.Height;
 }
 
 void TPageControl::insertPage(TTabSheet* Page) {
@@ -199,16 +203,28 @@ void TPageControl::SelectNextPage(bool GoForward) {
     }
 }
 
+const std::vector<int>& TPageControl::tabWidths() {
+    QStringList captions;
+    for (TTabSheet* p : pages)
+        if (p->tabVisible) captions << p->GetText();
+    if (tabs.FontChanges != font->GetChanges() || tabs.Captions != captions) {
+        QFontMetrics fm(font->ToQFont());
+        tabs.Widths.clear();
+        for (const QString& c : captions)
+            tabs.Widths.push_back(fm.horizontalAdvance(StripHotkey(c)) + 16);
+        tabs.FontChanges = font->GetChanges();
+        tabs.Captions = std::move(captions);
+    }
+    return tabs.Widths;
+}
+
 TRect TPageControl::TabRect(int TabIndex) {
-    QFontMetrics fm(font->ToQFont());
+    const std::vector<int>& widths = tabWidths();
     int x = 2;
-    int n = 0;
-    for (TTabSheet* p : pages) {
-        if (!p->tabVisible) continue;
-        int w = fm.horizontalAdvance(StripHotkey(p->GetText())) + 16;
+    for (int n = 0; n < int(widths.size()); ++n) {
+        const int w = widths[size_t(n)];
         if (n == TabIndex) return TRect{x, 2, x + w, TabHeight()};
         x += w;
-        ++n;
     }
     return TRect{0, 0, 0, 0};
 }

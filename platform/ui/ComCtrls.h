@@ -82,9 +82,19 @@ private:
     void insertPage(TTabSheet* Page);
     void removePage(TTabSheet* Page);
     void showPage(TTabSheet* Page);
+    // The widths of the visible tabs, measured again when their captions or the font change
+    // (a paint asks for every tab's rectangle, each after the tabs before it), and their
+    // height, again when the font changes.
+    const std::vector<int>& tabWidths();
     std::vector<TTabSheet*> pages;
     TTabSheet* activePage = nullptr;
     TCustomImageList* images = nullptr;
+    mutable struct {
+        uint64_t FontChanges = 0, HeightFontChanges = 0;
+        QStringList Captions;
+        std::vector<int> Widths;
+        int Height = 0;
+    } tabs;
 };
 
 // ---- TStatusBar -----------------------------------------------------------------------------

@@ -116,9 +116,24 @@ void TWndBridge::ensureBacking() {
         // Nothing of the old image is kept: once no part is valid, every part is painted again
         // before it is shown.
         backing = QImage(s, QImage::Format_RGB32);
-        backing.fill(ColorToQColor(control ? control->GetColor() : clBtnFace));
+        unfilled = QRegion(backing.rect());
         valid = QRegion();
     }
+}
+
+void TWndBridge::fillBacking(const QRegion& Area) {
+    const QRegion todo = Area & unfilled;
+    if (todo.isEmpty()) return;
+    unfilled -= todo;
+    const QColor colour = ColorToQColor(control ? control->GetColor() : clBtnFace);
+    if (todo == QRegion(backing.rect())) {
+        backing.fill(colour);
+        return;
+    }
+    QPainter p(&backing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : todo)
+        p.fillRect(r, colour);
 }
 
 void TWndBridge::drawFrame(QPainter& p) {
@@ -160,6 +175,7 @@ void TWndBridge::paintNow(const QRegion& region) {
     invalid -= region;
     flush -= region;
     valid += repaint;
+    fillBacking(repaint);
     if (!repaint.isEmpty() && control) {
         QPainter p(&backing);
         QRect client = clientArea();

@@ -172,6 +172,7 @@ bool ScrollWindow(HWND Wnd, int DX, int DY, const TRect* Rect, const TRect* Clip
     r = r.intersected(area);
     // Move the pixels that stay visible; what is uncovered is painted again.
     QRect src = r.translated(-DX, -DY).intersected(r);
+    b->fillBacking(src);
     QImage part = b->backing.copy(src);
     {
         QPainter p(&b->backing);

@@ -34,6 +34,10 @@ public:
     QRegion invalid;
     QRegion flush;
     QRegion valid; // parts of the image that hold the window's painting
+    // Parts of the image not yet given the window's colour: a new image is filled where it is
+    // first painted, not as a whole (a form's image is the size of the window, and its own
+    // painting shows only between its controls).
+    QRegion unfilled;
     TCanvas* paintCanvas = nullptr;
     QPainter* paintPainter = nullptr;
 
@@ -59,6 +63,8 @@ public:
     QPoint clientOffset() const { return QPoint(ncBorder, ncBorder + ncTop); }
     void layoutScrollBars();
     void ensureBacking();
+    // Gives the parts of Area not yet filled the window's colour.
+    void fillBacking(const QRegion& Area);
     void paintNow(const QRegion& region);
     void drawFrame(QPainter& p);
     void killTimers();
