@@ -94,7 +94,8 @@ void TCustomDBGridEh::loadImages() {
         TImageList SelectedSortMarkers{SortMarkerImageWidthEh, SortMarkerImageHeightEh};
         TPictures() {
             TBitmap bmp; // one bitmap for every picture
-            for (TMark m : {TMark::Arrow, TMark::Pencil, TMark::Star, TMark::Dot, TMark::ArrowDot}) {
+            for (TMark m :
+                 {TMark::Arrow, TMark::Pencil, TMark::Star, TMark::Dot, TMark::ArrowDot}) {
                 drawMark(bmp, m, kInk, kWhite);
                 Indicators.AddMasked(&bmp, kWhite);
             }

@@ -765,7 +765,7 @@ private:
     int charExtra = 0;
     bool hasClip = false;
     bool transformPending = false; // the painter has not been given the origin and clip yet
-    QRegion clipRegion; // base coordinates (the device's, or the foreign painter's)
+    QRegion clipRegion;            // base coordinates (the device's, or the foreign painter's)
     bool hasBaseClip = false;
     QRegion baseClip;
     std::shared_ptr<const FontCache> fontCacheData;
