@@ -335,8 +335,9 @@ private:
     void dropUntouched(const std::vector<TIBCustomDataSet*>& DataSets);
     // The rule over what waits in a unit being saved: a new appointment that is the employee's
     // latest by date puts its subdivision, position, salary, category, grade and class onto the
-    // employee's card (joining its edit).
-    void carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets);
+    // employee's card (joining its edit). It returns how to take the carried values back off
+    // the card, for a save that is refused (the next save carries them again), or nothing.
+    std::function<void()> carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets);
     // The key of the master of a detail as the master is written (its field's value now).
     Variant masterKey(TIBCustomDataSet* Master) const;
     // Before a master moves to another record or reads its rows again: a change of its unit

@@ -150,11 +150,7 @@ void TDM::RefreshData() {
     for (TIBCustomDataSet* master : refusedUnits)
         DiscardUnit(UnitOf(master));
     // (a row begun and left untouched is given up: the list is read without it)
-    for (TIBCustomDataSet* master :
-         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel}) {
-        if (master->GetActive()) dropUntouched(UnitOf(master));
-        if (UnitHoldsChange(UnitOf(master)) && !SaveOnClose(UnitOf(master))) return;
-    }
+    if (!SavePendingEverywhere()) return;
     // A record gone is told for the lists the officer stands on: those of the windows' units
     // (or every list, with no window open); not for a list a window only looks names up in.
     const auto standsOn = [this](TIBCustomDataSet* D) {
@@ -320,13 +316,13 @@ Variant TDM::masterKey(TIBCustomDataSet* Master) const {
     return key.isEmpty() ? Variant() : Master->FieldByName(key)->GetAsVariant();
 }
 
-void TDM::carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets) {
+std::function<void()> TDM::carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets) {
     const auto in = [&](TIBCustomDataSet* D) {
         return std::find(DataSets.begin(), DataSets.end(), D) != DataSets.end();
     };
     if (!in(IBnazn) || !in(IBQuery) || !IBnazn->GetActive() || !IBQuery->GetActive() ||
         !IBnazn->UpdatesPending() || IBQuery->IsEmpty())
-        return;
+        return {};
     // The latest appointment by date (the last of equal dates; no date counts as earliest),
     // among the rows the employee has and those waiting: only a new one describes a new post.
     TField* date = IBnazn->FieldByName(QStringLiteral("NAZ_DATE"));
@@ -350,17 +346,32 @@ void TDM::carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets)
                     IBnazn->FieldByName(QString::fromLatin1(AppointmentFields[i]))->GetAsString();
         }
     }
-    if (!latestIsNew) return;
+    if (!latestIsNew) return {};
     bool differs = false;
     for (int i = 0; i < 6; ++i)
         differs = differs ||
                   IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i]))->GetAsString() !=
                       values[i];
-    if (!differs) return;
+    if (!differs) return {};
+    // (the card's edits are in its cache by now: what waits there is the officer's own)
+    const bool ownChange = IBQuery->UpdatesPending();
+    QString was[6];
+    for (int i = 0; i < 6; ++i)
+        was[i] = IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i]))->GetAsString();
     if (IBQuery->GetState() == dsBrowse) IBQuery->Edit();
     for (int i = 0; i < 6; ++i)
         setText(IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i])), values[i]);
     IBQuery->Post(); // into the cache: written with the rest of the unit
+    return [this, ownChange, was] {
+        if (!ownChange) {
+            IBQuery->CancelUpdates();
+            return;
+        }
+        IBQuery->Edit();
+        for (int i = 0; i < 6; ++i)
+            setText(IBQuery->FieldByName(QString::fromLatin1(EmployeeFields[i])), was[i]);
+        IBQuery->Post();
+    };
 }
 
 bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDelete) {
@@ -384,6 +395,7 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
     TIBCustomDataSet* master = unit.empty() ? nullptr : MasterOf(unit.front());
     bool saved = false;
     bool moved = false; // the master's key moved, and the details' rows with it
+    std::function<void()> uncarry;
     keyMoved = {};
     try {
         // Every edit into its cache, the master first: the rules before a post check each
@@ -395,7 +407,7 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
                 if (editing(d)) Abort(); // its rule refused it and said why
             }
         at = nullptr;
-        carryLatestAppointment(unit);
+        uncarry = carryLatestAppointment(unit);
         // Then all of it in one transaction (a savepoint of it when more than one row goes),
         // master first; its details' rows name the key it is written with.
         int rowsToWrite = 0;
@@ -420,6 +432,18 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
             InSavepoint(QStringLiteral("WINDOW_UNIT"), write);
         else
             write();
+        // committed before the rows leave the cache: a commit that fails (a lost connection)
+        // undoes what was sent and leaves the rows waiting, to be written again
+        if (IBTrans->InTransaction() && batches == 0) try {
+                IBTrans->CommitRetaining();
+            } catch (Exception&) {
+                try {
+                    IBTrans->RollbackRetaining();
+                } catch (Exception&) {
+                    // the connection is gone, and the transaction with it
+                }
+                throw;
+            }
         saved = true;
     } catch (EIBUpdateConflict& E) {
         // Another user changed the row first: nothing is overwritten; the change stays to be
@@ -439,6 +463,13 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
     // undone: what waits in the details names the key the server holds again
     if (moved && !saved) moveDetailLinks(true);
     keyMoved = {};
+    // what a refused save carried onto the card goes (the appointment may yet be dropped), its
+    // post made while the save still runs, so that no rule saves it
+    if (!saved && uncarry) try {
+            uncarry();
+        } catch (Exception&) {
+            // the card keeps the values; the next save works them out again
+        }
     release.End();
     if (!saved) {
         if (at) refused.insert(at);
@@ -449,7 +480,6 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
         conflicted.erase(d);
         refused.erase(d);
     }
-    if (IBTrans->InTransaction() && batches == 0) IBTrans->CommitRetaining();
     // The details hold the rows just written: they are the master's rows as the server holds
     // them now (its new row, or its key moved).
     if (master && master->GetActive())

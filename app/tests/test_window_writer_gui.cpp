@@ -335,6 +335,48 @@ TEST_F(WriterTest, ANewLatestAppointmentSavedWithAChildReachesTheCard) {
     }
 }
 
+// A new latest appointment with a number another employee has: ✓ is refused, and what it
+// carried onto the card goes with the refusal. The appointment dropped by ✗ in its grid and the
+// number typed back, ✓ writes the card as it was, not the values of the dropped appointment.
+TEST_F(WriterTest, ARefusedSaveTakesTheCarriedAppointmentOffTheCard) {
+    const TGenEmployee& who = WithRows();
+    const TGenEmployee& other = WithRows(1);
+    const QString card = QStringLiteral("select cast(OKLAD as varchar(20)) || ' ' || KODP_2 || "
+                                        "' ' || coalesce(TEL, '') from KADR where TAB = ") +
+                         SqlStr(who.Tab);
+    const QString before = Db(card);
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    for (bool ownChange : {false, true}) {
+        SCOPED_TRACE(ownChange ? "with a change of the card's own" : "the number alone");
+        const QString oklad = Str(DM->IBQuery, "OKLAD");
+        TypeRow(f, 6, f->DBGridEh3, QStringLiteral("01.12.2099"));
+        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("32000"));
+        f->PageControl1->SetActivePageIndex(0);
+        if (ownChange) Type(f, "TEL", QStringLiteral("555-77"));
+        Type(f, "TAB", other.Tab);
+        ui.Asked.clear();
+        f->DBEdit1->SetFocus();
+        Press(DM->APost);
+        EXPECT_EQ(Texts(), QStringList{Taken});
+        EXPECT_EQ(Str(DM->IBQuery, "OKLAD"), oklad);
+        // the appointment given up in its grid, the number typed back
+        f->PageControl1->SetActivePageIndex(6);
+        f->DBGridEh3->SetFocus();
+        Press(DM->ACancel);
+        EXPECT_FALSE(DM->IBnazn->UpdatesPending());
+        f->PageControl1->SetActivePageIndex(0);
+        Type(f, "TAB", who.Tab);
+        ui.Asked.clear();
+        f->DBEdit1->SetFocus();
+        Press(DM->APost);
+        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(Db(card),
+                  ownChange ? before.section(u' ', 0, 1) + QStringLiteral(" 555-77") : before);
+        EXPECT_TRUE(DM->PendingDataSets().empty());
+    }
+}
+
 // Another officer changes the card while this one adds an appointment: ✓ is refused for the
 // card and writes nothing (not the appointment either); "Оновити", as the message asks, drops
 // the refused unit and reads the card as it is now; the appointment typed again is written
