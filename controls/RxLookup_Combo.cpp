@@ -278,7 +278,7 @@ void TRxDBLookupCombo::CloseUp(bool Accept) {
     dataList->SetLookupSource(nullptr);
     Invalidate();
     typedText.clear();
-    dataList->typedText.clear();
+    dataList->clearTyped();
     if (Accept && canModify() && chosen != value) chooseKey(chosen);
     if (!losingFocus && CanFocus() && !Focused()) SetFocus();
     if (OnCloseUp) OnCloseUp(this);

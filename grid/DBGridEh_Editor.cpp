@@ -630,6 +630,7 @@ bool TDBGridInplaceEdit::refusedTyped() {
 
 // A navigation key of an open list goes to the list; the editor's text follows its choice.
 void TDBGridInplaceEdit::listKey(WORD Key, TShiftState Shift) {
+    endTyping(); // a row moved to is a choice of its own, whatever was typed before
     WORD k = Key;
     if (TWinControl* list = GetActiveList()) list->KeyDown(k, Shift);
     if (editStyle == esDataListEh && dataList) {

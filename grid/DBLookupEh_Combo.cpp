@@ -732,6 +732,7 @@ void TDBLookupComboboxEh::KeyDown(WORD& Key, TShiftState Shift) {
         const bool ctrl = Shift.Contains(ssCtrl);
         if (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN ||
             (ctrl && (Key == VK_HOME || Key == VK_END))) {
+            endTyping(); // a row moved to is a choice of its own, whatever was typed before
             WORD k = Key;
             dataList->KeyDown(k, ctrl ? TShiftState{} : Shift);
             Key = 0;

@@ -505,6 +505,21 @@ TEST_F(LookupComboTest, ATypedTextThatBeginsNoRowChoosesNothing) {
             EXPECT_FALSE(combo->Focused());
         }
     }
+    // Esc closes the list over such letters; opened again, the list holds none of them, and
+    // Return takes its row without a word
+    emp->First();
+    combo->SetFocus();
+    dialogs.Script.Asked.clear();
+    TypeText(combo, QStringLiteral("лах"));
+    SendKey(combo, Qt::Key_Escape, QString());
+    ASSERT_FALSE(combo->GetListVisible());
+    SendKey(combo, Qt::Key_Down, QString(), Qt::AltModifier);
+    ASSERT_TRUE(combo->GetListVisible());
+    EXPECT_FALSE(combo->GetDataList()->GetTypedUnmatched());
+    SendKey(combo, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(combo->GetListVisible());
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(empPodr()->GetAsString(), QStringLiteral("12"));
 }
 
 // Up and Down with the list closed step through the list; at its ends the box's own key comes

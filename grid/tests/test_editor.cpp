@@ -149,6 +149,22 @@ TEST_F(EditorTest, APickListWithKeysShowsNamesAndStoresKeys) {
     EXPECT_EQ(ed->GetText(), "Жіноча");
     EXPECT_FALSE(ed->GetTextMarked());
     EXPECT_EQ(F("SEX"), "Ж");
+
+    // a row moved to in the open list after such a letter is a choice of its own: Return
+    // takes it without a word
+    ed->SelectAll();
+    ed->TypeChar(QChar(u'х'));
+    ASSERT_TRUE(ed->GetTypedUnmatched());
+    Key(ed, VK_DOWN, {ssAlt});
+    ASSERT_TRUE(ed->GetListVisible());
+    Key(ed, VK_UP);
+    EXPECT_FALSE(ed->GetTypedUnmatched());
+    EXPECT_EQ(ed->GetText(), "Чоловіча");
+    Key(ed, VK_RETURN);
+    EXPECT_FALSE(ed->GetListVisible());
+    EXPECT_EQ(dialogs.Script.Asked.size(), 1u);
+    grid->Perform(WM_CHAR, 13, 0);
+    EXPECT_EQ(F("SEX"), "Ч");
 }
 
 TEST_F(EditorTest, ThePickListShowsAsManyRowsAsItHasUpToDropDownRows) {

@@ -163,6 +163,29 @@ TEST_F(LookupTest, EveryLetterTypedCountsWhenTheWindowWritesTheCodeAtOnce) {
     }
 }
 
+// Letters that begin no row, then a row moved to in the open list: the row is a choice of its
+// own, and Return takes it without a word.
+TEST_F(LookupTest, ARowMovedToAfterLettersThatBeginNoRowIsTaken) {
+    ScriptedDialogs dialogs;
+    kadr().SetRecNo(1);
+    combo->SetFocus();
+    const TRect b = combo->ButtonRect();
+    Click(combo, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
+    ASSERT_TRUE(combo->GetListVisible());
+    Type(QStringLiteral("Лах"));
+    ASSERT_TRUE(combo->GetTypedUnmatched());
+    SendKey(combo, Qt::Key_Down, QString());
+    EXPECT_FALSE(combo->GetTypedUnmatched());
+    const QString chosen = combo->GetDropDownList()->GetSelectedText();
+    SendKey(combo, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(combo->GetListVisible());
+    EXPECT_TRUE(dialogs.Script.Asked.empty());
+    EXPECT_EQ(combo->GetText(), chosen);
+    ASSERT_EQ(kadr().GetState(), dsEdit);
+    kadr().Post();
+    EXPECT_EQ(NameOf(kadr().FieldByName("KODP_2")->GetAsInteger()), chosen);
+}
+
 TEST_F(LookupTest, AltDownOpensTheListEnterTakesItsRowEscLeavesItAlone) {
     SendKey(combo, Qt::Key_Down, QString(), Qt::AltModifier);
     ASSERT_TRUE(combo->GetListVisible());

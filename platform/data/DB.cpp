@@ -926,7 +926,8 @@ void TDataSet::CancelUnchangedEdit() {
     if (modified) {
         for (TField* f : fields->list) {
             if (f->fieldKind != fkData) continue;
-            const Variant was = GetStateFieldValue(dsOldValue, f);
+            // (the record as it was when the edit began, not as the server last sent it)
+            const Variant was = TDataSet::GetStateFieldValue(dsOldValue, f);
             const Variant is = f->GetAsVariant();
             if (VarIsClear(was) != VarIsClear(is)) return;
             try {

@@ -486,3 +486,29 @@ TEST_F(CachedTest, AWholeRefreshShowsAnotherConnectionsRowsAndKeepsTheRecordByIt
     EXPECT_EQ(q->RecordCount(), 5);
     other->Close();
 }
+
+// An edit that changed nothing is taken back by CancelUnchangedEdit; "nothing" is measured
+// against the record as the edit began, which for a row waiting in the cache is its waiting
+// value, not the one the server sent: a value typed back to the server's is a change then.
+TEST_F(CachedTest, AnEditIsUnchangedAgainstTheWaitingRowNotTheServersOne) {
+    q->AfterPost = nullptr;
+    q->First();
+    q->Edit();
+    q->FieldByName("NAMPROF")->SetAsString("Технолог");
+    q->Post(); // waits in the cache
+    struct Case {
+        const char* Typed;
+        bool Kept;
+    };
+    for (const Case& c : {Case{"Технолог", false}, Case{"Бухгалтер", true},
+                          Case{"Бухгалтер", false}, Case{"Інженер", true}}) {
+        SCOPED_TRACE(c.Typed);
+        q->Edit();
+        q->FieldByName("NAMPROF")->SetAsString(QString::fromUtf8(c.Typed));
+        q->CancelUnchangedEdit();
+        EXPECT_EQ(q->GetState(), c.Kept ? dsEdit : dsBrowse);
+        if (c.Kept) q->Post();
+        EXPECT_EQ(q->FieldByName("NAMPROF")->GetAsString(), QString::fromUtf8(c.Typed));
+    }
+    EXPECT_TRUE(q->UpdatesPending());
+}
