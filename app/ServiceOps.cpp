@@ -575,10 +575,14 @@ QString BackupDigestFileName(const QString& Backup) {
 }
 
 QString DamagedCopyText(const QString& Backup) {
+    // (a copy put there by hand differs too: the officer is told how to go on with it)
     return QStringLiteral("Відновити базу з резервної копії %1 неможливо, бо копію пошкоджено: "
                           "вона не збігається з тією, що була записана. ")
                .arg(Backup) +
-           SUnchanged;
+           SUnchanged +
+           QStringLiteral(" Якщо цю копію покладено сюди іншою програмою чи вручну, видаліть "
+                          "файл %1: тоді програма спитає, чи відновлювати з копії без перевірки.")
+               .arg(BackupDigestFileName(Backup));
 }
 
 QString UncheckedCopyQuestion(const QString& Backup) {

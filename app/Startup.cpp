@@ -123,6 +123,8 @@ void TakeEndingSignals() {
     const sigset_t set = endingSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signalFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    // with nothing to read them by, the signals end the program as they would by default
+    if (signalFd < 0) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void CreateApplicationForms(const std::function<void(TComponent*)>& Created) {
