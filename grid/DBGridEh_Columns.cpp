@@ -227,7 +227,7 @@ bool TColumnEh::IsFontStored() const {
 void TColumnEh::measureDigits(int& W0, int& Overhang, int& AveChar) {
     // (a font's change number is its own: the same number, the same font)
     TFont* own = GetFont();
-    if (digits.FontChanges == 0 || digits.FontChanges != own->GetChanges()) {
+    if (digits.FontChanges != own->GetChanges()) {
         TCustomDBGridEh* g = GetGrid();
         TCanvas* c = g->GetCanvas();
         TFont saved;

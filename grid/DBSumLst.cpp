@@ -302,8 +302,7 @@ void TDBSumListProducer::HookDataSetEvents() {
     hook(hookAfterClose, dataSet->AfterClose, &TDBSumListProducer::afterClose);
     hook(hookAfterCancel, dataSet->AfterCancel, &TDBSumListProducer::afterCancel);
     hook(hookAfterRefresh, dataSet->AfterRefresh, &TDBSumListProducer::afterRefresh);
-    hook(hookAfterCancelUpdates, dataSet->AfterCancelUpdates,
-         &TDBSumListProducer::afterCancelUpdates);
+    hook(hookAfterCancelUpdates, dataSet->AfterCancelUpdates, &TDBSumListProducer::afterRefresh);
     if (master)
         hook(hookMasterAfterScroll, master->AfterScroll, &TDBSumListProducer::masterAfterScroll);
     hooked = true;
@@ -594,15 +593,9 @@ void TDBSumListProducer::afterScroll(const TDataSetNotifyEvent& Behind, TDataSet
 }
 
 // A refresh reads the records again, and a filter in code (OnFilterRecord) may now pass other
-// ones: the totals are counted anew.
+// ones; changes that waited were taken back (a row added, or one changed, given up): the totals
+// are counted anew.
 void TDBSumListProducer::afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* D) {
-    chained(Behind, D, false, [this] {
-        if (active && !recalculating) RecalcAll();
-    });
-}
-
-// Changes that waited were taken back (a row added, or one changed, given up): counted anew.
-void TDBSumListProducer::afterCancelUpdates(const TDataSetNotifyEvent& Behind, TDataSet* D) {
     chained(Behind, D, false, [this] {
         if (active && !recalculating) RecalcAll();
     });

@@ -228,7 +228,6 @@ private:
     void afterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void masterAfterScroll(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void afterRefresh(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
-    void afterCancelUpdates(const TDataSetNotifyEvent& Behind, TDataSet* DataSet);
     void placePendingInsert();
     // The field's value for a total (0 for a null or no field); Unkept tells a value no total
     // can hold (taken as 0).
