@@ -414,6 +414,8 @@ void TDM::bindRules() {
             CarryChangedKey(D, K, A);
         };
     IBkids->BeforeInsert = [this](TDataSet* D) { RequireMaster(D); };
+    IBQuery->BeforeCancel = [this](TDataSet* D) { KeepNewMasterWithRows(D); };
+    IBpodr->BeforeCancel = [this](TDataSet* D) { KeepNewMasterWithRows(D); };
     IBgroup->BeforeInsert = [this](TDataSet* D) { RequireMaster(D); };
     IBkids->OnNewRecord = [this](TDataSet* D) { IBkidsAfterInsert(D); };
     // One edit of a window: a detail's edit is neither posted nor dropped by its master's

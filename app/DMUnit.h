@@ -268,6 +268,10 @@ class TDM : public TDataModule, public TCalendarSource {
     // A row of appointments, children or groups is begun only under a record of its master
     // (one chosen, or one being added): with none, the officer is told and nothing begins.
     void RequireMaster(TDataSet* Detail);
+    // A new master whose details hold rows is not given up alone (a grid giving up a new row
+    // nothing was typed into, by Down, Up or leaving it): it stays, with them, for the window's
+    // save or for ✗, which drops the details first.
+    void KeepNewMasterWithRows(TDataSet* Master);
     void IBnaznBeforeInsert(TDataSet* DataSet);
     void IBnaznAfterInsert(TDataSet* DataSet);
     void IBnaznBeforePost(TDataSet* DataSet);

@@ -944,6 +944,13 @@ void TDM::RequireMaster(TDataSet* Detail) {
     Abort();
 }
 
+void TDM::KeepNewMasterWithRows(TDataSet* Master) {
+    auto* m = static_cast<TIBCustomDataSet*>(Master);
+    if (m->GetState() != dsInsert) return;
+    for (const auto& [detail, field] : detailLinks(m))
+        if (HasUnsavedChange(detail)) Abort();
+}
+
 void TDM::IBnaznBeforeInsert(TDataSet*) {
     RequireMaster(IBnazn);
     for (QString& s : CarryOver)

@@ -330,15 +330,21 @@ void TCustomDBGridEh::Dispatch(TMessage& Message) {
     case CM_EXIT:
         // leaving the grid: an untouched new record goes, unless the keyboard went on to a
         // field of the same record (the record begun in the list is filled in the window's
-        // fields); an edited cell is written; a value the field refuses keeps the focus here
+        // fields) or its dataset keeps it; an edited cell is written; a value the field
+        // refuses keeps the focus here
         if (dataLink->GetActive()) {
             TDataSet* ds = dataLink->GetDataSet();
             try {
                 if (dbOptions.Contains(dgCancelOnExit) && ds->GetState() == dsInsert &&
-                    !ds->GetModified() && !dataLink->GetModified() && !focusOnSameData())
-                    ds->Cancel();
-                else
+                    !ds->GetModified() && !dataLink->GetModified() && !focusOnSameData()) {
+                    try {
+                        ds->Cancel();
+                    } catch (EAbort&) {
+                        // the dataset keeps the new record (what belongs to it waits)
+                    }
+                } else {
                     dataLink->UpdateData();
+                }
             } catch (...) {
                 if (CanFocus()) SetFocus();
                 throw;

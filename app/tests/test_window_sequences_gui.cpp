@@ -846,13 +846,25 @@ int StepsPerSeed() {
 }
 
 TEST_F(WindowSequenceTest, AnOfficersStepsKeepTheDatabaseAndTheWindowsInAgreement) {
-    std::vector<uint64_t> seeds = {1, 2, 3, 4, 5};
+    struct TSeed {
+        uint64_t Seed;
+        int Steps;
+    };
+    const int steps = StepsPerSeed();
+    std::vector<TSeed> seeds = {{1, steps},
+                                {2, steps},
+                                {3, steps},
+                                {4, steps},
+                                {5, steps},
+                                // once failed: a new card whose appointment waited given up
+                                // by Down in the list, its row then shown under another
+                                {25, std::max(steps, 1650)}};
     bool ok = false;
     const uint64_t own = qEnvironmentVariable("KADRION_SEQUENCE_SEED").toULongLong(&ok);
-    if (ok) seeds = {own};
-    for (const uint64_t seed : seeds) {
+    if (ok) seeds = {{own, steps}};
+    for (const auto& [seed, n] : seeds) {
         SCOPED_TRACE(seed);
-        Run(seed, StepsPerSeed());
+        Run(seed, n);
         answers.SaveAnswer = IDNO;
         MainForm->CloseChildren();
         QApplication::processEvents();

@@ -626,6 +626,48 @@ TEST_F(WriterTest, TheRefreshTellsOfNoRecordGoneInAListTheCardOnlyLooksIn) {
     EXPECT_EQ(Str(DM->IBQuery, "KODP_2"), moved);
 }
 
+// A new card given nothing but an appointment is not given up by the list's own ways of dropping
+// a row nothing was typed into (Down, Up, Esc, the list left): it stays with its row, which is
+// never shown under another employee; ✗ drops the two together.
+TEST_F(WriterTest, ANewCardWhoseAppointmentWaitsIsNotGivenUpByTheList) {
+    struct TWay {
+        const char* Name;
+        std::function<void(TCardForm*)> Run;
+    };
+    const TWay ways[] = {
+        {"Down", [](TCardForm* f) { PressInGrid(f->DBGridEh1, Qt::Key_Down); }},
+        {"Up", [](TCardForm* f) { PressInGrid(f->DBGridEh1, Qt::Key_Up); }},
+        {"Esc", [](TCardForm* f) { PressInGrid(f->DBGridEh1, Qt::Key_Escape); }},
+        {"the list left", [](TCardForm* f) { f->RadioButton1->SetFocus(); }},
+    };
+    const QString rows = QStringLiteral("select count(*) from NAZN");
+    const QString stored = Db(rows);
+    TCardForm* f = OpenCard();
+    for (const TWay& w : ways) {
+        SCOPED_TRACE(w.Name);
+        f->DBGridEh1->SetFocus();
+        Press(DM->AInsert);
+        ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
+        TypeRow(f, 6, f->DBGridEh3, QStringLiteral("08.04.2021"));
+        f->DBGridEh1->SetFocus();
+        ui.Asked.clear();
+        w.Run(f);
+        QApplication::processEvents();
+        EXPECT_EQ(DM->IBQuery->GetState(), dsInsert);
+        EXPECT_TRUE(DM->HasUnsavedChange(DM->IBnazn));
+        EXPECT_EQ(Str(DM->IBnazn, "NAZ_DATE"), QStringLiteral("08.04.2021"));
+        // ✗ on the card drops it with its row; the employee under it shows their own
+        f->DBGridEh1->SetFocus();
+        Press(DM->ACancel);
+        EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+        EXPECT_FALSE(DM->IBnazn->UpdatesPending());
+        EXPECT_EQ(QString::number(DM->IBnazn->RecordCount()),
+                  Db(QStringLiteral("select count(*) from NAZN where TAB2 = ") +
+                     SqlStr(Str(DM->IBQuery, "TAB"))));
+        EXPECT_EQ(Db(rows), stored);
+    }
+}
+
 // With no employee in the list, a row of appointments or children has no card to belong to: it is
 // not begun, and the officer is told how to go on.
 TEST_F(WriterTest, ARowOfADetailIsNotBegunWithoutItsMasterRecord) {
