@@ -342,6 +342,8 @@ private:
     // employee's card (joining its edit). It returns how to take the carried values back off
     // the card, for a save that is refused (the next save carries them again), or nothing.
     std::function<void()> carryLatestAppointment(const std::vector<TIBCustomDataSet*>& DataSets);
+    // Whether the server holds the master's record under its key (in the save's transaction).
+    bool isStored(TIBCustomDataSet* Master);
     // The key of the master of a detail as the master is written (its field's value now).
     Variant masterKey(TIBCustomDataSet* Master) const;
     // Before a master moves to another record or reads its rows again: a change of its unit

@@ -311,6 +311,14 @@ void TDM::DiscardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
     }
 }
 
+bool TDM::isStored(TIBCustomDataSet* Master) {
+    const QString table = TableName(Master), key = KeyFieldName(Master);
+    if (table.isEmpty() || key.isEmpty()) return true;
+    return !scalar(this, QStringLiteral("select 1 from %1 where %2 = :K").arg(table, key),
+                   {{"K", masterKey(Master)}})
+                .IsNull();
+}
+
 Variant TDM::masterKey(TIBCustomDataSet* Master) const {
     const QString key = KeyFieldName(Master);
     return key.isEmpty() ? Variant() : Master->FieldByName(key)->GetAsVariant();
@@ -413,13 +421,23 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
         int rowsToWrite = 0;
         for (TIBCustomDataSet* d : unit)
             rowsToWrite += d->GetCachedUpdates() ? d->UpdatesPendingCount() : 0;
+        bool masterFound = false;
         const auto write = [&] {
             for (TIBCustomDataSet* d : unit) {
                 if (!d->GetCachedUpdates() || !d->UpdatesPending()) continue;
                 at = d;
                 if (d != master && master && master->GetActive() && !master->IsEmpty())
                     for (const auto& [detail, field] : detailLinks(master))
-                        if (detail == d) d->SetInsertedFieldValue(field, masterKey(master));
+                        if (detail == d) {
+                            // rows of a record another user deleted meanwhile would belong
+                            // to nobody (or to whoever is given its number next)
+                            if (!masterFound && !isStored(master)) {
+                                at = master;
+                                throw EIBUpdateConflict(QString::fromUtf8(SIBUpdateFailed));
+                            }
+                            masterFound = true;
+                            d->SetInsertedFieldValue(field, masterKey(master));
+                        }
                 d->ApplyUpdatesHeld();
                 held.push_back(d);
                 if (keyMoved.Master == d) {

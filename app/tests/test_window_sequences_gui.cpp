@@ -858,7 +858,10 @@ TEST_F(WindowSequenceTest, AnOfficersStepsKeepTheDatabaseAndTheWindowsInAgreemen
                                 {5, steps},
                                 // once failed: a new card whose appointment waited given up
                                 // by Down in the list, its row then shown under another
-                                {25, std::max(steps, 1650)}};
+                                {25, std::max(steps, 1650)},
+                                // once failed: rows saved for an employee another officer had
+                                // deleted, then taken by the next one given that number
+                                {26, std::max(steps, 1140)}};
     bool ok = false;
     const uint64_t own = qEnvironmentVariable("KADRION_SEQUENCE_SEED").toULongLong(&ok);
     if (ok) seeds = {{own, steps}};

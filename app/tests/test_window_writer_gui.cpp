@@ -626,6 +626,35 @@ TEST_F(WriterTest, TheRefreshTellsOfNoRecordGoneInAListTheCardOnlyLooksIn) {
     EXPECT_EQ(Str(DM->IBQuery, "KODP_2"), moved);
 }
 
+// Another officer deletes the employee (with the rows) while this one adds an appointment and a
+// child: ✓ is refused as for any change of another user, and no row is written for nobody (it
+// would be the rows of whoever is given that number next).
+TEST_F(WriterTest, RowsOfAnEmployeeDeletedMeanwhileAreRefusedNotWrittenForNobody) {
+    const TGenEmployee& who = WithRows();
+    const QString orphans = QStringLiteral("select (select count(*) from NAZN where TAB2 = %1) + "
+                                           "(select count(*) from KIDS where KID_TAB = %1) from "
+                                           "RDB$DATABASE")
+                                .arg(SqlStr(who.Tab));
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    TypeRow(f, 6, f->DBGridEh3, QStringLiteral("01.12.2099"));
+    TypeRow(f, 5, f->DBGridEh2, QStringLiteral("Ярема"));
+    for (const char* table : {"NAZN where TAB2", "KIDS where KID_TAB", "KADR where TAB"})
+        ExecElsewhere(
+            DbPath(),
+            QStringLiteral("delete from %1 = %2").arg(QString::fromLatin1(table), SqlStr(who.Tab)));
+    ui.Asked.clear();
+    Press(DM->APost);
+    EXPECT_EQ(Texts(), QStringList{Conflict});
+    EXPECT_EQ(Db(orphans), QStringLiteral("0"));
+    // "Оновити", as asked: the rows go with the employee, and nothing is written
+    ui.Asked.clear();
+    Press(DM->ARefresh);
+    EXPECT_TRUE(DM->PendingDataSets().empty());
+    EXPECT_NE(Str(DM->IBQuery, "TAB"), who.Tab);
+    EXPECT_EQ(Db(orphans), QStringLiteral("0"));
+}
+
 // A new card given nothing but an appointment is not given up by the list's own ways of dropping
 // a row nothing was typed into (Down, Up, Esc, the list left): it stays with its row, which is
 // never shown under another employee; ✗ drops the two together.
