@@ -4,7 +4,9 @@
 // to the one question, and "Ні" drops it whole; a new latest appointment saved with a child by
 // "Так" reaches the card; a refused subdivision and its new group are asked for, tried and
 // refused together; and on a server a save refused because another officer changed the card
-// writes none of its appointment, which made again is stored once.
+// writes none of its appointment, which made again is stored once; a new card given only an
+// appointment is kept by the list's keys, and rows typed for an employee deleted meanwhile are
+// refused.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "DMUnit.h"
@@ -708,6 +710,127 @@ TEST_F(OneSaveX11, AnAppointmentRefusedWithItsCardOnAServerIsStoredOnceWhenMadeA
           ClosedWithoutAQuestion()}});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
     EXPECT_EQ(Count("NAZN", "TAB2", tab).toInt(), appointments.toInt() + 1);
+    if (CardForm) CardForm->Close();
+}
+
+// A new card given only an appointment, its row in the list then given the keyboard: Down and
+// Escape, as the list drops a row nothing was typed into, keep it with its appointment, and Up
+// asks as any step off it does; nothing is written. ✗ drops the two together, and the employee
+// under it shows their own appointments. Then another officer deletes that employee while an
+// appointment is typed for them: ✓ is refused in words, nothing is written for nobody, and
+// «Оновити» tells the record is gone.
+TEST_F(OneSaveX11, ANewCardWithAnAppointmentIsKeptByTheListAndRowsOfADeletedOneAreRefused) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TUnansweredBoxes unanswered;
+    const QString cards = Read(QStringLiteral("select count(*) from KADR"));
+    const QString dated = QStringLiteral("select count(*) from NAZN where NAZ_DATE = '%1'");
+    const QString before = Read(dated.arg(QStringLiteral("2021-04-08")));
+    const auto keptUnwritten = [&] {
+        return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsInsert &&
+               DM->HasUnsavedChange(DM->IBnazn) &&
+               FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("08.04.2021") &&
+               Read(QStringLiteral("select count(*) from KADR")) == cards &&
+               Read(dated.arg(QStringLiteral("2021-04-08"))) == before;
+    };
+    QString first;
+    const auto key = [](const char* Name, const char* Keys) {
+        return TX11Step{Name,
+                        [Keys] {
+                            ClickInto(CardForm->DBGridEh1, 1, 1);
+                            X11::Key(QString::fromLatin1(Keys));
+                        },
+                        [] { return true; }};
+    };
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {{"a click on the first employee, + begins a new one above",
+           [&] {
+               first = FirstNumbers(1).value(0);
+               ClickCell(CardForm->DBGridEh1, 1, 1);
+               X11::WaitFor([] { return CardForm->DBGridEh1->Focused(); });
+               ClickToolButton(5);
+           },
+           [] { return DM->IBQuery->GetState() == dsInsert; }},
+          {"on «Призначення» a click into the grid, a date typed with dots, Tab",
+           [] {
+               ClickCardTab(6);
+               X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 6; });
+               ClickInto(CardForm->DBGridEh3, 1, 1);
+               X11::Key(DateKeys(QStringLiteral("08.04.2021")));
+               X11::Key(QStringLiteral("Tab"));
+           },
+           [] {
+               return DM->IBnazn->GetState() == dsInsert &&
+                      FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("08.04.2021");
+           }},
+          key("the new card's row in the list, Down", "Down"),
+          {"kept, with its appointment, nothing written", [] {}, keptUnwritten},
+          {"Up, a step off the card: the question",
+           [] {
+               ClickInto(CardForm->DBGridEh1, 1, 1);
+               // (sent from the event loop, so that the step's check sees the box come)
+               QTimer::singleShot(0, [] { X11::Key(QStringLiteral("Up")); });
+           },
+           [] { return MessageBoxShown(Question); }},
+          {"«Скасувати» keeps it", [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
+           keptUnwritten},
+          key("Escape", "Escape"),
+          {"kept after Escape", [] {}, keptUnwritten},
+          {"screenshot of the new card kept", [] { Shot("one-save-kept-new-card"); },
+           [] { return true; }},
+          {"✗ drops the card with its appointment", [] { ClickToolButton(10); },
+           [&] {
+               return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsBrowse &&
+                      DM->PendingDataSets().empty() && FieldText(DM->IBQuery, "TAB") == first;
+           }},
+          {"the employee under it shows their own appointments", [] { ClickCardTab(6); },
+           [&] {
+               return CardForm->PageControl1->GetActivePageIndex() == 6 &&
+                      QString::number(RowsShown(CardForm->DBGridEh3)) ==
+                          Count("NAZN", "TAB2", first) &&
+                      Read(QStringLiteral("select count(*) from KADR")) == cards &&
+                      Read(dated.arg(QStringLiteral("2021-04-08"))) == before;
+           }},
+          NewDetailRow("a click into the grid, + begins an appointment", 6, &TCardForm::DBGridEh3,
+                       DM->IBnazn),
+          {"a date typed with dots, Tab",
+           [] {
+               X11::Key(DateKeys(QStringLiteral("05.03.2026")));
+               X11::Key(QStringLiteral("Tab"));
+           },
+           [] { return FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("05.03.2026"); }},
+          {"another officer deletes the employee with the rows",
+           [&] {
+               for (const char* table : {"NAZN where TAB2", "KIDS where KID_TAB", "KADR where TAB"})
+                   ExecElsewhere(FullNameSvr, QStringLiteral("delete from %1 = '%2'")
+                                                  .arg(QString::fromLatin1(table), first));
+           },
+           [] { return true; }},
+          {"✓ is refused in words", [] { ClickToolButtonLater(9); },
+           [] { return MessageBoxShown(Conflict); }}},
+         Told(Conflict, "one-save-deleted-refused"),
+         {{"nothing written for nobody", [] {},
+           [&] {
+               return Count("NAZN", "TAB2", first) == QStringLiteral("0") &&
+                      Read(dated.arg(QStringLiteral("2026-03-05"))) == QStringLiteral("0");
+           }},
+          {"«Оновити» says the record is gone",
+           [] { QTimer::singleShot(0, [] { ClickToolButton(12); }); },
+           [] { return BoxText().startsWith(QStringLiteral("Запису, на якому ви стояли")); }},
+          {"screenshot of the message", [] { Shot("one-save-deleted-gone"); }, [] { return true; }},
+          {"return closes it, another employee current, nothing waits",
+           [] {
+               X11::KeyClosing(QStringLiteral("Return"),
+                               [] { return !QApplication::activeModalWidget(); });
+           },
+           [&] {
+               return !QApplication::activeModalWidget() && DM->PendingDataSets().empty() &&
+                      FieldText(DM->IBQuery, "TAB") != first &&
+                      Count("NAZN", "TAB2", first) == QStringLiteral("0");
+           }},
+          ClosedWithoutAQuestion()}});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
     if (CardForm) CardForm->Close();
 }
 
