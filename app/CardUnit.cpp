@@ -328,7 +328,6 @@ TCardForm::~TCardForm() {
     if (idleBuild) Application->RemoveIdleHandler(idleBuild);
     if (CardForm == this) CardForm = nullptr;
     if (DM) DM->OnEmployeeInsert = nullptr;
-    if (DM && !closed) DM->HoldUnit(DM->IBQuery, false);
 }
 
 TControl* TCardForm::FieldControl(const QString& Field) {
@@ -731,9 +730,6 @@ void TCardForm::makeListGrid() {
 // ---- opening and the filters ----------------------------------------------------------------
 
 void TCardForm::FormCreate(TObject*) {
-    // The employee, the appointments and the children are this window's unit: what is typed
-    // into them waits for its save (✓, "Так"), written together.
-    DM->HoldUnit(DM->IBQuery, true);
     // The lookups' datasets first: the list's rows take their subdivision and position names
     // from them as they are read.
     for (TDataSet* d : {static_cast<TDataSet*>(DM->IBpodr), static_cast<TDataSet*>(DM->IBprof),
@@ -764,8 +760,9 @@ void TCardForm::FormCreate(TObject*) {
 }
 
 bool TCardForm::requery(int FromEnd, const QString& Line) {
-    // Nothing typed goes with the old list: the question first, and a kept edit keeps the list.
-    if (!DM->SaveOnClose({DM->IBQuery, DM->IBnazn, DM->IBkids})) {
+    // Nothing typed goes with the old list: what is open is saved first, and a refused save
+    // (told) keeps the list.
+    if (!DM->SaveUnit(DM->UnitOf(DM->IBQuery))) {
         restoreList();
         return false;
     }
@@ -952,7 +949,6 @@ void TCardForm::N3Click(TObject*) {
 void TCardForm::closeData() {
     if (closed) return;
     closed = true;
-    DM->HoldUnit(DM->IBQuery, false);
     try {
         for (TDataSet* d : {static_cast<TDataSet*>(DM->IBnazn), static_cast<TDataSet*>(DM->IBkids),
                             static_cast<TDataSet*>(DM->IBQuery)})

@@ -414,17 +414,17 @@ void TDM::bindRules() {
             CarryChangedKey(D, K, A);
         };
     IBkids->BeforeInsert = [this](TDataSet* D) { RequireMaster(D); };
-    IBQuery->BeforeCancel = [this](TDataSet* D) { KeepNewMasterWithRows(D); };
-    IBpodr->BeforeCancel = [this](TDataSet* D) { KeepNewMasterWithRows(D); };
     IBgroup->BeforeInsert = [this](TDataSet* D) { RequireMaster(D); };
     IBkids->OnNewRecord = [this](TDataSet* D) { IBkidsAfterInsert(D); };
-    // One edit of a window: a detail's edit is neither posted nor dropped by its master's
-    // steps, and a master leaves its record only once the unit's changes are answered for.
+    // A record is saved as it is left: before a dataset moves to another record, begins one
+    // or reads its rows again, what is open in it (a master: in its unit) is saved, and a
+    // refusal stops the move. A detail's edit is saved with its unit, never dropped or posted
+    // alone by its master's steps.
     for (TDataSet* d : std::initializer_list<TDataSet*>{IBnazn, IBkids, IBgroup})
         d->KeepsEditFromMaster = true;
-    IBQuery->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBQuery); };
-    IBpodr->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBpodr); };
-    IBprof->BeforeNavigate = [this](TDataSet*) { masterLeaving(IBprof); };
+    for (TIBCustomDataSet* d : std::initializer_list<TIBCustomDataSet*>{
+             IBQuery, IBpodr, IBprof, IBotp, IBhel, IBnazn, IBkids, IBgroup})
+        d->BeforeNavigate = [this, d](TDataSet*) { recordLeaving(d); };
     IBotp->AfterInsert = [this](TDataSet* D) { IBotpAfterInsert(D); };
     IBotp->BeforePost = [this](TDataSet* D) {
         CheckKeyFilled(D);
@@ -451,7 +451,7 @@ void TDM::bindRules() {
 }
 
 void TDM::SetQueryLine(int FromEnd, const QString& Line) {
-    if (!SaveOnClose(UnitOf(IBQuery))) Abort();
+    if (!SaveUnit(UnitOf(IBQuery))) Abort();
     IBQuery->Close();
     TStrings* sql = IBQuery->GetSQL();
     sql->SetStrings(sql->Count() - FromEnd, Line);

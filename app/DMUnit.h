@@ -2,12 +2,12 @@
 // with its SQL text, fields, master-detail links and update statements, the data sources the
 // windows bind to, and the rules every post and delete goes through.
 //
-// One writer: a unit's save (SaveUnit) writes a master and its details, and the rules over them,
-// in one transaction. While a window holds a unit (HoldUnit), a post only puts its record into
-// the dataset's cache, and the window's ✓, "Так", "Оновити", close and every command write it
-// through the unit; a post with no window holding its unit (a program writing records) saves the
-// unit at once. A save that fails is reported ("Помилка") with the server's text and the
-// changes stay pending; a key violation gives the dataset's own message.
+// A record is saved as it is left: every post and delete goes at once through the one writer
+// (SaveUnit), which writes a master and its details, and the rules over them, in one
+// transaction. A record moved away from (another row, a filter, a refresh, a detail row begun
+// under a new master) is posted and saved first; a refusal says why, keeps the record on the
+// screen and stops the move. A save that fails is reported ("Помилка") with the server's text
+// and the changes stay pending; a key violation gives the dataset's own message.
 #pragma once
 
 #include "ActnList.h"
@@ -103,9 +103,8 @@ class TDM : public TDataModule, public TCalendarSource {
 
     // The employee list's SQL lines addressed from the end: 3 the employment filter, 2 the
     // subdivision filter, 1 the ordering. Closes IBQuery; the caller opens it again. A change
-    // of the list, its appointments or children still pending goes through SaveOnClose first;
-    // kept ("Скасувати", or a save that failed), nothing is rewritten and the call aborts
-    // silently.
+    // of the list, its appointments or children still open is saved first; refused (told by the
+    // save), nothing is rewritten and the call aborts silently.
     void SetQueryLine(int FromEnd, const QString& Line);
     QString QueryLine(int FromEnd) const;
     // The number of rows those lines select, counted by the server in the list's transaction
@@ -138,15 +137,16 @@ class TDM : public TDataModule, public TCalendarSource {
     // posted into its dataset's cache (its rules check it: a refusal says why and nothing is
     // written), the rules over what waits run (a new latest appointment onto the card), and in
     // one transaction, committed once, the master is written, then every detail's rows under
-    // the key the master is written with. Any refusal undoes all of it and keeps everything on
-    // the screen, waiting. A new row nothing was typed into is given up. AfterDelete words a
-    // sick-leave sheet's failure as a delete's.
+    // the key the master is written with; a deleted employee's or subdivision's rows go with
+    // it. Rows of an employee who is gone (another user deleted him meanwhile) are refused; a
+    // new number under which a deleted employee's rows were left is asked about first. Any
+    // refusal undoes all of it and keeps everything on the screen, waiting. A new row nothing
+    // was typed into is given up. AfterDelete words a sick-leave sheet's failure as a delete's.
+    // True when nothing stays unsaved (also when there was nothing to save).
     bool SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDelete = false);
-    // A window holds the unit of Master while it is open (Held) and lets it go when it closes:
-    // the posts of its datasets wait for the unit's save, moving the master with a change
-    // waiting asks first, and "Оновити" tells of a record gone only in the lists it shows.
-    void HoldUnit(TIBCustomDataSet* Master, bool Held);
-    bool HeldByWindow(TDataSet* DataSet) const;
+    // Whether a grid on the screen shows the dataset's rows: a list the officer stands on, not
+    // one a window only looks names up in.
+    bool ShownInList(TDataSet* DataSet) const;
     // The master of a detail (appointments, children: the employees; groups: the
     // subdivisions); any other dataset is its own master.
     TIBCustomDataSet* MasterOf(TDataSet* DataSet) const;
@@ -179,29 +179,26 @@ class TDM : public TDataModule, public TCalendarSource {
     // Reads the rows of every open dataset again (the lists they look names up in and the
     // masters first), each staying on its current record, found again by its key.
     void RefreshOpenDataSets();
-    // "Оновити": what RefreshOpenDataSets does, as the user asks for it. A change the database
-    // refused because another user changed the row first is dropped before (the refresh is
-    // what the refusal asks for); whatever else waits in a unit (typed, posted, or refused for
-    // another reason) goes through the save-on-close rule first, the whole unit at once, and
-    // the refresh does not run while any of it stays unsaved. Tells when a current record the
-    // officer stands on is gone (another user deleted it or changed its key) and the list
-    // stands on its neighbour.
+    // "Оновити": what RefreshOpenDataSets does, as the user asks for it. What is open in a
+    // unit is saved first, as leaving it would save it; a change that cannot be saved (refused
+    // now, or before because another user changed the row first) is asked about, naming what
+    // goes: "Так" drops it and reads the rows, "Ні" keeps it and reads nothing. Tells when a
+    // current record of a list on the screen is gone (another user deleted it or changed its
+    // key) and the list stands on its neighbour.
     void RefreshData();
-    // The one rule before a record window closes and before anything else that would close,
-    // reload, refilter, sort, print or move away from its datasets (a list filter, a title
-    // click, a report, a module opened, another master row): DataSets are what the window
-    // edits, its master first and the master's details after it, one unit. When any of them
-    // holds a change (being edited, or waiting in the cache because its save was refused), one
-    // question is asked ("Зберегти зміни?" with "Так", "Ні" and "Скасувати", as a message box or,
-    // with Confirmation, as a confirmation dialog), naming what waits when more than one does.
-    // "Скасувати" changes nothing and gives false: the command stops and the edits stay on the
-    // screen. "Ні" drops every change of the unit. "Так" saves them all, master first, in one
-    // transaction, or none: a refusal keeps every change on the screen and gives false. A new
-    // row nothing was typed into is dropped in any case, never stored or asked about.
+    // The one question before a record window closes (and before the program ends, a restore
+    // or a new database): DataSets are what the window edits, its master first and the
+    // master's details after it, one unit. When any of them holds a change (being edited, or
+    // waiting in the cache because its save was refused), one question is asked ("Зберегти
+    // зміни?" with "Так", "Ні" and "Скасувати", as a message box or, with Confirmation, as a
+    // confirmation dialog), naming what waits when more than one does. "Скасувати" changes
+    // nothing and gives false: the window stays with its edits. "Ні" drops every change of the
+    // unit. "Так" saves them all in one transaction, or none: a refusal keeps every change on
+    // the screen and gives false. A new row nothing was typed into is dropped in any case,
+    // never stored or asked about.
     bool SaveOnClose(const std::vector<TIBCustomDataSet*>& DataSets, bool Confirmation = false);
-    // The same rule before the current record of DataSets' first is printed: false also when
-    // that record was new and the answer dropped it (the dataset stands on another record,
-    // which was not asked for).
+    // The current record of DataSets' first saved before it is printed, as leaving it would
+    // save it: false when it stays unsaved (refused, and told).
     bool SaveBeforePrinting(const std::vector<TIBCustomDataSet*>& DataSets);
     // The steps of that: whether there is a change to offer, the question itself, and the
     // save (true when nothing stays unsaved) or the discard.
@@ -211,13 +208,14 @@ class TDM : public TDataModule, public TCalendarSource {
     // no typing).
     bool IsUntouchedInsert(TIBCustomDataSet* DataSet) const;
     TSaveAnswer AskToSave(bool Confirmation, const QString& What = QString());
-    // What waits in DataSets, in words, for the question ("" for one dataset alone).
-    QString PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const;
+    // What waits in DataSets, in words, for the question ("" for one dataset alone, unless
+    // Always), the fields changed in a record named.
+    QString PendingText(const std::vector<TIBCustomDataSet*>& DataSets, bool Always = false) const;
     // The unit of a master: the master and its details, as a window edits them.
     std::vector<TIBCustomDataSet*> UnitOf(TIBCustomDataSet* Master) const;
-    // Every change that waits in the open datasets, unit by unit: one question for each unit
-    // that holds one (before a backup, a certificate or anything else that reads the database
-    // as it is). False when one was kept or its save refused.
+    // Every change that waits in the open datasets (before a backup, a certificate or anything
+    // else that reads the database as it is): one question for all the units that hold one,
+    // naming them. False when they were kept or a save was refused.
     bool SavePendingEverywhere();
 
     // The number of the employee at the start of the current edit.
@@ -251,6 +249,9 @@ class TDM : public TDataModule, public TCalendarSource {
         const char* Table;
         const char* Column;
         const char* Where;
+        // rows deleted with the directory's row (a subdivision's groups) rather than refusing
+        // the delete
+        bool GoesWith = false;
     };
     struct TDirectory {
         const char* Table;
@@ -265,13 +266,10 @@ class TDM : public TDataModule, public TCalendarSource {
     void IBQueryBeforeInsert(TDataSet* DataSet);
     void IBQueryBeforeEdit(TDataSet* DataSet);
     void IBQueryUpdateRecord(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateAction& Action);
-    // A row of appointments, children or groups is begun only under a record of its master
-    // (one chosen, or one being added): with none, the officer is told and nothing begins.
+    // A row of appointments, children or groups is begun only under a stored record of its
+    // master: with none chosen, the officer is told and nothing begins; a master being added or
+    // changed is saved first, and refused, no row begins.
     void RequireMaster(TDataSet* Detail);
-    // A new master whose details hold rows is not given up alone (a grid giving up a new row
-    // nothing was typed into, by Down, Up or leaving it): it stays, with them, for the window's
-    // save or for ✗, which drops the details first.
-    void KeepNewMasterWithRows(TDataSet* Master);
     void IBnaznBeforeInsert(TDataSet* DataSet);
     void IBnaznAfterInsert(TDataSet* DataSet);
     void IBnaznBeforePost(TDataSet* DataSet);
@@ -328,10 +326,10 @@ private:
     // transaction; and while a question about a unit is being answered.
     int saving = 0;
     bool resolving = false;
-    // The masters of the units the open windows hold.
-    std::set<TIBCustomDataSet*> heldUnits;
     // The datasets whose last save was refused, for any reason.
     std::set<TIBCustomDataSet*> refused;
+    // The numbers under which the save under way removes a deleted employee's rows.
+    QStringList orphanNumbers;
     // Whether the datasets of a unit hold rows that are not on the server: a new master's
     // details hold their own rows only.
     bool isNewRow(TIBCustomDataSet* DataSet) const;
@@ -346,16 +344,24 @@ private:
     bool isStored(TIBCustomDataSet* Master);
     // The key of the master of a detail as the master is written (its field's value now).
     Variant masterKey(TIBCustomDataSet* Master) const;
-    // Before a master moves to another record or reads its rows again: a change of its unit
-    // that would go with it is asked about first; kept, the move stops (EAbort).
-    void masterLeaving(TIBCustomDataSet* Master);
+    // Before a dataset moves to another record or reads its rows again: the change open in it
+    // (for a master, in its unit) is saved first; refused, the move stops (EAbort).
+    void recordLeaving(TIBCustomDataSet* DataSet);
+    // What goes with a record deleted: an employee's appointments, children, leave order and
+    // sick-leave sheets, a subdivision's groups, counted on the server ("" for nothing).
+    QString deletedWith(TDataSet* DataSet);
+    // The rows a deleted employee left under the number a card is about to be written with
+    // (older databases hold such rows): told, and removed on "Так" (in the save's transaction);
+    // false, with nothing changed, when the officer keeps them (the card is not written).
+    bool claimNumber(TIBCustomDataSet* DataSet);
+    // Rows of leave orders and sick-leave sheets for an employee who is not in the database:
+    // refused, naming the number.
+    void requireEmployee(TIBCustomDataSet* DataSet);
     // Drops the refused change of such a dataset: the edit in progress and what waits.
     void dropRefused(TIBCustomDataSet* DataSet);
     // The open datasets in the order a refresh reads them.
     std::vector<TIBCustomDataSet*> openDataSets() const;
-    // A new row of a detail names its master's key: the key the server holds for it, or, for a
-    // master not on the server yet, the key typed so far (the save writes the rows under the
-    // key the master is written with).
+    // A new row of a detail names its master's key, as the server holds it.
     QString detailLink(TIBQuery* Detail, const char* Param) const;
     void makeFields();
     void makeUpdateObjects();

@@ -21,8 +21,7 @@ template <class T> T* action(TDM* Owner, const char* Name, const char* Caption, 
     return a;
 }
 
-// A change that waits in a dataset's cache, the list showing it: a record posted in a window's
-// unit and not written yet, or one the database refused.
+// A change that waits in a dataset's cache, the list showing it: one the database refused.
 TIBCustomDataSet* waitingChange(TDataSet* D) {
     auto* ib = dynamic_cast<TIBCustomDataSet*>(D);
     if (!ib || !ib->GetActive() || ib->GetState() != dsBrowse || !ib->GetCachedUpdates())
@@ -49,10 +48,11 @@ bool editing(TDataSet* D) {
     return D->GetActive() && (D->GetState() == dsEdit || D->GetState() == dsInsert);
 }
 
-// The unit of a window a dataset is in (empty when no window holds it).
+// The unit of a record dataset of the data module (empty for any other dataset).
 std::vector<TIBCustomDataSet*> windowUnit(TDataSet* D) {
-    if (!D || !DM->HeldByWindow(D)) return {};
-    return DM->UnitOf(DM->MasterOf(D));
+    auto* ib = dynamic_cast<TIBCustomDataSet*>(D);
+    if (!ib || !ib->GetCachedUpdates() || DM->TableName(ib).isEmpty()) return {};
+    return DM->UnitOf(DM->MasterOf(ib));
 }
 
 // Anything of the unit waits: an edit in progress or rows not yet written.
@@ -79,9 +79,10 @@ public:
     }
 };
 
-// ✓: in a window's unit, the unit's one save, whatever control of the window it comes from. A
-// new row nothing was typed into (Down past the last row, "+", then ✓ at once) is given up, as
-// leaving it does: a row of nothing but its rules' values is never stored.
+// ✓: the unit's one save, whatever control of the window it comes from (a record alone is
+// posted, and saved as every post is). A new row nothing was typed into (Down past the last row,
+// "+", then ✓ at once) is given up, as leaving it does: a row of nothing but its rules' values is
+// never stored.
 class TRecordPost : public TUnitCommand<TDataSetPost> {
 public:
     explicit TRecordPost(TComponent* AOwner) : TUnitCommand(AOwner) {}
@@ -89,7 +90,9 @@ public:
         TDataSet* data = GetDataSet(Target);
         auto* d = dynamic_cast<TIBCustomDataSet*>(data);
         const std::vector<TIBCustomDataSet*> unit = windowUnit(data);
-        if (!unit.empty())
+        if (unit.size() == 1 && editing(d) && !DM->IsUntouchedInsert(d))
+            TDataSetPost::ExecuteTarget(Target); // posted, and saved as every post is
+        else if (!unit.empty())
             DM->SaveUnit(unit);
         else if (d && DM->IsUntouchedInsert(d))
             d->Cancel();
@@ -306,4 +309,17 @@ void TDM::makeActions() {
         if (a) item->SetAction(a);
         DBPopMenu->GetItems()->Add(item);
     }
+}
+
+bool TDM::ShownInList(TDataSet* DataSet) const {
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        TCustomForm* f = Screen->GetForms(i);
+        for (int c = 0; c < f->GetComponentCount(); ++c) {
+            auto* g = dynamic_cast<TDBGridEh*>(f->GetComponents(c));
+            if (g && g->GetDataSource() && g->GetDataSource()->GetDataSet() == DataSet &&
+                g->IsShowing())
+                return true;
+        }
+    }
+    return false;
 }

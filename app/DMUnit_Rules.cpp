@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,15 @@ void setText(TField* F, const QString& Text) {
     else
         F->SetAsString(Text);
 }
+
+// The tables whose rows name an employee, and the column that names him: they go with his card
+// when it is deleted and follow its number when it changes.
+struct TEmployeeRows {
+    const char* Table;
+    const char* Column;
+};
+constexpr TEmployeeRows EmployeeRows[] = {
+    {"NAZN", "TAB2"}, {"KIDS", "KID_TAB"}, {"ORDERP", "TAB1"}, {"HEALTH", "HEL_TAB"}};
 
 constexpr const char* AppointmentFields[6] = {"KODP_4", "CPROF_3", "OKLAD", "KAT", "ROZ", "KLAS"};
 constexpr const char* EmployeeFields[6] = {"KODP_2", "CPROF", "OKLAD", "NKAT", "ROZRAD", "KLAS"};
@@ -140,31 +151,48 @@ void TDM::RefreshOpenDataSets() {
 
 void TDM::RefreshData() {
     const std::vector<TIBCustomDataSet*> open = openDataSets();
-    // A save another user's change refused is dropped, the whole unit it was (the refusal
-    // asked for the refresh, and for the change to be made again over the rows as they are
-    // now). Whatever else waits in a unit (being typed, or refused for another reason) is
-    // asked about first, the whole unit at once; kept, or not saved, nothing is read.
-    std::set<TIBCustomDataSet*> refusedUnits;
-    for (TIBCustomDataSet* d : open)
-        if (conflicted.count(d)) refusedUnits.insert(MasterOf(d));
-    for (TIBCustomDataSet* master : refusedUnits)
-        DiscardUnit(UnitOf(master));
-    // (a row begun and left untouched is given up: the list is read without it)
-    if (!SavePendingEverywhere()) return;
-    // A record gone is told for the lists the officer stands on: those of the windows' units
-    // (or every list, with no window open); not for a list a window only looks names up in.
-    const auto standsOn = [this](TIBCustomDataSet* D) {
-        return heldUnits.empty() || HeldByWindow(D) || D == IBotp || D == IBhel;
-    };
+    // What is open in a unit is saved, as leaving it would save it. A change that cannot be
+    // saved (refused now, or refused before because another user changed the row first: the
+    // refusal asked for this refresh) would go with the rows read again: the officer is asked,
+    // naming what goes, and a change kept keeps every list as it is.
+    for (TIBCustomDataSet* master :
+         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel}) {
+        const std::vector<TIBCustomDataSet*> unit = UnitOf(master);
+        dropUntouched(unit);
+        if (!UnitHoldsChange(unit)) continue;
+        const bool conflict = std::any_of(unit.begin(), unit.end(), [this](TIBCustomDataSet* D) {
+            return conflicted.count(D) > 0;
+        });
+        if (!conflict && SaveUnit(unit)) continue;
+        // (a refused save is marked so: the question names it as not saved)
+        std::vector<TIBCustomDataSet*> pending;
+        for (TIBCustomDataSet* d : unit)
+            if (HasUnsavedChange(d)) pending.push_back(d);
+        const QString what = PendingText(pending, true);
+        if (GetUserInteraction()->MessageBox(
+                QStringLiteral("Зміни не вдалося зберегти. Оновити дані без них?\n\n") + what +
+                    QStringLiteral("\n\n«Так» — скасувати ці зміни і прочитати дані заново; «Ні» "
+                                   "— залишити зміни на екрані, щоб виправити їх і зберегти."),
+                QString::fromUtf16(SMessageCaption),
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return;
+        DiscardUnit(unit);
+    }
+    // (with no list on the screen, a program reading the rows: every list counts)
+    const bool anyShown = std::any_of(open.begin(), open.end(),
+                                      [this](TIBCustomDataSet* D) { return ShownInList(D); });
     bool gone = false;
     {
-        // (answered once above: a master read again asks nothing more)
+        // (answered above: a master read again saves nothing more)
         resolving = true;
         TScopeGuard done([this] { resolving = false; });
         for (TIBCustomDataSet* d : open) {
             if (!d->GetActive() || d->GetState() != dsBrowse) continue;
             d->Refresh();
-            gone = gone || (d->RefreshOutcome() == TIBCustomDataSet::roNeighbour && standsOn(d));
+            // a record gone is told for the lists the officer stands on, not for a list a
+            // window only looks names up in
+            gone = gone || (d->RefreshOutcome() == TIBCustomDataSet::roNeighbour &&
+                            (!anyShown || ShownInList(d) || d == IBotp || d == IBhel));
         }
         done.End();
     }
@@ -193,16 +221,8 @@ bool TDM::HasUnsavedChange(TIBCustomDataSet* DataSet) const {
 }
 
 void TDM::dropUntouched(const std::vector<TIBCustomDataSet*>& DataSets) {
-    // The details first; a master's new row goes only while none of its details holds a row of
-    // its own (they would be left without their master, and taken for another's).
-    for (auto d = DataSets.rbegin(); d != DataSets.rend(); ++d) {
-        if (!IsUntouchedInsert(*d)) continue;
-        if (*d == DataSets.front() &&
-            std::any_of(DataSets.begin() + 1, DataSets.end(),
-                        [this](TIBCustomDataSet* D) { return HasUnsavedChange(D); }))
-            continue;
-        (*d)->Cancel();
-    }
+    for (auto d = DataSets.rbegin(); d != DataSets.rend(); ++d)
+        if (IsUntouchedInsert(*d)) (*d)->Cancel();
 }
 
 bool TDM::UnitHoldsChange(const std::vector<TIBCustomDataSet*>& DataSets) const {
@@ -213,18 +233,6 @@ bool TDM::UnitHoldsChange(const std::vector<TIBCustomDataSet*>& DataSets) const 
 bool TDM::WasRefused(TDataSet* DataSet) const {
     auto* d = dynamic_cast<TIBCustomDataSet*>(DataSet);
     return d && (refused.count(d) > 0 || conflicted.count(d) > 0);
-}
-
-void TDM::HoldUnit(TIBCustomDataSet* Master, bool Held) {
-    if (Held)
-        heldUnits.insert(Master);
-    else
-        heldUnits.erase(Master);
-}
-
-bool TDM::HeldByWindow(TDataSet* DataSet) const {
-    const TIBCustomDataSet* master = MasterOf(DataSet);
-    return master && heldUnits.count(const_cast<TIBCustomDataSet*>(master)) > 0;
 }
 
 TIBCustomDataSet* TDM::MasterOf(TDataSet* DataSet) const {
@@ -264,8 +272,8 @@ TDM::TSaveAnswer TDM::AskToSave(bool Confirmation, const QString& What) {
     }
 }
 
-QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const {
-    if (DataSets.size() < 2) return QString();
+QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets, bool Always) const {
+    if (DataSets.size() < 2 && !Always) return QString();
     QStringList parts;
     for (TIBCustomDataSet* d : DataSets) {
         const bool added = isNewRow(d);
@@ -287,8 +295,35 @@ QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets) const {
             part = added ? QStringLiteral("новий підрозділ") : QStringLiteral("підрозділ");
         } else if (d == IBgroup) {
             part = added ? QStringLiteral("нова група") : QStringLiteral("група");
+        } else if (d == IBprof) {
+            part = added ? QStringLiteral("нова посада") : QStringLiteral("посада");
+        } else if (d == IBotp) {
+            part = added ? QStringLiteral("новий наказ про відпустку")
+                         : QStringLiteral("наказ про відпустку");
+        } else if (d == IBhel) {
+            part =
+                added ? QStringLiteral("новий лікарняний лист") : QStringLiteral("лікарняний лист");
         } else {
             part = QStringLiteral("інший запис");
+        }
+        // the fields changed in a record the server holds, by the names the screen gives them
+        if (Always && !added && d->GetActive() && !d->IsEmpty() &&
+            (d->GetState() == dsEdit || d->UpdateStatus() == usModified)) {
+            if (d->GetState() == dsEdit) try {
+                    d->UpdateRecord(); // what the controls hold goes into the fields first
+                } catch (Exception&) {
+                    // a text that is no value yet: named by the fields that took theirs
+                }
+            QStringList fields;
+            for (int i = 0; i < d->GetFieldCount(); ++i) {
+                TField* f = d->Fields(i);
+                if (f->GetFieldKind() != fkData || f->IsBlob()) continue;
+                const Variant was = f->GetOldValue();
+                if (VarIsClear(was) || VarSameValue(was, f->GetAsVariant())) continue;
+                fields << ColumnCaption(TableName(d), f->GetFieldName());
+            }
+            if (!fields.isEmpty())
+                part += QStringLiteral(" (змінено: %1)").arg(fields.join(QStringLiteral(", ")));
         }
         if (WasRefused(d)) part += QStringLiteral(" (не вдалося зберегти)");
         parts << part;
@@ -402,7 +437,8 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
     TIBCustomDataSet* at = nullptr;
     TIBCustomDataSet* master = unit.empty() ? nullptr : MasterOf(unit.front());
     bool saved = false;
-    bool moved = false; // the master's key moved, and the details' rows with it
+    bool posting = true; // a rule before a post refused: it said why, and nothing was sent
+    bool moved = false;  // the master's key moved, and the details' rows with it
     std::function<void()> uncarry;
     keyMoved = {};
     try {
@@ -415,14 +451,29 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
                 if (editing(d)) Abort(); // its rule refused it and said why
             }
         at = nullptr;
+        posting = false;
         uncarry = carryLatestAppointment(unit);
+        // Leave orders and sick-leave sheets of an employee who is gone are refused; a card
+        // written under a number a deleted employee's rows were left under takes them only
+        // when the officer has them removed.
+        for (TIBCustomDataSet* d : unit) {
+            at = d;
+            requireEmployee(d);
+            if (!claimNumber(d)) Abort();
+        }
+        at = nullptr;
         // Then all of it in one transaction (a savepoint of it when more than one row goes),
         // master first; its details' rows name the key it is written with.
-        int rowsToWrite = 0;
+        int rowsToWrite = orphanNumbers.isEmpty() ? 0 : 2;
         for (TIBCustomDataSet* d : unit)
             rowsToWrite += d->GetCachedUpdates() ? d->UpdatesPendingCount() : 0;
         bool masterFound = false;
         const auto write = [&] {
+            for (const QString& number : std::exchange(orphanNumbers, {}))
+                for (const TEmployeeRows& r : EmployeeRows)
+                    execSql(QStringLiteral("delete from %1 where %2 = %3")
+                                .arg(QString::fromLatin1(r.Table), QString::fromLatin1(r.Column),
+                                     SqlStr(number)));
             for (TIBCustomDataSet* d : unit) {
                 if (!d->GetCachedUpdates() || !d->UpdatesPending()) continue;
                 at = d;
@@ -469,8 +520,9 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
         if (at) conflicted.insert(at);
         showError(sheets ? sheetText + QStringLiteral("\n") + E.Message : E.Message);
     } catch (EAbort&) {
-        // the rule or the key message has said why
-        if (sheets) showError(sheetText);
+        // the rule or the key message has said why; a sheet the server refused is also told
+        // as its save's failure
+        if (sheets && !posting) showError(sheetText);
     } catch (Exception& E) {
         showError(sheets ? sheetText + QStringLiteral("\n") + ErrorText(E) : ErrorText(E));
     }
@@ -481,6 +533,7 @@ bool TDM::SaveUnit(const std::vector<TIBCustomDataSet*>& DataSets, bool AfterDel
     // undone: what waits in the details names the key the server holds again
     if (moved && !saved) moveDetailLinks(true);
     keyMoved = {};
+    orphanNumbers.clear();
     // what a refused save carried onto the card goes (the appointment may yet be dropped), its
     // post made while the save still runs, so that no rule saves it
     if (!saved && uncarry) try {
@@ -562,86 +615,208 @@ void TDM::moveDetailLinks(bool Back) {
 }
 
 QString TDM::detailLink(TIBQuery* Detail, const char* Param) const {
-    TIBCustomDataSet* master = MasterOf(Detail);
-    if (master && isNewRow(master))
-        return master->FieldByName(QString::fromLatin1(Param))->GetAsString();
     return Detail->ParamByName(QString::fromLatin1(Param))->GetAsString();
 }
 
-void TDM::masterLeaving(TIBCustomDataSet* Master) {
-    if (resolving || saving > 0) return;
-    const std::vector<TIBCustomDataSet*> unit = UnitOf(Master);
-    // A row begun and left untouched goes without a word.
-    dropUntouched(unit);
-    // In a window, moving on from anything that waits in the unit is asked about: it goes with
-    // the master's record, so it is saved or dropped first, never carried along or posted by
-    // the move. With no window holding the unit (a program moving through the records), what
-    // waits in the details is asked about, and so is an employee's edit; a directory's row is
-    // posted by the move, and saved with it.
-    bool ask = false;
-    if (heldUnits.count(Master)) {
-        ask = UnitHoldsChange(unit);
-    } else {
-        for (size_t i = 1; i < unit.size(); ++i)
-            ask = ask || HasUnsavedChange(unit[i]);
-        if (Master == IBQuery && (Master->GetState() == dsEdit || Master->GetState() == dsInsert))
-            ask = ask || HasUnsavedChange(Master);
+void TDM::recordLeaving(TIBCustomDataSet* DataSet) {
+    if (resolving || saving > 0 || !DataSet->GetActive()) return;
+    TIBCustomDataSet* master = MasterOf(DataSet);
+    const std::vector<TIBCustomDataSet*> unit = UnitOf(master);
+    // A master leaves its record with its details; a detail leaves only the row open in it
+    // (rows refused before and waiting are tried again when the master moves, or by ✓).
+    if (DataSet != master) {
+        if (DataSet->GetState() != dsEdit && DataSet->GetState() != dsInsert) return;
+        if (IsUntouchedInsert(DataSet)) {
+            DataSet->Cancel();
+            return;
+        }
     }
-    if (ask && !SaveOnClose(unit)) Abort();
+    if (!SaveUnit(unit)) Abort();
 }
 
 bool TDM::SavePendingEverywhere() {
+    if (resolving) return true;
+    std::vector<std::vector<TIBCustomDataSet*>> units;
+    std::vector<TIBCustomDataSet*> pending;
     for (TIBCustomDataSet* master :
-         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel, IBdepart})
-        if (!SaveOnClose(UnitOf(master))) return false;
-    return true;
+         std::initializer_list<TIBCustomDataSet*>{IBQuery, IBpodr, IBprof, IBotp, IBhel}) {
+        std::vector<TIBCustomDataSet*> unit = UnitOf(master);
+        dropUntouched(unit);
+        if (!UnitHoldsChange(unit)) continue;
+        for (TIBCustomDataSet* d : unit)
+            if (HasUnsavedChange(d)) pending.push_back(d);
+        units.push_back(std::move(unit));
+    }
+    if (units.empty()) return true;
+    resolving = true;
+    TScopeGuard done([this] { resolving = false; });
+    // one question for all of it
+    const TSaveAnswer answer = AskToSave(false, PendingText(pending));
+    done.End();
+    if (answer == saKeep) return false;
+    bool result = true;
+    for (const auto& unit : units) {
+        if (answer == saDiscard)
+            DiscardUnit(unit);
+        else
+            result = SaveUnit(unit) && result;
+    }
+    return result;
 }
 
 bool TDM::SaveBeforePrinting(const std::vector<TIBCustomDataSet*>& DataSets) {
-    TIBCustomDataSet* record = DataSets.front();
-    const bool inserted = record->GetActive() && record->GetState() == dsInsert;
-    TField* key = inserted ? record->FindField(KeyFieldName(record)) : nullptr;
-    const QString typed = key ? key->GetAsString() : QString();
-    if (!SaveOnClose(DataSets)) return false;
-    if (!inserted) return true;
-    return !record->IsEmpty() && key && key->GetAsString() == typed;
+    return SaveUnit(DataSets);
 }
 
 void TDM::SaveAfterPost(TDataSet* DataSet) {
-    // In a window's unit the record waits in the cache for the unit's save.
-    if (HeldByWindow(DataSet)) return;
     Save(static_cast<TIBCustomDataSet*>(DataSet), false);
 }
 
 void TDM::SaveAfterDelete(TDataSet* DataSet) {
-    // A delete the officer confirmed is written at once (the unit held nothing else: it was
-    // asked about before the delete).
+    // A delete the officer confirmed is written at once (what else was open in its unit was
+    // saved before it).
     Save(static_cast<TIBCustomDataSet*>(DataSet), true);
 }
 
 void TDM::ConfirmDelete(TDataSet* DataSet) {
     RefuseDeletingWhatIsInUse(DataSet);
-    // What else waits in the window's unit is answered for first: the delete is written at
-    // once, and alone.
-    if (HeldByWindow(DataSet)) {
-        const std::vector<TIBCustomDataSet*> unit = UnitOf(MasterOf(DataSet));
-        bool others = false;
-        for (TIBCustomDataSet* d : unit)
-            others = others || (d != DataSet && HasUnsavedChange(d)) ||
-                     (d == DataSet && d->UpdatesPending());
-        if (others) {
-            const TBookmark at = DataSet->GetBookmark();
-            if (!SaveOnClose(unit)) Abort();
-            // dropped, or moved: the record asked for may be another one now
-            if (DataSet->IsEmpty() || DataSet->GetState() != dsBrowse ||
-                DataSet->GetBookmark() != at)
-                Abort();
+    auto* d = dynamic_cast<TIBCustomDataSet*>(DataSet);
+    TIBCustomDataSet* master = d ? MasterOf(d) : nullptr;
+    if (master && d->GetCachedUpdates()) {
+        const std::vector<TIBCustomDataSet*> unit = UnitOf(master);
+        if (d == master && d->GetState() != dsInsert && d->UpdateStatus() != usInserted) {
+            // what is open in the record deleted goes with it: it is asked about below
+        } else if (UnitHoldsChange(unit)) {
+            // What else is open in the unit is saved first: the delete is written at once, and
+            // alone. Refused, nothing is deleted.
+            const TBookmark at = d->GetBookmark();
+            if (!SaveUnit(unit)) Abort();
+            // saved, the record asked for may stand elsewhere now (a new row given up)
+            if (d->IsEmpty() || d->GetState() != dsBrowse || d->GetBookmark() != at) Abort();
         }
     }
-    if (GetUserInteraction()->MessageBox(QString::fromUtf16(SConfirmDelete),
-                                         QString::fromUtf16(SConfirmDeleteCaption),
+    QString text = QString::fromUtf16(SConfirmDelete);
+    const QString with = deletedWith(DataSet);
+    if (!with.isEmpty()) text += QStringLiteral("\n\n") + with;
+    if (GetUserInteraction()->MessageBox(text, QString::fromUtf16(SConfirmDeleteCaption),
                                          MB_YESNO | MB_ICONQUESTION) != IDYES)
         Abort();
+    if (d && d == master) {
+        // The record's own edit and its details' changes go with it (their rows are deleted
+        // with it, by the key the server holds).
+        const std::vector<TIBCustomDataSet*> unit = UnitOf(master);
+        DiscardUnit(std::vector<TIBCustomDataSet*>(unit.begin() + 1, unit.end()));
+        if (d->GetState() == dsEdit) d->Cancel();
+    }
+}
+
+QString TDM::deletedWith(TDataSet* DataSet) {
+    struct TRows {
+        const char* Sql;
+        const char* One;  // the text for one row
+        const char* Many; // the text for n rows, with %1
+    };
+    std::vector<TRows> rows;
+    QString key, lead;
+    if (DataSet == IBQuery) {
+        key = QStringLiteral("TAB");
+        lead = QStringLiteral("Разом з карткою працівника буде видалено: ");
+        rows = {{"select count(*) from NAZN where TAB2 = :K", "призначення", "призначення — %1"},
+                {"select count(*) from KIDS where KID_TAB = :K", "дані дитини", "діти — %1"},
+                {"select count(*) from ORDERP where TAB1 = :K", "наказ про відпустку",
+                 "накази про відпустку — %1"},
+                {"select count(*) from HEALTH where HEL_TAB = :K", "лікарняний лист",
+                 "лікарняні листи — %1"}};
+    } else if (DataSet == IBpodr) {
+        key = QStringLiteral("KODP");
+        lead = QStringLiteral("Разом з підрозділом буде видалено: ");
+        rows = {{"select count(*) from PGROUP where KODP_1 = :K", "його група", "його групи — %1"}};
+    } else {
+        return QString();
+    }
+    if (DataSet->GetState() == dsInsert) return QString();
+    auto* d = static_cast<TIBCustomDataSet*>(DataSet);
+    if (d->UpdateStatus() == usInserted) return QString();
+    // the rows under the key the server holds for the record
+    TField* f = DataSet->FieldByName(key);
+    const Variant stored = d->UpdateStatus() == usModified ? f->GetOldValue() : f->GetAsVariant();
+    if (VarIsNull(stored)) return QString();
+    QStringList parts;
+    for (const TRows& r : rows) {
+        const int n = scalar(this, QString::fromLatin1(r.Sql), {{"K", stored}}).AsInt();
+        if (n == 1) parts << QString::fromUtf8(r.One);
+        if (n > 1) parts << QString::fromUtf8(r.Many).arg(n);
+    }
+    return parts.isEmpty() ? QString() : lead + parts.join(QStringLiteral(", ")) + u'.';
+}
+
+bool TDM::claimNumber(TIBCustomDataSet* DataSet) {
+    if (DataSet != IBQuery || !DataSet->GetCachedUpdates()) return true;
+    for (const auto& v : DataSet->PendingValues(QStringLiteral("TAB"))) {
+        const bool fresh =
+            v.Status == cusInserted ||
+            (v.Status == cusModified && !VarIsNull(v.Value) &&
+             !(!VarIsNull(v.ServerValue) && VarToStr(v.Value) == VarToStr(v.ServerValue)));
+        if (!fresh || VarIsNull(v.Value)) continue;
+        const QString number = VarToStr(v.Value);
+        TIBQuery& q = *ScalarQuery(
+            QStringLiteral("select (select count(*) from KADR where TAB = :T), "
+                           "(select count(*) from NAZN where TAB2 = :T), "
+                           "(select count(*) from KIDS where KID_TAB = :T), "
+                           "(select count(*) from ORDERP where TAB1 = :T), "
+                           "(select count(*) from HEALTH where HEL_TAB = :T) from RDB$DATABASE"));
+        q.ParamByName(QStringLiteral("T"))->SetValue(Variant(number));
+        q.Open();
+        int n[5];
+        for (int i = 0; i < 5; ++i)
+            n[i] = q.Fields(i)->GetAsInteger();
+        q.Close();
+        // a number another employee holds: his rows are his (the save is refused as a number
+        // taken)
+        if (n[0] > 0) continue;
+        QStringList left;
+        if (n[1]) left << QStringLiteral("призначення — %1").arg(n[1]);
+        if (n[2]) left << QStringLiteral("діти — %1").arg(n[2]);
+        if (n[3]) left << QStringLiteral("наказ про відпустку");
+        if (n[4]) left << QStringLiteral("лікарняні листи — %1").arg(n[4]);
+        if (left.isEmpty()) continue;
+        const int answer = GetUserInteraction()->MessageBox(
+            QStringLiteral("Під табельним номером %1 у базі лишилися записи працівника, картку "
+                           "якого видалено раніше: %2. Вони не належать цій картці.\n\n"
+                           "Видалити ці записи і зберегти картку з номером %1?\n«Ні» — картку "
+                           "не зберігати, щоб дати їй інший номер.")
+                .arg(number, left.join(QStringLiteral(", "))),
+            QStringLiteral("Увага"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        if (answer != IDYES) {
+            if (TField* tab = DataSet->FindField(QStringLiteral("TAB"))) tab->FocusControl();
+            return false;
+        }
+        orphanNumbers << number;
+    }
+    return true;
+}
+
+void TDM::requireEmployee(TIBCustomDataSet* DataSet) {
+    const char* field = DataSet == IBotp ? "TAB1" : DataSet == IBhel ? "HEL_TAB" : nullptr;
+    if (!field || !DataSet->GetCachedUpdates()) return;
+    for (const auto& v : DataSet->PendingValues(QString::fromLatin1(field))) {
+        if (v.Status != cusInserted && v.Status != cusModified) continue;
+        if (VarIsNull(v.Value)) continue;
+        const QString number = VarToStr(v.Value);
+        if (v.Status == cusModified && !VarIsNull(v.ServerValue) &&
+            VarToStr(v.ServerValue) == number)
+            continue; // the row's own employee: a delete of him takes the row too
+        if (!scalar(this, QStringLiteral("select 1 from KADR where TAB = :K"),
+                    {{"K", Variant(number)}})
+                 .IsNull())
+            continue;
+        throw Exception(
+            QStringLiteral("Працівника з табельним номером %1 у базі вже немає: його картку "
+                           "видалив інший користувач. %2 не збережено — виберіть іншого "
+                           "працівника або скасуйте запис (✗).")
+                .arg(number, DataSet == IBotp ? QStringLiteral("Наказ про відпустку")
+                                              : QStringLiteral("Лікарняний лист")));
+    }
 }
 
 const TDM::TDirectory* TDM::DirectoryOf(TDataSet* DataSet) const {
@@ -650,7 +825,7 @@ const TDM::TDirectory* TDM::DirectoryOf(TDataSet* DataSet) const {
         {"KADR", "KODP_2", "картки працівників"},
         {"NAZN", "KODP_4", "призначення"},
         {"ORDERP", "KODP_3", "накази про відпустку"},
-        {"PGROUP", "KODP_1", "групи підрозділу"}};
+        {"PGROUP", "KODP_1", "групи підрозділу", true}};
     static const std::vector<TDirectoryUse> groups = {{"KADR", "KODG_2", "картки працівників"},
                                                       {"ORDERP", "KODG_3", "накази про відпустку"}};
     static const std::vector<TDirectoryUse> positions = {
@@ -677,6 +852,7 @@ void TDM::RefuseDeletingWhatIsInUse(TDataSet* DataSet) {
     if (VarIsNull(key)) return;
     QStringList uses;
     for (const TDirectoryUse& u : *d->Uses) {
+        if (u.GoesWith) continue; // deleted with it
         const int n = scalar(this,
                              QStringLiteral("select count(*) from %1 where %2 = :K")
                                  .arg(QString::fromLatin1(u.Table), QString::fromLatin1(u.Column)),
@@ -684,6 +860,19 @@ void TDM::RefuseDeletingWhatIsInUse(TDataSet* DataSet) {
                           .AsInt();
         if (n > 0) uses << QStringLiteral("%1 — %2").arg(QString::fromUtf8(u.Where)).arg(n);
     }
+    // a subdivision's groups go with it, but not while cards or orders name them
+    if (DataSet == IBpodr)
+        for (const auto& [table, column, where] :
+             {std::tuple{"KADR", "KODG_2", "картки працівників у його групах"},
+              std::tuple{"ORDERP", "KODG_3", "накази про відпустку в його групах"}}) {
+            const int n = scalar(this,
+                                 QStringLiteral("select count(*) from %1 where %2 in (select KODG "
+                                                "from PGROUP where KODP_1 = :K)")
+                                     .arg(QString::fromLatin1(table), QString::fromLatin1(column)),
+                                 {{"K", key}})
+                              .AsInt();
+            if (n > 0) uses << QStringLiteral("%1 — %2").arg(QString::fromUtf8(where)).arg(n);
+        }
     if (uses.isEmpty()) return;
     QString name = DataSet->FieldByName(QString::fromLatin1(d->Name))->GetAsString();
     if (name.isEmpty()) name = VarToStr(key);
@@ -697,6 +886,23 @@ void TDM::CarryChangedKey(TDataSet* DataSet, TUpdateKind UpdateKind, TUpdateActi
     const TDirectory* d = DirectoryOf(DataSet);
     auto* data = static_cast<TIBCustomDataSet*>(DataSet);
     const QString key = QString::fromLatin1(d ? d->Key : "");
+    if (d && UpdateKind == ukDelete) {
+        // what goes with the row (a subdivision's groups) is deleted with it, all or none
+        if (std::none_of(d->Uses->begin(), d->Uses->end(),
+                         [](const TDirectoryUse& U) { return U.GoesWith; }))
+            return;
+        InSavepoint(QStringLiteral("DELETE_WITH"), [&] {
+            for (const TDirectoryUse& u : *d->Uses)
+                if (u.GoesWith)
+                    data->ExecUpdateSQL(
+                        QStringLiteral("delete from %1 where %2 = :OLD_%3")
+                            .arg(QString::fromLatin1(u.Table), QString::fromLatin1(u.Column), key),
+                        false);
+            data->GetUpdateObject()->Apply(ukDelete);
+        });
+        Action = uaApplied;
+        return;
+    }
     // A change that keeps the key is the dataset's own statement's alone.
     if (!d || UpdateKind != ukModify || !data->ApplyingChanged(key)) return;
     // The row and every record naming it change together in the one transaction: either all
@@ -783,9 +989,6 @@ void TDM::CheckKeyFilled(TDataSet* DataSet) {
     const QString name = KeyFieldName(DataSet);
     TField* key = name.isEmpty() ? nullptr : DataSet->FindField(name);
     if (!key || !key->GetAsString().trimmed().isEmpty()) return;
-    // an appointment's or a child's number is the card's: a new card's rows take it when the
-    // card is written (and the card is refused without one)
-    if ((DataSet == IBnazn || DataSet == IBkids) && isNewRow(IBQuery)) return;
     showError(KeyRequiredText(DataSet));
     key->FocusControl();
     Abort();
@@ -927,20 +1130,33 @@ void TDM::IBQueryBeforeEdit(TDataSet*) {
 }
 
 void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& Action) {
+    if (UpdateKind == ukDelete) {
+        // An employee's rows go with his card, all or none: none is left for the next one
+        // given his number.
+        InSavepoint(QStringLiteral("KADR_DELETE"), [this] {
+            for (const TEmployeeRows& r : EmployeeRows)
+                IBQuery->ExecUpdateSQL(
+                    QStringLiteral("delete from %1 where %2 = :OLD_TAB")
+                        .arg(QString::fromLatin1(r.Table), QString::fromLatin1(r.Column)),
+                    false);
+            IBUpdate->Apply(ukDelete);
+        });
+        Action = uaApplied;
+        return;
+    }
     // A change that keeps the number is the update object's alone; moving the appointments
     // and children to the same number would change nothing.
     if (UpdateKind != ukModify || !IBQuery->ApplyingChanged(QStringLiteral("TAB"))) return;
-    // The employee's row first; when its number changed, the appointments and children follow
-    // it in the same transaction. Either all of it is done or none.
+    // The employee's row first; when its number changed, his appointments, children, leave
+    // order and sick-leave sheets follow it in the same transaction (left under the old number
+    // they would belong to nobody, or to whoever is given it next). All of it is done or none.
     InSavepoint(QStringLiteral("KADR_RENUMBER"), [this] {
         IBUpdate->Apply(ukModify);
-        IBQuery->ExecUpdateSQL(
-            QStringLiteral("UPDATE NAZN SET TAB2 = :TAB WHERE TAB2 = :OLD_TAB AND TAB2 <> :TAB"),
-            false);
-        IBQuery->ExecUpdateSQL(
-            QStringLiteral(
-                "UPDATE KIDS SET KID_TAB = :TAB WHERE KID_TAB = :OLD_TAB AND KID_TAB <> :TAB"),
-            false);
+        for (const TEmployeeRows& r : EmployeeRows)
+            IBQuery->ExecUpdateSQL(
+                QStringLiteral("UPDATE %1 SET %2 = :TAB WHERE %2 = :OLD_TAB AND %2 <> :TAB")
+                    .arg(QString::fromLatin1(r.Table), QString::fromLatin1(r.Column)),
+                false);
     });
     // what waits in the appointments and children is written under the new number
     keyMoved = {IBQuery, IBQuery->ApplyingValue(QStringLiteral("TAB"), true),
@@ -952,21 +1168,28 @@ void TDM::IBQueryUpdateRecord(TDataSet*, TUpdateKind UpdateKind, TUpdateAction& 
 
 void TDM::RequireMaster(TDataSet* Detail) {
     TIBCustomDataSet* master = MasterOf(Detail);
-    if (master && master->GetActive() && (!master->IsEmpty() || master->GetState() == dsInsert))
-        return;
-    showError(Detail == IBgroup
-                  ? QStringLiteral("Спершу виберіть або додайте підрозділ: групи належать "
-                                   "підрозділу.")
-                  : QStringLiteral("Спершу виберіть або додайте працівника: призначення і діти "
-                                   "належать його картці."));
+    if (!master || !master->GetActive()) return;
+    // A new master nothing was typed into yet has nothing to store the row under: the officer
+    // is told, and the new record stays to be filled in.
+    if (IsUntouchedInsert(master)) {
+        showError(Detail == IBgroup
+                      ? QStringLiteral("Спершу введіть код і назву нового підрозділу: групи "
+                                       "належать підрозділу.")
+                      : QStringLiteral("Спершу введіть табельний номер і прізвище нового "
+                                       "працівника: призначення і діти належать його картці."));
+        Abort();
+    }
+    // A master being added or changed is saved first: its rows go under the key it is stored
+    // with. Refused (told by the save), no row begins.
+    if (!resolving && saving == 0 && HasUnsavedChange(master) && !SaveUnit(UnitOf(master))) Abort();
+    if (!master->IsEmpty() && master->GetState() == dsBrowse && !isNewRow(master)) return;
+    if (master->IsEmpty())
+        showError(Detail == IBgroup
+                      ? QStringLiteral("Спершу виберіть або додайте підрозділ: групи належать "
+                                       "підрозділу.")
+                      : QStringLiteral("Спершу виберіть або додайте працівника: призначення і "
+                                       "діти належать його картці."));
     Abort();
-}
-
-void TDM::KeepNewMasterWithRows(TDataSet* Master) {
-    auto* m = static_cast<TIBCustomDataSet*>(Master);
-    if (m->GetState() != dsInsert) return;
-    for (const auto& [detail, field] : detailLinks(m))
-        if (HasUnsavedChange(detail)) Abort();
 }
 
 void TDM::IBnaznBeforeInsert(TDataSet*) {
@@ -998,8 +1221,7 @@ void TDM::IBnaznBeforeInsert(TDataSet*) {
 }
 
 void TDM::IBnaznAfterInsert(TDataSet*) {
-    // the number the employee's rows are under (a new employee's: the number typed so far; the
-    // save writes the rows under the number the card is written with)
+    // the number the employee's rows are under
     IBnazn->FieldByName(QStringLiteral("TAB2"))->SetAsString(detailLink(IBnazn, "TAB"));
     for (int i = 0; i < 6; ++i)
         if (!CarryOver[i].isEmpty())
@@ -1032,8 +1254,7 @@ void TDM::IBnaznBeforePost(TDataSet*) {
 
 void TDM::IBgroupAfterInsert(TDataSet*) {
     if (!IBpodr->GetActive() || IBpodr->IsEmpty()) return;
-    // the code the server holds for the subdivision (a new code typed and not saved yet takes
-    // its groups along when it is); a subdivision not on the server yet: the code typed
+    // the code the server holds for the subdivision (saved before its first group begins)
     const QString typed = detailLink(IBgroup, "KODP");
     bool ok = false;
     const int subdivision = typed.toInt(&ok);

@@ -13,15 +13,9 @@ TDirectoryForm::TDirectoryForm(TComponent* AOwner, const char* Name, const char*
     OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
 }
 
-TDirectoryForm::~TDirectoryForm() {
-    if (DM && held) DM->HoldUnit(dataSets.front(), false);
-}
+TDirectoryForm::~TDirectoryForm() = default;
 
 void TDirectoryForm::OpenData() {
-    // A directory kept in a cache (subdivisions with their groups, positions) is the window's
-    // unit: what is typed waits for its save (✓, "Так"); the productions are written at once.
-    held = dataSets.front()->GetCachedUpdates();
-    if (held) DM->HoldUnit(dataSets.front(), true);
     for (TIBCustomDataSet* d : dataSets)
         d->Open();
 }
@@ -29,10 +23,6 @@ void TDirectoryForm::OpenData() {
 void TDirectoryForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (!closed) {
         closed = DM->SaveOnClose(dataSets, confirmation);
-        if (closed && held) {
-            DM->HoldUnit(dataSets.front(), false);
-            held = false;
-        }
         if (closed)
             for (TIBCustomDataSet* d : dataSets) {
                 try {

@@ -25,5 +25,4 @@ private:
     std::vector<TIBCustomDataSet*> dataSets;
     bool confirmation;
     bool closed = false;
-    bool held = false; // the window holds its datasets' unit
 };

@@ -104,7 +104,8 @@ void TRecordForm::surnameKey(QChar& Key) {
 }
 
 bool TRecordForm::savedForPrinting() {
-    return DM->SaveOnClose({records});
+    // the reports read what is stored: an open record is saved first
+    return DM->SaveBeforePrinting({records});
 }
 
 void TRecordForm::closeData() {

@@ -38,9 +38,9 @@ protected:
     // list field, record field); the record goes into edit.
     void copyEmployee(const char* KeyField,
                       std::initializer_list<std::pair<const char*, const char*>> Fields);
-    // What a print button runs first: the record's pending change offered for saving (the one
-    // rule of the data module). False when the user kept it or its save failed: nothing is
-    // printed, and the edit stays on the screen.
+    // What a print button runs first: the record open saved, as leaving it would save it.
+    // False when its save was refused (told): nothing is printed, and the edit stays on the
+    // screen.
     bool savedForPrinting();
     // Letters typed into the employee's number (Combo) find the first employee whose surname
     // begins with them, as digits find a number: the number's own typed search, in its list,

@@ -410,11 +410,24 @@ TEST_F(CardTest, CtrlDeleteInEachGridAsksOnceAndInUkrainian) {
                 c.Grid->KeyDown(key, TShiftState{ssCtrl});
             } catch (EAbort&) {
             }
-            EXPECT_EQ(Texts(), QStringList{QStringLiteral("Ви дійсно бажаєте видалити запис?")});
+            ASSERT_EQ(ui.Asked.size(), 1u) << Texts().join(u'|').toStdString();
+            EXPECT_TRUE(
+                ui.Last().Text.startsWith(QStringLiteral("Ви дійсно бажаєте видалити запис?")));
             EXPECT_EQ(ui.Last().Caption, QStringLiteral("Видалити"));
             EXPECT_EQ(ReadElsewhere(DbPath(), c.Count).toInt(), before - (answer == IDYES));
+            // the employee's question names the rows that go with him
+            if (c.Grid == f->DBGridEh1) {
+                EXPECT_TRUE(ui.Last().Text.contains(
+                    QStringLiteral("Разом з карткою працівника буде видалено: діти")))
+                    << ui.Last().Text.toStdString();
+            }
         }
     }
+    // nothing of his is left for the next one given his number
+    for (const char* rows : {"NAZN where TAB2", "KIDS where KID_TAB"})
+        EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from %1 = %2")
+                                              .arg(QString::fromLatin1(rows), tab)),
+                  QStringLiteral("0"));
 }
 
 TEST_F(CardTest, EachGridSelectsAllAndCopiesByItsKeysAndPastesNothing) {
@@ -566,7 +579,9 @@ QStringList FilterLook(TCardForm* F) {
 // the question first. "Скасувати", or a save that fails, keeps the list as it was, its filter
 // controls and markers showing it again, and the change on the screen; "Так" saves it and the
 // list follows the filter; "Ні" drops it. A child row being typed is asked for the same way.
-TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
+// Every way the list is read again (a filter, a subdivision, a date, a title) saves what is open
+// first, asking nothing; a refused save keeps the list, its filters as they were and the edit.
+TEST_F(CardTest, EveryListReloadSavesFirstAndARefusedChangeKeepsTheList) {
     const int code = people.front().Appointments.back().Subdivision;
     struct Path {
         const char* Name;
@@ -591,13 +606,9 @@ TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
         {"a title clicked", [](TCardForm*) {},
          [](TCardForm* f) { ClickCell(f->DBGridEh1, 1, 0); }}, // "Прізвище"
     };
-    enum TWhat { wKept, wSaved, wDropped, wRefused, wChildKept };
-    const std::pair<TWhat, const char*> answers[] = {{wKept, "Скасувати"},
-                                                     {wSaved, "Так"},
-                                                     {wDropped, "Ні"},
-                                                     {wRefused, "Так, the save refused"},
-                                                     {wChildKept, "a child row, Скасувати"}};
-    const QString question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
+    enum TWhat { wSaved, wRefused, wChild };
+    const std::pair<TWhat, const char*> answers[] = {
+        {wSaved, "an edit"}, {wRefused, "an edit whose save is refused"}, {wChild, "a child row"}};
     const auto parent = std::find_if(people.begin(), people.end(), [](const TGenEmployee& e) {
         return e.DismissalDate == 0 && e.HireDate <= EncodeDate(2010, 1, 1) &&
                e.Appointments.back().Subdivision != 0;
@@ -621,8 +632,8 @@ TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
             const QStringList list = Column("TAB");
             ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
             const QString place = QStringLiteral("с. Зелена Балка %1").arg(++n);
-            QStringList texts{question};
-            if (what == wChildKept) {
+            QStringList texts;
+            if (what == wChild) {
                 f->PageControl1->SetActivePageIndex(5);
                 DM->IBkids->Append();
                 DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->SetAsString(place);
@@ -635,9 +646,6 @@ TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
                 texts << QStringLiteral("Такий табельний номер вже існує.");
             }
             ui.Asked.clear();
-            ui.Answer(what == wSaved || what == wRefused ? IDYES
-                      : what == wDropped                 ? IDNO
-                                                         : IDCANCEL);
             // the list read again or not
             int opened = 0;
             const TDataSetNotifyEvent afterOpen = DM->IBQuery->AfterOpen;
@@ -649,18 +657,13 @@ TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
             QApplication::processEvents();
             DM->IBQuery->AfterOpen = afterOpen;
             EXPECT_EQ(Texts(), texts);
-            const bool kept = what == wKept || what == wRefused || what == wChildKept;
+            const bool kept = what == wRefused;
             const QStringList linesAfter{DM->QueryLine(3), DM->QueryLine(2), DM->QueryLine(1)};
             EXPECT_EQ(opened, kept ? 0 : 1);
             if (kept) {
                 EXPECT_EQ(linesAfter, lines);
                 EXPECT_EQ(FilterLook(f), look);
-                if (what == wChildKept) {
-                    EXPECT_EQ(DM->IBkids->GetState(), dsInsert);
-                    EXPECT_EQ(DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))->GetAsString(),
-                              place);
-                    DM->IBkids->Cancel();
-                } else {
+                {
                     EXPECT_EQ(static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")))
                                   ->GetText(),
                               place);
@@ -675,6 +678,10 @@ TEST_F(CardTest, EveryListReloadAsksFirstAndAKeptOrRefusedChangeKeepsTheList) {
                 EXPECT_FALSE(DM->IBQuery->UpdatesPending());
             }
             EXPECT_EQ(ReadElsewhere(DbPath(), placeSql), what == wSaved ? place : stored);
+            EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KIDS where "
+                                                             "KID_NAME = ") +
+                                                  SqlStr(place)),
+                      what == wChild ? QStringLiteral("1") : QStringLiteral("0"));
             ui.Asked.clear();
             const bool waiting = DM->HasUnsavedChange(DM->IBQuery) ||
                                  DM->HasUnsavedChange(DM->IBkids) ||
@@ -1203,7 +1210,9 @@ TEST_F(CardTest, TheRecordCommandsFollowTheWindowsLastDataControlWhenTheFocusIsE
 // The card's documents print the employee as stored: a change on the screen is asked for first.
 // "Скасувати" prints nothing and keeps it; "Так" saves and prints; "Ні" drops it and prints the
 // employee as stored, except a new employee dropped, who is not there to print.
-TEST_F(CardTest, TheDocumentsAskToSaveTheEmployeeFirst) {
+// A document prints the employee as stored: what is open on the card is saved first, asking
+// nothing; a refused save (a number another employee has) prints nothing and keeps the edit.
+TEST_F(CardTest, TheDocumentsSaveTheEmployeeFirst) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QStringLiteral(KADRION_RUN_DIR));
     TCardForm* f = Open();
@@ -1212,22 +1221,18 @@ TEST_F(CardTest, TheDocumentsAskToSaveTheEmployeeFirst) {
     struct Case {
         const char* Name;
         bool New;
-        int Answer;
-        bool Printed;
-        bool Stored; // the typed surname in the database afterwards
+        bool Taken; // the number another employee has
     };
     const Case cases[] = {
-        {"an edit, Скасувати", false, IDCANCEL, false, false},
-        {"an edit, Ні", false, IDNO, true, false},
-        {"an edit, Так", false, IDYES, true, true},
-        {"a new employee, Ні", true, IDNO, false, false},
-        {"a new employee, Так", true, IDYES, true, true},
+        {"an edit", false, false},
+        {"a new employee", true, false},
+        {"a new employee with a number taken", true, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString typed = QStringLiteral("Ярема-%1").arg(++n);
-        const QString own = c.New ? QStringLiteral("9900%1").arg(n) : tab;
+        const QString own = c.Taken ? people[1].Tab : c.New ? QStringLiteral("9900%1").arg(n) : tab;
         if (c.New) {
             DM->IBQuery->Append();
             DM->IBQuery->FieldByName(QStringLiteral("TAB"))->SetAsString(own);
@@ -1239,21 +1244,20 @@ TEST_F(CardTest, TheDocumentsAskToSaveTheEmployeeFirst) {
         QString printed;
         modal.PushClosing(printed);
         ui.Asked.clear();
-        ui.Answer(c.Answer);
         f->N6->Click();
         QApplication::processEvents();
-        EXPECT_EQ(Texts(),
-                  QStringList{QStringLiteral("В базах проводились зміни. Зберегти зміни?")});
-        EXPECT_EQ(printed.isEmpty(), !c.Printed) << printed.toStdString();
+        EXPECT_EQ(Texts(), c.Taken ? QStringList{QStringLiteral("Такий табельний номер вже існує.")}
+                                   : QStringList{});
+        EXPECT_EQ(printed.isEmpty(), c.Taken) << printed.toStdString();
         modal.Clear();
         EXPECT_EQ(
             ReadElsewhere(DbPath(), QStringLiteral("select count(*) from KADR where FAMILY = ") +
                                         SqlStr(typed)),
-            c.Stored ? QStringLiteral("1") : QStringLiteral("0"));
-        if (c.Answer == IDCANCEL) {
-            EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
+            c.Taken ? QStringLiteral("0") : QStringLiteral("1"));
+        if (c.Taken) {
             EXPECT_EQ(DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->GetAsString(), typed);
-            DM->IBQuery->Cancel();
+            EXPECT_TRUE(DM->IBQuery->UpdatesPending());
+            DM->DiscardUnit(DM->UnitOf(DM->IBQuery));
         }
         EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
     }

@@ -123,6 +123,8 @@ TEST_F(DirectoryTest, TheMenuAndTheToolBarOpenEachDirectoryAloneOverItsData) {
     EXPECT_TRUE(ui.Asked.empty());
 }
 
+// A subdivision and its groups added, edited and deleted, each stored as it is posted; deleting
+// the subdivision takes its groups, after a question that names them.
 TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQuestion) {
     Click(MainForm->N24);
     ASSERT_NE(PodrForm, nullptr);
@@ -132,22 +134,18 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     podr->Append();
     F(podr, "KODP")->SetAsInteger(77);
     F(podr, "NAIPODR")->SetAsString(name);
-    // posted, it waits for ✓: nothing is written before
+    // posted, it is stored at once: another officer sees it
     podr->Post();
-    EXPECT_EQ(Seen("PODR", "KODP = 77"), 0);
-    EXPECT_TRUE(Tick(podr));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Seen("PODR", "KODP = 77 and NAIPODR = " + SqlStr(name)), 1);
 
-    // two groups under it, both waiting before ✓: codes from the subdivision's digits, the
-    // second after the first
+    // two groups under it, each stored as it is posted: codes from the subdivision's digits,
+    // the second after the first
     for (const char* g : {"Група О'Нейла", "Друга група"}) {
         group->Append();
         F(group, "NAIGR")->SetAsString(QString::fromUtf8(g));
         group->Post();
     }
-    EXPECT_EQ(Seen("PGROUP", "KODP_1 = 77"), 0);
-    EXPECT_TRUE(Tick(group));
     EXPECT_EQ(Seen("PGROUP", "KODP_1 = 77 and KODG in (771, 772)"), 2);
     EXPECT_EQ(Seen("PGROUP", "KODG = 771 and NAIGR = " + SqlStr("Група О'Нейла")), 1);
     ASSERT_TRUE(group->Locate(QStringLiteral("NAIGR"), QStringLiteral("Група О'Нейла"), {}));
@@ -183,6 +181,19 @@ TEST_F(DirectoryTest, ASubdivisionAndItsGroupsAreAddedEditedAndDeletedWithTheQue
     EXPECT_EQ(ui.Last().Caption, QStringLiteral("Видалити"));
     EXPECT_EQ(Seen("PGROUP", "KODG = 772"), 0);
     EXPECT_EQ(Seen("PGROUP", "KODG = 771"), 1);
+
+    // the subdivision deleted: the question names its group, and "Так" takes both
+    ui.Asked.clear();
+    ASSERT_TRUE(podr->Locate(QStringLiteral("KODP"), 77, {}));
+    ui.Answer(IDNO);
+    EXPECT_THROW(podr->Delete(), EAbort);
+    EXPECT_EQ(ui.Last().Text, QStringLiteral("Ви дійсно бажаєте видалити запис?\n\nРазом з "
+                                             "підрозділом буде видалено: його група."));
+    EXPECT_EQ(Seen("PGROUP", "KODG = 771"), 1);
+    ui.Answer(IDYES);
+    podr->Delete();
+    EXPECT_EQ(Seen("PODR", "KODP = 77"), 0);
+    EXPECT_EQ(Seen("PGROUP", "KODP_1 = 77"), 0);
 }
 
 // A subdivision's code typed into the list with a comma is refused, named by its column, the
@@ -250,7 +261,12 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksOnceForTheSubdivisionAndTheGroup
         ASSERT_NE(PodrForm, nullptr);
         TIBQuery* podr = DM->IBpodr;
         TIBQuery* group = DM->IBgroup;
+        // a subdivision with groups: one of them edited (a group begun would save the
+        // subdivision first)
         podr->First();
+        while (!podr->GetEof() && group->IsEmpty())
+            podr->Next();
+        ASSERT_FALSE(group->IsEmpty());
         const int code = F(podr, "KODP")->GetAsInteger();
         podr->Edit();
         F(podr, "NAIPODR")->SetAsString(newPodr);
@@ -274,10 +290,11 @@ TEST_F(DirectoryTest, ClosingTheSubdivisionsAsksOnceForTheSubdivisionAndTheGroup
         f->Close();
         QApplication::processEvents();
         ASSERT_EQ(int(ui.Asked.size()), c.Questions);
-        // (the group begun anew where the subdivision had none)
         const QString text = ui.Asked[0].Text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("В базах проводились зміни. Зберегти зміни?")));
-        EXPECT_EQ(text.contains(QStringLiteral("Не збережено: підрозділ;")), !clash);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("В базах проводились зміни. Зберегти зміни?")))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Не збережено: підрозділ;")), !clash)
+            << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("група.")), !clash);
         EXPECT_EQ(ui.Asked[0].Kind, TScriptedInteraction::kMessageDlg);
         EXPECT_EQ(ui.Asked[0].Type, mtConfirmation);
@@ -484,15 +501,9 @@ TEST_F(DirectoryTest, ANewRowWithItsKeyLeftEmptyIsRefusedWhenLeftInEveryDirector
             }
             QApplication::processEvents();
         };
-        // a subdivision's or position's row is its window's master: leaving it asks first,
-        // and "Так" tries the save; a group's row is posted to wait for the save
-        const bool master = c.Data == podr || c.Data == prof;
-        if (master) ui.Answer(IDYES);
+        // leaving the row saves it, asking nothing: refused without its key
         leave();
-        const QStringList refused = master
-                                        ? QStringList{QString::fromUtf16(SSaveChanges), c.Refusal}
-                                        : QStringList{c.Refusal};
-        EXPECT_EQ(Texts(), refused);
+        EXPECT_EQ(Texts(), QStringList{c.Refusal});
         EXPECT_EQ(ui.Last().Caption, QStringLiteral("Помилка"));
         EXPECT_EQ(c.Data->GetState(), dsInsert);
         // the grid stands on the key's column for it to be typed
@@ -501,17 +512,9 @@ TEST_F(DirectoryTest, ANewRowWithItsKeyLeftEmptyIsRefusedWhenLeftInEveryDirector
 
         c.FillTheKey();
         ui.Asked.clear();
-        if (master) ui.Answer(IDYES);
         leave();
-        const QStringList asked =
-            master ? QStringList{QString::fromUtf16(SSaveChanges)} : QStringList{};
-        EXPECT_EQ(Texts(), asked);
+        EXPECT_EQ(Texts(), QStringList{});
         EXPECT_EQ(c.Data->GetState(), dsBrowse);
-        if (c.Data == group) {
-            // the group waits for the window's ✓
-            EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 0);
-            EXPECT_TRUE(Tick(group));
-        }
         EXPECT_EQ(Seen(QString::fromLatin1(c.Table), QString::fromUtf8(c.Saved)), 1);
     }
 }

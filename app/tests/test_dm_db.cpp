@@ -230,7 +230,10 @@ TEST_F(DataModuleTest, AnEmployeeWithATakenNumberIsSavedOnceTheNumberIsCorrected
 // details show none of the rows of the number typed (another employee's, here), nothing is
 // written when the row is posted, a save refused for the taken number writes none of it, and
 // with the number corrected the employee and the row are written together under it.
-TEST_F(DataModuleTest, ANewEmployeesRowsAreHeldWithItAndWrittenUnderTheNumberItIsWrittenWith) {
+// A row of appointments or children begun under a new employee stores him first, so the row
+// goes under the number he is stored with: refused for a number another employee has, no row
+// begins, nothing is written and his typing stays; with the number corrected the row begins.
+TEST_F(DataModuleTest, ANewEmployeeIsStoredAsHisFirstRowBeginsAndATakenNumberBeginsNone) {
     AddEmployee("00001", "Петренко");
     AddAppointment("00001", "01.02.2020", 1);
     Exec("insert into KIDS (KID_TAB, KID_NAME) values ('00001', 'Остап')");
@@ -261,26 +264,27 @@ TEST_F(DataModuleTest, ANewEmployeesRowsAreHeldWithItAndWrittenUnderTheNumberItI
         F(dm->IBQuery, "TAB")->SetAsString("00001");
         F(dm->IBQuery, "FAMILY")->SetAsString("Коваль");
         EXPECT_TRUE(c.Detail->IsEmpty()) << "the rows of a number typed";
-        c.Detail->Append();
-        c.Fill();
-        c.Detail->Post();
-        // the save of the unit the post asked for is refused for the number: nothing written
+        EXPECT_THROW(c.Detail->Append(), EAbort);
+        // the employee's save is refused for the number: nothing written, no row begun
         EXPECT_EQ(AskedTexts(), QStringList{"Такий табельний номер вже існує."});
+        EXPECT_EQ(c.Detail->GetState(), dsBrowse);
+        EXPECT_TRUE(c.Detail->IsEmpty());
         EXPECT_EQ(Count(table), 1);
         EXPECT_EQ(Count("KADR"), 1);
-        EXPECT_TRUE(c.Detail->UpdatesPending());
-        EXPECT_EQ(c.Detail->RecordCount(), 1) << "the new employee's row alone";
-        EXPECT_EQ(Count(table, number + " = '00001'"), 1);
+        EXPECT_EQ(F(dm->IBQuery, "FAMILY")->GetAsString(), QStringLiteral("Коваль"));
 
         dm->IBQuery->Edit();
         F(dm->IBQuery, "TAB")->SetAsString("00002");
-        dm->IBQuery->Post();
+        c.Detail->Append();
+        EXPECT_EQ(Count("KADR", "TAB = '00002' and FAMILY = 'Коваль'"), 1);
+        EXPECT_FALSE(dm->IBQuery->UpdatesPending());
+        EXPECT_EQ(F(c.Detail, c.Number)->GetAsString(), QStringLiteral("00002"));
+        c.Fill();
+        c.Detail->Post();
         EXPECT_EQ(ui.Asked.size(), 1u);
         EXPECT_FALSE(c.Detail->UpdatesPending());
-        EXPECT_EQ(Count("KADR", "TAB = '00002' and FAMILY = 'Коваль'"), 1);
         EXPECT_EQ(Count(table, number + " = '00002'"), 1);
         EXPECT_EQ(Count(table, number + " = '00001'"), 1);
-        EXPECT_EQ(F(c.Detail, c.Number)->GetAsString(), QStringLiteral("00002"));
         for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBkids, dm->IBnazn, dm->IBQuery})
             d->Close();
         Exec("delete from " + table + " where " + number + " = '00002'");
@@ -322,7 +326,10 @@ TEST_F(DataModuleTest, DeleteAnsweredNoKeepsTheRowAndYesDeletesIt) {
     EXPECT_EQ(Count("PROF"), 0);
 }
 
-TEST_F(DataModuleTest, RenumberingMovesAppointmentsAndChildrenOnlyAndAClashChangesNothing) {
+// A number changed takes every row that names the employee along (his appointments, children,
+// leave order and sick-leave sheets: none is left for the next one given his old number); a
+// number another employee has changes nothing.
+TEST_F(DataModuleTest, RenumberingMovesEveryRowOfTheEmployeeAndAClashChangesNothing) {
     AddEmployee("00012", "Шевчук");
     AddEmployee("00077", "Бойко");
     AddAppointment("00012", "01.02.2020", 1);
@@ -341,8 +348,8 @@ TEST_F(DataModuleTest, RenumberingMovesAppointmentsAndChildrenOnlyAndAClashChang
     EXPECT_EQ(Count("NAZN", "TAB2 = '00099'"), 2);
     EXPECT_EQ(Count("NAZN", "TAB2 = '00077'"), 1);
     EXPECT_EQ(Count("KIDS", "KID_TAB = '00099'"), 1);
-    EXPECT_EQ(Count("ORDERP", "TAB1 = '00012'"), 1);
-    EXPECT_EQ(Count("HEALTH", "HEL_TAB = '00012'"), 1);
+    EXPECT_EQ(Count("ORDERP", "TAB1 = '00099'"), 1);
+    EXPECT_EQ(Count("HEALTH", "HEL_TAB = '00099'"), 1);
     dm->IBnazn->FetchAll();
     EXPECT_EQ(dm->IBnazn->RecordCount(), 2); // the detail follows the new number
 
@@ -356,13 +363,17 @@ TEST_F(DataModuleTest, RenumberingMovesAppointmentsAndChildrenOnlyAndAClashChang
     EXPECT_EQ(Count("KIDS", "KID_TAB = '00099'"), 1);
     EXPECT_EQ(Count("KADR", "TAB in ('00099', '00077')"), 2);
 
-    // Inserting an employee touches no appointment or child.
+    // Inserting an employee under the old number touches no row, and finds none of his.
     dm->IBQuery->CancelUpdates();
     dm->IBQuery->Append();
     F(dm->IBQuery, "TAB")->SetAsString("00012");
     dm->IBQuery->Post();
-    EXPECT_EQ(Count("NAZN", "TAB2 = '00012'"), 0);
-    EXPECT_EQ(Count("KIDS", "KID_TAB = '00012'"), 0);
+    EXPECT_EQ(Count("KADR", "TAB = '00012'"), 1);
+    for (const auto& [table, column] :
+         {std::pair{"NAZN", "TAB2"}, std::pair{"KIDS", "KID_TAB"}, std::pair{"ORDERP", "TAB1"},
+          std::pair{"HEALTH", "HEL_TAB"}})
+        EXPECT_EQ(Count(QString::fromLatin1(table), QString::fromLatin1(column) + " = '00012'"), 0)
+            << table;
 }
 
 TEST_F(DataModuleTest, ARenumberingThatFailsHalfwayIsUndoneWholeAndSavedLater) {
@@ -556,6 +567,8 @@ TEST_F(DataModuleTest, ChildrenTakeTheEmployeeNumberAndOneOfTwoIdenticalIsDelete
 }
 
 TEST_F(DataModuleTest, SickLeaveSheetsRefuseATakenNumberAndReportFailedSaves) {
+    AddEmployee("00001", "Шевченко");
+    AddEmployee("00002", "Коваль");
     Exec("insert into HEALTH (HEL_TAB, HEL_NUM, HEL_F) values ('00001', 'Б-17', 'Я')");
     dm->IBhel->Open();
     dm->IBhel->Append();
@@ -576,8 +589,11 @@ TEST_F(DataModuleTest, SickLeaveSheetsRefuseATakenNumberAndReportFailedSaves) {
     EXPECT_EQ(Count("HEALTH", "HEL_F = 'Ю' and HEL_NUM = 'Б-17'"), 1);
 }
 
-// Sheets whose save failed wait in the cache; their numbers are taken as much as the server's.
-TEST_F(DataModuleTest, ASheetNumberWaitingInTheCacheIsTakenToo) {
+// A sheet whose save failed waits in the cache: no other sheet begins until it is saved (tried
+// again as the list moves) or taken back, and the number it gives up stays taken meanwhile.
+TEST_F(DataModuleTest, ASheetWaitingInTheCacheIsTriedAgainBeforeAnotherBegins) {
+    AddEmployee("00001", "Шевченко");
+    AddEmployee("00002", "Коваль");
     Exec("insert into HEALTH (HEL_TAB, HEL_NUM, HEL_F) values ('00001', 'Б-1', 'Я')");
     dm->IBhel->Open();
     // Another user holds the sheet in a change of their own: its renumbering cannot be saved.
@@ -598,26 +614,29 @@ TEST_F(DataModuleTest, ASheetNumberWaitingInTheCacheIsTakenToo) {
     dm->IBhel->Post();
     ASSERT_TRUE(dm->IBhel->UpdatesPending());
     ui.Asked.clear();
-    // A new sheet can take neither the number waiting in the cache nor the one it gives up.
-    for (const char* taken : {"Б-2", "Б-1"}) {
-        SCOPED_TRACE(taken);
-        dm->IBhel->Append();
-        F(dm->IBhel, "HEL_TAB")->SetAsString("00002");
-        F(dm->IBhel, "HEL_NUM")->SetAsString(QString::fromUtf8(taken));
-        EXPECT_THROW(dm->IBhel->Post(), EAbort);
-        EXPECT_EQ(ui.Last().Text, QStringLiteral("Такий номер вже існує."));
-        dm->IBhel->Cancel();
-    }
-    // The waiting sheet itself may be posted again with its number.
+    // A new sheet begun: the waiting one is tried again first, refused again, and none begins.
+    EXPECT_THROW(dm->IBhel->Append(), EAbort);
+    EXPECT_EQ(dm->IBhel->GetState(), dsBrowse);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Помилка збереження.\nЦей запис зараз "
+                                                         "змінює інший користувач.")))
+        << ui.Last().Text.toStdString();
+    EXPECT_TRUE(dm->IBhel->UpdatesPending());
+    // Once the other user lets go, the next step saves it, and the new sheet begins.
     ui.Asked.clear();
     otherTr.Rollback();
-    ASSERT_TRUE(dm->IBhel->Locate("HEL_NUM", Variant("Б-2"), {}));
-    dm->IBhel->Edit();
-    F(dm->IBhel, "HEL_F")->SetAsString("Ж");
-    dm->IBhel->Post();
+    dm->IBhel->Append();
     EXPECT_TRUE(ui.Asked.empty()) << ui.Last().Text.toStdString();
     EXPECT_FALSE(dm->IBhel->UpdatesPending());
-    EXPECT_EQ(Count("HEALTH", "HEL_NUM = 'Б-2' and HEL_F = 'Ж'"), 1);
+    EXPECT_EQ(Count("HEALTH", "HEL_NUM = 'Б-2'"), 1);
+    // the number given up is free again, the one kept is taken
+    F(dm->IBhel, "HEL_TAB")->SetAsString("00002");
+    F(dm->IBhel, "HEL_NUM")->SetAsString("Б-2");
+    EXPECT_THROW(dm->IBhel->Post(), EAbort);
+    EXPECT_EQ(ui.Last().Text, QStringLiteral("Такий номер вже існує."));
+    F(dm->IBhel, "HEL_NUM")->SetAsString("Б-1");
+    dm->IBhel->Post();
+    EXPECT_EQ(Count("HEALTH"), 2);
 }
 
 TEST_F(DataModuleTest, ASaveThatFailsIsShownWithTheServerTextAndStaysPendingUntilItSucceeds) {
@@ -699,6 +718,7 @@ class LeaveOrderTest : public DataModuleTest {
 protected:
     void SetUp() override {
         DataModuleTest::SetUp();
+        AddEmployee("00001", "Шевченко");
         clock.SetNow(D(2024, 12, 20) + 0.5);
         clockSwap = std::make_unique<TClockSwap>(&clock);
     }

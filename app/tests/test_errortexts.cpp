@@ -48,7 +48,7 @@ TEST(ErrorTexts, EveryLibraryTextIsExplainedInUkrainianWithItsOwnTextBelow) {
         {"server", R"(validation error for column "DEPART"."NAMEDEP", value "*** null ***")",
          "Поле «Найменування виробництва (DEPART.NAMEDEP)» не заповнено"},
         {"server", R"(validation error for column "KADR"."SEX", value "Q")",
-         "База не приймає значення «Q» у полі «SEX»"},
+         "База не приймає значення «Q» у полі «Стать (KADR.SEX)»"},
         {"server",
          "arithmetic exception, numeric overflow, or string truncation" + crlf +
              "string right truncation" + crlf + "expected length 60, actual 75",

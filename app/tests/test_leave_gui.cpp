@@ -408,10 +408,10 @@ TEST_F(LeaveWindowsTest, ALeaveOrderIsCountedOverTheHolidaysAndRefusedIntoAYearW
     EXPECT_EQ(otp->GetState(), dsInsert);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERP")), 0);
 
-    // Printing asks to save first; "Скасувати" prints nothing and keeps the edit.
-    ui.Answer(IDCANCEL);
+    // Printing saves it first: refused so, it prints nothing and keeps the edit.
+    ui.Asked.clear();
     f->BitBtn1->Click();
-    EXPECT_EQ(ui.Last().Text, QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Не могу найти календарь за 2025 год.")});
     EXPECT_EQ(otp->GetState(), dsInsert);
 
     // Mended, it posts and stays counted.
@@ -1225,9 +1225,9 @@ TEST_F(LeaveDocumentsTest, TheLeaveOrderAndTheMonthsListPrint) {
 }
 
 // The print buttons of the leave-order and sick-leave windows print what is stored: a change on
-// the screen is asked for first. "Скасувати" prints nothing and keeps it; "Так" saves it and
-// "Ні" drops it, and the printing goes on (its dialog or its preview comes).
-TEST_F(LeaveDocumentsTest, ThePrintButtonsInTheWindowsAskToSaveAnEditFirst) {
+// the screen is saved first, asking nothing, and the printing goes on (its dialog or its preview
+// comes); a change refused (the employee taken out) prints nothing and stays on the screen.
+TEST_F(LeaveDocumentsTest, ThePrintButtonsInTheWindowsSaveAnEditFirst) {
     // an order is counted over the calendar as it is saved
     SaveCalendar(2024, MakeCalendarYear(2024));
     SaveCalendar(2025, MakeCalendarYear(2025));
@@ -1255,10 +1255,9 @@ TEST_F(LeaveDocumentsTest, ThePrintButtonsInTheWindowsAskToSaveAnEditFirst) {
         {"Види захв.", MainForm->N42, DM->IBhel, "HEL_DAYS", "5", "6",
          "select HEL_DAYS from HEALTH where HEL_NUM = 'Л-201'", [] { return HealthForm->BitBtn3; }},
     };
-    const QString question = QStringLiteral("В базах проводились зміни. Зберегти зміни?");
     for (const Button& b : buttons) {
-        for (int answer : {IDCANCEL, IDNO, IDYES}) {
-            SCOPED_TRACE(std::string(b.Name) + ", " + AnswerName(answer));
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(std::string(b.Name) + (refused ? ", refused" : ", saved"));
             b.Window->Click();
             QApplication::processEvents();
             TIBQuery* d = b.Data;
@@ -1266,27 +1265,33 @@ TEST_F(LeaveDocumentsTest, ThePrintButtonsInTheWindowsAskToSaveAnEditFirst) {
             d->First();
             d->Edit();
             d->FieldByName(QString::fromLatin1(b.Field))->SetAsString(QString::fromUtf8(b.Typed));
+            // a record without its employee is refused as it is saved
+            if (refused)
+                d->FieldByName(d == DM->IBotp ? QStringLiteral("TAB1") : QStringLiteral("HEL_TAB"))
+                    ->Clear();
             // the dialog or the preview that comes, closed at once
             QString shown;
             modal.PushClosing(shown);
             ui.Asked.clear();
-            ui.Answer(answer);
             b.Button()->Click();
             QApplication::processEvents();
-            EXPECT_EQ(Texts(), QStringList{question});
-            const char* inBase = answer == IDYES ? b.Typed : b.Stored;
+            const char* inBase = refused ? b.Stored : b.Typed;
             EXPECT_EQ(Text(QString::fromUtf8(b.Sql)), QString::fromUtf8(inBase));
-            if (answer == IDCANCEL) {
+            if (refused) {
+                ASSERT_EQ(ui.Asked.size(), 1u);
+                EXPECT_EQ(ui.Last().Text, QStringLiteral("Виберіть працівника: без табельного "
+                                                         "номера запис не можна зберегти."));
                 EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
                 modal.Clear();
                 EXPECT_EQ(d->GetState(), dsEdit);
                 EXPECT_EQ(Field(d, b.Field), QString::fromUtf8(b.Typed));
             } else {
+                EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
                 EXPECT_FALSE(shown.isEmpty());
                 EXPECT_EQ(d->GetState(), dsBrowse);
                 EXPECT_EQ(Field(d, b.Field), QString::fromUtf8(inBase));
             }
-            if (answer == IDYES) {
+            if (!refused) {
                 Sql("update ORDERP set NORDER = '112-в'");
                 Sql("update HEALTH set HEL_DAYS = 5");
             }

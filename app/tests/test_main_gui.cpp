@@ -355,11 +355,10 @@ TEST_F(MainWindowTest,
        AnEndAskedByTheSystemDropsEditsAndWaitingChangesAsksNothingAndWritesTheSettings) {
     PrepareSettings();
     Start();
-    // A position waiting in the cache (its code is taken) and another being typed.
+    // A position waiting in the cache (its code is taken), being typed into again.
     TIBQuery* prof = WaitingPosition();
     ASSERT_TRUE(prof->UpdatesPending());
-    prof->Append();
-    prof->FieldByName("CODPROF")->SetAsString(QStringLiteral("902"));
+    prof->Edit();
     prof->FieldByName("NAMPROF")->SetAsString(QStringLiteral("Фрезерувальник"));
     QFile::remove(dir.filePath(QString::fromLatin1(SettingsFileName)));
     ui.Asked.clear();
@@ -367,8 +366,8 @@ TEST_F(MainWindowTest,
     EndWithoutAsking();
     EXPECT_TRUE(ui.Asked.empty());
     EXPECT_FALSE(DM->Database->GetConnected());
-    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from PROF where CODPROF "
-                                                     "in ('901', '902')")),
+    EXPECT_EQ(ReadElsewhere(DbPath(), QStringLiteral("select count(*) from PROF where CODPROF = "
+                                                     "'901' or NAMPROF = 'Фрезерувальник'")),
               QStringLiteral("1"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(SettingsFileName))));
 }

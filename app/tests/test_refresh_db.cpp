@@ -14,6 +14,7 @@ namespace {
 
 const QString Conflict =
     QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+const QString DropQuestion = QStringLiteral("Зміни не вдалося зберегти. Оновити дані без них?");
 const QString Gone = QStringLiteral("Запису, на якому ви стояли, вже немає: його видалив або "
                                     "змінив інший користувач. Вибрано сусідній запис.");
 
@@ -145,11 +146,17 @@ TEST_F(TwoOfficersTest, AfterARefusedChangeTheRefreshDropsItAndStaysOnTheSameRec
         // B changes the record as read: refused, in our words
         As(other.get(), [&] { Edit(theirs, c.Field, QStringLiteral("Змінено Б")); });
         ASSERT_EQ(AskedTexts(), QStringList{Conflict});
-        // every refresh, once or twice, tells nothing more and shows the record as A left it
+        // the refresh asks once whether to drop the refused change, naming it; "Так" drops it,
+        // and every refresh shows the record as A left it, telling nothing more
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
+            if (round == 0) ui.Answer(IDYES);
             As(other.get(), [&] { other->RefreshData(); });
-            EXPECT_EQ(AskedTexts(), QStringList{Conflict});
+            ASSERT_EQ(ui.Asked.size(), 2u);
+            EXPECT_TRUE(ui.Last().Text.startsWith(DropQuestion)) << ui.Last().Text.toStdString();
+            EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("Змінено Б")) ||
+                        ui.Last().Text.contains(QStringLiteral("змінено:")))
+                << ui.Last().Text.toStdString();
             EXPECT_EQ(theirs->GetState(), dsBrowse);
             EXPECT_FALSE(theirs->UpdatesPending());
             EXPECT_EQ(Value(theirs, c.KeyField), QString::fromUtf8(c.Key));
@@ -157,8 +164,9 @@ TEST_F(TwoOfficersTest, AfterARefusedChangeTheRefreshDropsItAndStaysOnTheSameRec
             EXPECT_EQ(Value(other->IBQuery, "TAB"), QStringLiteral("00013"));
         }
         // the change made again over the record as it is now is saved
+        ui.Asked.clear();
         As(other.get(), [&] { Edit(theirs, c.Field, QStringLiteral("Змінено Б")); });
-        EXPECT_EQ(AskedTexts(), QStringList{Conflict});
+        EXPECT_TRUE(ui.Asked.empty()) << AskedTexts().join(u'|').toStdString();
         EXPECT_EQ(theirs->GetState(), dsBrowse);
         EXPECT_EQ(
             ReadElsewhere(DbPath(),
@@ -213,32 +221,32 @@ TEST_F(TwoOfficersTest, TheRefreshReadsTheOthersNewChangedAndDeletedRowsAndSaysW
     EXPECT_EQ(ui.Last().Caption, QStringLiteral("Інформація"));
     EXPECT_EQ(Value(other->IBQuery, "TAB"), QStringLiteral("00015"));
     EXPECT_TRUE(other->IBkids->IsEmpty());
-    // an edit in progress is offered for saving first; kept, it is saved and read back
+    // an edit in progress is saved first, asking nothing, and read back
     ui.Asked.clear();
     other->IBQuery->Edit();
     other->IBQuery->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Ганна"));
-    ui.Answer(IDYES);
     As(other.get(), [&] { other->RefreshData(); });
-    EXPECT_EQ(AskedTexts(),
-              QStringList{QStringLiteral("В базах проводились зміни. Зберегти зміни?")});
+    EXPECT_TRUE(ui.Asked.empty()) << AskedTexts().join(u'|').toStdString();
     EXPECT_EQ(other->IBQuery->GetState(), dsBrowse);
     EXPECT_EQ(Value(other->IBQuery, "TAB"), QStringLiteral("00015"));
     EXPECT_EQ(Value(other->IBQuery, "NAME"), QStringLiteral("Ганна"));
-    // a change the database refused for a taken number waits: the refresh asks about it first,
-    // and refused again, the list is not read over it
+    // a change the database refused for a taken number waits: the refresh tries it again, and
+    // refused again, asks whether to drop it; "Ні" keeps it, and the list is not read over it
     ui.Asked.clear();
+    const int rows = int(tabs(other->IBQuery).size());
     Exec("insert into KADR (TAB, FAMILY) values ('00030', 'Нестеренко')");
     As(other.get(), [&] { Edit(other->IBQuery, "TAB", QStringLiteral("00011")); });
     ASSERT_EQ(AskedTexts(), QStringList{QStringLiteral("Такий табельний номер вже існує.")});
-    ui.Answer(IDYES);
+    ui.Answer(IDOK);
+    ui.Answer(IDNO);
     As(other.get(), [&] { other->RefreshData(); });
-    EXPECT_EQ(AskedTexts(),
-              QStringList({QStringLiteral("Такий табельний номер вже існує."),
-                           QStringLiteral("В базах проводились зміни. Зберегти зміни?"),
-                           QStringLiteral("Такий табельний номер вже існує.")}));
+    ASSERT_EQ(ui.Asked.size(), 3u);
+    EXPECT_EQ(ui.Asked[1].Text, QStringLiteral("Такий табельний номер вже існує."));
+    EXPECT_TRUE(ui.Asked[2].Text.startsWith(DropQuestion)) << ui.Asked[2].Text.toStdString();
     EXPECT_TRUE(other->IBQuery->UpdatesPending());
     EXPECT_EQ(Value(other->IBQuery, "TAB"), QStringLiteral("00011"));
-    EXPECT_FALSE(tabs(other->IBQuery).contains(QStringLiteral("00030 Нестеренко")));
+    // (walking the list would save the change first: its rows are counted)
+    EXPECT_EQ(other->IBQuery->RecordCount(), rows);
 }
 
 } // namespace

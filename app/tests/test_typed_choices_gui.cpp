@@ -506,22 +506,21 @@ public:
     }
 };
 
-// Type-to-search in the card's list with a change pending: the question comes at the first
-// letter, and the letters typed while it is up are not lost. "Ні" drops the change and the list
-// goes on to the first surname beginning with all three ("Пет": Петрук, not Павленко of "П");
-// "Так" saves it first; "Скасувати" keeps the change and the list where it was, and the letters
-// go nowhere. Letters typed after the answer go on with the search too.
-TEST_F(TypedChoicesTest, LettersTypedWhileTheQuestionIsUpGoOnWithTheSearch) {
+// Type-to-search in the card's list with a change open: the first letter saves it, asking
+// nothing, and the list goes on to the first surname beginning with all the letters ("Пет":
+// Петрук, not Павленко of "П"). A save refused (a number another employee has) is told, the list
+// stays on the record with the change, and the letters typed while the refusal is up go neither
+// to its box nor to the list.
+TEST_F(TypedChoicesTest, TypeToSearchSavesTheChangeFirstAndARefusalKeepsTheListWhereItWas) {
     struct Case {
         const char* What;
-        int Answer;
+        bool Refused;
         const char* StandsOn; // the surname the list stands on afterwards
         const char* Stored;   // Іваненко's stored name afterwards
     };
     const Case cases[] = {
-        {"Скасувати", IDCANCEL, "Іваненко", "Петро"},
-        {"Ні", IDNO, "Петрук", "Петро"},
-        {"Так", IDYES, "Петрук", "Пилип"},
+        {"saved", false, "Петрук", "Пилип"},
+        {"refused", true, "Іваненко", "Петро"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -531,29 +530,34 @@ TEST_F(TypedChoicesTest, LettersTypedWhileTheQuestionIsUpGoOnWithTheSearch) {
         ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00003"), {}));
         DM->IBQuery->Edit();
         DM->IBQuery->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Пилип"));
+        if (c.Refused)
+            DM->IBQuery->FieldByName(QStringLiteral("TAB"))->SetAsString(QStringLiteral("00001"));
         TTypedWhileAsked asking;
         TUserInteractionSwap swapped(&asking);
-        asking.Answer(c.Answer);
         asking.Meanwhile = QStringLiteral("ет");
         FocusIn(f->DBGridEh1);
         TypeKeys(f->DBGridEh1, QStringLiteral("П"));
-        ASSERT_EQ(asking.Asked.size(), 1u);
-        EXPECT_TRUE(asking.Asked[0].Text.startsWith(QStringLiteral("В базах проводились зміни")));
-        EXPECT_EQ(FieldText(DM->IBQuery, "FAMILY"), QString::fromUtf8(c.StandsOn));
-        if (c.Answer != IDCANCEL) {
-            // and on after the answer: "р" still Петрук
-            TypeKeys(f->DBGridEh1, QStringLiteral("р"));
-            EXPECT_EQ(FieldText(DM->IBQuery, "FAMILY"), QStringLiteral("Петрук"));
-            EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+        if (c.Refused) {
+            ASSERT_EQ(asking.Asked.size(), 1u);
+            EXPECT_EQ(asking.Asked[0].Text, QStringLiteral("Такий табельний номер вже існує."));
         } else {
-            EXPECT_EQ(DM->IBQuery->GetState(), dsEdit);
-            DM->IBQuery->Cancel();
+            EXPECT_TRUE(asking.Asked.empty()) << asking.Asked[0].Text.toStdString();
+            TypeKeys(f->DBGridEh1, QStringLiteral("ет"));
+        }
+        EXPECT_EQ(FieldText(DM->IBQuery, "FAMILY"), QString::fromUtf8(c.StandsOn));
+        if (c.Refused) {
+            EXPECT_EQ(FieldText(DM->IBQuery, "NAME"), QStringLiteral("Пилип"));
+            EXPECT_TRUE(DM->IBQuery->UpdatesPending());
+            DM->DiscardUnit(DM->UnitOf(DM->IBQuery));
+        } else {
+            EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
         }
         EXPECT_EQ(
             ReadElsewhere(DbPath(), QStringLiteral("select NAME from KADR where TAB='00003'")),
             QString::fromUtf8(c.Stored));
         f->Close();
         QApplication::processEvents();
+        ExecElsewhere(DbPath(), QStringLiteral("update KADR set NAME = 'Петро' where TAB='00003'"));
     }
 }
 

@@ -1,9 +1,11 @@
-// A window's pending changes as one unit, on the real windows with their grids and lists
-// attached: whatever is pending (the employee, a new latest appointment, a child, a row half
-// typed, a row whose save another user's change refused) and whatever command would move, read
-// again, close or copy it, one question comes; "Так" stores all of it, "Ні" drops all of it,
-// "Скасувати" keeps all of it on the screen and stops the command. The record commands act on
-// what the officer sees, and the refresh after a refused change stays on the same record.
+// A window's open changes as one unit, on the real windows with their grids and lists attached:
+// whatever is open (the employee, a new latest appointment, a child, a row half typed, a row
+// whose save another user's change refused), a command that moves away from it or reads it again
+// saves all of it at once, asking nothing, and a refused save stops the command with all of it
+// kept on the screen; a command that closes the window or reads the database as it is (a backup,
+// the certificates) asks once: "Так" stores all of it, "Ні" drops all of it, "Скасувати" keeps
+// all of it on the screen and stops the command. The record commands act on what the officer
+// sees, and the refresh after a refused change stays on the same record.
 #include "AppFormsFixture.h"
 #include "AppTestSupport.h"
 #include "CardUnit.h"
@@ -102,9 +104,9 @@ enum TPending {
     pRefusedAppointment,
 };
 
-// ---- the card: every pending set, every command, every answer ---------------------------------
+// ---- the card: every open set, every command, every answer ------------------------------------
 
-TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEveryCommand) {
+TEST_F(UnitTest, TheCardSavesWhatIsOpenAsItIsLeftAndAsksOnceAsItClosesForEveryCommand) {
     struct TSet {
         TPending Pending;
         const char* Name;
@@ -143,6 +145,8 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
         std::function<void(TCardForm*)> Run;
         std::function<bool()> WentOn;
         bool ClosesTheCard;
+        // the command leaves the record (it saves what is open, asking nothing), or else it asks
+        bool Leaves;
     };
     bool refreshed = false; // the list read again by "Оновити"
     QString searched;       // the letters type-to-search finds another employee by
@@ -163,7 +167,7 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
              ClickCell(f->DBGridEh1, 1, row);
              QApplication::processEvents();
          },
-         moved, false},
+         moved, false, true},
         {"type-to-search",
          [&searched](TCardForm* f) {
              f->DBGridEh1->SetFocus();
@@ -171,11 +175,11 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
              TypeKeys(f->DBGridEh1, searched);
              QApplication::processEvents();
          },
-         [&searched] { return Str(DM->IBQuery, "FAMILY").startsWith(searched); }, false},
+         [&searched] { return Str(DM->IBQuery, "FAMILY").startsWith(searched); }, false, true},
         {"the filter", [](TCardForm* f) { f->RadioButton3->SetChecked(true); },
-         [] { return DM->QueryLine(3).isEmpty(); }, false},
+         [] { return DM->QueryLine(3).isEmpty(); }, false, true},
         {"a title click", [](TCardForm* f) { ClickCell(f->DBGridEh1, 4, 0); },
-         [] { return DM->QueryLine(1).contains(QLatin1String("TAB")); }, false},
+         [] { return DM->QueryLine(1).contains(QLatin1String("TAB")); }, false, true},
         {"Оновити",
          [&refreshed](TCardForm* f) {
              f->DBGridEh1->SetFocus();
@@ -185,35 +189,44 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
              DM->ARefresh->Execute();
              DM->IBQuery->AfterRefresh = previous;
          },
-         [&refreshed] { return refreshed; }, false},
+         [&refreshed] { return refreshed; }, false, true},
         {"another module", [](TCardForm*) { MainForm->N24->Click(); },
-         [] { return PodrForm != nullptr; }, true},
+         [] { return PodrForm != nullptr; }, true, false},
         {"a report",
          [&](TCardForm*) {
              modal.PushClosing(shown);
              MainForm->N36->Click();
          },
-         [&shown] { return !shown.isEmpty(); }, true},
+         [&shown] { return !shown.isEmpty(); }, true, false},
         {"the backup", [](TCardForm*) { MainForm->N44->Click(); },
-         [&] { return asked(backupQuestion); }, false},
+         [&] { return asked(backupQuestion); }, false, false},
         {"Друк посвідчень",
          [&](TCardForm*) {
              modal.PushClosing(shown);
              MainForm->N40->Click();
          },
-         [&shown] { return !shown.isEmpty(); }, false},
-        {"closing", [](TCardForm* f) { f->Close(); }, [] { return CardForm == nullptr; }, true},
+         [&shown] { return !shown.isEmpty(); }, false, false},
+        {"closing", [](TCardForm* f) { f->Close(); }, [] { return CardForm == nullptr; }, true,
+         false},
         {"Вихід → Закрити вікно", [](TCardForm*) { MainForm->N5->Click(); },
-         [] { return CardForm == nullptr; }, true},
+         [] { return CardForm == nullptr; }, true, false},
     };
 
     for (const TSet& set : sets) {
         for (const TCommand& command : commands) {
-            for (const int answer : {IDYES, IDNO, IDCANCEL}) {
+            // A command that leaves the record asks nothing, but "Оновити" over a change that
+            // cannot be saved: whether to drop it ("Так") or keep it ("Ні").
+            const bool refreshOverRefused =
+                set.Pending == pRefusedAppointment && std::string(command.Name) == "Оновити";
+            std::vector<int> answers = {IDYES, IDNO, IDCANCEL};
+            if (command.Leaves) answers = {IDYES};
+            if (refreshOverRefused) answers = {IDYES, IDNO};
+            for (const int answer : answers) {
                 SCOPED_TRACE(std::string(set.Name) + " / " + command.Name + " / " +
-                             (answer == IDYES  ? "Так"
-                              : answer == IDNO ? "Ні"
-                                               : "Скасувати"));
+                             (command.Leaves && !refreshOverRefused ? "no question"
+                              : answer == IDYES                     ? "Так"
+                              : answer == IDNO                      ? "Ні"
+                                                                    : "Скасувати"));
                 TCardForm* f = OpenCard();
                 ASSERT_NE(f, nullptr);
                 ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), tab, {}));
@@ -282,32 +295,44 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
                     DM->IBkids->FieldByName(QStringLiteral("KID_NAME"))
                         ->SetAsString(QStringLiteral("Мар'яна"));
                 }
-                // "Оновити" drops a change another user's change refused: that is what the
-                // refusal asked for
-                const bool refreshDrops =
-                    set.Pending == pRefusedAppointment && std::string(command.Name) == "Оновити";
+                // "Оновити" drops a change another user's change refused when the officer says
+                // so: that is what the refusal asked for
+                const bool refreshDrops = refreshOverRefused && answer == IDYES;
                 ui.Asked.clear();
                 shown.clear();
                 refreshed = false;
-                // A refused row saved again is refused again: kept, and the command stops.
-                const bool kept =
-                    !refreshDrops &&
-                    (answer == IDCANCEL || (answer == IDYES && set.Pending == pRefusedAppointment));
-                if (!refreshDrops) ui.Answer(answer);
+                // A refused row saved again is refused again: kept, and the command stops. A
+                // row begun under the employee saved him as it began: he is stored whatever the
+                // answer.
+                const bool kept = !refreshDrops &&
+                                  (answer == IDCANCEL || (set.Pending == pRefusedAppointment &&
+                                                          (answer == IDYES || refreshOverRefused)));
+                const bool asks = !command.Leaves;
+                if (asks || refreshOverRefused) ui.Answer(answer);
                 if (std::string(command.Name) == "the backup" && !kept)
                     ui.Answer(IDNO); // the backup's own question
                 command.Run(f);
                 QApplication::processEvents();
-                const bool stored = answer == IDYES && !kept && !refreshDrops;
+                const bool stored = (answer == IDYES || command.Leaves) && !kept && !refreshDrops;
+                const bool employeeStored = employee && (stored || appointment || child);
 
-                // one question, naming what waits where more than one thing does
-                EXPECT_EQ(Questions(), refreshDrops ? 0 : 1) << Texts().join(u'|').toStdString();
-                if (!refreshDrops && employee && (appointment || child)) {
+                // one question as the window closes, naming what waits where more than one
+                // thing does; none as it is left
+                EXPECT_EQ(Questions(), asks ? 1 : 0) << Texts().join(u'|').toStdString();
+                if (refreshOverRefused) {
+                    EXPECT_TRUE(ui.Asked.back().Text.startsWith(
+                        QStringLiteral("Зміни не вдалося зберегти. Оновити дані без них?")))
+                        << Texts().join(u'|').toStdString();
+                }
+                if (asks && employee && !(appointment || child)) {
                     const QString text = ui.Asked.front().Text;
-                    EXPECT_TRUE(text.contains(QStringLiteral("картка працівника")))
+                    EXPECT_FALSE(text.contains(QStringLiteral("Не збережено")))
                         << text.toStdString();
-                    EXPECT_TRUE(text.contains(appointment ? QStringLiteral("нове призначення")
-                                                          : QStringLiteral("нова дитина")))
+                }
+                if (asks && (appointment || child)) {
+                    // the employee was saved as the row began: the row alone is open
+                    const QString text = ui.Asked.front().Text;
+                    EXPECT_FALSE(text.contains(QStringLiteral("картка працівника")))
                         << text.toStdString();
                 }
                 EXPECT_EQ(command.WentOn(), !kept);
@@ -320,7 +345,9 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
                             static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")))
                                 ->GetText(),
                             place);
-                        EXPECT_TRUE(Editing(DM->IBQuery) || DM->IBQuery->UpdatesPending());
+                        if (!employeeStored) {
+                            EXPECT_TRUE(Editing(DM->IBQuery) || DM->IBQuery->UpdatesPending());
+                        }
                     }
                     if (appointment || set.Pending == pRefusedAppointment) {
                         EXPECT_TRUE(Editing(DM->IBnazn) || DM->IBnazn->UpdatesPending());
@@ -338,7 +365,7 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
                 }
                 // the database: all of it or none of it
                 EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
-                          stored && employee ? place : placeBefore)
+                          employeeStored ? place : placeBefore)
                     << Texts().join(u'|').toStdString();
                 EXPECT_EQ(Db(appointments).toInt(),
                           appointmentsBefore.toInt() + (stored && appointment ? 1 : 0));
@@ -377,8 +404,9 @@ TEST_F(UnitTest, TheCardAsksOnceForAllThatIsPendingAndDoesWhatTheAnswerSaysForEv
     }
 }
 
-// "Вийти з програми" with the employee and a child pending: one question; "Так" stores both and
-// ends the program, "Ні" drops both and ends it at once, "Скасувати" keeps both and the program.
+// "Вийти з програми" with a child open (the employee, changed before, was saved as the child's row
+// began): one question; "Так" stores the child and ends the program, "Ні" drops it and ends it at
+// once, "Скасувати" keeps it and the program.
 TEST_F(UnitTest, LeavingTheProgramAsksOnceAndEndsAtOnceUnlessKept) {
     const TGenEmployee& who = people.at(5);
     const QString where = QStringLiteral(" where TAB = ") + SqlStr(who.Tab);
@@ -406,14 +434,17 @@ TEST_F(UnitTest, LeavingTheProgramAsksOnceAndEndsAtOnceUnlessKept) {
         EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
         EXPECT_EQ(int(ui.Asked.size()), 1) << Texts().join(u'|').toStdString();
         EXPECT_EQ(Application->GetTerminated(), answer != IDCANCEL);
-        EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
-                  answer == IDYES ? QStringLiteral("Ужгород") : placeBefore);
+        EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where), QStringLiteral("Ужгород"));
         EXPECT_EQ(Db(children), answer == IDYES ? QStringLiteral("1") : QStringLiteral("0"));
         if (answer == IDCANCEL) {
             EXPECT_EQ(Str(DM->IBkids, "KID_NAME"), QStringLiteral("Устина"));
             EXPECT_EQ(edit->GetText(), QStringLiteral("Ужгород"));
             CloseAll();
         } else {
+            ExecElsewhere(DbPath(), QStringLiteral("update KADR set BPLACE = %1")
+                                            .arg(placeBefore.isEmpty() ? QStringLiteral("null")
+                                                                       : SqlStr(placeBefore)) +
+                                        where);
             // the program made again, as it starts the next time
             FreeApplicationForms();
             Start();
@@ -583,8 +614,8 @@ TEST_F(UnitTest, SaveAndTakeBackFollowTheChangeOnTheScreen) {
 // ---- the refresh after a refused change, the grids attached -----------------------------------
 
 // Two officers on one database (the embedded engine attaches twice): the other changes the row
-// first, this officer's change of it is refused, and "Оновити" stays on that row, by its key,
-// wherever in the list it stood: in the card's list and in the subdivisions.
+// first, this officer's change of it is refused, and "Оновити", asked to drop it, stays on that
+// row, by its key, wherever in the list it stood: in the card's list and in the subdivisions.
 TEST_F(UnitTest, TheRefreshAfterARefusedChangeStaysOnTheSameRecordWithTheGridsAttached) {
     TCardForm* f = OpenCard();
     f->RadioButton3->SetChecked(true);
@@ -609,11 +640,14 @@ TEST_F(UnitTest, TheRefreshAfterARefusedChangeStaysOnTheSameRecordWithTheGridsAt
         DM->APost->Execute();
         ASSERT_EQ(Texts(), QStringList{Conflict});
         EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
+        ui.Answer(IDYES);
         DM->ARefresh->Execute();
         EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
         EXPECT_EQ(Str(DM->IBQuery, "TEL"), QString::number(n));
         EXPECT_FALSE(DM->IBQuery->UpdatesPending());
-        EXPECT_EQ(Texts(), QStringList{Conflict});
+        ASSERT_EQ(ui.Asked.size(), 2u);
+        EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("Місце народження")))
+            << ui.Last().Text.toStdString();
         // the grid shows the same row as current
         EXPECT_EQ(f->DBGridEh1->GetDataSource()->GetDataSet(), DM->IBQuery);
     }
@@ -640,6 +674,7 @@ TEST_F(UnitTest, TheRefreshAfterARefusedChangeStaysOnTheSameRecordWithTheGridsAt
         ASSERT_EQ(Texts(), QStringList{Conflict});
         PodrForm->DBGridEh1->SetFocus();
         Application->DoIdle();
+        ui.Answer(IDYES);
         DM->ARefresh->Execute();
         EXPECT_EQ(podr->FieldByName(QStringLiteral("KODP"))->GetAsInteger(), code);
         EXPECT_TRUE(Str(podr, "NAIPODR").endsWith(u'+'));
@@ -649,12 +684,16 @@ TEST_F(UnitTest, TheRefreshAfterARefusedChangeStaysOnTheSameRecordWithTheGridsAt
 
 // ---- the subdivisions: a subdivision and its group, or a group whose save was refused --------
 
-TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefusedGroup) {
+// A subdivision changed and a group begun under it (which saved the subdivision as it began), or
+// a group whose save was refused: moving away saves the group (a refused one is refused again
+// and keeps the window where it is; "Оновити" asks whether to drop it); closing asks once.
+TEST_F(UnitTest, TheSubdivisionsSaveAGroupAsItIsLeftAsksAsTheyCloseAndKeepARefusedGroup) {
     enum TSet { sBoth, sRefusedGroup };
     struct TCommand {
         const char* Name;
         std::function<void()> Run;
         std::function<bool()> WentOn;
+        bool Leaves; // saves what is open, asking nothing
     };
     int current = 0;        // the subdivision the window stood on
     bool refreshed = false; // the subdivisions read again by "Оновити"
@@ -666,7 +705,8 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
          },
          [&current] {
              return DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger() != current;
-         }},
+         },
+         true},
         {"a key in the list",
          [] {
              TDBGridEh* g = PodrForm->DBGridEh1;
@@ -677,7 +717,8 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
          },
          [&current] {
              return DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger() != current;
-         }},
+         },
+         true},
         {"Оновити",
          [&refreshed] {
              PodrForm->DBGridEh2->SetFocus();
@@ -687,9 +728,10 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
              DM->ARefresh->Execute();
              DM->IBpodr->AfterRefresh = previous;
          },
-         [&refreshed] { return refreshed; }},
-        {"closing", [] { PodrForm->Close(); }, [] { return PodrForm == nullptr; }},
-        {"another module", [] { MainForm->N2->Click(); }, [] { return CardForm != nullptr; }},
+         [&refreshed] { return refreshed; }, true},
+        {"closing", [] { PodrForm->Close(); }, [] { return PodrForm == nullptr; }, false},
+        {"another module", [] { MainForm->N2->Click(); }, [] { return CardForm != nullptr; },
+         false},
     };
     const QString groups = QStringLiteral("select count(*) from PGROUP");
     const QString names = QStringLiteral("select list(NAIPODR) from PODR");
@@ -697,12 +739,18 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
     const QString namesBefore = Db(names);
     for (const TSet set : {sBoth, sRefusedGroup}) {
         for (const TCommand& command : commands) {
-            for (const int answer : {mrYes, mrNo, mrCancel}) {
+            const bool refreshOverRefused =
+                set == sRefusedGroup && std::string(command.Name) == "Оновити";
+            std::vector<int> answers = {mrYes, mrNo, mrCancel};
+            if (command.Leaves) answers = {mrYes};
+            if (refreshOverRefused) answers = {mrYes, mrNo};
+            for (const int answer : answers) {
                 SCOPED_TRACE(std::string(set == sBoth ? "both" : "refused group") + " / " +
                              command.Name + " / " +
-                             (answer == mrYes  ? "Так"
-                              : answer == mrNo ? "Ні"
-                                               : "Скасувати"));
+                             (command.Leaves && !refreshOverRefused ? "no question"
+                              : answer == mrYes                     ? "Так"
+                              : answer == mrNo                      ? "Ні"
+                                                                    : "Скасувати"));
                 MainForm->N24->Click();
                 QApplication::processEvents();
                 ASSERT_NE(PodrForm, nullptr);
@@ -733,18 +781,27 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
                     ASSERT_EQ(ui.Last().Text, QStringLiteral("Такий код групи вже існує."));
                     ASSERT_TRUE(group->UpdatesPending());
                 }
-                // every command asks, "Оновити" too: a refused row is never left out
+                // the subdivision was saved as its group began
+                if (set == sBoth) {
+                    EXPECT_TRUE(Db(names).contains(QStringLiteral("Прес-служба")));
+                }
                 ui.Asked.clear();
                 refreshed = false;
-                ui.Answer(answer);
+                const bool refreshDrops = refreshOverRefused && answer == mrYes;
+                // (the refresh tries the refused group again: its refusal is told first)
+                if (refreshOverRefused) ui.Answer(IDOK);
+                if (!command.Leaves || refreshOverRefused)
+                    ui.Answer(answer == mrYes ? IDYES : answer == mrNo ? IDNO : IDCANCEL);
                 ASSERT_TRUE(Editing(group) || group->UpdatesPending());
                 command.Run();
                 QApplication::processEvents();
-                const bool kept = answer == mrCancel || (answer == mrYes && set == sRefusedGroup);
-                const bool stored = answer == mrYes && !kept;
-                EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
-                if (set == sBoth) {
-                    EXPECT_TRUE(ui.Asked.front().Text.contains(QStringLiteral("нова група")));
+                const bool kept = !refreshDrops &&
+                                  (answer == mrCancel || (set == sRefusedGroup &&
+                                                          (answer == mrYes || refreshOverRefused)));
+                const bool stored = (answer == mrYes || command.Leaves) && !kept && !refreshDrops;
+                EXPECT_EQ(Questions(), command.Leaves ? 0 : 1) << Texts().join(u'|').toStdString();
+                if (!command.Leaves && set == sBoth) {
+                    EXPECT_FALSE(ui.Asked.front().Text.contains(QStringLiteral("Не збережено")));
                 }
                 EXPECT_EQ(command.WentOn(), !kept) << Texts().join(u'|').toStdString();
                 if (kept) {
@@ -757,8 +814,7 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
                     }
                 }
                 EXPECT_EQ(Db(groups).toInt(), groupsBefore.toInt() + (stored ? 1 : 0));
-                EXPECT_EQ(Db(names).contains(QStringLiteral("Прес-служба")),
-                          stored && set == sBoth);
+                EXPECT_EQ(Db(names).contains(QStringLiteral("Прес-служба")), set == sBoth);
                 CloseAll();
                 Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
                 Exec(QStringLiteral("update PODR set NAIPODR = %1 where KODP = %2")
@@ -772,10 +828,10 @@ TEST_F(UnitTest, TheSubdivisionsAskOnceForTheSubdivisionAndItsGroupAndKeepARefus
 
 // ---- a new number with rows of the details pending -------------------------------------------
 
-// An employee's number ("Таб. №") changed in the same unanswered change as an appointment or a
-// child added or edited, in either order: whichever way it is saved (the close question, a
-// click on another employee, ✓ on the card or on the row), every row ends under the number the
-// employee has in the database, in one transaction. A number taken by another employee is
+// An employee's number ("Таб. №") changed in the same open change as an appointment or a child
+// added or edited, in either order: whichever way it is saved (the close question, a click on
+// another employee, ✓ on the card or on the row, a row begun), every row ends under the number
+// the employee has in the database, in one transaction. A number taken by another employee is
 // refused: nothing is stored, all of it stays on the screen, and the corrected number stores all.
 TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
     const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
@@ -846,8 +902,8 @@ TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
         f->Close();
         QApplication::processEvents();
     };
-    const auto clickOther = [&](int Answer) {
-        ui.Answer(Answer);
+    // (leaving the employee saves him: nothing is asked)
+    const auto clickOther = [&] {
         ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1);
         QApplication::processEvents();
     };
@@ -873,7 +929,7 @@ TEST_F(UnitTest, ANewNumberTakesEveryPendingRowOfTheDetailsAlong) {
          [&] {
              number(fresh);
              appointment();
-             clickOther(IDYES);
+             clickOther();
          },
          fresh, 1},
         {"a new child, then the number; the close question",
@@ -1173,7 +1229,7 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
             CloseAll();
         }
     }
-    // a group typed into is kept: Up posts it to wait for ✓, which stores it
+    // a group typed into is kept: Up stores it as the row is left
     MainForm->N24->Click();
     QApplication::processEvents();
     ASSERT_NE(PodrForm, nullptr);
@@ -1186,21 +1242,18 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
     TypeKeys(grid, QStringLiteral("Зміна Д"));
     PressInGrid(grid, Qt::Key_Up);
     const QString typed = QStringLiteral("select count(*) from PGROUP where NAIGR = 'Зміна Д'");
-    EXPECT_EQ(Db(typed), QStringLiteral("0"));
-    EXPECT_TRUE(DM->IBgroup->UpdatesPending());
-    Application->DoIdle();
-    ASSERT_TRUE(DM->APost->GetEnabled());
-    DM->APost->Execute();
     EXPECT_EQ(Db(typed), QStringLiteral("1"));
+    EXPECT_FALSE(DM->IBgroup->UpdatesPending());
     CloseAll();
     Exec(QStringLiteral("delete from PGROUP where NAIGR = 'Зміна Д'"));
 }
 
 // ---- each window opened, closed and opened again ----------------------------------------------
 
-// Both windows in turn, each with two changes pending (the employee and a new latest appointment;
-// a subdivision and a new group): kept by "Скасувати", dropped by "Ні" as the window closes,
-// stored by "Так" as the other window is opened; each window opened again shows what the
+// Both windows in turn, each with a master changed and a row begun under it (the employee and a
+// new latest appointment; a subdivision and a new group), the master saved as the row began: the
+// row kept by "Скасувати", dropped by "Ні" as the window closes, stored by "Так" as the other
+// window is opened; each window opened again shows what the
 // database holds, nothing pending, its grids on their rows, and asks nothing.
 TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
     const auto who = std::find_if(people.begin() + 3, people.end(), [](const TGenEmployee& e) {
@@ -1281,32 +1334,35 @@ TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
         EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
     };
     // What the card and the database show.
-    const auto cardShows = [&](bool Stored) {
-        SCOPED_TRACE(Stored ? "the card stored" : "the card as it was");
+    // (the master and the row stored, or as they were)
+    const auto cardShows = [&](bool Master, bool Row) {
+        SCOPED_TRACE(std::string("the card: ") + (Master ? "stored" : "as it was") + ", the row " +
+                     (Row ? "stored" : "not"));
         ASSERT_NE(CardForm, nullptr);
         EXPECT_EQ(Str(DM->IBQuery, "TAB"), tab);
         EXPECT_EQ(
             static_cast<TCustomEdit*>(CardForm->FieldControl(QStringLiteral("BPLACE")))->GetText(),
-            Stored ? place : placeBefore);
+            Master ? place : placeBefore);
         DM->IBnazn->FetchAll();
-        EXPECT_EQ(DM->IBnazn->RecordCount(), appointmentsBefore + (Stored ? 1 : 0));
+        EXPECT_EQ(DM->IBnazn->RecordCount(), appointmentsBefore + (Row ? 1 : 0));
         EXPECT_EQ(CardForm->GroupCombo->GetText(), groupName);
         EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR") + where),
-                  Stored ? place : placeBefore);
-        EXPECT_EQ(Db(appointments).toInt(), appointmentsBefore + (Stored ? 1 : 0));
+                  Master ? place : placeBefore);
+        EXPECT_EQ(Db(appointments).toInt(), appointmentsBefore + (Row ? 1 : 0));
         nothingPending();
     };
-    const auto podrShows = [&](bool Stored) {
-        SCOPED_TRACE(Stored ? "the subdivisions stored" : "the subdivisions as they were");
+    const auto podrShows = [&](bool Master, bool Row) {
+        SCOPED_TRACE(std::string("the subdivisions: ") + (Master ? "stored" : "as they were") +
+                     ", the row " + (Row ? "stored" : "not"));
         ASSERT_NE(PodrForm, nullptr);
         EXPECT_EQ(DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger(), subdivision);
-        EXPECT_EQ(Str(DM->IBpodr, "NAIPODR"), Stored ? QStringLiteral("Прес-служба") : nameBefore);
+        EXPECT_EQ(Str(DM->IBpodr, "NAIPODR"), Master ? QStringLiteral("Прес-служба") : nameBefore);
         DM->IBgroup->FetchAll();
-        EXPECT_EQ(DM->IBgroup->RecordCount(), groupsBefore + (Stored ? 1 : 0));
+        EXPECT_EQ(DM->IBgroup->RecordCount(), groupsBefore + (Row ? 1 : 0));
         EXPECT_EQ(Str(DM->IBgroup, "KODP_1").toInt(), subdivision);
         EXPECT_EQ(Db(QStringLiteral("select NAIPODR from PODR") + podrWhere),
-                  Stored ? QStringLiteral("Прес-служба") : nameBefore);
-        EXPECT_EQ(Db(groups.arg(subdivision)).toInt(), groupsBefore + (Stored ? 1 : 0));
+                  Master ? QStringLiteral("Прес-служба") : nameBefore);
+        EXPECT_EQ(Db(groups.arg(subdivision)).toInt(), groupsBefore + (Row ? 1 : 0));
         nothingPending();
     };
 
@@ -1315,14 +1371,14 @@ TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
         const char* Name;
         std::function<void()> Open, Pend;
         std::function<TForm*()> Form;
-        std::function<bool()> BothPending;
-        std::function<void(bool)> Shows;
+        std::function<bool()> RowOpen; // the master saved, its new row open
+        std::function<void(bool, bool)> Shows;
     };
     const TWindow windows[] = {
         {"the card", openCard, pendCard, [] { return static_cast<TForm*>(CardForm); },
-         [] { return Editing(DM->IBQuery) && Editing(DM->IBnazn); }, cardShows},
+         [] { return !Editing(DM->IBQuery) && Editing(DM->IBnazn); }, cardShows},
         {"the subdivisions", openPodr, pendPodr, [] { return static_cast<TForm*>(PodrForm); },
-         [] { return Editing(DM->IBpodr) && Editing(DM->IBgroup); }, podrShows},
+         [] { return !Editing(DM->IBpodr) && Editing(DM->IBgroup); }, podrShows},
     };
     for (int k = 0; k < 2; ++k) {
         const TWindow& w = windows[k];
@@ -1333,13 +1389,13 @@ TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
         w.Pend();
         close(w.Form(), IDCANCEL);
         ASSERT_NE(w.Form(), nullptr);
-        EXPECT_TRUE(w.BothPending());
+        EXPECT_TRUE(w.RowOpen());
         close(w.Form(), IDNO);
         EXPECT_EQ(w.Form(), nullptr);
         ui.Asked.clear();
         w.Open();
         EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
-        w.Shows(false);
+        w.Shows(true, false);
         w.Pend();
         ui.Asked.clear();
         ui.Answer(IDYES);
@@ -1347,7 +1403,7 @@ TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
         EXPECT_EQ(Questions(), 1);
         EXPECT_EQ(w.Form(), nullptr);
         // the card was stored in the first round, the subdivisions not yet
-        other.Shows(k == 1);
+        other.Shows(k == 1, k == 1);
     }
 
     // both opened again: what "Так" stored, nothing pending, nothing asked
@@ -1356,11 +1412,11 @@ TEST_F(UnitTest, EachWindowOpenedClosedAndOpenedAgainShowsWhatTheAnswersLeft) {
     QApplication::processEvents();
     EXPECT_EQ(CardForm, nullptr);
     openPodr();
-    podrShows(true);
+    podrShows(true, true);
     PodrForm->Close();
     QApplication::processEvents();
     openCard();
-    cardShows(true);
+    cardShows(true, true);
     EXPECT_EQ(Questions(), 0) << Texts().join(u'|').toStdString();
     CloseAll();
 }

@@ -1,20 +1,25 @@
-// One writer per window: the window's unit is the only thing that writes the card's or the
-// subdivisions' datasets. Each case is a sequence an officer went through on the real windows,
-// grids attached, checked in the database afterwards: nothing is written before ✓ or "Так",
-// nothing lands in another employee's or subdivision's rows, the rules (a new latest appointment
-// onto the card) come with every save of the unit, and a click answered by a question acts on
-// the row clicked.
+// A record saved as it is left, through one writer: each case is a sequence an officer went
+// through on the real windows, grids attached, checked in the database afterwards. What is posted
+// is stored at once (another officer sees it), no question comes between typed rows, nothing
+// lands in another employee's or subdivision's rows, the rules (a new latest appointment onto the
+// card) come with every save, a refusal keeps the record on the screen and stops the move, a
+// deleted employee takes his rows with him, and no row is stored for an employee who is gone.
 #include "AppFormsFixture.h"
 #include "AppTestSupport.h"
 #include "CardUnit.h"
+#include "Connection.h"
 #include "DMUnit.h"
+#include "HealthUnit.h"
 #include "FillDb.h"
 #include "GridInput.h"
 #include "MainUnit.h"
+#include "OtpUnit.h"
 #include "PodrUnit.h"
 #include "ProfUnit.h"
+#include "RxLookup.h"
 #include "SqlText.h"
 #include "Startup.h"
+#include "StdTestSupport.h"
 
 #include <QApplication>
 
@@ -24,6 +29,7 @@ const QString Question = QStringLiteral("В базах проводились з
 const QString Taken = QStringLiteral("Такий табельний номер вже існує.");
 const QString Conflict =
     QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+const QString DropQuestion = QStringLiteral("Зміни не вдалося зберегти. Оновити дані без них?");
 
 QString Str(TDataSet* D, const char* Field) {
     return D->FieldByName(QString::fromLatin1(Field))->GetAsString();
@@ -140,27 +146,316 @@ protected:
     std::vector<TGenEmployee> people;
 };
 
-// A new card given another employee's number, its first appointment and child typed into their
-// grids: nothing is written, the grids show only the new card's own rows, ✓ is refused for the
-// number and writes none of it, a salary typed over the refused row stays the new card's, and ✗
-// drops the card with its rows. The other employee's rows are as they were.
-TEST_F(WriterTest, ANewCardRefusedForATakenNumberShowsAndWritesOnlyItsOwnRows) {
+// ---- the faults of a save held back until ✓
+// ------------------------------------------------------
+
+// Rows typed ahead into the subdivisions without a pause (code, Tab, name, Down, three times):
+// each row is stored as Down leaves it, nothing is asked in between, and every row is there.
+TEST_F(WriterTest, RowsTypedAheadIntoADirectoryAreEachStoredAsTheyAreLeft) {
+    MainForm->N24->Click();
+    QApplication::processEvents();
+    ASSERT_NE(PodrForm, nullptr);
+    TDBGridEh* g = PodrForm->DBGridEh1;
+    g->SetFocus();
+    DM->IBpodr->Last();
+    g->SetSelectedIndex(0);
+    QApplication::processEvents();
+    PressInGrid(g, Qt::Key_Down);
+    ASSERT_EQ(DM->IBpodr->GetState(), dsInsert);
+    const char* rows[][2] = {{"21", "Гараж"}, {"22", "Котельня"}, {"23", "Склад"}};
+    for (const auto& row : rows) {
+        TypeKeys(g, QString::fromLatin1(row[0]));
+        PressInGrid(g, Qt::Key_Tab);
+        TypeKeys(g, QString::fromUtf8(row[1]));
+        PressInGrid(g, Qt::Key_Down);
+    }
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select list(KODP || ' ' || NAIPODR, ';') from (select * from "
+                                "PODR where KODP in (21, 22, 23) order by KODP)")),
+              QStringLiteral("21 Гараж;22 Котельня;23 Склад"));
+    // and the subdivisions typed before stay as they were
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from PODR")).toInt(),
+              int(TEmployeeGenerator::Directories().Subdivisions.size()) + 3);
+}
+
+// A place of birth changed, then a date typed into "Працюючі станом на" and Tab: the card is
+// stored as the list is read again for the date, and nothing is asked.
+TEST_F(WriterTest, ADateTypedIntoTheListsFilterStoresTheCardAndAsksNothing) {
+    const TGenEmployee& who = WithRows();
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    Type(f, "BPLACE", QStringLiteral("м. Лубни"));
+    f->RadioButton4->SetChecked(true);
+    f->DateEd->SetFocus();
+    SendKey(f->DateEd, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    TypeText(f->DateEd, QStringLiteral("01.01.2024"));
+    PressKey(f->DateEd, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(DM->QueryLine(3).contains(QStringLiteral("01.01.2024")))
+        << DM->QueryLine(3).toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR where TAB = ") + SqlStr(who.Tab)),
+              QStringLiteral("м. Лубни"));
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+}
+
+// What was posted before an end the system asks for (a logout, a shutdown) is stored: a new
+// appointment left by Down and a field of the card; only what was still being typed goes.
+TEST_F(WriterTest, WhatWasPostedIsStoredWhenTheSystemEndsTheProgram) {
+    const TGenEmployee& who = WithRows();
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    Type(f, "BPLACE", QStringLiteral("м. Глухів"));
+    TypeRow(f, 6, f->DBGridEh3, QStringLiteral("01.12.2099"));
+    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("41000"));
+    PressInGrid(f->DBGridEh3, Qt::Key_Up);    // the row left
+    Type(f, "TEL", QStringLiteral("000-00")); // typed, not left
+    const QString stored =
+        Db(QStringLiteral("select BPLACE || ' ' || cast(OKLAD as varchar(20)) "
+                          "|| ' ' || coalesce(TEL, '-') from KADR where TAB = ") +
+           SqlStr(who.Tab));
+    EndWithoutAsking();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select BPLACE || ' ' || cast(OKLAD as varchar(20)) || ' ' || "
+                                "coalesce(TEL, '-') from KADR where TAB = ") +
+                 SqlStr(who.Tab)),
+              stored);
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("м. Глухів 41000.00"))) << stored.toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN where NAZ_DATE = '2099-12-01' and "
+                                "TAB2 = ") +
+                 SqlStr(who.Tab)),
+              QStringLiteral("1"));
+}
+
+// A record posted in a window is seen by another officer at once: a card left for another row,
+// a child left by Up, a subdivision's name left by Down.
+TEST_F(WriterTest, AnotherOfficerSeesAPostedRecordAtOnce) {
+    const TGenEmployee& who = WithRows();
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    Type(f, "BPLACE", QStringLiteral("м. Кременець"));
+    ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR where TAB = ") + SqlStr(who.Tab)),
+              QStringLiteral("м. Кременець"));
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    TypeRow(f, 5, f->DBGridEh2, QStringLiteral("Орест"));
+    PressInGrid(f->DBGridEh2, Qt::Key_Up);
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS where KID_NAME = 'Орест' and KID_TAB "
+                                "= ") +
+                 SqlStr(who.Tab)),
+              QStringLiteral("1"));
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(DM->PendingDataSets().empty());
+}
+
+// "−" on an employee with appointments and children: the question names what goes with him,
+// "Так" deletes all of it. A new card then given his number shows none of his rows, and its
+// latest appointment is its own.
+TEST_F(WriterTest, ADeletedEmployeeTakesHisRowsAndANewCardWithHisNumberShowsNone) {
+    const TGenEmployee& who = WithRows();
+    const QString tab = SqlStr(who.Tab);
+    Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_NUM, HEL_F) values (%1, 'Л-77', %2)")
+             .arg(tab, SqlStr(who.Family)));
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    f->DBGridEh1->SetFocus();
+    ui.Answer(IDYES);
+    Press(DM->ADelete);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_EQ(ui.Last().Text,
+              QStringLiteral("Ви дійсно бажаєте видалити запис?\n\nРазом з карткою працівника "
+                             "буде видалено: призначення — %1, %2лікарняний лист.")
+                  .arg(who.Appointments.size())
+                  .arg(who.Children.size() == 1
+                           ? QStringLiteral("дані дитини, ")
+                           : QStringLiteral("діти — %1, ").arg(who.Children.size())));
+    EXPECT_EQ(Db(QStringLiteral("select (select count(*) from KADR where TAB = %1) + (select "
+                                "count(*) from NAZN where TAB2 = %1) + (select count(*) from KIDS "
+                                "where KID_TAB = %1) + (select count(*) from HEALTH where HEL_TAB "
+                                "= %1) from RDB$DATABASE")
+                     .arg(tab)),
+              QStringLiteral("0"));
+    // a new card given his number
+    ui.Asked.clear();
+    f->DBGridEh1->SetFocus();
+    Press(DM->AInsert);
+    Type(f, "TAB", who.Tab);
+    Type(f, "FAMILY", QStringLiteral("Наступник"));
+    f->DBEdit1->SetFocus();
+    Press(DM->APost);
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Str(DM->IBQuery, "TAB"), who.Tab);
+    f->PageControl1->SetActivePageIndex(6);
+    EXPECT_TRUE(DM->IBnazn->IsEmpty());
+    f->PageControl1->SetActivePageIndex(5);
+    EXPECT_TRUE(DM->IBkids->IsEmpty());
+    // its first appointment carries nothing of his, and reaches its card
+    TypeRow(f, 6, f->DBGridEh3, QStringLiteral("02.02.2024"));
+    EXPECT_EQ(Str(DM->IBnazn, "KODP_4"), QString());
+    DM->IBnazn->FieldByName(QStringLiteral("KODP_4"))->SetAsInteger(people[0].Subdivision);
+    DM->IBnazn->FieldByName(QStringLiteral("CPROF_3"))->SetAsString(people[0].Position);
+    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("9999"));
+    PressInGrid(f->DBGridEh3, Qt::Key_Up);
+    EXPECT_EQ(Db(QStringLiteral("select cast(OKLAD as varchar(20)) || ' ' || KODP_2 || ' ' || "
+                                "CPROF from KADR where TAB = ") +
+                 tab),
+              QStringLiteral("9999.00 %1 %2").arg(people[0].Subdivision).arg(people[0].Position));
+}
+
+// Rows a deleted employee left under his number (older databases hold such rows) are never taken
+// by a new card: the officer is told; "Ні" stores nothing, for another number; "Так" removes
+// them and stores the card, which shows none of them.
+TEST_F(WriterTest, RowsLeftUnderANumberByAnEmployeeDeletedEarlierAreNotTakenOver) {
+    const QString tab = QStringLiteral("77013");
+    Exec(QStringLiteral("insert into NAZN (TAB2, NAZ_DATE, KODP_4, CPROF_3, OKLAD) values "
+                        "('77013', '2001-01-01', %1, %2, 500)")
+             .arg(people[0].Subdivision)
+             .arg(SqlStr(people[0].Position)));
+    Exec(QStringLiteral("insert into KIDS (KID_TAB, KID_NAME) values ('77013', 'Чужа')"));
+    TCardForm* f = OpenCard();
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Так" : "Ні");
+        f->DBGridEh1->SetFocus();
+        if (DM->IBQuery->GetState() != dsInsert && !DM->IBQuery->UpdatesPending())
+            Press(DM->AInsert);
+        Type(f, "TAB", tab);
+        Type(f, "FAMILY", QStringLiteral("Новак"));
+        ui.Asked.clear();
+        ui.Answer(answer);
+        f->DBEdit1->SetFocus();
+        Press(DM->APost);
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_TRUE(ui.Last().Text.startsWith(
+            QStringLiteral("Під табельним номером 77013 у базі лишилися записи працівника, картку "
+                           "якого видалено раніше: призначення — 1, діти — 1.")))
+            << ui.Last().Text.toStdString();
+        const QString left = Db(QStringLiteral("select (select count(*) from NAZN where TAB2 = "
+                                               "'77013') + (select count(*) from KIDS where "
+                                               "KID_TAB = '77013') from RDB$DATABASE"));
+        const QString card = Db(QStringLiteral("select count(*) from KADR where TAB = '77013'"));
+        if (answer == IDNO) {
+            EXPECT_EQ(left, QStringLiteral("2"));
+            EXPECT_EQ(card, QStringLiteral("0"));
+            EXPECT_TRUE(DM->IBQuery->UpdatesPending());
+        } else {
+            EXPECT_EQ(left, QStringLiteral("0"));
+            EXPECT_EQ(card, QStringLiteral("1"));
+            f->PageControl1->SetActivePageIndex(6);
+            EXPECT_TRUE(DM->IBnazn->IsEmpty());
+            f->PageControl1->SetActivePageIndex(5);
+            EXPECT_TRUE(DM->IBkids->IsEmpty());
+        }
+    }
+}
+
+// A sick-leave sheet and a leave order typed for an employee another officer deletes meanwhile:
+// their save is refused in words, nothing is stored for nobody, and the record stays on the
+// screen.
+TEST_F(WriterTest, ASheetAndAnOrderForAnEmployeeDeletedMeanwhileAreRefused) {
+    struct TWindow {
+        const char* Name;
+        TMenuItem* Menu;
+        TIBQuery* Data;
+        const char* Table;
+        const char* Key;
+        const char* Kind;
+    };
+    const TWindow windows[] = {
+        {"sick leave", MainForm->N42, DM->IBhel, "HEALTH", "HEL_TAB", "Лікарняний лист"},
+        {"leave order", MainForm->N32, DM->IBotp, "ORDERP", "TAB1", "Наказ про відпустку"},
+    };
+    int n = 0;
+    for (const TWindow& w : windows) {
+        SCOPED_TRACE(w.Name);
+        const TGenEmployee& who = people.at(size_t(10 + n++));
+        w.Menu->Click();
+        QApplication::processEvents();
+        TIBQuery* d = w.Data;
+        ASSERT_TRUE(d->GetActive());
+        const QString count =
+            QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(w.Table));
+        const QString before = Db(count);
+        Application->DoIdle();
+        Press(DM->AInsert);
+        ASSERT_EQ(d->GetState(), dsInsert);
+        d->FieldByName(QString::fromLatin1(w.Key))->SetAsString(who.Tab);
+        if (d == DM->IBhel) d->FieldByName(QStringLiteral("HEL_NUM"))->SetAsString("Л-900");
+        // (an order without its start counts no days over the calendar)
+        if (d == DM->IBotp) d->FieldByName(QStringLiteral("OTP_B"))->Clear();
+        ExecElsewhere(DbPath(), QStringLiteral("delete from KADR where TAB = ") + SqlStr(who.Tab));
+        ui.Asked.clear();
+        Press(DM->APost);
+        ASSERT_FALSE(ui.Asked.empty());
+        EXPECT_TRUE(ui.Last().Text.contains(
+            QStringLiteral("Працівника з табельним номером %1 у базі вже немає: його картку "
+                           "видалив інший користувач. %2 не збережено")
+                .arg(who.Tab, QString::fromUtf8(w.Kind))))
+            << ui.Last().Text.toStdString();
+        EXPECT_EQ(Db(count), before);
+        EXPECT_TRUE(d->UpdatesPending() || d->GetState() == dsInsert);
+        DM->DiscardUnit({d});
+        MainForm->GetMDIChildren(0)->Close();
+        QApplication::processEvents();
+    }
+}
+
+// Two officers on one card: the other's change first, this one's save refused; then "Ольга-Марія"
+// typed into the name: "Оновити" asks before it drops, naming both changes; "Ні" keeps both on
+// the screen, "Так" drops both and shows the card as the other left it.
+TEST_F(WriterTest, TheRefreshAfterARefusalAsksBeforeItDropsWhatWasTypedSince) {
+    const TGenEmployee& who = WithRows();
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    ExecElsewhere(DbPath(),
+                  QStringLiteral("update KADR set TEL = '555-02' where TAB = ") + SqlStr(who.Tab));
+    Type(f, "BPLACE", QStringLiteral("м. Ніжин"));
+    f->DBEdit1->SetFocus();
+    Press(DM->APost);
+    ASSERT_EQ(Texts(), QStringList{Conflict});
+    Type(f, "NAME", QStringLiteral("Ольга-Марія"));
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Так" : "Ні");
+        ui.Asked.clear();
+        ui.Answer(answer);
+        Press(DM->ARefresh);
+        ASSERT_EQ(ui.Asked.size(), 1u);
+        EXPECT_TRUE(ui.Last().Text.startsWith(DropQuestion));
+        EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("Місце народження")))
+            << ui.Last().Text.toStdString();
+        EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("Ім'я")))
+            << ui.Last().Text.toStdString();
+        if (answer == IDNO) {
+            EXPECT_EQ(static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("NAME")))->GetText(),
+                      QStringLiteral("Ольга-Марія"));
+            EXPECT_EQ(
+                static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("BPLACE")))->GetText(),
+                QStringLiteral("м. Ніжин"));
+        } else {
+            EXPECT_EQ(Str(DM->IBQuery, "TAB"), who.Tab);
+            EXPECT_EQ(Str(DM->IBQuery, "TEL"), QStringLiteral("555-02"));
+            EXPECT_NE(Str(DM->IBQuery, "NAME"), QStringLiteral("Ольга-Марія"));
+            EXPECT_TRUE(DM->PendingDataSets().empty());
+        }
+    }
+}
+
+// ---- what one writer keeps ----------------------------------------------------------------------
+
+// A new card given another employee's number: ✓ is refused; a row of its appointments is not
+// begun under it (the refusal is told again) and the other employee's rows are never shown or
+// touched. With its own number typed the card is stored as its row begins, and ✗ on the row
+// drops the row alone.
+TEST_F(WriterTest, ANewCardRefusedForATakenNumberBeginsNoRowAndTouchesNoOthers) {
     const TGenEmployee& other = WithRows();
     const QString before = RowsOf(other.Tab);
     const QString count = Db(QStringLiteral("select count(*) from KADR"));
     TCardForm* f = OpenCard();
-    const auto footer = [f] {
-        Application->DoIdle();
-        return f->DBGridEh1->GetFooterValue(0, f->DBGridEh1->GetColumns()->GetItems(1));
-    };
-    const QString listed = footer();
     f->DBGridEh1->SetFocus();
     Press(DM->AInsert);
     ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
     Type(f, "FAMILY", QStringLiteral("Дубль"));
     Type(f, "TAB", other.Tab);
-    // ✓ at once: refused for the number; the card waits, and its grids show none of the rows
-    // of the number typed
     f->DBEdit1->SetFocus();
     Press(DM->APost);
     EXPECT_EQ(Texts(), QStringList{Taken});
@@ -169,108 +464,53 @@ TEST_F(WriterTest, ANewCardRefusedForATakenNumberShowsAndWritesOnlyItsOwnRows) {
     EXPECT_TRUE(DM->IBnazn->IsEmpty()) << Rows(DM->IBnazn, {"NAZ_DATE"}).join(u' ').toStdString();
     f->PageControl1->SetActivePageIndex(5);
     EXPECT_TRUE(DM->IBkids->IsEmpty()) << Rows(DM->IBkids, {"KID_NAME"}).join(u' ').toStdString();
-    TypeRow(f, 6, f->DBGridEh3, QStringLiteral("01.03.2024"));
-    EXPECT_EQ(Rows(DM->IBnazn, {"NAZ_DATE"}), QStringList{QStringLiteral("01.03.2024")});
-    TypeRow(f, 5, f->DBGridEh2, QStringLiteral("Устим"));
-    EXPECT_EQ(Rows(DM->IBkids, {"KID_NAME"}), QStringList{QStringLiteral("Устим")});
-    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
-    EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR")), count);
-
-    // ✓ with the appointment's subdivision, position and salary filled: refused for the number
+    // a row begun: the card is saved first, refused again, and no row begins
     f->PageControl1->SetActivePageIndex(6);
     f->DBGridEh3->SetFocus();
-    DM->IBnazn->Edit();
-    DM->IBnazn->FieldByName(QStringLiteral("KODP_4"))->SetAsInteger(other.Subdivision);
-    DM->IBnazn->FieldByName(QStringLiteral("CPROF_3"))->SetAsString(other.Position);
-    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("7000"));
-    Press(DM->APost);
+    Press(DM->AInsert);
     EXPECT_EQ(Texts(), QStringList{Taken});
+    EXPECT_EQ(DM->IBnazn->GetState(), dsBrowse);
+    EXPECT_TRUE(DM->IBnazn->IsEmpty());
     EXPECT_EQ(RowsOf(other.Tab), before);
     EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR")), count);
-    // still the new card's own rows alone, waiting, and ✓ ✗ lit
-    EXPECT_EQ(Rows(DM->IBnazn, {"NAZ_DATE", "OKLAD"}),
-              QStringList{QStringLiteral("01.03.2024/7000")});
-    EXPECT_EQ(Rows(DM->IBkids, {"KID_NAME"}), QStringList{QStringLiteral("Устим")});
-    Application->DoIdle();
-    EXPECT_TRUE(DM->APost->GetEnabled());
-    EXPECT_TRUE(DM->ACancel->GetEnabled());
-
-    // "1" typed over the salary of the first row, ✓ again: refused again, nobody's row changed
-    ui.Asked.clear();
-    DM->IBnazn->First();
-    DM->IBnazn->Edit();
-    DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("1"));
-    Press(DM->APost);
-    EXPECT_EQ(Texts(), QStringList{Taken});
-    EXPECT_EQ(RowsOf(other.Tab), before);
-
-    // ✗ on the card drops it with its rows
+    // its own number: stored as the row begins, the row under it
     f->PageControl1->SetActivePageIndex(0);
-    f->DBEdit1->SetFocus();
-    Press(DM->ACancel);
-    EXPECT_FALSE(DM->IBQuery->UpdatesPending());
-    EXPECT_FALSE(DM->IBnazn->UpdatesPending());
-    EXPECT_FALSE(DM->IBkids->UpdatesPending());
-    EXPECT_NE(Str(DM->IBQuery, "FAMILY"), QStringLiteral("Дубль"));
-    EXPECT_EQ(footer(), listed) << "the list's count with the card dropped";
-    EXPECT_EQ(RowsOf(other.Tab), before);
-    // the other employee's rows as the list shows them now
-    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), other.Tab, {}));
-    EXPECT_EQ(DM->IBnazn->RecordCount(), int(other.Appointments.size()));
-    EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR")), count);
+    DM->IBQuery->Edit();
+    Type(f, "TAB", QStringLiteral("77123"));
     ui.Asked.clear();
-    f->Close();
-    QApplication::processEvents();
+    TypeRow(f, 6, f->DBGridEh3, QStringLiteral("01.03.2024"));
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select FAMILY from KADR where TAB = '77123'")),
+              QStringLiteral("Дубль"));
+    EXPECT_EQ(Str(DM->IBnazn, "TAB2"), QStringLiteral("77123"));
+    f->DBGridEh3->SetFocus();
+    Press(DM->ACancel);
+    EXPECT_TRUE(DM->IBnazn->IsEmpty());
+    EXPECT_EQ(Str(DM->IBQuery, "TAB"), QStringLiteral("77123"));
+    EXPECT_EQ(RowsOf(other.Tab), before);
 }
 
-// A new employee is not written when the officer goes to its appointments and children; "Ні"
-// to the one question that follows drops the employee with them, "Так" writes all of it.
-TEST_F(WriterTest, ANewEmployeeIsWrittenOnlyByTheAnswerWithItsRows) {
-    for (const int answer : {IDNO, IDYES}) {
-        SCOPED_TRACE(answer == IDYES ? "Так" : "Ні");
-        const QString tab = QStringLiteral("7770%1").arg(answer);
-        TCardForm* f = OpenCard();
-        const QString stood = Str(DM->IBQuery, "TAB");
-        f->DBGridEh1->SetFocus();
-        Press(DM->AInsert);
-        Type(f, "FAMILY", QStringLiteral("Новенька"));
-        Type(f, "TAB", tab);
-        TypeRow(f, 6, f->DBGridEh3, QStringLiteral("01.03.2024"));
-        DM->IBnazn->FieldByName(QStringLiteral("KODP_4"))->SetAsInteger(people[0].Subdivision);
-        DM->IBnazn->FieldByName(QStringLiteral("CPROF_3"))->SetAsString(people[0].Position);
-        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("12500"));
-        TypeRow(f, 5, f->DBGridEh2, QStringLiteral("Злата"));
-        EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(tab)),
-                  QStringLiteral("0"));
-        // a click on the employee the list stood on: one question for all of it
-        ui.Answer(answer);
-        ASSERT_TRUE(DM->IBQuery->GetActive());
-        ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1);
-        QApplication::processEvents();
-        EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
-        const QString written = answer == IDYES ? QStringLiteral("1") : QStringLiteral("0");
-        EXPECT_EQ(Db(QStringLiteral("select count(*) from KADR where TAB = ") + SqlStr(tab)),
-                  written);
-        EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN where TAB2 = ") + SqlStr(tab)),
-                  written);
-        EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS where KID_TAB = ") + SqlStr(tab)),
-                  written);
-        if (answer == IDYES) {
-            // the card carries its new appointment
-            EXPECT_EQ(Db(QStringLiteral("select cast(OKLAD as varchar(20)) || ' ' || KODP_2 "
-                                        "from KADR where TAB = ") +
-                         SqlStr(tab)),
-                      QStringLiteral("12500.00 %1").arg(people[0].Subdivision));
-        } else {
-            EXPECT_NE(Str(DM->IBQuery, "TAB"), tab);
-            (void)stood;
-        }
-        ui.Asked.clear();
-        f->Close();
-        QApplication::processEvents();
-        EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
-    }
+// "+" on the card and then a row of its appointments with nothing typed into the card: the row
+// is not begun (there is nothing to store it under), the officer is told, and the new card stays
+// to be filled in; no row is begun under the employee the list stood on either.
+TEST_F(WriterTest, ARowIsNotBegunUnderANewCardNothingWasTypedInto) {
+    TCardForm* f = OpenCard();
+    const QString stood = Str(DM->IBQuery, "TAB");
+    const QString rows = Db(QStringLiteral("select count(*) from NAZN"));
+    f->DBGridEh1->SetFocus();
+    Press(DM->AInsert);
+    ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
+    f->PageControl1->SetActivePageIndex(6);
+    f->DBGridEh3->SetFocus();
+    ui.Asked.clear();
+    Press(DM->AInsert);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Спершу введіть табельний номер і прізвище "
+                                                  "нового працівника: призначення і діти "
+                                                  "належать його картці.")});
+    EXPECT_EQ(DM->IBnazn->GetState(), dsBrowse);
+    EXPECT_EQ(DM->IBQuery->GetState(), dsInsert);
+    EXPECT_EQ(Db(QStringLiteral("select count(*) from NAZN")), rows);
+    (void)stood;
 }
 
 // A new appointment saved with a child, nothing of the card typed: the card takes the
@@ -295,10 +535,7 @@ TEST_F(WriterTest, ANewLatestAppointmentSavedWithAChildReachesTheCard) {
              DM->APost->Execute();
          }},
         {"a click on another employee",
-         [this](TCardForm* f) {
-             ui.Answer(IDYES);
-             ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1);
-         }},
+         [](TCardForm* f) { ClickCell(f->DBGridEh1, 1, f->DBGridEh1->GetRow() == 1 ? 2 : 1); }},
     };
     int n = 0;
     for (const TCommand& c : commands) {
@@ -379,8 +616,8 @@ TEST_F(WriterTest, ARefusedSaveTakesTheCarriedAppointmentOffTheCard) {
 
 // Another officer changes the card while this one adds an appointment: ✓ is refused for the
 // card and writes nothing (not the appointment either); "Оновити", as the message asks, drops
-// the refused unit and reads the card as it is now; the appointment typed again is written
-// once, and the card carries it.
+// the refused change once the officer says so and reads the card as it is now; the appointment
+// typed again is written once, and the card carries it.
 TEST_F(WriterTest, AnAppointmentRefusedWithItsCardIsWrittenOnceWhenMadeAgain) {
     const TGenEmployee& who = WithRows();
     const QString appointments =
@@ -403,14 +640,18 @@ TEST_F(WriterTest, AnAppointmentRefusedWithItsCardIsWrittenOnceWhenMadeAgain) {
     EXPECT_NE(Db(QStringLiteral("select cast(OKLAD as varchar(20)) from KADR where TAB = ") +
                  SqlStr(who.Tab)),
               QStringLiteral("30000.00"));
-    // "Оновити": the refused save dropped whole, the card read again, nothing asked
+    // "Оновити": asked, the refused save dropped whole, the card read again
     ui.Asked.clear();
+    ui.Answer(IDYES);
     Press(DM->ARefresh);
-    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("нове призначення")))
+        << ui.Last().Text.toStdString();
     EXPECT_EQ(Str(DM->IBQuery, "TAB"), who.Tab);
     EXPECT_EQ(Str(DM->IBQuery, "TEL"), QStringLiteral("555-01"));
     EXPECT_TRUE(DM->PendingDataSets().empty());
     // made again: written once, with the card
+    ui.Asked.clear();
     typeAppointment();
     f->DBGridEh3->SetFocus();
     Press(DM->APost);
@@ -424,18 +665,19 @@ TEST_F(WriterTest, AnAppointmentRefusedWithItsCardIsWrittenOnceWhenMadeAgain) {
     EXPECT_FALSE(DM->APost->GetEnabled());
 }
 
-// A child's ✓ while a change of the card waits writes both: the card is not left behind.
-TEST_F(WriterTest, AChildsSaveWritesTheCardThatWaitsWithIt) {
+// A child begun while a change of the card is open stores the card first: the card is never
+// left behind its rows.
+TEST_F(WriterTest, AChildBegunStoresTheCardThatIsOpen) {
     const TGenEmployee& who = WithRows();
     TCardForm* f = OpenCard();
     ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
     Type(f, "BPLACE", QStringLiteral("м. Ізюм"));
     TypeRow(f, 5, f->DBGridEh2, QStringLiteral("Єва"));
+    EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR where TAB = ") + SqlStr(who.Tab)),
+              QStringLiteral("м. Ізюм"));
     f->DBGridEh2->SetFocus();
     Press(DM->APost);
     EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
-    EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR where TAB = ") + SqlStr(who.Tab)),
-              QStringLiteral("м. Ізюм"));
     EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS where KID_NAME = 'Єва' and KID_TAB "
                                 "= ") +
                  SqlStr(who.Tab)),
@@ -444,11 +686,10 @@ TEST_F(WriterTest, AChildsSaveWritesTheCardThatWaitsWithIt) {
     EXPECT_TRUE(DM->PendingDataSets().empty());
 }
 
-// "Оновити" with a refused row waiting and another row typed after it: one question naming
-// both; "Так" tries both and, refused again, writes neither (a group never lands under the
-// subdivision whose code was taken, a child never stands alone under a card still refused).
-TEST_F(WriterTest, TheRefreshAsksForTheRefusedRowWithTheRestAndWritesAllOrNone) {
-    // the subdivisions: a new one with a taken code, then a group in its grid
+// A row is never begun under a master whose save was refused: a new subdivision with a taken
+// code, a card with a taken number. Trying to begin one tells the refusal again and begins
+// nothing; "Оновити" asks before it drops the refused master, and "Так" drops it.
+TEST_F(WriterTest, NoRowIsBegunUnderARefusedMasterAndTheRefreshAsksBeforeDroppingIt) {
     MainForm->N24->Click();
     QApplication::processEvents();
     ASSERT_NE(PodrForm, nullptr);
@@ -465,30 +706,29 @@ TEST_F(WriterTest, TheRefreshAsksForTheRefusedRowWithTheRestAndWritesAllOrNone) 
     podr->FieldByName(QStringLiteral("NAIPODR"))->SetAsString(QStringLiteral("Двійник"));
     Press(DM->APost);
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код підрозділу вже існує.")});
-    // its groups are its own: none of the other subdivision's
+    // its groups are its own: none of the other subdivision's, and none begins
     EXPECT_TRUE(group->IsEmpty());
     PodrForm->DBGridEh2->SetFocus();
-    group->Append();
-    group->FieldByName(QStringLiteral("NAIGR"))->SetAsString(QStringLiteral("НоваГрупа"));
     ui.Asked.clear();
-    ui.Answer(mrYes);
-    Press(DM->ARefresh);
-    ASSERT_GE(ui.Asked.size(), 1u);
-    EXPECT_TRUE(ui.Asked.front().Text.contains(QStringLiteral("новий підрозділ")));
-    EXPECT_TRUE(ui.Asked.front().Text.contains(QStringLiteral("нова група")));
-    EXPECT_EQ(Questions(), 1);
-    EXPECT_EQ(ui.Last().Text, QStringLiteral("Такий код підрозділу вже існує."));
+    Press(DM->AInsert);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код підрозділу вже існує.")});
+    EXPECT_EQ(group->GetState(), dsBrowse);
     EXPECT_EQ(Db(groupsOfTaken), groupsBefore);
-    EXPECT_EQ(Db(QStringLiteral("select count(*) from PGROUP where NAIGR = 'НоваГрупа'")),
-              QStringLiteral("0"));
-    EXPECT_TRUE(podr->UpdatesPending());
-    EXPECT_TRUE(group->UpdatesPending());
-    ui.Answer(mrNo);
+    ui.Asked.clear();
+    ui.Answer(IDOK); // the refusal told again as the refresh tries it
+    ui.Answer(IDYES);
+    Press(DM->ARefresh);
+    ASSERT_EQ(ui.Asked.size(), 2u) << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.Last().Text.startsWith(DropQuestion));
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("новий підрозділ")));
+    EXPECT_FALSE(podr->UpdatesPending());
+    ui.Asked.clear();
     PodrForm->Close();
     QApplication::processEvents();
     ASSERT_EQ(PodrForm, nullptr);
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
 
-    // the card: a number taken, refused; a child added; "Оновити", "Так"
+    // the card: a number taken, refused; a child begun: refused again, none begins
     const TGenEmployee& who = WithRows();
     const TGenEmployee& other = WithRows(1);
     TCardForm* f = OpenCard();
@@ -498,62 +738,61 @@ TEST_F(WriterTest, TheRefreshAsksForTheRefusedRowWithTheRestAndWritesAllOrNone) 
     f->DBEdit1->SetFocus();
     Press(DM->APost);
     EXPECT_EQ(Texts(), QStringList{Taken});
-    TypeRow(f, 5, f->DBGridEh2, QStringLiteral("Зорян"));
     ui.Asked.clear();
-    ui.Answer(IDYES);
-    Press(DM->ARefresh);
-    EXPECT_EQ(Questions(), 1);
-    EXPECT_EQ(ui.Last().Text, Taken);
-    EXPECT_EQ(Db(QStringLiteral("select count(*) from KIDS where KID_NAME = 'Зорян'")),
-              QStringLiteral("0"));
+    f->PageControl1->SetActivePageIndex(5);
+    f->DBGridEh2->SetFocus();
+    Press(DM->AInsert);
+    EXPECT_EQ(Texts(), QStringList{Taken});
+    EXPECT_EQ(DM->IBkids->GetState(), dsBrowse);
     EXPECT_TRUE(DM->IBQuery->UpdatesPending());
-    EXPECT_TRUE(DM->IBkids->UpdatesPending());
 }
 
-// Positions edited in the panel above their list: a click on another row asks; "Ні" drops the
-// edit and goes to the row clicked, "Скасувати" stays with the edit, "Так" writes it.
-TEST_F(WriterTest, APositionTypedInThePanelIsAskedAboutWhenAnotherRowIsClicked) {
+// Positions edited in the panel above their list: a click on another row stores the edit and goes
+// to the row clicked, asking nothing; a code another position has is refused and the list stays
+// on the edited position.
+TEST_F(WriterTest, APositionTypedInThePanelIsStoredWhenAnotherRowIsClicked) {
     MainForm->N25->Click();
     QApplication::processEvents();
     ASSERT_NE(ProfForm, nullptr);
     TIBQuery* prof = DM->IBprof;
-    for (const int answer : {IDCANCEL, IDNO, IDYES}) {
-        SCOPED_TRACE(answer);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "a code taken" : "a name typed");
         prof->First();
         QApplication::processEvents();
         const QString code = Str(prof, "CODPROF");
         const QString name = Str(prof, "NAMPROF");
+        prof->Next();
+        const QString takenCode = Str(prof, "CODPROF");
+        prof->First();
         ProfForm->DBEdit2->SetFocus();
         prof->Edit();
         ProfForm->DBEdit2->SetText(QStringLiteral("Інженер з охорони праці"));
-        ProfForm->DBGridEh1->Perform(WM_KEYDOWN, 0, 0); // nothing: the panel keeps the focus
+        if (refused) prof->FieldByName(QStringLiteral("CODPROF"))->SetAsString(takenCode);
         ui.Asked.clear();
-        ui.Answer(answer);
         ClickCell(ProfForm->DBGridEh1, 1, 3);
         QApplication::processEvents();
-        EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
+        EXPECT_EQ(Questions(), 0) << Texts().join(u'|').toStdString();
         const QString stored =
             Db(QStringLiteral("select NAMPROF from PROF where CODPROF = ") + SqlStr(code));
-        EXPECT_EQ(stored, answer == IDYES ? QStringLiteral("Інженер з охорони праці") : name);
-        if (answer == IDCANCEL) {
-            EXPECT_EQ(Str(prof, "CODPROF"), code);
-            EXPECT_EQ(prof->GetState(), dsEdit);
-            prof->Cancel();
+        EXPECT_EQ(stored, refused ? name : QStringLiteral("Інженер з охорони праці"));
+        if (refused) {
+            EXPECT_EQ(Texts(), QStringList{QStringLiteral("Такий код посади вже існує.")});
+            EXPECT_EQ(Str(prof, "NAMPROF"), QStringLiteral("Інженер з охорони праці"));
+            DM->DiscardUnit({prof});
         } else {
             EXPECT_NE(Str(prof, "CODPROF"), code);
-        }
-        if (answer == IDYES)
             Exec(QStringLiteral("update PROF set NAMPROF = %1 where CODPROF = %2")
                      .arg(SqlStr(name), SqlStr(code)));
+        }
         prof->Close();
         prof->Open();
     }
 }
 
-// A click answered by a question acts on the row clicked: a new card dropped by "Ні" takes its
-// row out of the list, and the employee clicked (not the one now in that place) is current, the
-// footer counting the list as it is; a filter change answered "Так" keeps the employee edited.
-TEST_F(WriterTest, AClickAnsweredByAQuestionActsOnTheRowClicked) {
+// A click that stores a new card acts on the row clicked: the card's row takes its place in the
+// list, and the employee clicked (not the one now in that place) is current, the footer counting
+// the list as it is; a filter change keeps the employee edited current.
+TEST_F(WriterTest, AClickThatStoresTheRecordActsOnTheRowClicked) {
     TCardForm* f = OpenCard();
     TDBGridEh* list = f->DBGridEh1;
     Application->DoIdle();
@@ -562,7 +801,8 @@ TEST_F(WriterTest, AClickAnsweredByAQuestionActsOnTheRowClicked) {
     QApplication::processEvents();
     list->SetFocus();
     Press(DM->AInsert);
-    Type(f, "FAMILY", QStringLiteral("Чернетка"));
+    Type(f, "TAB", QStringLiteral("88001"));
+    Type(f, "FAMILY", QStringLiteral("Яблонська"));
     QApplication::processEvents();
     // the row three below the new one, as the grid shows it
     ASSERT_GE(list->VisibleDataRowCount(), list->GetRow() + 3) << list->GetRow();
@@ -570,30 +810,28 @@ TEST_F(WriterTest, AClickAnsweredByAQuestionActsOnTheRowClicked) {
     const TBookmark at = DM->IBQuery->BufferBookmark(list->GetRow() - 1 + 3);
     ASSERT_FALSE(at.isEmpty());
     ui.Asked.clear();
-    ui.Answer(IDNO);
     ClickCell(list, 1, row);
     QApplication::processEvents();
-    EXPECT_EQ(Questions(), 1);
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(Db(QStringLiteral("select FAMILY from KADR where TAB = '88001'")),
+              QStringLiteral("Яблонська"));
     EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
     EXPECT_EQ(DM->IBQuery->GetBookmark(), at) << Str(DM->IBQuery, "FAMILY").toStdString();
     Application->DoIdle();
-    EXPECT_EQ(list->GetFooterValue(0, list->GetColumns()->GetItems(1)).toInt(), count);
+    EXPECT_EQ(list->GetFooterValue(0, list->GetColumns()->GetItems(1)).toInt(), count + 1);
 
-    // the filter changed while a card edit waits, "Так": the employee edited stays current
+    // the filter changed while a card edit is open: stored, and the employee edited stays
     const QString edited = Str(DM->IBQuery, "TAB");
     Type(f, "BPLACE", QStringLiteral("с. Вишневе"));
     ui.Asked.clear();
-    ui.Answer(IDYES);
     f->RadioButton4->SetChecked(true); // those working on a date: the edited one among them
     QApplication::processEvents();
-    EXPECT_EQ(Questions(), 1) << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
     EXPECT_EQ(Db(QStringLiteral("select BPLACE from KADR where TAB = ") + SqlStr(edited)),
               QStringLiteral("с. Вишневе"));
     if (DM->IBQuery->Locate(QStringLiteral("TAB"), edited, {})) {
         f->RadioButton3->SetChecked(true);
-        ui.Asked.clear();
         Type(f, "BPLACE", QStringLiteral("с. Черешневе"));
-        ui.Answer(IDYES);
         f->RadioButton4->SetChecked(true);
         QApplication::processEvents();
         EXPECT_EQ(Str(DM->IBQuery, "TAB"), edited);
@@ -601,8 +839,9 @@ TEST_F(WriterTest, AClickAnsweredByAQuestionActsOnTheRowClicked) {
 }
 
 // After a save refused because another officer changed the code of the employee's
-// subdivision, "Оновити" reads it all again on the same employee and says nothing is gone: a
-// list the card only looks names up in is not where the officer stands.
+// subdivision, "Оновити" (the refused change dropped as the officer says) reads it all again on
+// the same employee and says nothing is gone: a list the card only looks names up in is not where
+// the officer stands.
 TEST_F(WriterTest, TheRefreshTellsOfNoRecordGoneInAListTheCardOnlyLooksIn) {
     const TGenEmployee& who = WithRows();
     TCardForm* f = OpenCard();
@@ -620,8 +859,10 @@ TEST_F(WriterTest, TheRefreshTellsOfNoRecordGoneInAListTheCardOnlyLooksIn) {
     Press(DM->APost);
     EXPECT_EQ(Texts(), QStringList{Conflict});
     ui.Asked.clear();
+    ui.Answer(IDYES);
     Press(DM->ARefresh);
-    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    ASSERT_EQ(ui.Asked.size(), 1u) << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.Last().Text.startsWith(DropQuestion));
     EXPECT_EQ(Str(DM->IBQuery, "TAB"), who.Tab);
     EXPECT_EQ(Str(DM->IBQuery, "KODP_2"), moved);
 }
@@ -649,52 +890,11 @@ TEST_F(WriterTest, RowsOfAnEmployeeDeletedMeanwhileAreRefusedNotWrittenForNobody
     EXPECT_EQ(Db(orphans), QStringLiteral("0"));
     // "Оновити", as asked: the rows go with the employee, and nothing is written
     ui.Asked.clear();
+    ui.Answer(IDYES);
     Press(DM->ARefresh);
     EXPECT_TRUE(DM->PendingDataSets().empty());
     EXPECT_NE(Str(DM->IBQuery, "TAB"), who.Tab);
     EXPECT_EQ(Db(orphans), QStringLiteral("0"));
-}
-
-// A new card given nothing but an appointment is not given up by the list's own ways of dropping
-// a row nothing was typed into (Down, Up, Esc, the list left): it stays with its row, which is
-// never shown under another employee; ✗ drops the two together.
-TEST_F(WriterTest, ANewCardWhoseAppointmentWaitsIsNotGivenUpByTheList) {
-    struct TWay {
-        const char* Name;
-        std::function<void(TCardForm*)> Run;
-    };
-    const TWay ways[] = {
-        {"Down", [](TCardForm* f) { PressInGrid(f->DBGridEh1, Qt::Key_Down); }},
-        {"Up", [](TCardForm* f) { PressInGrid(f->DBGridEh1, Qt::Key_Up); }},
-        {"Esc", [](TCardForm* f) { PressInGrid(f->DBGridEh1, Qt::Key_Escape); }},
-        {"the list left", [](TCardForm* f) { f->RadioButton1->SetFocus(); }},
-    };
-    const QString rows = QStringLiteral("select count(*) from NAZN");
-    const QString stored = Db(rows);
-    TCardForm* f = OpenCard();
-    for (const TWay& w : ways) {
-        SCOPED_TRACE(w.Name);
-        f->DBGridEh1->SetFocus();
-        Press(DM->AInsert);
-        ASSERT_EQ(DM->IBQuery->GetState(), dsInsert);
-        TypeRow(f, 6, f->DBGridEh3, QStringLiteral("08.04.2021"));
-        f->DBGridEh1->SetFocus();
-        ui.Asked.clear();
-        w.Run(f);
-        QApplication::processEvents();
-        EXPECT_EQ(DM->IBQuery->GetState(), dsInsert);
-        EXPECT_TRUE(DM->HasUnsavedChange(DM->IBnazn));
-        EXPECT_EQ(Str(DM->IBnazn, "NAZ_DATE"), QStringLiteral("08.04.2021"));
-        // ✗ on the card drops it with its row; the employee under it shows their own
-        f->DBGridEh1->SetFocus();
-        Press(DM->ACancel);
-        EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
-        EXPECT_FALSE(DM->IBnazn->UpdatesPending());
-        EXPECT_EQ(QString::number(DM->IBnazn->RecordCount()),
-                  Db(QStringLiteral("select count(*) from NAZN where TAB2 = ") +
-                     SqlStr(Str(DM->IBQuery, "TAB"))));
-        EXPECT_EQ(Db(rows), stored);
-    }
 }
 
 // With no employee in the list, a row of appointments or children has no card to belong to: it is

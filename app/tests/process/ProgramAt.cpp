@@ -7,6 +7,7 @@
 // Without "--at" the tests run.
 #include "CardUnit.h"
 #include "Clock.h"
+#include "Dates.h"
 #include "DMUnit.h"
 #include "FR_Class.h"
 #include "MainUnit.h"
@@ -57,9 +58,27 @@ void bringInto(TProgramState State) {
         return;
     }
     MainForm->N2Click(nullptr); // "Особові картки"
-    if (State == psEdit) {
+    if (State == psPosted) {
+        // a field changed and posted, then a new appointment posted under the card
+        DM->IBQuery->First();
         DM->IBQuery->Edit();
-        DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))->SetAsString(QStringLiteral("Нове"));
+        DM->IBQuery->FieldByName(QStringLiteral("BPLACE"))
+            ->SetAsString(QString::fromLatin1(PostedPlace));
+        DM->IBQuery->Post();
+        DM->IBnazn->Append();
+        DM->IBnazn->FieldByName(QStringLiteral("NAZ_DATE"))->SetAsDateTime(EncodeDate(2099, 12, 1));
+        DM->IBnazn->FieldByName(QStringLiteral("KODP_4"))
+            ->SetAsString(DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsString());
+        DM->IBnazn->FieldByName(QStringLiteral("CPROF_3"))
+            ->SetAsString(DM->IBprof->FieldByName(QStringLiteral("CODPROF"))->GetAsString());
+        DM->IBnazn->FieldByName(QStringLiteral("OKLAD"))->SetAsString(QStringLiteral("7700"));
+        DM->IBnazn->Post();
+    }
+    if (State == psEdit || State == psPosted) {
+        DM->IBQuery->Edit();
+        DM->IBQuery->FieldByName(QStringLiteral("FAMILY"))
+            ->SetAsString(State == psEdit ? QStringLiteral("Нове")
+                                          : QString::fromLatin1(TypedFamily));
     }
     ready();
 }
@@ -76,6 +95,8 @@ const char* ProgramStateName(TProgramState State) {
         return "EditPending";
     case psReport:
         return "ReportBuilding";
+    case psPosted:
+        return "PostsMade";
     }
     return "";
 }
@@ -83,7 +104,7 @@ const char* ProgramStateName(TProgramState State) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--at") == 0) {
         TProgramState state = psIdle;
-        for (TProgramState s : {psIdle, psCard, psEdit, psReport})
+        for (TProgramState s : {psIdle, psCard, psEdit, psReport, psPosted})
             if (std::strcmp(argv[2], ProgramStateName(s)) == 0) state = s;
         TakeEndingSignals();
         QApplication app(argc, argv);

@@ -3,7 +3,8 @@
 // with a settings file it cannot write (made immutable, or its folder), it still ends with
 // status 0, its database let go, telling on standard error what it could not write. So it
 // does on a local database and on one of a Firebird server, idle, with the card window open,
-// with a surname typed and not saved, and while a report is being built: the database client
+// with a surname typed and not saved, with posts made on the card (stored as they were made;
+// what was still being typed is not), and while a report is being built: the database client
 // library's own handling of SIGTERM and SIGINT must not race the program's end.
 #include "FreshHome.h"
 #include "IBDatabase.h"
@@ -213,6 +214,27 @@ int othersConnected(const QString& Database) {
     return n;
 }
 
+// Runs a statement on the database as its own transaction: the first value a select gives, or
+// "<none>".
+QString runOn(const QString& Database, const QString& Sql) {
+    TIBDatabase db(nullptr);
+    TIBTransaction tr(nullptr);
+    db.SetDatabaseName(Database);
+    for (const char* l : SysdbaLines)
+        db.GetParams()->Add(QString::fromLatin1(l));
+    db.SetDefaultTransaction(&tr);
+    tr.SetDefaultDatabase(&db);
+    db.Open();
+    TIBSQL q(&db, &tr);
+    q.Prepare(Sql);
+    q.ExecQuery();
+    const QString v = q.IsSelect() && q.Next() ? q.AsString(0) : QStringLiteral("<none>");
+    q.FreeHandle();
+    tr.Commit();
+    db.Close();
+    return v;
+}
+
 using TEndingCase = std::tuple<int, TWhere, TProgramState>;
 
 class EndingSignalAt : public ::testing::TestWithParam<TEndingCase> {
@@ -280,12 +302,28 @@ TEST_P(EndingSignalAt, EndsWithStatusZeroAndItsDatabaseLetGo) {
         EXPECT_FALSE(DatabaseFileInUse(place.Database));
     else
         EXPECT_EQ(othersConnected(place.Database), 0);
+    if (state == psPosted) {
+        // what was posted is stored; what was still being typed is not
+        const QString posted =
+            QStringLiteral("select (select count(*) from KADR where BPLACE = '%1') || '/' || "
+                           "(select count(*) from NAZN where NAZ_DATE = '%2') || '/' || (select "
+                           "count(*) from KADR where FAMILY = '%3') from RDB$DATABASE")
+                .arg(QString::fromLatin1(PostedPlace), QString::fromLatin1(PostedDate),
+                     QString::fromLatin1(TypedFamily));
+        EXPECT_EQ(runOn(place.Database, posted), QStringLiteral("1/1/0"));
+        // (put back for the next signal)
+        runOn(place.Database, QStringLiteral("update KADR set BPLACE = null where BPLACE = '%1'")
+                                  .arg(QString::fromLatin1(PostedPlace)));
+        runOn(place.Database, QStringLiteral("delete from NAZN where NAZ_DATE = '%1'")
+                                  .arg(QString::fromLatin1(PostedDate)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAt,
                          ::testing::Combine(::testing::Values(SIGTERM, SIGINT, SIGHUP),
                                             ::testing::Values(wLocal, wServer),
-                                            ::testing::Values(psIdle, psCard, psEdit, psReport)),
+                                            ::testing::Values(psIdle, psCard, psEdit, psReport,
+                                                              psPosted)),
                          [](const ::testing::TestParamInfo<TEndingCase>& P) {
                              const int s = std::get<0>(P.param);
                              return std::string(s == SIGTERM  ? "SIGTERM"

@@ -51,13 +51,20 @@ protected:
             out << q.Fields(0)->GetAsString() + u'=' + q.Fields(1)->GetAsString();
         return out;
     }
-    // An edited surname and an inserted employee, each posted (and so saved) by the list.
+    // An edited surname posted (and so saved) by the list; then a new employee begun, which
+    // tries the waiting change again first and, refused again, begins nothing.
     void editAndInsert() {
         TIBQuery* list = dm->IBQuery;
         ASSERT_TRUE(list->Locate("TAB", Variant("00001"), {}));
         list->Edit();
         list->FieldByName("FAMILY")->SetAsString(QStringLiteral("Шевчук"));
         list->Post();
+        EXPECT_THROW(list->Append(), EAbort);
+        EXPECT_EQ(list->GetState(), dsBrowse);
+    }
+    // The new employee once the connection is back.
+    void insert() {
+        TIBQuery* list = dm->IBQuery;
         list->Append();
         list->FieldByName("TAB")->SetAsString(QStringLiteral("00002"));
         list->FieldByName("FAMILY")->SetAsString(QStringLiteral("Коваленко"));
@@ -91,7 +98,7 @@ TEST_F(LostServerTest, AServerKilledBeforeTheSaveLosesNothingAndConnectingAgainA
     server.Kill();
     editAndInsert();
     expectToldOfALostConnection(2);
-    EXPECT_EQ(dm->IBQuery->RecordCount(), 2);
+    EXPECT_EQ(dm->IBQuery->RecordCount(), 1);
 
     // Connecting while the server is still away: the server named as not answering, everything
     // kept.
@@ -106,6 +113,8 @@ TEST_F(LostServerTest, AServerKilledBeforeTheSaveLosesNothingAndConnectingAgainA
     EXPECT_TRUE(ConnectDatabase());
     EXPECT_EQ(ui.Asked.size(), 0u) << ui.Last().Text.toStdString();
     EXPECT_FALSE(dm->IBQuery->UpdatesPending());
+    EXPECT_EQ(stored(), QStringList{"00001=Шевчук"});
+    insert();
     EXPECT_EQ(stored(), (QStringList{"00001=Шевчук", "00002=Коваленко"}));
     // the list reads its rows again and goes on working
     ASSERT_TRUE(dm->IBQuery->GetActive());
@@ -138,7 +147,7 @@ TEST_F(LostServerTest, AServerThatStopsAnsweringEndsTheSaveAndTheConnectInTime) 
     ui.Asked.clear();
     EXPECT_TRUE(ConnectDatabase());
     EXPECT_EQ(ui.Asked.size(), 0u) << ui.Last().Text.toStdString();
-    EXPECT_EQ(stored(), (QStringList{"00001=Шевчук", "00002=Коваленко"}));
+    EXPECT_EQ(stored(), QStringList{"00001=Шевчук"});
 }
 
 TEST_F(LostServerTest, AnInsertOverALostConnectionIsToldInOurWordsAndStaysToBeSaved) {
@@ -223,10 +232,10 @@ TEST_F(LostServerTest, TheSeniorityCountOverALostConnectionStopsWithOneMessageSa
 }
 
 // The way back the lost connection's message gives, with the card's records as a window holds
-// them: an employee's change whose save the lost connection refused, an appointment row being
-// typed. Moving to another employee asks first, and "Так" cannot write it: all of it stays. The
-// settings' OK for the same database ("Настройки" → OK) attaches again under the open lists,
-// writes the refused change and keeps the row being typed on the screen, which is then saved;
+// them: an employee's change whose save the lost connection refused. An appointment row begun and
+// another employee clicked each try it again first, are refused again and change nothing: it
+// stays. The settings' OK for the same database ("Настройки" → OK) attaches again under the open
+// lists and writes the refused change; an appointment typed then is stored under the card;
 // nothing on the way is told in another language. "Ні" over a dead connection drops what waits
 // without a failure of its own.
 TEST_F(LostServerTest, TheWayBackKeepsWhatWasTypedAndWritesItOnReconnecting) {
@@ -246,22 +255,17 @@ TEST_F(LostServerTest, TheWayBackKeepsWhatWasTypedAndWritesItOnReconnecting) {
     dm->IBQuery->Post();
     expectToldOfALostConnection(1);
     EXPECT_TRUE(ConnectionWasLost());
-    // an appointment row being typed
-    dm->IBnazn->Append();
-    dm->IBnazn->FieldByName("NAZ_DATE")->SetAsString(QStringLiteral("01.03.2024"));
-    dm->IBnazn->FieldByName("OKLAD")->SetAsString(QStringLiteral("6100"));
-    // another employee clicked: asked once; "Так" cannot write, all of it stays
+    // an appointment row begun: the card's change is tried first, refused again, no row
     ui.Asked.clear();
-    ui.Answer(IDYES);
+    EXPECT_THROW(dm->IBnazn->Append(), EAbort);
+    EXPECT_EQ(dm->IBnazn->GetState(), dsBrowse);
+    // another employee clicked: the change tried again, refused again, the list stays
     EXPECT_THROW(dm->IBQuery->Next(), EAbort);
-    ASSERT_GE(ui.Asked.size(), 2u);
-    EXPECT_TRUE(ui.Asked[0].Text.startsWith(QString::fromUtf16(SSaveChanges)));
-    EXPECT_TRUE(ui.Asked[1].Text.startsWith(LostConnectionText()))
-        << ui.Asked[1].Text.toStdString();
+    ASSERT_EQ(ui.Asked.size(), 2u);
+    for (const auto& a : ui.Asked)
+        EXPECT_TRUE(a.Text.startsWith(LostConnectionText())) << a.Text.toStdString();
     EXPECT_EQ(dm->IBQuery->FieldByName("TAB")->GetAsString(), QStringLiteral("00001"));
     EXPECT_TRUE(dm->IBQuery->UpdatesPending());
-    EXPECT_TRUE(dm->IBnazn->GetState() == dsInsert || dm->IBnazn->UpdatesPending());
-    const bool typing = dm->IBnazn->GetState() == dsInsert;
 
     // "Настройки" → OK, the server back
     ASSERT_TRUE(server.Start()) << server.Reason.toStdString();
@@ -271,13 +275,11 @@ TEST_F(LostServerTest, TheWayBackKeepsWhatWasTypedAndWritesItOnReconnecting) {
     EXPECT_FALSE(ConnectionWasLost());
     EXPECT_EQ(stored(), (QStringList{"00001=Шевчук", "00002=Коваленко"}));
     ASSERT_TRUE(dm->IBnazn->GetActive());
-    if (typing) {
-        EXPECT_EQ(dm->IBnazn->GetState(), dsInsert);
-        EXPECT_EQ(dm->IBnazn->FieldByName("OKLAD")->GetAsString(), QStringLiteral("6100"));
-        dm->IBnazn->Post();
-    } else {
-        dm->Save(dm->IBnazn, false);
-    }
+    // the appointment typed now is stored under the card
+    dm->IBnazn->Append();
+    dm->IBnazn->FieldByName("NAZ_DATE")->SetAsString(QStringLiteral("01.03.2024"));
+    dm->IBnazn->FieldByName("OKLAD")->SetAsString(QStringLiteral("6100"));
+    dm->IBnazn->Post();
     EXPECT_TRUE(ui.Asked.empty()) << ui.Last().Text.toStdString();
     EXPECT_EQ(
         ReadElsewhere(DbPath(), QStringLiteral("select count(*) from NAZN where OKLAD = 6100")),

@@ -94,8 +94,13 @@ TEST_F(TwoUsersTest, TheSecondWriterOfARowIsRefusedAndToldAndRedoesAfterARefresh
               QStringLiteral("Тарас Г./Шевченко"));
     EXPECT_TRUE(other->IBQuery->UpdatesPending());
     EXPECT_EQ(other->IBQuery->FieldByName("FAMILY")->GetAsString(), QStringLiteral("Шевчук"));
-    // The refresh drops the refused change and shows A's; the change made again is saved.
-    other->IBQuery->Refresh();
+    // "Оновити" asks before it drops the refused change; "Так" shows A's, and the change made
+    // again is saved.
+    ui.Answer(IDYES);
+    other->RefreshData();
+    ASSERT_EQ(ui.Asked.size(), 2u);
+    EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Зміни не вдалося зберегти.")));
+    ui.Asked.pop_back();
     EXPECT_FALSE(other->IBQuery->UpdatesPending());
     ASSERT_TRUE(other->IBQuery->Locate("TAB", Variant("00001"), {}));
     EXPECT_EQ(other->IBQuery->FieldByName("NAME")->GetAsString(), QStringLiteral("Тарас Г."));
@@ -172,9 +177,10 @@ TEST_F(TwoUsersTest, ChangesOfDifferentRowsNeverConflictNorDoOnesOwnSuccessiveCh
               QStringLiteral("00001=Шевчук-3/Тарас,00002=Коваль/Олена-3"));
 }
 
-// B's change refused for A's, then "Оновити" with the lists shown in grids (a window of rows
-// each, as the card's list and the subdivisions show them): B stays on the row it stood on,
-// found by its key, at the top, in the middle or at the end of the list, and sees A's change.
+// B's change refused for A's, then "Оновити" (asked, "Так") with the lists shown in grids (a
+// window of rows each, as the card's list and the subdivisions show them): B stays on the row it
+// stood on, found by its key, at the top, in the middle or at the end of the list, and sees A's
+// change.
 TEST_F(TwoUsersTest, TheRefreshAfterARefusedChangeStaysOnTheSameRowWithTheGridsShowingThem) {
     for (int i = 3; i <= 16; ++i)
         Exec(QStringLiteral("insert into KADR (TAB, FAMILY, NAME) values ('%1', 'Прізвище%2', "
@@ -225,24 +231,27 @@ TEST_F(TwoUsersTest, TheRefreshAfterARefusedChangeStaysOnTheSameRowWithTheGridsS
         ui.Asked.clear();
         edit(c.Mine, c.Field, QStringLiteral("від Б %1").arg(n));
         ASSERT_EQ(AskedTexts(), QStringList{Conflict});
+        ui.Answer(IDYES);
         other->RefreshData();
         QApplication::processEvents();
         EXPECT_EQ(c.Mine->FieldByName(key)->GetAsString(), c.At);
         EXPECT_EQ(c.Mine->FieldByName(QString::fromLatin1(c.Field))->GetAsString(),
                   QStringLiteral("від А %1").arg(n));
         EXPECT_FALSE(c.Mine->UpdatesPending());
-        EXPECT_EQ(AskedTexts(), QStringList{Conflict});
+        ASSERT_EQ(ui.Asked.size(), 2u);
+        EXPECT_TRUE(ui.Last().Text.startsWith(QStringLiteral("Зміни не вдалося зберегти.")));
     }
     employees->SetDataSource(nullptr);
     subdivisions->SetDataSource(nullptr);
     DM = dm.get();
 }
 
-// A new number typed on the card while a new appointment and a child wait beside it: "Так"
-// stores all three under the new number in one transaction. A number the other user has taken
-// meanwhile is refused in words: nothing is stored, all of it stays on the screen, and the
-// number corrected stores all of it. The appointments' and children's grids are attached.
-TEST_F(TwoUsersTest, ANewNumberTakesThePendingAppointmentAndChildAlongOrIsRefusedWhole) {
+// A new number typed on the card, then a new appointment begun: the card is stored under the
+// number first. A number the other user has taken meanwhile is refused in words: nothing is
+// stored, no row begins, the card stays on the screen; the number corrected, the card is stored
+// under it with its rows, the appointment and a child after it, nothing left under the old one.
+// The appointments' and children's grids are attached.
+TEST_F(TwoUsersTest, ANewNumberIsStoredBeforeARowBeginsOrIsRefusedWithNoRowBegun) {
     Exec("insert into PROF (CODPROF, NAMPROF) values ('0001', 'Бухгалтер')");
     TForm window(nullptr);
     window.SetBounds(0, 0, 600, 400);
@@ -259,48 +268,42 @@ TEST_F(TwoUsersTest, ANewNumberTakesThePendingAppointmentAndChildAlongOrIsRefuse
     const auto set = [](TDataSet* D, const char* Field, const QString& Value) {
         D->FieldByName(QString::fromLatin1(Field))->SetAsString(Value);
     };
-    other->IBQuery->Edit();
-    set(other->IBQuery, "TAB", QStringLiteral("00077"));
-    other->IBnazn->Append();
-    set(other->IBnazn, "NAZ_DATE", QStringLiteral("10.03.2024"));
-    set(other->IBnazn, "KODP_4", QStringLiteral("1"));
-    set(other->IBnazn, "CPROF_3", QStringLiteral("0001"));
-    set(other->IBnazn, "OKLAD", QStringLiteral("6000"));
-    other->IBkids->Append();
-    set(other->IBkids, "KID_NAME", QStringLiteral("Мар'яна"));
     const auto rows = [this](const char* Table, const char* Column, const char* Tab) {
         return ReadElsewhere(DbPath(), QStringLiteral("select count(*) from %1 where %2 = '%3'")
                                            .arg(QLatin1String(Table), QLatin1String(Column),
                                                 QLatin1String(Tab)))
             .toInt();
     };
+    other->IBQuery->Edit();
+    set(other->IBQuery, "TAB", QStringLiteral("00077"));
     // the other user takes the number first
     ExecElsewhere(DbPath(),
                   QStringLiteral("insert into KADR (TAB, FAMILY) values ('00077', 'Бондар')"));
     ui.Asked.clear();
-    ui.Answer(IDYES);
-    EXPECT_FALSE(other->SaveOnClose(other->UnitOf(other->IBQuery)));
-    EXPECT_TRUE(AskedTexts().contains(QStringLiteral("Такий табельний номер вже існує.")))
-        << AskedTexts().join(u'|').toStdString();
+    EXPECT_THROW(other->IBnazn->Append(), EAbort);
+    EXPECT_EQ(AskedTexts(), QStringList{QStringLiteral("Такий табельний номер вже існує.")});
+    EXPECT_EQ(other->IBnazn->GetState(), dsBrowse);
     EXPECT_EQ(rows("KADR", "TAB", "00001"), 1);
     EXPECT_EQ(rows("NAZN", "TAB2", "00001"), 1);
     EXPECT_EQ(rows("NAZN", "TAB2", "00077"), 0);
-    EXPECT_EQ(rows("KIDS", "KID_TAB", "00077"), 0);
-    EXPECT_EQ(rows("KIDS", "KID_TAB", "00001"), 0);
     EXPECT_EQ(other->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString(),
               QStringLiteral("00077"));
-    for (TIBCustomDataSet* d : {other->IBQuery, other->IBnazn, other->IBkids})
-        EXPECT_TRUE(d->GetState() != dsBrowse || d->UpdatesPending()) << d->GetName().toStdString();
-    EXPECT_EQ(other->IBkids->FieldByName(QStringLiteral("KID_NAME"))->GetAsString(),
-              QStringLiteral("Мар'яна"));
-    // the number corrected: all three stored under it, nothing left under the old one
-    if (other->IBQuery->GetState() == dsBrowse) other->IBQuery->Edit();
+    EXPECT_TRUE(other->IBQuery->UpdatesPending());
+    // the number corrected: stored as the row begins, the rows under it
+    other->IBQuery->Edit();
     set(other->IBQuery, "TAB", QStringLiteral("00078"));
     ui.Asked.clear();
-    ui.Answer(IDYES);
-    EXPECT_TRUE(other->SaveOnClose(other->UnitOf(other->IBQuery)))
-        << AskedTexts().join(u'|').toStdString();
+    other->IBnazn->Append();
     EXPECT_EQ(rows("KADR", "TAB", "00078"), 1);
+    set(other->IBnazn, "NAZ_DATE", QStringLiteral("10.03.2024"));
+    set(other->IBnazn, "KODP_4", QStringLiteral("1"));
+    set(other->IBnazn, "CPROF_3", QStringLiteral("0001"));
+    set(other->IBnazn, "OKLAD", QStringLiteral("6000"));
+    other->IBkids->Append();
+    set(other->IBkids, "KID_NAME", QStringLiteral("Мар'яна"));
+    EXPECT_TRUE(other->SaveUnit(other->UnitOf(other->IBQuery)))
+        << AskedTexts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.Asked.empty()) << AskedTexts().join(u'|').toStdString();
     EXPECT_EQ(rows("KADR", "TAB", "00001"), 0);
     EXPECT_EQ(rows("NAZN", "TAB2", "00078"), 2);
     EXPECT_EQ(rows("KIDS", "KID_TAB", "00078"), 1);
