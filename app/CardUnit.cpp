@@ -895,10 +895,11 @@ void TCardForm::DBLookupComboboxEh1Change(TObject*) {
     // Only an edit of a stored employee: a new one keeps the group it was given.
     if (DM->IBQuery->GetState() != dsEdit) return;
     if (DBLookupComboboxEh1->GetKeyValue().IsNull()) return;
-    // The combo has moved the subdivisions onto the chosen one; the key written back by this
-    // change itself (same code) leaves the group alone.
+    // The key the officer chose; one the field already holds is no choice (the change came
+    // from the record itself: a value written into it, as a new latest appointment writes its
+    // subdivision onto the card, which the subdivisions' current row must not overwrite).
     TField* code = DM->IBQuery->FieldByName(QStringLiteral("KODP_2"));
-    const Variant chosen = DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetValue();
+    const Variant chosen = DBLookupComboboxEh1->GetKeyValue();
     if (!code->IsNull() && VarSameValue(code->GetValue(), chosen)) return;
     code->SetValue(chosen);
     // the group belonged to the old subdivision; back on the record's own subdivision (a

@@ -178,8 +178,8 @@ bool MayDropPendingChanges() {
                 QStringLiteral(". Якщо продовжити, їх буде втрачено. Продовжити?"),
             QStringLiteral("Увага"), MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
-    for (TIBCustomDataSet* d : pending)
-        d->CancelUpdates();
+    // (taken back as the data module takes changes back: nothing saved on the way)
+    DM->DiscardUnit(pending);
     return true;
 }
 
@@ -233,12 +233,8 @@ void DropEditsInProgress() {
 void EndWithoutAsking() {
     if (DM) {
         DropEditsInProgress();
-        for (TIBCustomDataSet* d : DM->PendingDataSets()) {
-            try {
-                d->CancelUpdates();
-            } catch (Exception&) {
-            }
-        }
+        // (taken back as the data module takes changes back: nothing saved on the way)
+        DM->DiscardUnit(DM->PendingDataSets());
     }
     // A file that cannot be written is told where a program ended so is heard of: the
     // database is let go all the same.

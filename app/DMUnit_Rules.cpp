@@ -332,6 +332,10 @@ QString TDM::PendingText(const std::vector<TIBCustomDataSet*>& DataSets, bool Al
 }
 
 void TDM::DiscardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
+    // (a list that moves as its changes are taken back saves nothing on the way: a take-back
+    // never writes)
+    const bool was = std::exchange(resolving, true);
+    TScopeGuard back([this, was] { resolving = was; });
     for (auto d = DataSets.rbegin(); d != DataSets.rend(); ++d) {
         conflicted.erase(*d);
         refused.erase(*d);

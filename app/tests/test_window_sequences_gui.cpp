@@ -1133,7 +1133,12 @@ protected:
             } catch (Exception& E) {
                 answers.Told << E.Message;
             }
-            if (step.Name.isEmpty()) continue;
+            if (step.Name.isEmpty()) {
+                // a step that came to nothing may still have saved on its way (a row begun saves
+                // its master first): what it left is where the next step starts
+                db = Read();
+                continue;
+            }
             // where the window is now
             if (!step.Ends && !Form()) {
                 window = CardForm     ? wCard
@@ -1190,9 +1195,10 @@ protected:
                                                              table == QLatin1String("HEALTH")));
                 if (!(mine && table_ours))
                     broken << QStringLiteral("a row of another record changed: ") + owner +
-                                  QStringLiteral(" (%1 => %2)")
+                                  QStringLiteral(" (%1 => %2; the window stood on %3/%4)")
                                       .arg(RowsOf(db, table, key).join(u';'),
-                                           RowsOf(now, table, key).join(u';'));
+                                           RowsOf(now, table, key).join(u';'), storedBefore,
+                                           typedBefore);
             }
             // a refused save and ✗ store nothing; nor does the system's end
             if ((step.TakesBack || step.Ends) && !changed.empty())
