@@ -86,11 +86,10 @@ struct TClip {
 };
 
 // Wraps every text view of the built pages as the engine wraps it for drawing and keeps those
-// whose lines are higher than the view or wider than its width between the gaps.
+// whose lines are higher than the view or, as printed, wider than its width between the gaps.
 std::vector<TClip> ClippedTexts(TfrReport* R) {
     std::vector<TClip> out;
     TfrGlobals& g = frGlobals();
-    TCanvas* c = frMeasureCanvas();
     for (int i = 0; i < R->EMFPages.Count(); ++i) {
         R->EMFPages.ObjectsToPage(i);
         TfrPage* p = R->EMFPages[i]->Page.get();
@@ -105,7 +104,7 @@ std::vector<TClip> ClippedTexts(TfrReport* R) {
                 out.push_back({text, g.WrappedTextHeight, m->Height});
             const int room = m->Width - 2 * m->GapX;
             for (int l = 0; l < g.WrappedLines.Count(); ++l) {
-                const int wide = c->TextWidth(g.WrappedLines[l].remove(QChar(1)));
+                const int wide = m->LineWidth(g.WrappedLines[l].remove(QChar(1)));
                 if (wide > room) out.push_back({text, wide, room});
             }
         }
