@@ -826,6 +826,57 @@ TEST_F(GeneratedDocumentsTest, ThePersonalCardTakesASecondPageOnlyWhenItsEndDoes
     QApplication::processEvents();
 }
 
+// The personal card of an employee with seventeen appointments: the table of appointments goes
+// on to a second page under its column titles, as every list does, and each page's rows stand
+// below them.
+TEST_F(GeneratedDocumentsTest, ThePersonalCardRepeatsTheAppointmentTitlesOnEveryPage) {
+    const QString tab = Employed(0);
+    Exec(QStringLiteral("delete from NAZN where TAB2='%1'").arg(tab));
+    for (int k = 0; k < 17; ++k)
+        Exec(QStringLiteral("insert into NAZN (TAB2, NAZ_DATE, OKLAD, NAK_N, NAK_D) values "
+                            "('%1', '10.01.%2', 15000.5, '%3-к', '10.01.%2')")
+                 .arg(tab)
+                 .arg(2000 + k)
+                 .arg(k + 1));
+    TCardForm* f = Card(tab);
+    ASSERT_NE(f, nullptr);
+    DM->IBnazn->Close();
+    DM->IBnazn->Open();
+    Check(QStringLiteral("card-17"), [f] { f->N6->Click(); });
+    TfrReport* r = DM->frReport1;
+    ASSERT_GE(r->EMFPages.Count(), 2);
+    static const QRegularExpression row(QStringLiteral("^\\d+-к "));
+    int rows = 0, pagesWithRows = 0;
+    for (int i = 0; i < r->EMFPages.Count(); ++i) {
+        SCOPED_TRACE(i + 1);
+        r->EMFPages.ObjectsToPage(i);
+        TfrPage* p = r->EMFPages[i]->Page.get();
+        int firstRow = INT_MAX, onPage = 0;
+        std::map<QString, int> titleTop;
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            TfrView* v = p->GetObject(k);
+            const QString text = v->Memo.GetText().remove(QChar(1)).trimmed();
+            if (row.match(text).hasMatch()) {
+                firstRow = std::min(firstRow, v->Top);
+                ++onPage;
+            } else if (text == QStringLiteral("Оклад, грн") || text == QStringLiteral("Наказ") ||
+                       text == QStringLiteral("Посада")) {
+                titleTop[text] = v->Top;
+            }
+        }
+        rows += onPage;
+        if (onPage == 0) continue;
+        ++pagesWithRows;
+        EXPECT_EQ(titleTop.size(), 3u) << "rows without the column titles";
+        for (const auto& [title, top] : titleTop)
+            EXPECT_LT(top, firstRow) << title.toStdString();
+    }
+    EXPECT_EQ(rows, 17);
+    EXPECT_GE(pagesWithRows, 2);
+    f->Close();
+    QApplication::processEvents();
+}
+
 // The business-trip documents print each value once, as the clerk typed it: a city typed with
 // "м." (in either case, with or without a blank) keeps it and gets no second one, a city typed
 // without it gets it; a number typed with "№" gets no second "№"; a purpose or travel typed
