@@ -1102,7 +1102,8 @@ TEST_F(GeneratedDocumentsTest, TheLeaveOrderNamesEveryKindOfLeaveWithItsDays) {
 }
 
 // The tables of age bands say how many of those they count have no birth date: the bands and
-// that number add up to the totals. Without such an employee nothing is said.
+// that number add up to the totals, the words agreeing with it (one employee: "його", more:
+// "їх"). Without such an employee nothing is said.
 TEST_F(GeneratedDocumentsTest, TheAgeTablesSayHowManyHaveNoBirthDate) {
     Exec("update KADR set BDATE=null where TAB like '%7'");
     const QString working = QStringLiteral(
@@ -1123,36 +1124,52 @@ TEST_F(GeneratedDocumentsTest, TheAgeTablesSayHowManyHaveNoBirthDate) {
         {"har", MainForm->N39, QStringLiteral("1 = 1"), {1}},
         {"keriv", MainForm->N38, managers, {1, 11, 21, 41, 51, 61, 71, 81}},
     };
-    for (const auto& t : tables) {
-        SCOPED_TRACE(t.Name);
-        const int none = Scalar(QStringLiteral("select count(*) from KADR where %1 and %2 and "
-                                               "BDATE is null")
-                                    .arg(working, t.Counted));
-        AnswerDate();
-        TMenuItem* item = t.Item;
-        ASSERT_TRUE(Build([item] { item->Click(); }));
-        int unbanded = 0;
-        for (int s : t.First) {
-            int banded = 0;
-            for (int c = s + 4; c <= s + 9; ++c)
-                banded += frVariables().GetVariable(CellVariable(c)).AsInt();
-            unbanded += frVariables().GetVariable(CellVariable(s)).AsInt() - banded;
-        }
-        EXPECT_EQ(unbanded, none);
-        const QString text = PreparedTexts(DM->frReport1).join(u' ').simplified();
-        const QString note =
-            QStringLiteral("Дату народження не вказано у ") +
-            CountedText(none, QStringLiteral("працівника,працівників,працівників")) +
-            QStringLiteral("; у колонках віку їх не враховано.");
-        if (none > 0)
-            EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n" << text.toStdString();
-        else
-            EXPECT_FALSE(text.contains(QStringLiteral("Дату народження"))) << text.toStdString();
-    }
     EXPECT_GT(
         Scalar(QStringLiteral("select count(*) from KADR where %1 and BDATE is null").arg(working)),
         1)
         << "nobody without a birth date";
+    // several employees without a birth date, then one (a manager, counted by every table)
+    for (const bool one : {false, true}) {
+        SCOPED_TRACE(one ? "one" : "several");
+        if (one) {
+            Exec(QStringLiteral("update KADR set BDATE=case when TAB=(select min(TAB) from KADR "
+                                "where %1 and %2) then null else coalesce(BDATE, '12.04.1980') "
+                                "end")
+                     .arg(working, managers));
+        }
+        for (const auto& t : tables) {
+            SCOPED_TRACE(t.Name);
+            const int none = Scalar(QStringLiteral("select count(*) from KADR where %1 and %2 and "
+                                                   "BDATE is null")
+                                        .arg(working, t.Counted));
+            if (one) {
+                EXPECT_EQ(none, 1);
+            }
+            AnswerDate();
+            TMenuItem* item = t.Item;
+            ASSERT_TRUE(Build([item] { item->Click(); }));
+            int unbanded = 0;
+            for (int s : t.First) {
+                int banded = 0;
+                for (int c = s + 4; c <= s + 9; ++c)
+                    banded += frVariables().GetVariable(CellVariable(c)).AsInt();
+                unbanded += frVariables().GetVariable(CellVariable(s)).AsInt() - banded;
+            }
+            EXPECT_EQ(unbanded, none);
+            const QString text = PreparedTexts(DM->frReport1).join(u' ').simplified();
+            const QString note =
+                QStringLiteral("Дату народження не вказано у ") +
+                CountedText(none, QStringLiteral("працівника,працівників,працівників")) +
+                (none == 1 ? QStringLiteral("; у колонках віку його не враховано.")
+                           : QStringLiteral("; у колонках віку їх не враховано."));
+            if (none > 0)
+                EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n"
+                                                 << text.toStdString();
+            else
+                EXPECT_FALSE(text.contains(QStringLiteral("Дату народження")))
+                    << text.toStdString();
+        }
+    }
 }
 
 // The words of a PDF with their left and right edges in points, as pdftotext -bbox gives them.
