@@ -1272,4 +1272,55 @@ TEST_F(GeneratedDocumentsTest, TheSickLeaveListsTotalAndGroupTheirSheets) {
     QApplication::processEvents();
 }
 
+// A sheet stored without its days or its sum prints those cells empty, as the window shows
+// them, in each of the three sick-leave lists; the totals count what the sheets hold.
+TEST_F(GeneratedDocumentsTest, ASheetWithoutDaysOrSumPrintsThemEmpty) {
+    for (const auto& [number, days, sum] :
+         {std::tuple{"Л-1", "5", "1500"}, {"Л-2", "null", "null"}, {"Л-3", "7", "null"}})
+        Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, HEL_VID, "
+                            "HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, NAME, PATR, '%1', "
+                            "'невиробничий травматизм', %2, %3, '01.06.2024' from KADR where "
+                            "TAB='%4'")
+                 .arg(QString::fromUtf8(number), QString::fromLatin1(days),
+                      QString::fromLatin1(sum), Employed(0)));
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    ASSERT_NE(HealthForm, nullptr);
+    for (TBitBtn* button : {HealthForm->BitBtn1, HealthForm->BitBtn2, HealthForm->BitBtn3}) {
+        SCOPED_TRACE(button->GetCaption().toStdString());
+        AnswerPeriod();
+        ASSERT_TRUE(Build([button] { button->Click(); }));
+        Pdf(QStringLiteral("empty-") + button->GetName());
+        // each sheet's row: its texts from the sheet's number to the month
+        const QStringList texts = PreparedTexts(DM->frReport1);
+        std::map<QString, QStringList> rows;
+        for (const char* number : {"Л-1", "Л-2", "Л-3"}) {
+            const qsizetype at = texts.indexOf(QString::fromUtf8(number));
+            ASSERT_GE(at, 0) << number;
+            const qsizetype end = texts.indexOf(QStringLiteral("06.2024"), at);
+            ASSERT_GT(end, at) << number;
+            rows[QString::fromUtf8(number)] = texts.mid(at, end - at + 1);
+        }
+        EXPECT_TRUE(rows["Л-1"].contains(QStringLiteral("5")));
+        EXPECT_TRUE(rows["Л-1"].contains(QStringLiteral("1 500,00")));
+        EXPECT_TRUE(rows["Л-3"].contains(QStringLiteral("7")));
+        for (const QString& number : {QStringLiteral("Л-2"), QStringLiteral("Л-3")}) {
+            EXPECT_FALSE(rows[number].contains(QStringLiteral("0,00")))
+                << number.toStdString() << ": " << rows[number].join(u'|').toStdString();
+            EXPECT_FALSE(rows[number].contains(QStringLiteral("0")))
+                << number.toStdString() << ": " << rows[number].join(u'|').toStdString();
+        }
+        // the totals of the period after the rows
+        qsizetype at = texts.indexOf(QStringLiteral("06.2024"));
+        for (const QString& t : {QStringLiteral("Всього: 3 листи"), QStringLiteral("12"),
+                                 QStringLiteral("1 500,00")}) {
+            const qsizetype found = texts.indexOf(t, at);
+            EXPECT_GE(found, 0) << t.toStdString() << " in\n" << texts.join(u'|').toStdString();
+            if (found >= 0) at = found + 1;
+        }
+    }
+    HealthForm->Close();
+    QApplication::processEvents();
+}
+
 } // namespace
