@@ -133,7 +133,7 @@ int place(const std::vector<TSelColumn>& Columns, const std::vector<int>& Widths
 QString ColumnsToDropText(const QStringList& Drop) {
     QStringList named;
     for (const QString& c : Drop)
-        named << u'«' + c + u'»';
+        named << u'«' + c.trimmed() + u'»'; // (a caption may end in a blank: no NameOrg)
     return QString::fromUtf16(SColumnsDoNotFit) +
            (Drop.size() == 1 ? QStringLiteral(" Приберіть з документу колонку %1.")
                              : QStringLiteral(" Приберіть з документу колонки: %1."))
