@@ -482,9 +482,13 @@ void TSelForm::BitBtn1Click(TObject*) {
     LastPage = BuildSelReport(frReport1, q, Columns(), Edit1->GetText(), Radio2->GetChecked(),
                               GetCanvas());
     PageControl1->SetActivePage(TabSheet4);
-    if (!LastPage.Fits)
-        GetUserInteraction()->MessageBox(QString::fromUtf16(SColumnsDoNotFit),
-                                         QStringLiteral("Увага"), MB_OK | MB_ICONWARNING);
+    // A list prints every column chosen: one whose columns the paper cannot hold even
+    // narrowed is not built; the rows stay in "Результат".
+    if (!LastPage.Fits) {
+        GetUserInteraction()->MessageBox(ColumnsToDropText(LastPage.Drop), QStringLiteral("Увага"),
+                                         MB_OK | MB_ICONWARNING);
+        return;
+    }
     // The list is built over the result and shown in the preview, where it is printed.
     // The list's title names its print job and the files it is saved in; an untitled list is
     // still a list of employees, not the template printed last.

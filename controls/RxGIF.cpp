@@ -574,8 +574,9 @@ void TGIFFrame::decode() {
     if (w > 0 && h > 0) b->LoadFromDIB(dib);
     if (bitCount != 1) b->SetHandleType(bmDDB);
     bitmap = std::move(b);
-    // what the picture takes: 32 bits a pixel, or the rows of bits of a monochrome one
-    decodedBytes = bitCount == 1 ? int64_t((w + 31) / 32) * 4 * h : int64_t(w) * h * 4;
+    // what the picture takes as it is held, whatever the depth it was decoded from (a
+    // two-colour frame is held at 32 bits a pixel too)
+    decodedBytes = bitmap->GetEmpty() ? 0 : int64_t(bitmap->GetImage().sizeInBytes());
 }
 
 void TGIFFrame::encode() {

@@ -23,8 +23,9 @@ class TAnimatedCursorImage;
 // Tolerate damaged data (true at start): corrupted frames load as far as they go.
 extern bool GIFLoadCorrupted;
 
-// The most bytes an image holds in frames it decoded (64 MiB at start). A frame is decoded when
-// it is first shown; one decoded past the ceiling lets go of the decoded frames shown longest
+// The most bytes an image holds in frames it decoded (64 MiB at start), each frame counted at
+// the size of the picture it is held in (32 bits a pixel, whatever its depth). A frame is decoded
+// when it is first shown; one decoded past the ceiling lets go of the decoded frames shown longest
 // ago, which are decoded again when they are shown again. An ordinary animation (a hundred
 // frames of 320 × 240) stays decoded whole; a long one of large frames no longer takes a
 // gigabyte once it has played.

@@ -420,6 +420,10 @@ class TfrMemoView : public TfrStretcheable {
     void ShowMemo();
     // The width the text of Memo1 needs, frame and gaps included.
     int CalcWidth();
+    // The width of a line of the memo's text in page units as the wrapping measures it (in the
+    // memo's font at its size in points, as the page prints it): the line stays whole in a memo
+    // whose width between its gaps is at least this.
+    int LineWidth(const QString& Line);
 
     TfrFont Font;
     QString LastValue;

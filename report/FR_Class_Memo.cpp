@@ -46,6 +46,17 @@ int screenPixels(int points, double scale) {
     return int(std::clamp(px, 1.0, 20000.0));
 }
 
+// The wrapping measures a text in the memo's font at its size in points, as the page prints it.
+// In the page's units (96 to the inch) a size is rounded to whole pixels (8 points to 11, 3 %
+// wider than printed: a text the printed line holds wrapped; 10 points to 13, narrower: a text
+// it does not hold ran past its frame); at three times those units a point is a whole 4 pixels.
+// Widths are compared at that scale.
+constexpr int WrapScale = 3;
+
+int wrapPixels(int points) {
+    return drawableSize(points) * 96 * WrapScale / 72;
+}
+
 bool isSeparator(QChar c) {
     return c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'\r' || c == u'\n';
 }
@@ -218,27 +229,33 @@ TCanvas* TfrMemoView::wrappingCanvas() {
         f->SetName(Font.Name);
         f->SetStyle(TFontStyles::FromMask(uint64_t(Font.Style) & 0xF));
         f->SetCharset(TFontCharset(Font.Charset));
-        f->SetHeight(-screenPixels(Font.Size, 1));
+        f->SetHeight(-wrapPixels(Font.Size));
         f->SetOrientation(vertical ? 900 : 0);
         w = {f, f->GetChanges(), Font.Name, Font.Size, Font.Style, Font.Charset, vertical};
     }
     if (CharSpacing != 0 || c->GetTextCharacterExtra() != 0)
-        c->SetTextCharacterExtra(std::clamp(CharSpacing, -1000, 1000));
+        c->SetTextCharacterExtra(std::clamp(CharSpacing, -1000, 1000) * WrapScale);
     return c;
+}
+
+int TfrMemoView::LineWidth(const QString& Line) {
+    TCanvas* c = wrappingCanvas();
+    const int w = c->TextWidth(Line);
+    if (CharSpacing != 0) c->SetTextCharacterExtra(0);
+    return (w + WrapScale - 1) / WrapScale;
 }
 
 void TfrMemoView::WrapMemo() {
     TfrGlobals& g = frGlobals();
     TCanvas* c = wrappingCanvas();
-    TFont* f = c->GetFont();
     const bool vertical = (Alignment & frtaVertical) != 0;
     g.WrappedLines.Clear();
-    LineHeight = frClampCoord(int64_t(LineSpacing) - f->GetHeight());
+    LineHeight = frClampCoord(int64_t(LineSpacing) + screenPixels(Font.Size, 1));
     const int gap = vertical ? GapX : GapY;
     const int start =
         vertical ? frClampCoord(int64_t(Left) + GapX) : frClampCoord(int64_t(Top) + GapY);
-    const int maxWidth = vertical ? frClampCoord(int64_t(Height) - 2 * int64_t(GapY))
-                                  : frClampCoord(int64_t(Width) - 2 * int64_t(GapX));
+    const int maxWidth = WrapScale * (vertical ? frClampCoord(int64_t(Height) - 2 * int64_t(GapY))
+                                               : frClampCoord(int64_t(Width) - 2 * int64_t(GapX)));
     int posY = start;
     if (!vertical && !g.ReportRunning && Memo1.Count() == 1 && Memo1[0].startsWith(u'[') &&
         c->TextWidth(Memo1[0]) > maxWidth) {
@@ -354,14 +371,13 @@ int TfrMemoView::measureLine() {
     // mark, one line high.
     QString& line = Memo1.Ref(0);
     TCanvas* c = wrappingCanvas();
-    const int maxWidth = frClampCoord(int64_t(Width) - 2 * int64_t(GapX));
+    const int maxWidth = WrapScale * frClampCoord(int64_t(Width) - 2 * int64_t(GapX));
     const bool fits = !(Flags & flWordWrap) || line.size() < 2 || c->TextFits(line, maxWidth);
-    const int fontHeight = c->GetFont()->GetHeight();
     if (CharSpacing != 0) c->SetTextCharacterExtra(0);
     if (!fits) return -1;
     appendMark(line);
     NoWrap = false;
-    LineHeight = frClampCoord(int64_t(LineSpacing) - fontHeight);
+    LineHeight = frClampCoord(int64_t(LineSpacing) + screenPixels(Font.Size, 1));
     const int start = frClampCoord(int64_t(Top) + GapY);
     const int end = frClampCoord(int64_t(start) + LineHeight);
     measuredShort = true;

@@ -87,7 +87,8 @@ inline void ListFoot(TTemplate& T) {
 
 // The columns of a list of sick-leave sheets, with the totals of the number of sheets, their
 // days and their sums (the sums align right, as every amount of the documents does); the kind
-// of illness only when the list is not grouped by it.
+// of illness only when the list is not grouped by it. A sheet without its days or its sum
+// prints those cells empty, as the window shows them (the engine reads an empty number as 0).
 inline std::vector<TColumn> SheetColumns(bool Kind) {
     std::vector<TColumn> c = {
         {"№ листа", 22, "[Select.\"HEL_NUM\"]", frtaCenter},
@@ -96,8 +97,9 @@ inline std::vector<TColumn> SheetColumns(bool Kind) {
         {"Вид захворювання", 30, "[Select.\"HEL_VID\"]"},
         {"Початок", 18, "[Select.\"HEL_BEG\"]", frtaCenter},
         {"Закінчення", 18, "[Select.\"HEL_END\"]", frtaCenter},
-        {"Днів", 10, "[Select.\"HEL_DAYS\"]", frtaCenter, "[SUM([Select.\"HEL_DAYS\"])]"},
-        {"Сума, грн", 17, "[MONEY(Select.\"HEL_SUM\")]", frtaRight,
+        {"Днів", 10, "[IF(Select.\"HEL_DAYS\" = 0, '', Select.\"HEL_DAYS\")]", frtaCenter,
+         "[SUM([Select.\"HEL_DAYS\"])]"},
+        {"Сума, грн", 17, "[IF(Select.\"HEL_SUM\" = 0, '', MONEY(Select.\"HEL_SUM\"))]", frtaRight,
          "[MONEY(SUM([Select.\"HEL_SUM\"]))]"},
         {"Місяць", 15, "[FormatDateTime('mm.yyyy', Select.\"HEL_MES\")]", frtaCenter}};
     if (!Kind) c.erase(c.begin() + 2);

@@ -44,8 +44,9 @@ inline double Heading(TTemplate& T, const QString& Title, const QString& DateLin
 
 // A note under a table of age bands: how many of those counted have no birth date (they are
 // in the rows' totals but in no age band), so that the bands and the note add up to the
-// totals. First holds the first cells of the ten-cell rows that together count everyone of
-// the table once. Nothing prints when everyone has a birth date.
+// totals ("його" of one employee, "їх" of more). First holds the first cells of the ten-cell
+// rows that together count everyone of the table once. Nothing prints when everyone has a birth
+// date.
 inline void NoBirthDateNote(TTemplate& T, double Y, const std::vector<int>& First) {
     QStringList unbanded;
     for (int s : First) {
@@ -57,8 +58,8 @@ inline void NoBirthDateNote(TTemplate& T, double Y, const std::vector<int>& Firs
     const QString n = u'(' + unbanded.join(QStringLiteral(" + ")) + u')';
     T.Text(0, Y, T.Width(), 5,
            QStringLiteral("[IF(%1 > 0, 'Дату народження не вказано у ' + COUNTED(%1, "
-                          "'працівника,працівників,працівників') + '; у колонках віку їх не "
-                          "враховано.', '')]")
+                          "'працівника,працівників,працівників') + '; у колонках віку ' + "
+                          "IF(%1 = 1, 'його', 'їх') + ' не враховано.', '')]")
                .arg(n),
            TStyle().Pt(8).Italic());
 }

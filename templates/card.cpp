@@ -42,9 +42,9 @@ KADRION_TEMPLATE(card) {
     rows.Fields("Дата прийому", CardField("WWORK"), "Наказ №",
                 CardField("PRJ_NOM") + " " + CardField("PRJ_DNAK"));
     // the table of appointments: date, subdivision, position, category, grade, class, salary,
-    // the order's number and date
+    // the order's number and date; its column titles head every page its rows go on to
     const std::vector<double> x{0, 19, 58, 104, 114, 124, 134, 151, w};
-    rows.Band(10);
+    TitlesBand(T, 10, ListRowMax);
     TableRow(T, x, 2, 8,
              {"Дата", "Підрозділ", "Посада", "Кат.", "Роз.", "Клас", "Оклад, грн", "Наказ"},
              {TableHead()});

@@ -86,11 +86,10 @@ struct TClip {
 };
 
 // Wraps every text view of the built pages as the engine wraps it for drawing and keeps those
-// whose lines are higher than the view or wider than its width between the gaps.
+// whose lines are higher than the view or, as printed, wider than its width between the gaps.
 std::vector<TClip> ClippedTexts(TfrReport* R) {
     std::vector<TClip> out;
     TfrGlobals& g = frGlobals();
-    TCanvas* c = frMeasureCanvas();
     for (int i = 0; i < R->EMFPages.Count(); ++i) {
         R->EMFPages.ObjectsToPage(i);
         TfrPage* p = R->EMFPages[i]->Page.get();
@@ -105,7 +104,7 @@ std::vector<TClip> ClippedTexts(TfrReport* R) {
                 out.push_back({text, g.WrappedTextHeight, m->Height});
             const int room = m->Width - 2 * m->GapX;
             for (int l = 0; l < g.WrappedLines.Count(); ++l) {
-                const int wide = c->TextWidth(g.WrappedLines[l].remove(QChar(1)));
+                const int wide = m->LineWidth(g.WrappedLines[l].remove(QChar(1)));
                 if (wide > room) out.push_back({text, wide, room});
             }
         }
@@ -827,6 +826,57 @@ TEST_F(GeneratedDocumentsTest, ThePersonalCardTakesASecondPageOnlyWhenItsEndDoes
     QApplication::processEvents();
 }
 
+// The personal card of an employee with seventeen appointments: the table of appointments goes
+// on to a second page under its column titles, as every list does, and each page's rows stand
+// below them.
+TEST_F(GeneratedDocumentsTest, ThePersonalCardRepeatsTheAppointmentTitlesOnEveryPage) {
+    const QString tab = Employed(0);
+    Exec(QStringLiteral("delete from NAZN where TAB2='%1'").arg(tab));
+    for (int k = 0; k < 17; ++k)
+        Exec(QStringLiteral("insert into NAZN (TAB2, NAZ_DATE, OKLAD, NAK_N, NAK_D) values "
+                            "('%1', '10.01.%2', 15000.5, '%3-к', '10.01.%2')")
+                 .arg(tab)
+                 .arg(2000 + k)
+                 .arg(k + 1));
+    TCardForm* f = Card(tab);
+    ASSERT_NE(f, nullptr);
+    DM->IBnazn->Close();
+    DM->IBnazn->Open();
+    Check(QStringLiteral("card-17"), [f] { f->N6->Click(); });
+    TfrReport* r = DM->frReport1;
+    ASSERT_GE(r->EMFPages.Count(), 2);
+    static const QRegularExpression row(QStringLiteral("^\\d+-к "));
+    int rows = 0, pagesWithRows = 0;
+    for (int i = 0; i < r->EMFPages.Count(); ++i) {
+        SCOPED_TRACE(i + 1);
+        r->EMFPages.ObjectsToPage(i);
+        TfrPage* p = r->EMFPages[i]->Page.get();
+        int firstRow = INT_MAX, onPage = 0;
+        std::map<QString, int> titleTop;
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            TfrView* v = p->GetObject(k);
+            const QString text = v->Memo.GetText().remove(QChar(1)).trimmed();
+            if (row.match(text).hasMatch()) {
+                firstRow = std::min(firstRow, v->Top);
+                ++onPage;
+            } else if (text == QStringLiteral("Оклад, грн") || text == QStringLiteral("Наказ") ||
+                       text == QStringLiteral("Посада")) {
+                titleTop[text] = v->Top;
+            }
+        }
+        rows += onPage;
+        if (onPage == 0) continue;
+        ++pagesWithRows;
+        EXPECT_EQ(titleTop.size(), 3u) << "rows without the column titles";
+        for (const auto& [title, top] : titleTop)
+            EXPECT_LT(top, firstRow) << title.toStdString();
+    }
+    EXPECT_EQ(rows, 17);
+    EXPECT_GE(pagesWithRows, 2);
+    f->Close();
+    QApplication::processEvents();
+}
+
 // The business-trip documents print each value once, as the clerk typed it: a city typed with
 // "м." (in either case, with or without a blank) keeps it and gets no second one, a city typed
 // without it gets it; a number typed with "№" gets no second "№"; a purpose or travel typed
@@ -1052,7 +1102,8 @@ TEST_F(GeneratedDocumentsTest, TheLeaveOrderNamesEveryKindOfLeaveWithItsDays) {
 }
 
 // The tables of age bands say how many of those they count have no birth date: the bands and
-// that number add up to the totals. Without such an employee nothing is said.
+// that number add up to the totals, the words agreeing with it (one employee: "його", more:
+// "їх"). Without such an employee nothing is said.
 TEST_F(GeneratedDocumentsTest, TheAgeTablesSayHowManyHaveNoBirthDate) {
     Exec("update KADR set BDATE=null where TAB like '%7'");
     const QString working = QStringLiteral(
@@ -1073,36 +1124,52 @@ TEST_F(GeneratedDocumentsTest, TheAgeTablesSayHowManyHaveNoBirthDate) {
         {"har", MainForm->N39, QStringLiteral("1 = 1"), {1}},
         {"keriv", MainForm->N38, managers, {1, 11, 21, 41, 51, 61, 71, 81}},
     };
-    for (const auto& t : tables) {
-        SCOPED_TRACE(t.Name);
-        const int none = Scalar(QStringLiteral("select count(*) from KADR where %1 and %2 and "
-                                               "BDATE is null")
-                                    .arg(working, t.Counted));
-        AnswerDate();
-        TMenuItem* item = t.Item;
-        ASSERT_TRUE(Build([item] { item->Click(); }));
-        int unbanded = 0;
-        for (int s : t.First) {
-            int banded = 0;
-            for (int c = s + 4; c <= s + 9; ++c)
-                banded += frVariables().GetVariable(CellVariable(c)).AsInt();
-            unbanded += frVariables().GetVariable(CellVariable(s)).AsInt() - banded;
-        }
-        EXPECT_EQ(unbanded, none);
-        const QString text = PreparedTexts(DM->frReport1).join(u' ').simplified();
-        const QString note =
-            QStringLiteral("Дату народження не вказано у ") +
-            CountedText(none, QStringLiteral("працівника,працівників,працівників")) +
-            QStringLiteral("; у колонках віку їх не враховано.");
-        if (none > 0)
-            EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n" << text.toStdString();
-        else
-            EXPECT_FALSE(text.contains(QStringLiteral("Дату народження"))) << text.toStdString();
-    }
     EXPECT_GT(
         Scalar(QStringLiteral("select count(*) from KADR where %1 and BDATE is null").arg(working)),
         1)
         << "nobody without a birth date";
+    // several employees without a birth date, then one (a manager, counted by every table)
+    for (const bool one : {false, true}) {
+        SCOPED_TRACE(one ? "one" : "several");
+        if (one) {
+            Exec(QStringLiteral("update KADR set BDATE=case when TAB=(select min(TAB) from KADR "
+                                "where %1 and %2) then null else coalesce(BDATE, '12.04.1980') "
+                                "end")
+                     .arg(working, managers));
+        }
+        for (const auto& t : tables) {
+            SCOPED_TRACE(t.Name);
+            const int none = Scalar(QStringLiteral("select count(*) from KADR where %1 and %2 and "
+                                                   "BDATE is null")
+                                        .arg(working, t.Counted));
+            if (one) {
+                EXPECT_EQ(none, 1);
+            }
+            AnswerDate();
+            TMenuItem* item = t.Item;
+            ASSERT_TRUE(Build([item] { item->Click(); }));
+            int unbanded = 0;
+            for (int s : t.First) {
+                int banded = 0;
+                for (int c = s + 4; c <= s + 9; ++c)
+                    banded += frVariables().GetVariable(CellVariable(c)).AsInt();
+                unbanded += frVariables().GetVariable(CellVariable(s)).AsInt() - banded;
+            }
+            EXPECT_EQ(unbanded, none);
+            const QString text = PreparedTexts(DM->frReport1).join(u' ').simplified();
+            const QString note =
+                QStringLiteral("Дату народження не вказано у ") +
+                CountedText(none, QStringLiteral("працівника,працівників,працівників")) +
+                (none == 1 ? QStringLiteral("; у колонках віку його не враховано.")
+                           : QStringLiteral("; у колонках віку їх не враховано."));
+            if (none > 0)
+                EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n"
+                                                 << text.toStdString();
+            else
+                EXPECT_FALSE(text.contains(QStringLiteral("Дату народження")))
+                    << text.toStdString();
+        }
+    }
 }
 
 // The words of a PDF with their left and right edges in points, as pdftotext -bbox gives them.
@@ -1200,6 +1267,57 @@ TEST_F(GeneratedDocumentsTest, TheSickLeaveListsTotalAndGroupTheirSheets) {
             leftLeast = std::max(leftLeast, w.Left);
         }
         EXPECT_GT(leftLeast - leftMost, 3) << "the sums are not of different widths";
+    }
+    HealthForm->Close();
+    QApplication::processEvents();
+}
+
+// A sheet stored without its days or its sum prints those cells empty, as the window shows
+// them, in each of the three sick-leave lists; the totals count what the sheets hold.
+TEST_F(GeneratedDocumentsTest, ASheetWithoutDaysOrSumPrintsThemEmpty) {
+    for (const auto& [number, days, sum] :
+         {std::tuple{"Л-1", "5", "1500"}, {"Л-2", "null", "null"}, {"Л-3", "7", "null"}})
+        Exec(QStringLiteral("insert into HEALTH (HEL_TAB, HEL_F, HEL_N, HEL_P, HEL_NUM, HEL_VID, "
+                            "HEL_DAYS, HEL_SUM, HEL_MES) select TAB, FAMILY, NAME, PATR, '%1', "
+                            "'невиробничий травматизм', %2, %3, '01.06.2024' from KADR where "
+                            "TAB='%4'")
+                 .arg(QString::fromUtf8(number), QString::fromLatin1(days),
+                      QString::fromLatin1(sum), Employed(0)));
+    MainForm->N42->Click();
+    QApplication::processEvents();
+    ASSERT_NE(HealthForm, nullptr);
+    for (TBitBtn* button : {HealthForm->BitBtn1, HealthForm->BitBtn2, HealthForm->BitBtn3}) {
+        SCOPED_TRACE(button->GetCaption().toStdString());
+        AnswerPeriod();
+        ASSERT_TRUE(Build([button] { button->Click(); }));
+        Pdf(QStringLiteral("empty-") + button->GetName());
+        // each sheet's row: its texts from the sheet's number to the month
+        const QStringList texts = PreparedTexts(DM->frReport1);
+        std::map<QString, QStringList> rows;
+        for (const char* number : {"Л-1", "Л-2", "Л-3"}) {
+            const qsizetype at = texts.indexOf(QString::fromUtf8(number));
+            ASSERT_GE(at, 0) << number;
+            const qsizetype end = texts.indexOf(QStringLiteral("06.2024"), at);
+            ASSERT_GT(end, at) << number;
+            rows[QString::fromUtf8(number)] = texts.mid(at, end - at + 1);
+        }
+        EXPECT_TRUE(rows["Л-1"].contains(QStringLiteral("5")));
+        EXPECT_TRUE(rows["Л-1"].contains(QStringLiteral("1 500,00")));
+        EXPECT_TRUE(rows["Л-3"].contains(QStringLiteral("7")));
+        for (const QString& number : {QStringLiteral("Л-2"), QStringLiteral("Л-3")}) {
+            EXPECT_FALSE(rows[number].contains(QStringLiteral("0,00")))
+                << number.toStdString() << ": " << rows[number].join(u'|').toStdString();
+            EXPECT_FALSE(rows[number].contains(QStringLiteral("0")))
+                << number.toStdString() << ": " << rows[number].join(u'|').toStdString();
+        }
+        // the totals of the period after the rows
+        qsizetype at = texts.indexOf(QStringLiteral("06.2024"));
+        for (const QString& t : {QStringLiteral("Всього: 3 листи"), QStringLiteral("12"),
+                                 QStringLiteral("1 500,00")}) {
+            const qsizetype found = texts.indexOf(t, at);
+            EXPECT_GE(found, 0) << t.toStdString() << " in\n" << texts.join(u'|').toStdString();
+            if (found >= 0) at = found + 1;
+        }
     }
     HealthForm->Close();
     QApplication::processEvents();

@@ -17,6 +17,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QRawFont>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -173,6 +177,71 @@ TEST_F(ListReportsGuiTest, DatedReportsPrintOnTheDateAsked) {
     modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn2->Click(); });
     MainForm->N36->Click();
     EXPECT_EQ(previews, 4);
+}
+
+// "Вік та стаж" wraps a position only when it does not fit its column as the page prints it:
+// positions of every length around the column's width, each measured in the printed font (by
+// its glyphs' own advances at 8 points) against the column's room between its gaps, print on
+// one line exactly when they fit there.
+TEST_F(ListReportsGuiTest, TheAgeAndServiceListWrapsAPositionOnlyWhenItDoesNotFitAsPrinted) {
+    const QString longest =
+        QStringLiteral("Провідний інженер з охорони праці та техніки безпеки на виробництві");
+    QFont font(QStringLiteral("Liberation Sans"));
+    QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    raw.setPixelSize(8 * 96.0 / 72); // 8 points in the report's units
+    auto printedWidth = [&raw](const QString& Text) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(Text);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        double w = 0;
+        for (const QPointF& a : advances)
+            w += a.x();
+        return w;
+    };
+    std::map<QString, int> lines; // each position and the lines it printed in (0: not found)
+    for (int n = 24; n <= 44; ++n) {
+        const QString position = longest.left(n).trimmed();
+        if (lines.count(position)) continue;
+        lines[position] = 0;
+        const int k = int(lines.size());
+        Exec(QStringLiteral("insert into PROF (CODPROF, NAMPROF) values ('Y%1', '%2')")
+                 .arg(k)
+                 .arg(position));
+        Exec(QStringLiteral("insert into KADR (TAB, FAMILY, NAME, PATR, SEX, BDATE, CPROF, WWORK, "
+                            "WOWORK, WOWORK1) values ('%1', 'Посадова', 'Ірина', 'Іванівна', "
+                            "'Ж', '12.04.1980', 'Y%2', '01.02.2015', '01.02.2015', '01.02.2015')")
+                 .arg(950 + k, 5, 10, QChar(u'0'))
+                 .arg(k));
+    }
+    modal.Push([](TCustomForm* F) { static_cast<TTimeForm*>(F)->BitBtn1->Click(); });
+    Print(MainForm->N36);
+    ASSERT_EQ(previews, 1);
+    TfrReport* r = DM->frReport1;
+    int room = 0;
+    for (int i = 0; i < r->EMFPages.Count(); ++i) {
+        r->EMFPages.ObjectsToPage(i);
+        TfrPage* p = r->EMFPages[i]->Page.get();
+        for (int k = 0; k < p->Objects.Count(); ++k) {
+            TfrView* v = p->GetObject(k);
+            const QString text = v->Memo.GetText().remove(QChar(1)).simplified();
+            if (auto it = lines.find(text); it != lines.end()) {
+                it->second = v->Memo.Count();
+                room = v->Width - 2 * v->GapX;
+            }
+        }
+    }
+    ASSERT_GT(room, 0);
+    int fitOnlyAsPrinted = 0; // wider than the room at a whole 11 pixels, not at 8 points
+    for (const auto& [position, printed] : lines) {
+        SCOPED_TRACE(position.toStdString());
+        const double width = printedWidth(position);
+        ASSERT_GT(printed, 0) << "not printed";
+        // (a text within half a unit of the room may go either way)
+        if (std::abs(width - room) < 0.5) continue;
+        EXPECT_EQ(printed == 1, width < room) << width << " in " << room;
+        fitOnlyAsPrinted += width < room && width * 11 / (8 * 96.0 / 72) > room;
+    }
+    EXPECT_GT(fitOnlyAsPrinted, 0) << "no position of the fixture tells the two measures apart";
 }
 
 // Certificates by the numbers of the dialog: found ones print with the photo's frame and the

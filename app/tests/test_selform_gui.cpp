@@ -18,6 +18,10 @@
 #include "Startup.h"
 #include "varer.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 namespace {
 
 class SelFormTest : public AppFormsTest {
@@ -89,6 +93,29 @@ protected:
                 out.emplace_back(v->Memo.GetStrings(0), v->Width);
         }
         return out;
+    }
+    // No text of the prepared pages runs past the right edge of the paper's usable width.
+    void ExpectOnThePaper() {
+        const int right = F->frReport1->Pages.GetPages(0)->RightLimit();
+        TfrReport* r = F->frReport1;
+        for (int i = 0; i < r->EMFPages.Count(); ++i) {
+            r->EMFPages.ObjectsToPage(i);
+            TfrPage* p = r->EMFPages[i]->Page.get();
+            for (int k = 0; k < p->Objects.Count(); ++k) {
+                TfrView* v = p->GetObject(k);
+                if (v->Memo.GetText().trimmed().isEmpty()) continue;
+                EXPECT_LE(v->Left + v->Width, right)
+                    << "page " << i + 1 << ": " << v->Memo.GetText().toStdString();
+            }
+        }
+    }
+    // KADRION_KEEP_PDF names a folder that keeps a copy of the PDF printed, as <Name>.pdf.
+    void KeepPdf(const QString& Name) {
+        const QString keep = qEnvironmentVariable("KADRION_KEEP_PDF");
+        if (keep.isEmpty() || PdfFile.isEmpty()) return;
+        const QString copy = keep + u'/' + Name + QStringLiteral(".pdf");
+        QFile::remove(copy);
+        QFile::copy(PdfFile, copy);
     }
     TSelForm* F = nullptr;
     int Previews = 0;
@@ -253,6 +280,36 @@ TEST_F(SelFormTest, BuildShowsTheRowsAndLaysOutOneMemoPerColumn) {
     EXPECT_EQ(F->frReport1->Title, QStringLiteral("Список працівників"));
 }
 
+// A column whose fields another chosen column selects too (the result names the second ones
+// apart: NKAT_1, FAMILY_1) still gets its own memo, in the list's order: the category beside
+// the category, grade and class, the surname beside the short full name and the full name.
+TEST_F(SelFormTest, ColumnsOfTheSameFieldsEachGetTheirMemo) {
+    for (const char* c :
+         {"Категорія", "Категорія, розряд, клас", "Прізвище",
+          "Прізвище, ім'я та по батькові (скорочене)", "Прізвище, ім'я та по батькові"})
+        Choose({QString::fromUtf8(c)});
+    F->Edit3->SetText(QStringLiteral("Мар'яна"));
+    F->BitBtn1->Click();
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join(u'\n').toStdString();
+    QStringList texts;
+    for (const auto& [text, width] : Columns())
+        texts << text;
+    EXPECT_EQ(texts, (QStringList{
+                         "[Select.\"NKAT\"]",
+                         "[Select.\"NKAT\"+Select.\"ROZRAD\"+Select.\"KLAS\"]",
+                         "[Select.\"FAMILY\"]",
+                         "[Select.\"FAMILY\"+' '+COPY(Select.\"NAME\",1,1)+'.'+' '+"
+                         "COPY(Select.\"PATR\",1,1)+'.']",
+                         "[Select.\"FNP\"]",
+                     }));
+    QStringList shown;
+    for (const QString& t : Printed)
+        shown << t.simplified();
+    for (const char* v : {"1 КАТ", "1 КАТ21", "Коваль", "Коваль М. І.", "Коваль Мар'яна Інженер"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(v)))
+            << v << " in " << shown.join(u'|').toStdString();
+}
+
 // The hire range typed as a user does: Ctrl+A over the blank date, then a short form or the
 // digits alone; a year typed short stops the build with a message naming the filter.
 TEST_F(SelFormTest, TheDateFiltersTakeTheDatesTypedOverThemAndTellAHalfTypedOne) {
@@ -297,14 +354,85 @@ TEST_F(SelFormTest, TooManyColumnsTurnThePageAndThenTellTheUser) {
     EXPECT_TRUE(F->LastPage.Fits) << F->LastPage.Right;
     EXPECT_EQ(F->frReport1->Pages.GetPages(0)->pgMargins[1], 10);
     EXPECT_TRUE(Texts().isEmpty());
-    // All of them fit nowhere: the user is told.
+    EXPECT_EQ(Previews, 1);
+    // All of them fit nowhere, not even with their texts wrapped: the build is refused, naming
+    // the columns to drop, and nothing is previewed.
     F->IncAllBtn->Click();
     F->BitBtn1->Click();
     EXPECT_EQ(DM->Select->GetRecordCount(), 1);
     EXPECT_FALSE(F->LastPage.Fits);
     EXPECT_TRUE(F->LastPage.Landscape);
-    EXPECT_EQ(Texts(), QStringList({"Вибрані колонки не вміщуються на сторінці навіть в "
-                                    "альбомній орієнтації."}));
+    EXPECT_EQ(Previews, 1);
+    ASSERT_EQ(Texts().size(), 1);
+    const QString told = Texts()[0];
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Вибрані колонки не вміщуються на сторінці навіть в "
+                                               "альбомній орієнтації")))
+        << told.toStdString();
+    static const QRegularExpression named(QStringLiteral("«([^»]+)»"));
+    QStringList drop;
+    for (auto it = named.globalMatch(told); it.hasNext();)
+        drop << it.next().captured(1);
+    ASSERT_FALSE(drop.isEmpty()) << told.toStdString();
+    // those past the paper's edge: the last ones of the list
+    EXPECT_LT(drop.size(), 86);
+    EXPECT_EQ(drop, Items(F->DstList).mid(86 - drop.size()));
+    // Without them the list is built, every other column on the paper.
+    for (int i = 0; i < F->DstList->GetItems()->Count(); ++i)
+        F->DstList->SetSelected(i, drop.contains(F->DstList->GetItems()->GetStrings(i)));
+    EXPECT_EQ(F->DstList->GetSelCount(), drop.size()) << told.toStdString();
+    F->ExclBtn->Click();
+    ui.Asked.clear();
+    F->BitBtn1->Click();
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(F->LastPage.Fits);
+    EXPECT_EQ(Previews, 2);
+    EXPECT_EQ(int(Columns().size()), 86 - int(drop.size()));
+    ExpectOnThePaper();
+}
+
+// The columns a clerk chooses all print on the paper, whatever their values: beside a position
+// of a hundred characters, which wraps within a narrower column of a landscape page, the
+// subdivision, the salary and both dates, every value whole, nothing past the paper's edge.
+TEST_F(SelFormTest, EveryChosenColumnPrintsOnThePaper) {
+    const QString position = QStringLiteral("Провідний інженер-конструктор з питань технічної "
+                                            "підготовки виробництва та контролю якості продукції");
+    const QString subdivision = QStringLiteral("Відділ головного конструктора");
+    Exec(QStringLiteral("insert into PROF (CODPROF, NAMPROF) values ('Z901', '%1')").arg(position));
+    Exec(QStringLiteral("insert into PODR (KODP, NAIPODR) values (9901, '%1')").arg(subdivision));
+    Exec("update KADR set CPROF='Z901', KODP_2=9901, OKLAD=14047.9, WWORK='01.02.2015', "
+         "BDATE='12.04.1980'");
+    QTemporaryDir dir;
+    PdfFile = dir.filePath(QStringLiteral("list.pdf"));
+    const QStringList chosen = {
+        "Прізвище, ім'я та по батькові", "Посада",         "Підрозділ", "Оклад",
+        "Дата прийому у Зоря",           "Дата народження"};
+    for (const QString& c : chosen)
+        Choose({c});
+    F->BitBtn1->Click();
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join(u'\n').toStdString();
+    ASSERT_EQ(Previews, 1);
+    EXPECT_TRUE(F->LastPage.Fits);
+    EXPECT_TRUE(F->LastPage.Landscape);
+    EXPECT_EQ(Columns().size(), size_t(chosen.size()));
+    ExpectOnThePaper();
+    // every value whole, each wrapped text's lines joined again
+    QStringList shown;
+    for (const QString& t : Printed)
+        shown << t.simplified();
+    for (const auto& [v, times] : {std::pair{position, 3},
+                                   {subdivision, 3},
+                                   {QStringLiteral("Коваль Мар'яна Інженер"), 1},
+                                   {QStringLiteral("Д'яченко Петро Майстер дільниці"), 1},
+                                   {QStringLiteral("14 047,90"), 3},
+                                   {QStringLiteral("01.02.2015"), 3},
+                                   {QStringLiteral("12.04.1980"), 3}})
+        EXPECT_EQ(shown.count(v), times) << v.toStdString() << " in\n"
+                                         << shown.join(u'|').toStdString();
+    const QString pdf = pdftools::text(PdfFile).simplified();
+    for (const QString& v : {QStringLiteral("14 047,90"), QStringLiteral("01.02.2015"),
+                             QStringLiteral("12.04.1980"), subdivision})
+        EXPECT_TRUE(pdf.contains(v)) << v.toStdString();
+    KeepPdf(QStringLiteral("list-wrapped"));
 }
 
 // The build prepares the list over the result and hands it to the preview: a title, then one

@@ -9,7 +9,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -596,6 +599,139 @@ TEST(GIFImage, AnAnimationPlayedHoldsItsDecodedFramesWithinTheCeiling) {
     EXPECT_LE(g.GetDecodedBytes(), GIFDecodedBytesLimit);
     if (grown >= 0) {
         EXPECT_LT(grown, GIFDecodedBytesLimit + longFile.size() * 3 + (16 << 20));
+    }
+}
+
+// LZW data of a frame of Pixels (each below 2^CodeSize) as a GIF holds it: the code size, the
+// codes in sub-blocks, the terminator. An encoder of its own, apart from the reader and writer
+// under test; its code width grows as a reader's table grows, one entry behind its own.
+QByteArray lzwFrame(const std::vector<uint8_t>& Pixels, int CodeSize) {
+    const int clear = 1 << CodeSize, end = clear + 1;
+    std::map<std::pair<int, int>, int> table;
+    int next = end + 1, readerNext = end + 1, width = CodeSize + 1, sent = 0;
+    QByteArray codes;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](int Code) {
+        acc |= uint32_t(Code) << bits;
+        for (bits += width; bits >= 8; bits -= 8, acc >>= 8)
+            codes.append(char(acc & 0xFF));
+    };
+    auto send = [&](int Code) {
+        put(Code);
+        if (sent++ > 0 && readerNext < 4096 && ++readerNext >= (1 << width) && width < 12) ++width;
+    };
+    auto restart = [&] {
+        put(clear);
+        table.clear();
+        next = readerNext = end + 1;
+        width = CodeSize + 1;
+        sent = 0;
+    };
+    restart();
+    int prefix = -1;
+    for (uint8_t p : Pixels) {
+        if (prefix < 0) {
+            prefix = p;
+            continue;
+        }
+        if (const auto it = table.find({prefix, p}); it != table.end()) {
+            prefix = it->second;
+            continue;
+        }
+        send(prefix);
+        if (next < 4000)
+            table[{prefix, p}] = next++;
+        else
+            restart();
+        prefix = p;
+    }
+    send(prefix);
+    put(end);
+    if (bits > 0) codes.append(char(acc & 0xFF));
+    QByteArray out(1, char(CodeSize));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append('\0');
+    return out;
+}
+
+// An animation of Frames copies of one 640 × 480 frame whose colour table has 2^Depth entries,
+// in stripes 8 rows high of every colour in turn.
+QByteArray stripesOfDepth(int Depth, int Frames) {
+    constexpr int W = 640, H = 480;
+    const int colors = 1 << Depth;
+    QByteArray file("GIF89a");
+    for (int v : {W, H}) {
+        file.append(char(v & 0xFF));
+        file.append(char(v >> 8));
+    }
+    file.append(char(0x80 | (Depth - 1)));
+    file.append(2, '\0');
+    for (int i = 0; i < colors; ++i)
+        for (int k : {i * 37, i * 91, i * 53 + 11})
+            file.append(char(k & 0xFF));
+    std::vector<uint8_t> pixels(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        std::fill_n(pixels.begin() + ptrdiff_t(y) * W, W, uint8_t((y / 8) % colors));
+    QByteArray frame(",\0\0\0\0", 5);
+    for (int v : {W, H}) {
+        frame.append(char(v & 0xFF));
+        frame.append(char(v >> 8));
+    }
+    frame.append('\0');
+    frame.append(lzwFrame(pixels, std::max(2, Depth)));
+    file.reserve(file.size() + frame.size() * Frames + 1);
+    for (int i = 0; i < Frames; ++i)
+        file += frame;
+    return file + ';';
+}
+
+// Reads File and shows every frame of it once, in this process, which ends then: with status 0
+// when what the process gained stays near the decoded frames' ceiling (or cannot be told), else
+// with status 1, saying what it gained.
+[[noreturn]] void playThroughAndExit(const QByteArray& File) {
+    int64_t held = 0;
+    const int64_t grown = peakGrowth([&] {
+        TGIFImage g;
+        load(g, File);
+        for (int i = 0; i < g.GetCount(); ++i)
+            (void)g.GetFrames(i)->GetBitmap();
+        held = g.GetDecodedBytes();
+    });
+    const int64_t most = GIFDecodedBytesLimit + File.size() * 3 + (16 << 20);
+    if (grown > most) {
+        std::fprintf(stderr, "the process gained %lld bytes (at most %lld), counting %lld held\n",
+                     (long long)grown, (long long)most, (long long)held);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+// A frame of any depth counts against the ceiling at the size of the picture it is decoded into
+// (32 bits a pixel, a two-colour frame too): 200 frames of 640 × 480 played through, each depth
+// in a process of its own (all of them decoded would take 246 MB), hold about the ceiling.
+TEST(GIFImage, FramesOfEveryDepthCountAtTheSizeTheyAreHeldIn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int depth : {1, 2, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const QByteArray file = stripesOfDepth(depth, 200);
+        TGIFImage g;
+        load(g, file);
+        ASSERT_EQ(g.GetCount(), 200);
+        EXPECT_FALSE(g.GetFrames(199)->GetCorrupted());
+        // the first frame, decoded as it was read
+        const QImage& shown = g.GetFrames(0)->GetBitmap()->GetImage();
+        EXPECT_EQ(g.GetDecodedBytes(), shown.sizeInBytes());
+        // the stripes in the table's colours: the last of the table, or the last stripe
+        const int k = std::min((1 << depth) - 1, 480 / 8 - 1);
+        EXPECT_EQ(shown.pixel(5, 8 * k) & 0xFFFFFF,
+                  qRgb((k * 37) & 0xFF, (k * 91) & 0xFF, (k * 53 + 11) & 0xFF) & 0xFFFFFFu);
+        EXPECT_EXIT(playThroughAndExit(file), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -1,10 +1,13 @@
 // Helpers of the drawing, memo and prepared-page tests: a report with one page, views placed on
-// it, text widths as the engine measures them, and reading back what views printed.
+// it, text widths as the engine draws and wraps them, and reading back what views printed.
 #pragma once
 
 #include "ReportTestSupport.h"
 
+#include <QFont>
 #include <QImage>
+#include <QRawFont>
+#include <cmath>
 #include <memory>
 
 class ViewTest : public EngineTest {
@@ -40,7 +43,7 @@ protected:
         return m;
     }
 
-    // The width of a text in a memo's font, as wrapping measures it (96 pixels per inch).
+    // The width of a text in a memo's font as the screen draws it (96 pixels per inch).
     static int textWidth(const TfrMemoView* Memo, const QString& Text) {
         TCanvas* c = frMeasureCanvas();
         TFont* f = c->GetFont();
@@ -50,6 +53,22 @@ protected:
         f->SetOrientation(0);
         c->SetTextCharacterExtra(0);
         return c->TextWidth(Text);
+    }
+
+    // The width of a text in a memo's font as the page prints it, which is how the wrapping
+    // measures it: its glyphs' own advances at the font's size in points (96 units to the
+    // inch), rounded up.
+    static int printedWidth(const TfrMemoView* Memo, const QString& Text) {
+        QFont f(FontTwinName(Memo->Font.Name));
+        f.setBold(Memo->Font.Style & frfsBold);
+        f.setItalic(Memo->Font.Style & frfsItalic);
+        QRawFont raw = QRawFont::fromFont(f);
+        raw.setPixelSize(Memo->Font.Size * 96.0 / 72);
+        double w = 0;
+        for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(Text),
+                                                            QRawFont::UseDesignMetrics))
+            w += a.x();
+        return int(std::ceil(w - 1e-6));
     }
 
     // The lines of the last wrapping, paragraph marks shown as "¶".

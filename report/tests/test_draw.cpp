@@ -177,7 +177,7 @@ TEST_F(DrawTest, TextIsCutAtItsFrame) {
 TEST_F(DrawTest, JustifiedLinesReachTheRightEdge) {
     auto rightOfFirstLine = [&](int alignment) {
         TfrMemoView* m = memo(10, 10, 0, 60, {u"ШШ ШШ ШШ ШШ"_s});
-        m->Width = textWidth(m, u"ШШ ШШ ШШШ"_s) + 4;
+        m->Width = printedWidth(m, u"ШШ ШШ ШШШ"_s) + 4;
         m->Alignment = alignment;
         auto b = draw(m, 200, 80);
         const QRect first = inkBox(b.get(), QRect(0, 11, 200, 13));
@@ -192,7 +192,7 @@ TEST_F(DrawTest, JustifiedLinesReachTheRightEdge) {
     // At another scale the spread line still spans exactly the width inside the gaps.
     for (double scale : {0.8, 1.37}) {
         TfrMemoView* m = memo(10, 10, 0, 60, {u"Наказ про відпустку працівникам відділу"_s});
-        m->Width = textWidth(m, u"Наказ про відпустку"_s) + 4 + 20; // room at every scale
+        m->Width = printedWidth(m, u"Наказ про відпустку"_s) + 4 + 20; // room at every scale
         m->Alignment = 3;
         frGlobals().ReportRunning = true;
         m->ScaleX = m->ScaleY = scale;

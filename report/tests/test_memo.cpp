@@ -80,13 +80,34 @@ TEST_F(MemoTest, WrapsLinesToTheWidth) {
         SCOPED_TRACE(c.name);
         TfrMemoView* m = memo(0, 0, 0, 100, c.lines);
         m->Flags = flStretched | c.flags;
-        m->Width = (c.fit.isEmpty() ? 2000 : textWidth(m, c.fit)) + 2 * m->GapX;
+        m->Width = (c.fit.isEmpty() ? 2000 : printedWidth(m, c.fit)) + 2 * m->GapX;
         m->Memo1.Clear();
         m->Memo1.AddStrings(&m->Memo);
         m->WrapMemo();
         EXPECT_EQ(wrapped(), c.expected);
         EXPECT_EQ(frGlobals().WrappedTextHeight,
                   c.expected.size() * (m->LineSpacing + 13) + 2 * m->GapY);
+    }
+}
+
+// A line is measured as the page prints it, at its size in points, whatever whole number of
+// pixels the screen would round that size to (8 points to 11, wider than printed; 10 to 13,
+// narrower): it stays on one line exactly when the printed line holds it.
+TEST_F(MemoTest, WrapsAsThePagePrintsAtEverySize) {
+    const QString text = u"Провідний інженер з охорони праці"_s;
+    for (int size : {8, 10, 11, 14}) {
+        SCOPED_TRACE(size);
+        TfrMemoView* m = memo(0, 0, 0, 100, {text});
+        m->Font.Size = size;
+        m->Flags = flStretched | flWordWrap;
+        for (const auto& [room, lines] :
+             {std::pair{printedWidth(m, text), 1}, {printedWidth(m, text) - 1, 2}}) {
+            m->Width = room + 2 * m->GapX;
+            m->Memo1.Clear();
+            m->Memo1.AddStrings(&m->Memo);
+            m->WrapMemo();
+            EXPECT_EQ(wrapped().size(), lines) << room;
+        }
     }
 }
 
@@ -108,7 +129,7 @@ TEST(BreakWordTest, HyphenationPoints) {
 TEST_F(MemoTest, MeasuresTheHeightItsTextNeeds) {
     frGlobals().frVariables.SetVariable(u"Name"_s, Variant(u"Відділ кадрів заводу"_s));
     TfrMemoView* m = memo(0, 0, 0, 20, {u"[Name]"_s});
-    m->Width = textWidth(m, u"Відділ кадрів"_s) + 2 * m->GapX;
+    m->Width = printedWidth(m, u"Відділ кадрів"_s) + 2 * m->GapX;
     // 10 points are 13 pixels; a line is that and the line spacing of 2.
     EXPECT_EQ(m->MeasureHeight(), 2 * 15 + 2 * m->GapY);
     EXPECT_EQ(m->DrawMode, 1);
@@ -170,7 +191,7 @@ TEST_F(MemoTest, PrintsExpandedTextIntoThePage) {
 TEST_F(MemoTest, PrintsTheMeasuredTextAsWrapped) {
     newPreparedPage();
     TfrMemoView* m = memo(0, 0, 0, 18, {u"Відділ кадрів заводу"_s});
-    m->Width = textWidth(m, u"Відділ кадрів"_s) + 2 * m->GapX;
+    m->Width = printedWidth(m, u"Відділ кадрів"_s) + 2 * m->GapX;
     m->Height = m->MeasureHeight();
     m->Print(pageStream());
     EXPECT_EQ(m->DrawMode, 0);
@@ -183,7 +204,7 @@ TEST_F(MemoTest, PrintsASplitTextPartByPart) {
     newPreparedPage();
     newPreparedPage();
     TfrMemoView* m = memo(0, 0, 0, 30, {u"один два три чотири п'ять"_s});
-    m->Width = textWidth(m, u"чотири"_s) + 2 * m->GapX;
+    m->Width = printedWidth(m, u"чотири"_s) + 2 * m->GapX;
     m->MeasureHeight();
     ASSERT_EQ(m->Memo1.Count(), 5);
     // 30 pixels hold two lines of 15 (the second ends 29 pixels down).

@@ -62,7 +62,7 @@ protected:
 
         report->EMFPages.Add(second);
         TfrMemoView* cell = memo(20, 20, 0, 60, {u"Коваль Ганна Іванівна"_s});
-        cell->Width = textWidth(cell, u"Коваль Ганна"_s) + 2 * cell->GapX;
+        cell->Width = printedWidth(cell, u"Коваль Ганна"_s) + 2 * cell->GapX;
         cell->FrameTyp = 15;
         cell->FillColor = clAqua;
         cell->Print(pageStream(1));
