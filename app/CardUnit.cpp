@@ -559,6 +559,8 @@ void TCardForm::fillSheet(int Index) {
                 auto* l = Place<TRxDBLookupCombo>(this, sheet, group ? "GroupCombo" : "ProfCombo",
                                                   cx, y, ControlWidth, 22);
                 l->SetDropDownCount(8);
+                // Esc takes back letters typed, never the group or position the card holds
+                l->SetEscapeClear(false);
                 // the lookup first: bound to the open list, the box shows its name at once
                 l->SetLookupSource(group ? DM->DSgroup : DM->DSprof);
                 l->SetLookupField(QString::fromLatin1(group ? "KODG" : "CODPROF"));

@@ -187,13 +187,18 @@ void TCmdrForm::FormClose(TObject*, TCloseAction&) {
             *value = control->GetText();
             continue;
         }
-        // a date is kept in full; one left half typed never takes the place of the date kept
+        // a date is kept in full; one left half typed never takes the place of the date kept,
+        // and the field shows the date kept again, for the next showing
         TDateTime d = 0;
         const TTypedDate kind = date->ReadTyped(d);
         if (kind == tdEmpty)
             value->clear();
         else if (kind == tdDate && IsRecordDate(d))
             *value = DateToStr(d);
+        else if (value->isEmpty())
+            date->SetDate(NullDate); // (today's, as the dialog first showed it)
+        else
+            date->SetText(*value);
     }
     DM->IBpodr->Close();
     DM->IBQuery->Close();

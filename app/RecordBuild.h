@@ -62,6 +62,8 @@ public:
                              bool ReadOnly = false) {
         TRxDBLookupCombo* l = next<TRxDBLookupCombo>(Name, Width);
         l->SetDropDownCount(10);
+        // Esc takes back letters typed, never a choice made before (and the fields it copied)
+        l->SetEscapeClear(false);
         if (Field) {
             l->SetDataSource(source);
             l->SetDataField(QString::fromLatin1(Field));

@@ -9,10 +9,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-uint32_t LookupSearchTick = 0;
-
 namespace {
-constexpr int TypedTextLimit = 32;
 constexpr int AutoScrollTimer = 1;
 } // namespace
 
@@ -215,55 +212,30 @@ bool TRxLookupControl::findDisplayRecord() {
     return FindRecord(displayField, shownText, true);
 }
 
-void TRxLookupControl::clearTyped() {
-    typedText.clear();
-    typedUnmatched = false;
-}
-
-void TRxLookupControl::typeAheadKey(QChar Key) {
-    if (!displayField) return;
+bool TRxLookupControl::typeAheadKey(QChar Key) {
+    if (!displayField) return false;
     const char16_t k = Key.unicode();
-    if (k == 9 || k == 27) {
+    if (k == 9) {
         clearTyped();
-        return;
+        return false;
     }
-    if (k < 32 && k != 8) return;
-    if (!Key.isPrint() && k != 8) return;
-    if (!canModify()) return;
-    if (!popup) {
-        const uint32_t now = GetTickCount();
-        if (now - LookupSearchTick > 2000) clearTyped();
-        LookupSearchTick = now;
-    }
-    if (typedText.isEmpty()) typedFrom = value;
-    QString candidate;
-    if (k == 8) {
-        candidate = typedText.left(std::max<qsizetype>(0, typedText.size() - 1));
-        if (candidate.isEmpty()) {
-            // back to no typed text: nothing is chosen
-            clearTyped();
-            Invalidate();
-            return;
-        }
-    } else {
-        if (typedText.size() >= TypedTextLimit) return; // the text is full: the key is refused
-        candidate = typedText + Key;
-    }
-    if (typeAheadFind(candidate)) {
-        typedText = candidate;
-        typedUnmatched = false;
-    } else {
-        // the text stays as typed, and what it had chosen goes back to the key held before
-        typedText = candidate;
-        typedUnmatched = true;
-        if (value != typedFrom) {
-            if (valueIsEmpty(typedFrom))
-                ClearValue();
-            else
-                chooseKey(typedFrom);
-        }
+    if (k != 27 && !canModify()) return false;
+    // a drop-down list keeps its letters until it closes; a list on the window, 2 s apart
+    typedSearch.SetPause(popup ? 0 : 2000);
+    if (!typedSearch.Typing()) typedFrom = value;
+    const TTypedSearch::TStep step =
+        typedSearch.Key(Key, [this](QString& Text) { return typeAheadFind(Text); });
+    if (step == TTypedSearch::tsNone) return false;
+    if ((step == TTypedSearch::tsUnmatched || step == TTypedSearch::tsGivenBack) &&
+        value != typedFrom) {
+        // what the typing had chosen goes back to the key held before it began
+        if (valueIsEmpty(typedFrom))
+            ClearValue();
+        else
+            chooseKey(typedFrom);
     }
     Invalidate();
+    return true;
 }
 
 bool TRxLookupControl::typeAheadFind(QString& Candidate) {

@@ -3,19 +3,21 @@
 // keys, the mouse and incremental search. TRxDBLookupList shows the lookup records as rows;
 // TRxDBLookupCombo is an edit-like field whose button drops such a list under (or above) it.
 //
-// Incremental search: letters typed within 2 s of each other (in a drop-down list, until it
-// closes) build a text (at most 32 characters); the first record in the list's order whose
-// display field (or one of the SearchFields after it) begins with all of it is chosen. A letter
-// after which no record begins so stays in the text, which is then shown marked, and the key
-// goes back to the one held before the typing began: what is chosen is always what was typed,
-// or nothing new. Backspace takes the last letter back, and to an empty text it only forgets
-// the text. A failed match is no error; any other error of the search reaches the caller.
+// Incremental search (TTypedSearch): letters typed within 2 s of each other (in a drop-down
+// list, until it closes) build a text (at most 32 characters); the first record in the list's
+// order whose display field (or one of the SearchFields after it) begins with all of it is
+// chosen. A letter after which no record begins so stays in the text, which is then shown
+// marked, and the key goes back to the one held before the typing began: what is chosen is
+// always what was typed, or nothing new. Backspace takes the last letter back and keeps the
+// record chosen; Esc gives back the key held before the typing. A failed match is no error; any
+// other error of the search reaches the caller.
 #pragma once
 
 #include "DB.h"
 #include "DBUtils.h"
 #include "Graphics.h"
 #include "ToolEdit.h"
+#include "TypedSearch.h"
 
 #include <memory>
 
@@ -31,9 +33,6 @@ using TGetImageEvent =
 
 inline constexpr const char SPropDefByLookup[] = "Property already defined by lookup field";
 inline constexpr const char SDataSourceFixed[] = "Operation not allowed in a DBCtrlGrid";
-
-// The time of the last incremental-search key, one value for every lookup control (ms).
-extern uint32_t LookupSearchTick;
 
 // ---- the two links --------------------------------------------------------------------------
 
@@ -107,9 +106,9 @@ class TRxLookupControl : public TCustomControl {
     QString GetValue() const { return value; }
     void SetValue(const QString& S);
     QString GetShownText() const { return shownText; }
-    QString GetTypedText() const { return typedText; }
+    QString GetTypedText() const { return typedSearch.Text(); }
     // No record begins with the typed text: nothing typed is chosen.
-    bool GetTypedUnmatched() const { return typedUnmatched; }
+    bool GetTypedUnmatched() const { return typedSearch.Unmatched(); }
     // Fields (";" between) searched for the typed text after the display field, in their
     // order: the employees' surnames beside their numbers.
     QString GetSearchFields() const { return searchFields; }
@@ -161,10 +160,11 @@ protected:
     void refreshShownText();
     bool findKeyRecord();
     bool findDisplayRecord();
-    void typeAheadKey(QChar Key);
+    // A character typed into the list: the typed search's step. True when the search took it.
+    bool typeAheadKey(QChar Key);
     bool typeAheadFind(QString& Candidate);
     // Forgets the typed text (and its being unmatched).
-    void clearTyped();
+    void clearTyped() { typedSearch.End(); }
     // Draws a picture centred in R, clipped to it.
     void drawPicture(TCanvas* Canvas, const TRect& R, TGraphic* Image);
     // The font's text height ("Xy") and the width unit ("M").
@@ -185,8 +185,7 @@ protected:
     QString value;
     QString shownText;
     QString displayEmpty;
-    QString typedText;
-    bool typedUnmatched = false;
+    TTypedSearch typedSearch{2000, 32};
     // The key held when the typing began: given back while the typed text matches nothing.
     QString typedFrom;
     QString searchFields;

@@ -277,7 +277,7 @@ void TRxDBLookupCombo::CloseUp(bool Accept) {
     listVisible = false;
     dataList->SetLookupSource(nullptr);
     Invalidate();
-    typedText.clear();
+    clearTyped();
     dataList->clearTyped();
     if (Accept && canModify() && chosen != value) chooseKey(chosen);
     if (!losingFocus && CanFocus() && !Focused()) SetFocus();
@@ -290,12 +290,12 @@ void TRxDBLookupCombo::listMouseUp(TMouseButton Button, int X, int Y) {
 }
 
 bool TRxDBLookupCombo::takeOrRefuseTyped() {
-    if (!listVisible || !dataList->typedUnmatched) {
+    if (!listVisible || !dataList->GetTypedUnmatched()) {
         CloseUp(true);
         return true;
     }
     // what was typed begins no row: nothing is taken, and the user is told
-    const QString typed = dataList->typedText;
+    const QString typed = dataList->GetTypedText();
     CloseUp(false);
     Application->ShowException(TypedChoiceRefusedText(this, typed));
     return false;
@@ -512,11 +512,11 @@ void TRxDBLookupCombo::Paint() {
         align = dataField->GetAlignment();
     } else if (listVisible) {
         TRxPopupDataList* l = dataList;
-        if (!l->typedText.isEmpty()) {
-            s = l->typedText;
+        if (!l->GetTypedText().isEmpty()) {
+            s = l->GetTypedText();
             typed = true;
             // a text that begins no row is marked
-            if (l->typedUnmatched) c->GetFont()->SetColor(clRed);
+            if (l->GetTypedUnmatched()) c->GetFont()->SetColor(clRed);
         } else if (l->valueIsEmpty(l->GetValue())) {
             s = displayEmpty;
             image = GetImage(false, true, margin);

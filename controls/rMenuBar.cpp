@@ -134,9 +134,15 @@ void TrMenuBar::Dispatch(TMessage& Message) {
             Message.Result = 1;
             return;
         }
-        // Alt with a caption's accelerator drops that menu
+        // Alt with a caption's accelerator drops that menu; F10 alone, the first
         WORD key = WORD(Message.WParam);
         bool alt = KeyDataToShiftState(Message.LParam).Contains(ssAlt);
+        if (key == VK_F10 && KeyDataToShiftState(Message.LParam).Empty() && ButtonCount() > 0 &&
+            GetButtons(0)->GetVisible() && GetButtons(0)->GetEnabled()) {
+            Message.Result = 1;
+            GetButtons(0)->Click();
+            return;
+        }
         bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
         if (alt && letter)
             if (TToolButton* b = FindAccelButton(QChar(key))) {
@@ -147,6 +153,9 @@ void TrMenuBar::Dispatch(TMessage& Message) {
         break;
     }
     case CM_DIALOGCHAR:
+        // a menu opens by Alt with its letter: a bare letter typed where no control takes it
+        // (a window's background) is no command
+        if (!KeyDataToShiftState(Message.LParam).Contains(ssAlt)) break;
         if (TToolButton* b = FindAccelButton(QChar(char16_t(Message.WParam)))) {
             Message.Result = 1;
             b->Click();

@@ -548,7 +548,8 @@ void TCustomDBGridEh::EditingChanged() {
 }
 
 // A record begun here (Insert, Down past the last record, the tool bar's "+") starts in its
-// first column, as a new record starts in its first field elsewhere.
+// first column to fill, as a new record starts in its first field elsewhere: the first column
+// the dataset left empty (a code it gave the new record is passed over), else the first.
 // A column the user chose before the grid came to it (Down and Tab pressed at once, read after
 // the record was begun) is kept: the keyboard stays where the user sent it.
 void TCustomDBGridEh::newRecordStarted(int ColAtStart) {
@@ -556,11 +557,18 @@ void TCustomDBGridEh::newRecordStarted(int ColAtStart) {
     // (the values the dataset gives a new record, an appointment's carried over, do not count)
     if (!ds || ds->GetState() != dsInsert || dataLink->GetModified()) return;
     if (GetCol() != ColAtStart) return;
-    for (int c = indicatorOffset; c < colCount; ++c)
-        if (GetTabStops(c) && GetColWidths(c) > 0) {
-            if (c != GetCol()) SelectColumnByIndex(c, 0, false);
-            return;
+    int first = -1;
+    for (int c = indicatorOffset; c < colCount; ++c) {
+        if (!GetTabStops(c) || GetColWidths(c) <= 0) continue;
+        if (first < 0) first = c;
+        TColumnEh* column = ColumnAt(c - indicatorOffset);
+        TField* f = column ? column->GetField() : nullptr;
+        if (!f || f->IsNull()) {
+            first = c;
+            break;
         }
+    }
+    if (first >= 0 && first != GetCol()) SelectColumnByIndex(first, 0, false);
 }
 
 void TCustomDBGridEh::RecordChanged(TField* Field) {

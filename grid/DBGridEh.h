@@ -30,6 +30,7 @@
 #include "ImgList.h"
 #include "Menus.h"
 #include "StdCtrls.h"
+#include "TypedSearch.h"
 
 #include <exception>
 #include <functional>
@@ -1445,15 +1446,15 @@ protected:
 
 // The pick list that drops down under the editor: a top-level list that never takes the
 // activation; the mouse moving over it chooses the item under it, typed letters find the first
-// item beginning with them.
+// item beginning with them (the list box's typed search).
 class TPopupListbox : public TCustomListBox {
     KADRION_CLASS(TPopupListbox)
     explicit TPopupListbox(TComponent* AOwner);
     // Told of a left-button release (X, Y in the list's client co-ordinates).
     std::function<void(int X, int Y)> OnListMouseUp;
-    // The letters typed since the list opened (at most 32; a pause of 2 s starts over).
-    QString GetSearchText() const { return searchText; }
-    void ResetSearch() { searchText.clear(); }
+    // The letters typed since the list opened (the list box's typed search).
+    QString GetSearchText() const { return typedSearch.Text(); }
+    void ResetSearch() { typedSearch.End(); }
     // The grip in a corner that resizes the list; whether the user resized it since it opened.
     TSizeGripEh* GetSizeGrip() const { return sizeGrip; }
     bool GetResizedByUser() const { return resizedByUser; }
@@ -1464,13 +1465,10 @@ class TPopupListbox : public TCustomListBox {
     void CreateParams(TCreateParams& Params) override;
     QWidget* CreateWindowWidget(const TCreateParams& Params, QWidget* ParentWidget) override;
     void Paint() override;
-    void KeyPress(QChar& Key) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
-    QString searchText;
-    qint64 lastKeyTime = 0;
     TSizeGripEh* sizeGrip = nullptr;
     bool resizedByUser = false;
 };
@@ -1513,7 +1511,7 @@ class TDBGridInplaceEdit : public TInplaceEdit {
     void StepValue(bool Up);
     // What was typed into a lookup or key pick-list cell begins no row of its list: it shows as
     // typed, marked, the cell keeps its value, and Tab or Return takes nothing.
-    bool GetTypedUnmatched() const { return typedUnmatched; }
+    bool GetTypedUnmatched() const { return typedSearch.Unmatched(); }
 
 private:
     TCustomDBGridEh* dbGrid() const;
@@ -1522,13 +1520,17 @@ private:
     bool dropsDown() const;
     // Completes typed text from the pick list or the lookup dataset; true when it took the key.
     bool complete(QChar Key);
+    // The typed search's choice in a lookup or key pick-list cell: the first row that begins
+    // with Typed, shown with the rest of its text selected; false when no row begins so.
+    bool chooseTyped(QString& Typed);
     // Typed text that begins no row of a list whose choices are all the cell can hold: it stays,
     // marked, and the key held before the typing comes back.
     void typedMatchesNothing(const QString& Typed);
     // Forgets the typed choice and its mark.
     void endTyping();
-    // With a typed text that begins no row: the cell's value shown again, the refusal told, true.
-    bool refusedTyped();
+    // With a typed text that begins no row: the cell's value shown again, the refusal told
+    // (unless Tell is false: the letters were taken back), true.
+    bool refusedTyped(bool Tell = true);
     void listKey(WORD Key, TShiftState Shift);
     std::unique_ptr<TPopupListbox> pickList;
     std::unique_ptr<TPopupDataListEh> dataList;
@@ -1538,12 +1540,12 @@ private:
     TDBGridInplaceEditButton* button = nullptr;
     TEditStyleEh editStyle = esSimpleEh;
     bool listVisible = false;
-    // Enter or Esc closed a list: its character is not for the grid.
+    // Enter or Esc closed a list, or Backspace took a typed letter back: its character is not
+    // for the grid.
     bool eatChar = false;
-    // A typed choice going on, the lookup key held when it began, and its text beginning no row.
-    bool typing = false;
+    // The typed choice of a lookup or key pick-list cell, and the lookup key held when it began.
+    TTypedSearch typedSearch;
     Variant typedFrom;
-    bool typedUnmatched = false;
 };
 
 // ---- tool tips ----------------------------------------------------------------------------------

@@ -18,9 +18,6 @@
 
 namespace {
 
-// A pause after which the pick list's typed search starts over, and its longest text.
-constexpr uint32_t PickSearchPause = 2000;
-constexpr int PickSearchMax = 32;
 // An up-down half held steps again after this pause, then at the second interval.
 constexpr int UpDownFirstRepeat = 500;
 constexpr int UpDownNextRepeat = 100;
@@ -83,22 +80,6 @@ void TPopupListbox::Paint() {
     TCanvas* c = GetCanvas();
     c->GetBrush()->SetColor(clWindowFrame);
     c->FrameRect(GetClientRect());
-}
-
-void TPopupListbox::KeyPress(QChar& Key) {
-    if (Key.unicode() == 8 || Key.unicode() == 27) {
-        searchText.clear();
-    } else if (Key.unicode() >= 32) {
-        const uint32_t now = GetTickCount();
-        if (now - uint32_t(lastKeyTime) > PickSearchPause) searchText.clear();
-        lastKeyTime = now;
-        if (searchText.size() < PickSearchMax) searchText += Key;
-        const int i = indexOfPrefix(items.get(), searchText);
-        if (i >= 0) SetItemIndex(i);
-        Key = QChar();
-        return;
-    }
-    TCustomListBox::KeyPress(Key);
 }
 
 void TPopupListbox::MouseMove(TShiftState Shift, int X, int Y) {
@@ -541,47 +522,57 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
 }
 
 // Typed text completed from the pick list or, in a lookup column, from the lookup dataset: the
-// first row, in the list's order, that begins with all that is typed.
+// first row, in the list's order, that begins with all that is typed. A lookup cell and a key
+// pick list hold only the list's choices: they go through the typed search (the letters before
+// the caret are what is typed, wherever a click put it), Backspace keeping the row chosen.
 bool TDBGridInplaceEdit::complete(QChar Key) {
     TCustomDBGridEh* g = dbGrid();
     TColumnEh* c = column();
     TField* f = c ? c->GetField() : nullptr;
     if (!g || !f) return false;
-    const QString typed = GetText().left(GetSelStart()) + Key;
-    if (editStyle == esDataListEh) {
-        if (!g->CanEditByAllowedOperations()) return false;
-        TDataSet* lookup = f->GetLookupDataSet();
-        if (!lookup || !lookup->GetActive()) return false;
-        if (!typing) {
-            typing = true;
-            typedFrom = g->editKeyValue;
+    // the letters before the caret are the search's, wherever a click or a key put it (read
+    // before the record goes into edit, which shows the cell's text anew)
+    const QString before = GetText().left(GetSelStart());
+    if (editStyle == esDataListEh || c->GetColumnType() == ctkKeyPickList) {
+        if (editStyle == esDataListEh) {
+            if (!g->CanEditByAllowedOperations()) return false;
+            TDataSet* lookup = f->GetLookupDataSet();
+            if (!lookup || !lookup->GetActive()) return false;
+        } else if (!g->CanEditModifyField()) {
+            return false;
         }
-        if (!lookup->LocateTyped(f->GetLookupResultField(), typed)) {
-            typedMatchesNothing(typed);
-            return true;
+        const TTypedSearch::TChoose choose = [this](QString& Typed) { return chooseTyped(Typed); };
+        if (!typedSearch.Typing()) typedFrom = g->editKeyValue;
+        if (Key.unicode() != VK_BACK && before != typedSearch.Text()) {
+            const Variant held = typedFrom;
+            typedSearch.End();
+            typedFrom = held;
+            typedSearch.Paste(before, choose);
         }
-        endTyping();
-        typing = true;
-        g->dataLink->Edit();
-        g->dataLink->Modified();
-        g->editKeyValue = lookup->GetFieldValues(f->GetLookupKeyFields());
-        SetText(lookup->FieldByName(f->GetLookupResultField())->GetText());
-        SetSel(int(typed.size()), int(GetText().size() - typed.size()));
-        if (listVisible && dataList) dataList->SetKeyValue(g->editKeyValue);
+        switch (typedSearch.Key(Key, choose)) {
+        case TTypedSearch::tsNone:
+            return false;
+        case TTypedSearch::tsWidened:
+            // the row stays: the selected tail is one letter longer
+            SetSel(int(typedSearch.Text().size()),
+                   int(GetText().size() - typedSearch.Text().size()));
+            break;
+        case TTypedSearch::tsUnmatched:
+            typedMatchesNothing(typedSearch.Text());
+            break;
+        case TTypedSearch::tsGivenBack:
+            refusedTyped(false);
+            break;
+        default:
+            break;
+        }
         return true;
     }
-    if (editStyle != esPickListEh && c->GetColumnType() != ctkKeyPickList) return false;
+    if (editStyle != esPickListEh) return false;
+    // a plain pick list only offers, and the text is typed as it is
+    const QString typed = before + Key;
     const int i = indexOfPrefix(c->GetPickList(), typed);
-    if (!g->CanEditModifyField()) return false;
-    if (i < 0) {
-        // a key pick list holds only its keys: what begins none of its items is no value;
-        // a plain pick list only offers, and the text is typed as it is
-        if (c->GetColumnType() != ctkKeyPickList) return false;
-        typing = true;
-        typedMatchesNothing(typed);
-        return true;
-    }
-    endTyping();
+    if (!g->CanEditModifyField() || i < 0) return false;
     const QString item = c->GetPickList()->Get(i);
     SetText(item);
     SetSel(int(typed.size()), int(item.size() - typed.size()));
@@ -589,9 +580,32 @@ bool TDBGridInplaceEdit::complete(QChar Key) {
     return true;
 }
 
+bool TDBGridInplaceEdit::chooseTyped(QString& Typed) {
+    TCustomDBGridEh* g = dbGrid();
+    TColumnEh* c = column();
+    TField* f = c->GetField();
+    SetTextMarked(false);
+    if (editStyle == esDataListEh) {
+        TDataSet* lookup = f->GetLookupDataSet();
+        if (!lookup->LocateTyped(f->GetLookupResultField(), Typed)) return false;
+        g->dataLink->Edit();
+        g->dataLink->Modified();
+        g->editKeyValue = lookup->GetFieldValues(f->GetLookupKeyFields());
+        SetText(lookup->FieldByName(f->GetLookupResultField())->GetText());
+        if (listVisible && dataList) dataList->SetKeyValue(g->editKeyValue);
+    } else {
+        const int i = indexOfPrefix(c->GetPickList(), Typed);
+        if (i < 0) return false;
+        SetText(c->GetPickList()->Get(i));
+        if (pickList && i < pickList->GetItems()->Count()) pickList->SetItemIndex(i);
+    }
+    Typed = GetText().left(Typed.size());
+    SetSel(int(Typed.size()), int(GetText().size() - Typed.size()));
+    return true;
+}
+
 void TDBGridInplaceEdit::typedMatchesNothing(const QString& Typed) {
     TCustomDBGridEh* g = dbGrid();
-    typedUnmatched = true;
     if (editStyle == esDataListEh && g) {
         g->editKeyValue = typedFrom;
         if (listVisible && dataList) dataList->SetKeyValue(typedFrom);
@@ -602,13 +616,12 @@ void TDBGridInplaceEdit::typedMatchesNothing(const QString& Typed) {
 }
 
 void TDBGridInplaceEdit::endTyping() {
-    typing = false;
-    typedUnmatched = false;
+    typedSearch.End();
     SetTextMarked(false);
 }
 
-bool TDBGridInplaceEdit::refusedTyped() {
-    if (!typedUnmatched) return false;
+bool TDBGridInplaceEdit::refusedTyped(bool Tell) {
+    if (Tell && !typedSearch.Unmatched()) return false;
     const QString typed = GetText();
     if (listVisible) CloseUp(false);
     TCustomDBGridEh* g = dbGrid();
@@ -624,7 +637,7 @@ bool TDBGridInplaceEdit::refusedTyped() {
         SetText(f->GetText());
     }
     SelectAll();
-    Application->ShowException(TypedChoiceRefusedText(this, typed));
+    if (Tell) Application->ShowException(TypedChoiceRefusedText(this, typed));
     return true;
 }
 
@@ -709,8 +722,15 @@ void TDBGridInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
         return;
     }
     if (Key == VK_BACK &&
-        (c->GetColumnType() == ctkLookupField || c->GetColumnType() == ctkKeyPickList))
+        (c->GetColumnType() == ctkLookupField || c->GetColumnType() == ctkKeyPickList)) {
+        // a letter typed taken back: the row stays; with nothing typed the caret steps left
+        if (typedSearch.Typing() && complete(QChar(VK_BACK))) {
+            eatChar = true;
+            Key = 0;
+            return;
+        }
         Key = VK_LEFT;
+    }
     if (Key == VK_RETURN && g->GetOptionsEh().Contains(dghEnterAsTab)) {
         g->KeyDown(Key, Shift);
         eatChar = true;
@@ -734,7 +754,8 @@ void TDBGridInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
 }
 
 void TDBGridInplaceEdit::KeyPress(QChar& Key) {
-    if (eatChar && (Key.unicode() == 13 || Key.unicode() == 27 || Key.unicode() == 10)) {
+    if (eatChar &&
+        (Key.unicode() == 13 || Key.unicode() == 27 || Key.unicode() == 10 || Key.unicode() == 8)) {
         eatChar = false;
         Key = QChar();
         return;

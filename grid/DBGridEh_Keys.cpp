@@ -512,7 +512,8 @@ void TCustomDBGridEh::DoIncSearch(const QString& Text, int Timeout, int Directio
     TColumnEh* c = ColumnAt(GetSelectedIndex());
     auto matches = [&] {
         const QString t = c->GetDisplayText();
-        if (t.left(candidate.size()).toUpper() != candidate.toUpper()) return false;
+        // as every typed search compares: either case, an apostrophe in any of its forms
+        if (!StartsWithTyped(t, candidate)) return false;
         candidate = t.left(candidate.size());
         return true;
     };

@@ -659,7 +659,7 @@ void TDBLookupListBoxEh::KeyDown(WORD& Key, TShiftState Shift) {
     default:
         return;
     }
-    searchText.clear();
+    typedSearch.End();
     if (!absolute) {
         // from the chosen row when it is shown, else from the key found again
         TField* kf = keyField;
@@ -688,23 +688,18 @@ void TDBLookupListBoxEh::KeyPress(QChar& Key) {
     TDataSet* ds = listDataSet();
     TField* lf = GetListFieldObject();
     if (!ds || !lf || dataLink->GetReadOnly()) return;
-    if (Key.unicode() == VK_BACK) {
-        searchText.chop(1);
+    if (typedKey(Key, [this, ds, lf](QString& Typed) {
+            if (!ds->LocateTyped(lf->GetFieldName(), Typed)) return false;
+            Typed = lf->GetAsString().left(Typed.size());
+            selectCurrent();
+            return true;
+        }))
         Key = QChar();
-        return;
-    }
-    if (Key.unicode() < 32) return;
-    const QString s = searchText + Key;
-    if (ds->Locate(lf->GetFieldName(), s, TLocateOptions{loCaseInsensitive, loPartialKey})) {
-        searchText = s;
-        selectCurrent();
-    }
-    Key = QChar();
 }
 
 void TDBLookupListBoxEh::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft) {
-        searchText.clear();
+        typedSearch.End();
         if (!popup && CanFocus()) SetFocus();
         if (!dataLink->GetReadOnly()) {
             if (Shift.Contains(ssDouble)) {
@@ -802,7 +797,7 @@ void TDBLookupListBoxEh::updateScrollBar() {
 void TDBLookupListBoxEh::vertScroll(TMessage& Message) {
     TDataSet* ds = listDataSet();
     if (!ds) return;
-    searchText.clear();
+    typedSearch.End();
     TWMScroll m(Message);
     TDataLink* link = GetListLink();
     if (MoveByScrollCodeEh(link, m.ScrollCode())) return;

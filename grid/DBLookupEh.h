@@ -13,6 +13,7 @@
 #include "Graphics.h"
 #include "Mask.h"
 #include "RxLookup.h" // TDropDownAlign, shared with the control library's lookup combo
+#include "TypedSearch.h"
 
 class TPopupWatch;
 
@@ -318,9 +319,9 @@ class TDBLookupComboboxEh : public TCustomMaskEdit {
     TPopupDataListEh* GetDropDownList() const { return dataList.get(); }
     // What was typed (in csDropDownListEh) begins no row of the list: it shows as typed, marked,
     // the key is the one held before the typing began, and Tab or Return takes nothing.
-    bool GetTypedUnmatched() const { return typedUnmatched; }
+    bool GetTypedUnmatched() const { return typedSearch.Unmatched(); }
     // The letters of the typed search so far.
-    QString GetTypedText() const { return typedText; }
+    QString GetTypedText() const { return typedSearch.Text(); }
     TEditButtonControlEh* GetButtonControl() const { return buttonControl; }
     int GetButtonWidth() const;
     // The client rectangle of the edit button.
@@ -388,6 +389,11 @@ protected:
     void keyBeforeTyping();
     // With a typed text that begins no row: the held key shown again, the refusal told, true.
     bool refusedTyped();
+    // The typed search's choice: the first list row that begins with Text, shown with the rest
+    // of its text selected; false, with nothing changed, when no row begins so.
+    bool chooseTyped(QString& Text);
+    // The list's current row chosen, as the typed Text chose it (Text takes its letters).
+    void takeListRow(QString& Text);
 
     std::unique_ptr<TDataSourceLinkEh> dataLink;
     std::unique_ptr<TListSourceLinkEh> listLink;
@@ -419,12 +425,10 @@ protected:
     // A drag from the combo box into the open list: the mouse goes on to the list.
     bool forwardToList = false;
     int settingText = 0;
-    // The typed search: going on since its first letter, from the key held then; the letters
-    // typed (whatever a click or the edit did to the caret since); they begin no row.
-    bool typing = false;
+    // The typed search: the letters typed since its first one (whatever a click or the edit
+    // did to the caret since), and the key held then.
+    TTypedSearch typedSearch;
     Variant typedFrom;
-    QString typedText;
-    bool typedUnmatched = false;
     // The search itself is choosing: a key it writes into the record is no outside change.
     int searching = 0;
 };

@@ -448,16 +448,17 @@ void TDBLookupComboboxEh::KeyValueChanged() {
 }
 
 void TDBLookupComboboxEh::endTyping() {
-    typing = false;
-    typedUnmatched = false;
-    typedText.clear();
+    typedSearch.End();
     SetTextMarked(false);
 }
 
 void TDBLookupComboboxEh::forgetTyped() {
-    if (typedUnmatched) {
+    if (typedSearch.Unmatched()) {
         keyBeforeTyping();
         KeyValueChanged();
+        endTyping();
+        // letters that chose nothing leave the record as it was, its edit too
+        dataLink->Reset();
     }
     endTyping();
 }
@@ -487,11 +488,13 @@ void TDBLookupComboboxEh::keyBeforeTyping() {
 }
 
 bool TDBLookupComboboxEh::refusedTyped() {
-    if (!typedUnmatched) return false;
-    const QString typed = typedText;
+    if (!typedSearch.Unmatched()) return false;
+    const QString typed = typedSearch.Text();
     if (listVisible) CloseUp(false);
     endTyping();
     KeyValueChanged();
+    // letters that chose nothing leave the record as it was, its edit too
+    dataLink->Reset();
     SelectAll();
     Application->ShowException(TypedChoiceRefusedText(this, typed));
     return true;
@@ -499,35 +502,40 @@ bool TDBLookupComboboxEh::refusedTyped() {
 
 void TDBLookupComboboxEh::LocateStr(const QString& S, bool PartialKey) {
     if (!listActive || !listField || !CanModify(true)) return;
+    if (PartialKey) {
+        QString typed = S;
+        if (!chooseTyped(typed) && style == csDropDownEh) keyValue = Null();
+        return;
+    }
     TDataSet* ds = listLink->GetDataSet();
-    const bool found =
-        PartialKey ? ds->LocateTyped(listField->GetFieldName(), S)
-                   : ds->Locate(listField->GetFieldName(), S, TLocateOptions{loCaseInsensitive});
+    QString typed = S;
+    if (ds->Locate(listField->GetFieldName(), S, TLocateOptions{loCaseInsensitive}))
+        takeListRow(typed);
+    else if (style == csDropDownEh)
+        keyValue = Null();
+}
+
+bool TDBLookupComboboxEh::chooseTyped(QString& Text) {
+    if (!listLink->GetDataSet()->LocateTyped(listField->GetFieldName(), Text)) return false;
+    takeListRow(Text);
+    return true;
+}
+
+void TDBLookupComboboxEh::takeListRow(QString& Text) {
     ++searching;
     TScopeGuard done([this] { --searching; });
-    if (PartialKey) typedText = S;
-    if (found) {
-        typedUnmatched = false;
-        SetTextMarked(false);
-        keyValue = listKey();
-        // written into the record when it is written, as a choice from the list is
-        dataLink->Modified();
-        if (listVisible && dataList) dataList->SetKeyValue(keyValue);
-        if (OnKeyValueChanged) OnKeyValueChanged(this);
-        setTextQuiet(listText());
-        // the caret after what was typed, the rest of the found text selected
-        SetSelStart(int(S.size()));
-        SetSelLength(int(GetText().size() - S.size()));
-    } else if (style == csDropDownEh) {
-        keyValue = Null();
-    } else {
-        // no row begins with it: it stays as typed, marked, and nothing typed is chosen
-        typedUnmatched = true;
-        keyBeforeTyping();
-        setTextQuiet(S);
-        SetSelStart(int(S.size()));
-        SetTextMarked(true);
-    }
+    SetTextMarked(false);
+    keyValue = listKey();
+    // written into the record when it is written, as a choice from the list is
+    dataLink->Modified();
+    if (listVisible && dataList) dataList->SetKeyValue(keyValue);
+    if (OnKeyValueChanged) OnKeyValueChanged(this);
+    setTextQuiet(listText());
+    // the caret after what was typed, the rest of the found text selected
+    const int n = int(std::min(Text.size(), GetText().size()));
+    Text = GetText().left(n);
+    SetSelStart(n);
+    SetSelLength(int(GetText().size()) - n);
     done.End();
 }
 
@@ -536,26 +544,41 @@ void TDBLookupComboboxEh::ProcessSearchKey(QChar Key) {
     const TFieldType t = listField->GetDataType();
     if (t != ftString && t != ftWideString && t != ftFixedChar) return;
     if (listField->GetFieldKind() != fkData && listField->GetFieldKind() != fkInternalCalc) return;
-    // what is typed: the letters of the search so far, wherever the caret stands
-    if (!typing) {
-        typing = true;
-        typedFrom = keyValue;
-        typedText.clear();
-    }
-    const QString typed = typedText;
-    if (Key.unicode() == VK_BACK) {
-        if (typed.isEmpty()) return;
-        if (typed.size() == 1) {
-            // back to nothing typed: the key held stays (or comes back), its text all selected
-            if (typedUnmatched) keyBeforeTyping();
-            KeyValueChanged();
+    if (!listActive) return;
+    if (!typedSearch.Typing()) typedFrom = keyValue;
+    const TTypedSearch::TStep step =
+        typedSearch.Key(Key, [this](QString& Text) { return chooseTyped(Text); });
+    const QString typed = typedSearch.Text();
+    switch (step) {
+    case TTypedSearch::tsWidened:
+        // the row stays: the selected tail is one letter longer (all of it with nothing typed)
+        if (typed.isEmpty()) {
             SelectAll();
-            return;
+        } else {
+            SetSelStart(int(typed.size()));
+            SetSelLength(int(GetText().size() - typed.size()));
         }
-        LocateStr(typed.chopped(1), true);
-        return;
+        break;
+    case TTypedSearch::tsUnmatched: {
+        // no row begins with it: it stays as typed, marked, and nothing typed is chosen
+        ++searching;
+        TScopeGuard done([this] { --searching; });
+        keyBeforeTyping();
+        setTextQuiet(typed);
+        SetSelStart(int(typed.size()));
+        SetTextMarked(true);
+        done.End();
+        break;
     }
-    LocateStr(typed + Key, true);
+    case TTypedSearch::tsGivenBack:
+        // nothing typed: the key held before the typing, its text all selected
+        keyBeforeTyping();
+        KeyValueChanged();
+        SelectAll();
+        break;
+    default:
+        break;
+    }
 }
 
 void TDBLookupComboboxEh::SelectKeyValue(const Variant& Value) {
@@ -804,7 +827,7 @@ void TDBLookupComboboxEh::KeyPress(QChar& Key) {
     }
     if (k == VK_ESCAPE) {
         // the key held before the typing comes back, then the record's own
-        if (typing) keyBeforeTyping();
+        if (typedSearch.Typing()) keyBeforeTyping();
         endTyping();
         dataLink->Reset();
         SelectAll();

@@ -946,7 +946,11 @@ TEST_F(LeaveWindowsTest, TheEmployeeIsFoundByTypingTheBeginningOfTheSurname) {
         EXPECT_EQ(highlighted(), QString());
         PressKey(number, Qt::Key_Backspace); // back to "ковальч"
         EXPECT_EQ(highlighted(), QStringLiteral("00015"));
-        PressKey(number, Qt::Key_Backspace); // "коваль"
+        PressKey(number, Qt::Key_Backspace); // "коваль": the employee stays
+        EXPECT_EQ(highlighted(), QStringLiteral("00015"));
+        PressKey(number, Qt::Key_Escape); // nothing taken; typed anew
+        EXPECT_FALSE(number->GetListVisible());
+        type(QStringLiteral("коваль"));
         EXPECT_EQ(highlighted(), QStringLiteral("00012"));
         PressKey(number, Qt::Key_Return);
         EXPECT_FALSE(number->GetListVisible());

@@ -16,12 +16,15 @@
 #include "KeyboardFocus.h"
 #include "MainUnit.h"
 #include "OtpUnit.h"
+#include "PodrUnit.h"
 #include "RXCtrls.h"
 #include "RxLookup.h"
 #include "SelUnit.h"
+#include "varer.h"
 #include "StdTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
 
@@ -130,47 +133,85 @@ struct TLookupDriver {
     bool TabTakes = true;
 };
 
-// Prefixes typed and the name they choose (empty: no row begins so).
+// What a Backspace after the letters leaves when they begin no row and the one letter left
+// begins none either: the letters are forgotten, the name held before them stays.
+const char* const Held = "(held)";
+
+// Prefixes typed and the name they choose (empty: no row begins so); Back: the name chosen
+// when a Backspace follows them (nullptr: the same row stays, as it does after every letter
+// that began one; Held: the name held before the typing).
 struct TTyped {
     const char* Typed;
     const char* Chosen;
+    const char* Back = nullptr;
 };
 
-// Runs every prefix in every way on one lookup; Reset puts the window back between them.
+// What follows the letters typed before Tab or Return takes the choice: nothing, a Backspace,
+// or Esc (which forgets the letters).
+enum TThen { tNothing, tBackspace, tEsc };
+const char* ThenName(TThen T) {
+    return T == tNothing ? "" : T == tBackspace ? ", then Backspace" : ", then Esc";
+}
+
+// Runs every prefix in every way on one lookup; Reset puts the window back between them. Typed
+// into the box, each prefix is also followed by a Backspace (the row stays chosen) and by Esc
+// (the name held before the typing comes back, and nothing is asked).
 void RunTable(std::vector<TScriptedInteraction::TAsked>& Asked, const TLookupDriver& L,
               const std::vector<TTyped>& Cases, const std::function<void()>& Reset) {
     for (TWay way : {wTyped, wClicked, wShiftTab}) {
         for (const TTyped& c : Cases) {
-            SCOPED_TRACE(std::string(L.Name) + ", " + WayName(way) + ": «" + c.Typed + "»");
-            Reset();
-            if (way == wShiftTab) {
-                L.Next();
-                KeyToFocus(Qt::Key_Backtab, QString(), Qt::ShiftModifier);
-            } else {
-                L.In();
-            }
-            ASSERT_TRUE(L.Holds()) << "the keyboard is elsewhere";
-            if (way == wClicked) L.ClickOpen();
-            const QString held = L.Chosen();
-            Asked.clear();
-            TypeToFocus(QString::fromUtf8(c.Typed));
-            const bool byReturn = way == wClicked || !L.TabTakes;
-            KeyToFocus(byReturn ? Qt::Key_Return : Qt::Key_Tab,
-                       byReturn ? QStringLiteral("\r") : QString());
-            if (*c.Chosen) {
-                EXPECT_EQ(L.Chosen(), QString::fromUtf8(c.Chosen));
-                EXPECT_TRUE(Asked.empty()) << Asked.front().Text.toStdString();
-            } else {
-                // nothing taken: the name held stays, the user is told, the keyboard stays
-                EXPECT_EQ(L.Chosen(), held);
-                ASSERT_EQ(Asked.size(), 1u);
-                EXPECT_TRUE(Asked[0].Text.contains(QStringLiteral("немає жодного рядка, що "
-                                                                  "починається з «%1»")
-                                                       .arg(QString::fromUtf8(c.Typed)),
-                                                   Qt::CaseInsensitive))
-                    << Asked[0].Text.toStdString();
-                EXPECT_TRUE(L.Holds()) << (KeyboardIn() ? KeyboardIn()->GetName().toStdString()
-                                                        : std::string("nothing"));
+            for (TThen then : {tNothing, tBackspace, tEsc}) {
+                if (then != tNothing && way != wTyped) continue;
+                SCOPED_TRACE(std::string(L.Name) + ", " + WayName(way) + ": «" + c.Typed + "»" +
+                             ThenName(then));
+                Reset();
+                if (way == wShiftTab) {
+                    L.Next();
+                    KeyToFocus(Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+                } else {
+                    L.In();
+                }
+                ASSERT_TRUE(L.Holds()) << "the keyboard is elsewhere";
+                if (way == wClicked) L.ClickOpen();
+                const QString held = L.Chosen();
+                Asked.clear();
+                QString typed = QString::fromUtf8(c.Typed);
+                TypeToFocus(typed);
+                QString chosen = QString::fromUtf8(c.Chosen);
+                bool refused = chosen.isEmpty();
+                if (then == tBackspace) {
+                    KeyToFocus(Qt::Key_Backspace, QStringLiteral("\b"));
+                    typed.chop(1);
+                    if (c.Back == Held) {
+                        chosen = held;
+                        refused = false;
+                    } else if (c.Back) {
+                        chosen = QString::fromUtf8(c.Back);
+                        refused = chosen.isEmpty();
+                    }
+                } else if (then == tEsc) {
+                    KeyToFocus(Qt::Key_Escape, QStringLiteral("\x1b"));
+                    chosen = held;
+                    refused = false;
+                }
+                const bool byReturn = way == wClicked || !L.TabTakes;
+                KeyToFocus(byReturn ? Qt::Key_Return : Qt::Key_Tab,
+                           byReturn ? QStringLiteral("\r") : QString());
+                if (!refused) {
+                    EXPECT_EQ(L.Chosen(), chosen);
+                    EXPECT_TRUE(Asked.empty()) << Asked.front().Text.toStdString();
+                } else {
+                    // nothing taken: the name held stays, the user is told, the keyboard stays
+                    EXPECT_EQ(L.Chosen(), held);
+                    ASSERT_EQ(Asked.size(), 1u);
+                    EXPECT_TRUE(Asked[0].Text.contains(QStringLiteral("немає жодного рядка, що "
+                                                                      "починається з «%1»")
+                                                           .arg(typed),
+                                                       Qt::CaseInsensitive))
+                        << Asked[0].Text.toStdString();
+                    EXPECT_TRUE(L.Holds()) << (KeyboardIn() ? KeyboardIn()->GetName().toStdString()
+                                                            : std::string("nothing"));
+                }
             }
         }
     }
@@ -203,8 +244,10 @@ const std::vector<TTyped> SubdivisionCases = {
     {"тра", "Транспортна дільниця"},
     {"ц", "Цех № 1"},
     {"ла", "Лабораторія"},
-    {"Їх", ""},
+    {"відділ п", "Відділ постачання"}, // Backspace keeps it, never "Відділ кадрів"
+    {"Їх", "", "Їдальня"},
     {"ег", ""}, // е is not є
+    {"ж", "", Held},
 };
 const std::vector<TTyped> PositionCases = {
     {"ґ", "Ґрунтознавець"},
@@ -213,8 +256,9 @@ const std::vector<TTyped> PositionCases = {
     {"інж", "Інженер"},
     {"Інсп", "Інспектор з кадрів"},
     {"об'ї", "Об'їждчик"},
-    {"ег", ""},
-    {"гр", ""}, // г is not ґ
+    {"інженер-", "Інженер-технолог"}, // Backspace keeps it, never "Інженер"
+    {"ег", "", "Економіст"},
+    {"гр", "", "Головний бухгалтер"}, // г is not ґ
 };
 
 // The card's "Підрозділ", "Група" and "Посада" on "Дод.дані", and the list's "Підрозділ" filter.
@@ -256,7 +300,7 @@ TEST_F(TypedChoicesTest, TheCardsLookupsChooseWhatWasTyped) {
               {"ЇЗ", "Їздова бригада"},
               {"об'", "Об'їзна служба"},
               {"Об'ї", "Об'їзна служба"},
-              {"ґх", ""},
+              {"ґх", "", "Ґараж легкових машин"},
               {"га", ""}},
              reset);
     // the list's filter by subdivision
@@ -330,27 +374,23 @@ TEST_F(TypedChoicesTest, TheGridsLookupCellsChooseWhatWasTyped) {
                                  : key == QStringLiteral("Ч") ? QStringLiteral("Чоловіча")
                                                               : key;
                       }};
-    RunTable(ui.Asked, sex, {{"ч", "Чоловіча"}, {"Жін", "Жіноча"}, {"х", ""}, {"чж", ""}}, reset);
+    RunTable(ui.Asked, sex,
+             {{"ч", "Чоловіча"}, {"Жін", "Жіноча"}, {"х", "", Held}, {"чж", "", "Чоловіча"}},
+             reset);
 }
 
 // "Таб. №" of the leave and sick-leave windows, by number and by surname, in a new record: "0"
 // chooses the first employee in the list's order, "09" nobody (an order was begun for Вовк).
 TEST_F(TypedChoicesTest, TheEmployeesNumberChoosesByNumberAndSurname) {
     const std::vector<TTyped> cases = {
-        {"0", "00009 Вовк"},
-        {"00005", "00005 Дем'яненко"},
-        {"0001", "00014 Гнатюк"},
-        {"09", ""},
-        {"ґу", "00001 Ґудзь"},
-        {"є", "00002 Єременко"},
-        {"І", "00003 Іваненко"},
-        {"ї", "00004 Їжакевич"},
-        {"дем'", "00005 Дем'яненко"},
-        {"дем’я", "00005 Дем'яненко"},
-        {"п", "00006 Павленко"},
-        {"Пе", "00007 Петрук"},
-        {"їх", ""},
-        {"ег", ""},
+        {"0", "00009 Вовк"},           {"00005", "00005 Дем'яненко"},
+        {"0001", "00014 Гнатюк"}, // Backspace keeps him, never "00009 Вовк" of "000"
+        {"09", "", "00009 Вовк"},      {"ґу", "00001 Ґудзь"},
+        {"є", "00002 Єременко"},       {"І", "00003 Іваненко"},
+        {"ї", "00004 Їжакевич"},       {"дем'", "00005 Дем'яненко"},
+        {"дем’я", "00005 Дем'яненко"}, {"п", "00006 Павленко"},
+        {"Пе", "00007 Петрук"}, // Backspace keeps him, never Павленко of "П"
+        {"їх", "", "00004 Їжакевич"},  {"ег", ""},
     };
     struct Window {
         const char* Name;
@@ -405,10 +445,10 @@ TEST_F(TypedChoicesTest, TheTripsEmployeeIsChosenBySurname) {
                  {{"ґ", "Ґудзь"},
                   {"ЄР", "Єременко"},
                   {"Ї", "Їжакевич"},
-                  {"Д'", ""},
+                  {"Д'", "", "Дем'яненко"},
                   {"дем'я", "Дем'яненко"},
                   {"пет", "Петрук"},
-                  {"0", ""}},
+                  {"0", "", Held}},
                  [] {});
         ran = true;
         c->BitBtn1->Click();
@@ -465,8 +505,8 @@ TEST_F(TypedChoicesTest, TheQueryBuildersLookupsAndColumnsChooseWhatWasTyped) {
                           {"Ід", "Ідент. код"},
                           {"чле", "Члени сім'ї"},
                           {"№", "№ свід. соц. страх."},
-                          // what begins no column: the one the first letters chose stays
-                          {"Прх", "Придатність до військ. служби"}};
+                          // what begins no column: the one chosen before the letters stays
+                          {"Прх", nullptr}};
     for (TWay way : {wTyped, wClicked, wShiftTab}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string("the columns, ") + WayName(way) + ": «" + c.Typed + "»");
@@ -479,8 +519,9 @@ TEST_F(TypedChoicesTest, TheQueryBuildersLookupsAndColumnsChooseWhatWasTyped) {
             }
             ASSERT_TRUE(list->Focused());
             if (way == wClicked) Click(list, 10, 5);
+            const QString held = chosen();
             TypeToFocus(QString::fromUtf8(c.Typed));
-            EXPECT_EQ(chosen(), QString::fromUtf8(c.Chosen));
+            EXPECT_EQ(chosen(), c.Chosen ? QString::fromUtf8(c.Chosen) : held);
         }
     }
 }
@@ -716,6 +757,187 @@ TEST_F(TypedChoicesTest, TheTripDialogAndTheQueryBuilderOpenAtTheirFirstField) {
     Open(MainForm->N34);
     ASSERT_NE(SelForm, nullptr);
     EXPECT_EQ(KeyboardIn(), SelForm->SrcList);
+}
+
+// A key as the keyboard sends it: to the widget that has the focus, else to the active window.
+void KeyToKeyboard(int QtKey, const QString& Text = QString()) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) w = QApplication::activeWindow();
+    ASSERT_NE(w, nullptr);
+    QKeyEvent down(QEvent::KeyPress, QtKey, Qt::NoModifier, Text);
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, QtKey, Qt::NoModifier, Text);
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &up);
+    QApplication::processEvents();
+}
+
+// A click on a window's background, then "в" (the letter of "Вихід") and Return (which would
+// run "Закрити вікно"): no menu drops, the window stays with what it holds, and the keyboard is
+// in one of its controls.
+TEST_F(TypedChoicesTest, ABareLetterOnAWindowsBackgroundRunsNoMenu) {
+    // the main window's menus dropped (a menu of the window's own, its default button's on
+    // Return, is no stray key)
+    int dropped = 0;
+    TPopupRunner before = SetPopupRunner([&](TPopupMenu* M, TPoint) -> TMenuItem* {
+        TMenuItem* items = M->GetItems();
+        if (items->GetCount() > 0 && items->GetItems(0)->GetOwner() == MainForm) ++dropped;
+        return nullptr;
+    });
+    struct Case {
+        const char* What;
+        TMenuItem* Item;
+        std::function<TCustomForm*()> Form;
+        std::function<TWinControl*()> Background;
+    };
+    const Case cases[] = {
+        {"the query builder's panel", MainForm->N34,
+         [] { return static_cast<TCustomForm*>(SelForm); },
+         [] {
+             return static_cast<TWinControl*>(SelForm->FindComponent(QStringLiteral("Panel1")));
+         }},
+        {"the card's page", MainForm->N2, [] { return static_cast<TCustomForm*>(CardForm); },
+         [] { return static_cast<TWinControl*>(CardForm->PageControl1->GetActivePage()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Open(c.Item);
+        TCustomForm* f = c.Form();
+        ASSERT_NE(f, nullptr);
+        TWinControl* back = c.Background();
+        ASSERT_NE(back, nullptr);
+        const int x = back->GetClientWidth() - 3, y = back->GetClientHeight() - 3;
+        ASSERT_EQ(back->ControlAtPos(TPoint{x, y}, true, true), nullptr) << "not the background";
+        Click(back, x, y);
+        QApplication::processEvents();
+        KeyToKeyboard(QtKeyOfChar(u'в'), QStringLiteral("в"));
+        KeyToKeyboard(Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(dropped, 0);
+        ASSERT_EQ(c.Form(), f) << "the window was closed";
+        TWinControl* k = KeyboardIn();
+        ASSERT_NE(k, nullptr);
+        EXPECT_NE(k, static_cast<TWinControl*>(f));
+        EXPECT_EQ(GetParentForm(k), f) << k->GetName().toStdString();
+        f->Close();
+        QApplication::processEvents();
+    }
+    SetPopupRunner(before);
+}
+
+// Letters that begin no subdivision, then Tab: refused, and the card is as it was: not in edit,
+// its subdivision and group the same, and moving on asks nothing.
+TEST_F(TypedChoicesTest, LettersThatBeginNoRowLeaveTheCardAsItWas) {
+    Open(MainForm->N2);
+    TCardForm* f = CardForm;
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00003"), {}));
+    f->PageControl1->SetActivePageIndex(1);
+    Application->DoIdle();
+    const QString podr = FieldText(DM->IBQuery, "KODP_2"), group = FieldText(DM->IBQuery, "KODG_2"),
+                  shown = FieldText(DM->IBQuery, "LOOK");
+    FocusIn(f->DBLookupComboboxEh1);
+    ui.Asked.clear();
+    TypeToFocus(QStringLiteral("Вщ"));
+    KeyToFocus(Qt::Key_Tab);
+    ASSERT_EQ(ui.Asked.size(), 1u);
+    EXPECT_TRUE(f->DBLookupComboboxEh1->Focused());
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    EXPECT_EQ(FieldText(DM->IBQuery, "KODP_2"), podr);
+    EXPECT_EQ(FieldText(DM->IBQuery, "KODG_2"), group);
+    EXPECT_EQ(FieldText(DM->IBQuery, "LOOK"), shown);
+    ui.Asked.clear();
+    DM->IBQuery->Next();
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Asked.front().Text.toStdString();
+}
+
+// Esc in the trip dialog over a date half typed: what the settings kept stays, and the next
+// showing opens with it, asking nothing.
+TEST_F(TypedChoicesTest, EscOverAHalfTypedTripDateKeepsTheDateKept) {
+    ComndDatZ = QStringLiteral("13.01.2025");
+    modal.Push([](TCustomForm* F) {
+        auto* c = static_cast<TCmdrForm*>(F);
+        FocusIn(c->DateEdit2);
+        KeyToFocus(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        TypeToFocus(QStringLiteral("31.02.2025"));
+        for (int i = 0; i < 2 && F->GetVisible(); ++i)
+            KeyToFocus(Qt::Key_Escape, QStringLiteral("\x1b"));
+        if (F->GetVisible()) F->Close();
+    });
+    MainForm->N55->Click();
+    EXPECT_EQ(modal.Pending(), 0);
+    EXPECT_EQ(ComndDatZ, QStringLiteral("13.01.2025"));
+    ui.Asked.clear();
+    QString shown;
+    modal.Push([&](TCustomForm* F) {
+        shown = static_cast<TCmdrForm*>(F)->DateEdit2->GetText();
+        static_cast<TCmdrForm*>(F)->BitBtn1->Click();
+    });
+    MainForm->N55->Click();
+    EXPECT_EQ(shown, QStringLiteral("13.01.2025"));
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Asked.front().Text.toStdString();
+}
+
+// Esc in the leave order's "Таб. №" after an employee was chosen and Tab went on and came back
+// keeps the employee and all that was copied from the card.
+TEST_F(TypedChoicesTest, EscInTheLeaveOrdersNumberKeepsTheEmployeeChosen) {
+    Open(MainForm->N32);
+    ASSERT_NE(OtpForm, nullptr);
+    TRxDBLookupCombo* number = OtpForm->RxDBLookupCombo1;
+    FocusIn(number);
+    DM->AInsert->Execute();
+    QApplication::processEvents();
+    FocusIn(number);
+    TypeToFocus(QStringLiteral("пет"));
+    KeyToFocus(Qt::Key_Tab);
+    KeyToFocus(Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+    ASSERT_TRUE(number->Focused());
+    KeyToFocus(Qt::Key_Escape, QStringLiteral("\x1b"));
+    EXPECT_EQ(FieldText(DM->IBotp, "TAB1"), QStringLiteral("00007"));
+    EXPECT_EQ(FieldText(DM->IBotp, "F"), QStringLiteral("Петрук"));
+    EXPECT_FALSE(FieldText(DM->IBotp, "OKLAD").isEmpty());
+    DM->IBotp->Cancel();
+    OtpForm->Close();
+    QApplication::processEvents();
+}
+
+// Down past a subdivision's last group begins a new group in "Назва групи" (its code is given),
+// so a name typed at once goes there.
+TEST_F(TypedChoicesTest, ANewGroupBeginsInItsNameAndANameTypedAtOnceGoesThere) {
+    Open(MainForm->N24);
+    ASSERT_NE(PodrForm, nullptr);
+    ASSERT_TRUE(DM->IBpodr->Locate(QStringLiteral("KODP"), Variant(91), {}));
+    TDBGridEh* groups = PodrForm->DBGridEh2;
+    FocusIn(groups);
+    DM->IBgroup->Last();
+    KeyToFocus(Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(DM->IBgroup->GetState(), dsInsert);
+    EXPECT_EQ(groups->GetSelectedIndex(), 1);
+    TypeToFocus(QStringLiteral("Нова"));
+    KeyToFocus(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(FieldText(DM->IBgroup, "NAIGR"), QStringLiteral("Нова"));
+    if (DM->IBgroup->GetState() != dsBrowse) DM->IBgroup->Cancel();
+}
+
+// Ctrl+V over the surname, then Ctrl+Z back to the stored surname: no change is left, and
+// moving on asks nothing.
+TEST_F(TypedChoicesTest, APasteUndoneLeavesNoChange) {
+    Open(MainForm->N2);
+    TCardForm* f = CardForm;
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), QStringLiteral("00003"), {}));
+    f->PageControl1->SetActivePageIndex(0);
+    Application->DoIdle();
+    FocusIn(static_cast<TWinControl*>(f->FieldControl(QStringLiteral("FAMILY"))));
+    QApplication::clipboard()->setText(QStringLiteral("Петренко"));
+    KeyToFocus(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    KeyToFocus(Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
+    ASSERT_EQ(DM->IBQuery->GetState(), dsEdit);
+    KeyToFocus(Qt::Key_Z, QString(QChar(26)), Qt::ControlModifier);
+    EXPECT_EQ(f->FieldControl(QStringLiteral("FAMILY"))->GetText(), QStringLiteral("Іваненко"));
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    ui.Asked.clear();
+    DM->IBQuery->Next();
+    EXPECT_TRUE(ui.Asked.empty()) << ui.Asked.front().Text.toStdString();
 }
 
 } // namespace

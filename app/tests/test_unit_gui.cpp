@@ -1238,7 +1238,7 @@ TEST_F(UnitTest, ARowAppendedByDownAndLeftUntouchedIsDroppedSilently) {
     DM->IBgroup->Last();
     PressInGrid(grid, Qt::Key_Down);
     ASSERT_EQ(DM->IBgroup->GetState(), dsInsert);
-    PressInGrid(grid, Qt::Key_Tab);
+    // (the new group begins in its name: its code is given)
     TypeKeys(grid, QStringLiteral("Зміна Д"));
     PressInGrid(grid, Qt::Key_Up);
     const QString typed = QStringLiteral("select count(*) from PGROUP where NAIGR = 'Зміна Д'");

@@ -79,12 +79,12 @@ TEST_F(LookupTest, TypedLettersSearchWithinTwoSeconds) {
     };
     // lower case finds the record and takes its letters; a letter after which no record begins
     // so stays typed, marked, and the key held before the typing comes back (none here);
-    // Backspace takes it back
+    // Backspace takes it back, and takes letters back keeping the record chosen
     const Step steps[] = {
         {"б", 0, "Б", "10", false},    {"ю", 500, "Бю", "11", false},
         {"я", 500, "Бюя", "", true},   {"р", 500, "Бюяр", "", true},
         {"\b", 300, "Бюя", "", true},  {"\b", 300, "Бю", "11", false},
-        {"\b", 300, "Б", "10", false}, {"\b", 300, "", "10", false},
+        {"\b", 300, "Б", "11", false}, {"\b", 300, "", "11", false},
         {"ц", 100, "Ц", "18", false},  {"е", 1999, "Це", "18", false},
         {"г", 2001, "Г", "13", false}, {"\t", 0, "", "13", false},
         {"л", 100, "Л", "16", false},  {"я", 100, "Ля", "13", true},

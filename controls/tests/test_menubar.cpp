@@ -137,8 +137,21 @@ TEST_F(MenuBarTest, ShortcutsAndAcceleratorsReachTheMenu) {
     SendKey(edit, Qt::Key_R, QStringLiteral("r"), Qt::AltModifier);
     EXPECT_EQ(dropped, QStringLiteral("Report1"));
     dropped.clear();
-    EXPECT_EQ(bar->Perform(CM_DIALOGCHAR, WPARAM(u'ф'), 0), 1);
+    EXPECT_EQ(bar->Perform(CM_DIALOGCHAR, WPARAM(u'ф'), KF_ALTDOWN_BIT), 1);
     EXPECT_EQ(dropped, QStringLiteral("Файл1"));
+    // F10 drops the first menu
+    dropped.clear();
+    SendKey(edit, Qt::Key_F10, QString());
+    EXPECT_EQ(dropped, QStringLiteral("Файл1"));
+    // a bare letter is no command: typed where nothing takes characters (a button) it drops
+    // no menu
+    dropped.clear();
+    EXPECT_EQ(bar->Perform(CM_DIALOGCHAR, WPARAM(u'ф'), 0), 0);
+    auto* button = form->Add<TButton>(10, 90, 80, 25);
+    button->SetFocus();
+    SendKey(button, Qt::Key_A, QStringLiteral("ф"));
+    SendKey(button, Qt::Key_R, QStringLiteral("r"));
+    EXPECT_TRUE(dropped.isEmpty()) << dropped.toStdString();
     SetPopupRunner(prev);
 }
 

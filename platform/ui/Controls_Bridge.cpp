@@ -319,8 +319,20 @@ bool TWndBridge::eventFilter(QObject* o, QEvent* e) {
             kind = 0;
         if (kind == 0 || kind == 2) {
             // make the window's form active (as a click on a window does)
-            if (TCustomForm* f = GetParentForm(tb->control))
+            if (TCustomForm* f = GetParentForm(tb->control)) {
                 if (Screen->GetFocusedForm() != f && f->GetVisible()) f->SetWindowFocus();
+                // a click on its background (a panel, a page) with the keyboard nowhere in it
+                // (with the window itself, or in no control) gives the keyboard to the control
+                // it was in, else to its first: no key typed next goes astray
+                TWinControl* k = FindControl(GetFocus());
+                if ((!k || k == static_cast<TWinControl*>(f)) && tb->control &&
+                    !tb->control->GetTabStop() && f->GetVisible() &&
+                    f->GetFormStyle() != fsMDIForm) {
+                    TWinControl* to = f->GetActiveControl();
+                    if (!to || !to->CanFocus()) to = f->FindNextControl(nullptr, true, true, false);
+                    if (to && to->CanFocus()) to->SetFocus();
+                }
+            }
         }
         if (!alive()) return true;
         bool reached = false;

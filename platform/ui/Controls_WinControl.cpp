@@ -1016,9 +1016,12 @@ void TWinControl::WMSysCommand(TMessage& Message) {
             // answer goes to its frame, whose menu bar holds the menus.
             Message.Result = 1;
             const QChar other = OtherLayoutChar(key);
+            // (sent as typed with Alt: a menu bar answers its letters only so)
             for (TCustomForm* f = form; f; f = f->MDIParentForm()) {
-                if (f->Perform(CM_DIALOGCHAR, key.unicode(), 0) != 0) return;
-                if (!other.isNull() && f->Perform(CM_DIALOGCHAR, other.unicode(), 0) != 0) return;
+                if (f->Perform(CM_DIALOGCHAR, key.unicode(), KF_ALTDOWN_BIT) != 0) return;
+                if (!other.isNull() &&
+                    f->Perform(CM_DIALOGCHAR, other.unicode(), KF_ALTDOWN_BIT) != 0)
+                    return;
             }
             Message.Result = 0;
         }

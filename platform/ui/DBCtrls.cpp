@@ -196,7 +196,16 @@ void TDBEdit::updateData(TObject*) {
 }
 
 void TDBEdit::Change() {
-    if (!settingText) dataLink->Modified();
+    if (!settingText) {
+        dataLink->Modified();
+        // all that was done undone (Ctrl+Z after a paste): the field's own text again, and the
+        // record without a change left to ask about, as after Esc
+        TField* f = dataLink->GetField();
+        if (f && focused && !GetCanUndo() && dataLink->GetEditing()) {
+            const QString t = f->GetText();
+            if ((IsMasked() ? info.ApplyText(t) : t) == GetTextBuf()) dataLink->TakeBack();
+        }
+    }
     TCustomMaskEdit::Change();
 }
 
@@ -1075,7 +1084,7 @@ void TDBLookupControl::updateText() {
 void TDBLookupControl::dataChange(TObject*) {
     TField* f = dataLink->GetField();
     keyValue = f && !f->IsNull() ? f->GetValue() : Variant();
-    if (!selecting) searchText.clear();
+    if (!selecting) typedSearch.End();
     updateText();
 }
 
@@ -1108,21 +1117,34 @@ void TDBLookupControl::SelectKeyValue(const Variant& Value) {
 void TDBLookupControl::KeyPress(QChar& Key) {
     TCustomControl::KeyPress(Key);
     if (Key.isNull()) return;
-    if (Key.unicode() == VK_BACK) {
-        searchText.chop(1);
+    // the first row whose text begins with all that was typed
+    if (typedKey(Key, [this](QString& Typed) {
+            for (const TRow& r : Rows())
+                if (StartsWithTyped(r.Texts.value(0), Typed)) {
+                    Typed = r.Texts.value(0).left(Typed.size());
+                    SelectKeyValue(r.Key);
+                    return true;
+                }
+            return false;
+        }))
         Key = QChar();
-        return;
-    }
-    if (Key.unicode() < 32) return;
-    // incremental search: the first row whose text begins with what was typed
-    QString s = searchText + Key;
-    for (const TRow& r : Rows())
-        if (StartsWithTyped(r.Texts.value(0), s)) {
-            searchText = s;
-            SelectKeyValue(r.Key);
-            break;
+}
+
+bool TDBLookupControl::typedKey(QChar Key, const TTypedSearch::TChoose& Choose) {
+    if (!typedSearch.Typing()) typedFrom = keyValue;
+    const TTypedSearch::TStep step = typedSearch.Key(Key, Choose);
+    if (step == TTypedSearch::tsNone) return false;
+    if (step == TTypedSearch::tsUnmatched || step == TTypedSearch::tsGivenBack) {
+        const auto none = [](const Variant& V) { return V.IsEmpty() || V.IsNull(); };
+        const bool same = none(keyValue) ? none(typedFrom)
+                                         : !none(typedFrom) && VarSameValue(keyValue, typedFrom);
+        if (!same) {
+            selecting = true;
+            TScopeGuard reset([this] { selecting = false; });
+            SelectKeyValue(typedFrom);
         }
-    Key = QChar();
+    }
+    return true;
 }
 
 void TDBLookupControl::KeyDown(WORD& Key, TShiftState Shift) {
@@ -1133,7 +1155,7 @@ void TDBLookupControl::KeyDown(WORD& Key, TShiftState Shift) {
     for (size_t i = 0; i < rs.size(); ++i)
         if (VarSameValue(rs[i].Key, keyValue)) cur = int(i);
     int to = Key == VK_DOWN ? std::min(int(rs.size()) - 1, cur + 1) : std::max(0, cur - 1);
-    searchText.clear();
+    typedSearch.End();
     if (to != cur) SelectKeyValue(rs[size_t(to)].Key);
     Key = 0;
 }
@@ -1144,7 +1166,7 @@ void TDBLookupControl::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         return;
     case CM_EXIT:
-        searchText.clear();
+        typedSearch.End();
         updateOnExit(this, dataLink.get());
         break;
     case WM_SETFOCUS:
@@ -1366,7 +1388,7 @@ void TDBLookupComboBox::KeyDown(WORD& Key, TShiftState Shift) {
     default:
         return;
     }
-    searchText.clear();
+    typedSearch.End();
     Key = 0;
 }
 
@@ -1464,7 +1486,7 @@ void TDBLookupListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
         if (CanFocus()) SetFocus();
         int r = RowAt(Y);
         if (r >= 0) {
-            searchText.clear();
+            typedSearch.End();
             SelectKeyValue(Rows()[size_t(r)].Key);
         }
     }

@@ -10,6 +10,7 @@
 #include "DB.h"
 #include "ExtCtrls.h"
 #include "Mask.h"
+#include "TypedSearch.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -294,7 +295,7 @@ class TDBLookupControl : public TFieldDataLinkControl<TCustomControl> {
     // The text of the chosen record's first list field.
     QString GetText() const { return text; }
     // The incremental search text typed so far.
-    QString GetSearchText() const { return searchText; }
+    QString GetSearchText() const { return typedSearch.Text(); }
     // The list rows: key and list-field texts, read from the list dataset.
     struct TRow {
         Variant Key;
@@ -340,7 +341,13 @@ protected:
     TDataSource* listSource = nullptr;
     QString listFieldNames, keyFieldName;
     Variant keyValue;
-    QString text, searchText;
+    // A character typed into the list goes to the typed search (TTypedSearch), Choose choosing
+    // the row it finds; the key held before the typing comes back when the letters begin no
+    // row, or Esc forgets them. True when the search took the key.
+    bool typedKey(QChar Key, const TTypedSearch::TChoose& Choose);
+    QString text;
+    TTypedSearch typedSearch;
+    Variant typedFrom;
     std::vector<TRow> rows;
     bool rowsValid = false;
     bool selecting = false;

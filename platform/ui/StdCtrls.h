@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "Forms.h"
+#include "TypedSearch.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -389,10 +390,9 @@ protected:
     std::vector<int> tabStops;
     int syncing = 0;
     bool settingBar = false;
-    // The letters of the typed search, and when the last of them came.
-    static constexpr uint32_t SearchPause = 2000;
-    QString searchText;
-    uint32_t searchTick = 0;
+    // The typed search (letters two seconds apart begin anew), and the item chosen before it.
+    TTypedSearch typedSearch{2000};
+    int typedFrom = -1;
 };
 
 class TListBox : public TCustomListBox {

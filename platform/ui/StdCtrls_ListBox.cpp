@@ -355,7 +355,7 @@ void TCustomListBox::select(int Index, TShiftState Shift) {
 }
 
 void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    searchText.clear();
+    typedSearch.End();
     if (Button == mbLeft && takesInput()) {
         if (CanFocus() && !Focused()) SetFocus();
         int i = ItemAtPos(TPoint{X, Y}, true);
@@ -377,7 +377,7 @@ void TCustomListBox::KeyDown(WORD& Key, TShiftState Shift) {
     // a move by the keys starts the next typed search afresh
     if (Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT || Key == VK_HOME ||
         Key == VK_END || Key == VK_PRIOR || Key == VK_NEXT)
-        searchText.clear();
+        typedSearch.End();
     int n = items->Count();
     if (n == 0 || Key == 0) return;
     int cur = itemIndex < 0 ? 0 : itemIndex;
@@ -429,36 +429,34 @@ void TCustomListBox::KeyPress(QChar& Key) {
     TCustomControl::KeyPress(Key);
     if (Key.isNull()) return;
     const char16_t k = Key.unicode();
-    if (k != 8 && k < 32) return;
+    if (k != 8 && k != 27 && k < 32) return;
     const int n = items->Count();
-    // Letters typed within two seconds of each other add up: the first item, in the list's
-    // order, that begins with all of them is chosen; while none does, the choice stays and the
-    // letters are kept for Backspace to take back. The one letter typed again and again steps
-    // through the items that begin with it.
-    const uint32_t now = GetTickCount();
-    if (now - searchTick > SearchPause) searchText.clear();
-    searchTick = now;
-    if (k == 8) {
-        if (searchText.isEmpty()) return;
-        searchText.chop(1);
-        if (searchText.isEmpty()) return;
-    } else {
-        searchText += Key;
-    }
-    for (int i = 0; i < n; ++i)
-        if (StartsWithTyped(items->Get(i), searchText)) {
-            select(i, TShiftState());
-            return;
-        }
-    if (searchText.count(searchText[0]) != searchText.size()) return;
-    const QString letter(searchText[0]);
-    for (int step = 1; step <= n; ++step) {
-        const int i = ((itemIndex < 0 ? -1 : itemIndex) + step + n) % n;
-        if (StartsWithTyped(items->Get(i), letter)) {
-            select(i, TShiftState());
-            return;
+    // The typed search: the first item, in the list's order, that begins with all the letters
+    // typed. The one letter typed again and again steps through the items that begin with it.
+    if (!typedSearch.Typing()) typedFrom = itemIndex;
+    const TTypedSearch::TStep step = typedSearch.Key(Key, [this, n](QString& Typed) {
+        for (int i = 0; i < n; ++i)
+            if (StartsWithTyped(items->Get(i), Typed)) {
+                Typed = items->Get(i).left(Typed.size());
+                select(i, TShiftState());
+                return true;
+            }
+        return false;
+    });
+    if (step != TTypedSearch::tsUnmatched && step != TTypedSearch::tsGivenBack) return;
+    const QString typed = typedSearch.Text().toUpper();
+    if (step == TTypedSearch::tsUnmatched && k != 8 && typed.count(typed[0]) == typed.size()) {
+        const QString letter(typed[0]);
+        for (int i = 1; i <= n; ++i) {
+            const int at = ((itemIndex < 0 ? -1 : itemIndex) + i + n) % n;
+            if (StartsWithTyped(items->Get(at), letter)) {
+                select(at, TShiftState());
+                return;
+            }
         }
     }
+    // letters that begin no item choose nothing: the item chosen before them comes back
+    if (itemIndex != typedFrom) select(typedFrom, TShiftState());
 }
 
 void TCustomListBox::MeasureItem(int Index, int& Height) {

@@ -1,6 +1,7 @@
 // Choices typed on the Ukrainian layout on a real X server, as a new user types them, with the
-// database read back afterwards: the card's subdivision found by its first letters, reached by
-// Shift+Tab and opened by a click on its arrow; letters that begin no row refused.
+// database read back afterwards: the card's subdivision found by its first letters (Backspace
+// keeping it), reached by Shift+Tab and opened by a click on its arrow; letters that begin no
+// row refused.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "DBGridEh.h"
@@ -74,13 +75,28 @@ TEST_F(TypedChoicesX11, TheCardsSubdivisionIsTheOneWhoseNameBeginsAsTyped) {
                   X11::Key(QStringLiteral("shift+Tab shift+Tab shift+Tab"));
               },
               [&] { return podr->Focused(); }},
-             {"«Лаб» typed", [] { X11::Type(QStringLiteral("Лаб")); },
-              [&] { return podr->GetText() == QStringLiteral("Лабораторія"); }},
+             {"«Відділ п» typed", [] { X11::Type(QStringLiteral("Відділ п")); },
+              [&] { return podr->GetText() == QStringLiteral("Відділ постачання"); }},
              {"screenshot typed", [] { Shot("choice-podr-typed"); }, [] { return true; }},
+             // never "Відділ кадрів", the first "Відділ "
+             {"backspace takes the letter back and keeps the subdivision",
+              [] { X11::Key(QStringLiteral("BackSpace")); },
+              [&] {
+                  return podr->GetTypedText() == QStringLiteral("Відділ ") &&
+                         podr->GetText() == QStringLiteral("Відділ постачання");
+              }},
+             {"screenshot after backspace", [] { Shot("choice-podr-backspace"); },
+              [] { return true; }},
              {"tab takes it", [] { X11::Key(QStringLiteral("Tab")); },
               [&] {
                   return CardForm->GroupCombo->Focused() &&
-                         FieldText(DM->IBQuery, "KODP_2").toInt() == CodeOf("Лабораторія");
+                         FieldText(DM->IBQuery, "KODP_2").toInt() == CodeOf("Відділ постачання");
+              }},
+             {"✓ stores it", [] { ClickToolButton(9); },
+              [&] {
+                  return DM->IBQuery->GetState() == dsBrowse &&
+                         Read(QStringLiteral("select KODP_2 from KADR where TAB='%1'").arg(tab))
+                                 .toInt() == CodeOf("Відділ постачання");
               }},
              {"back by Shift+Tab, a click on the arrow opens the list",
               [&] {

@@ -428,7 +428,7 @@ TEST_F(DBCtrlsTest, LookupComboSearchesAndWritesTheKey) {
     ds->Cancel();
     lc->SetFocus();
     TypeText(lc, QStringLiteral("інс"));
-    EXPECT_EQ(lc->GetSearchText(), QStringLiteral("інс"));
+    EXPECT_EQ(lc->GetSearchText(), QStringLiteral("Інс")); // as the row writes them
     EXPECT_EQ(lc->GetText(), QStringLiteral("Інспектор"));
     EXPECT_EQ(field("AGE")->GetAsInteger(), 3);
     PressKey(lc, Qt::Key_Up);

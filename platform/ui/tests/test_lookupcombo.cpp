@@ -168,12 +168,12 @@ TEST_F(LookupComboTest, TypingWhileDroppedChoosesTheMatchingRow) {
     PressKey(combo, Qt::Key_F4);
     TypeText(combo, QStringLiteral("інс"));
     EXPECT_TRUE(combo->GetListVisible());
-    EXPECT_EQ(combo->GetSearchText(), QStringLiteral("інс"));
+    EXPECT_EQ(combo->GetSearchText(), QStringLiteral("Інс")); // as the row writes them
     EXPECT_EQ(combo->GetListValue().AsInt(), 3);
     EXPECT_EQ(post(), 2); // not written before the list closes
     EXPECT_EQ(clicks, 0);
-    TypeText(combo, QStringLiteral("ж")); // no row begins so: the search stays
-    EXPECT_EQ(combo->GetSearchText(), QStringLiteral("інс"));
+    TypeText(combo, QStringLiteral("ж")); // no row begins so: the letter stays typed
+    EXPECT_EQ(combo->GetSearchText(), QStringLiteral("Інсж"));
     EXPECT_EQ(combo->GetListValue().AsInt(), 3);
     PressKey(combo, Qt::Key_Return);
     EXPECT_FALSE(combo->GetListVisible());
