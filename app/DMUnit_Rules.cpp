@@ -1126,6 +1126,14 @@ void TDM::InSavepoint(const QString& Name, const std::function<void()>& Work) {
 // ---- employees -------------------------------------------------------------------------------
 
 void TDM::IBQueryBeforeInsert(TDataSet*) {
+    // A field of the card typed into with nobody in the list begins no employee: the letter
+    // was meant for a record, and the officer is told how to begin one.
+    if (IBQuery->InsertBegunByEdit()) {
+        showError(QStringLiteral("Спершу виберіть або додайте працівника: у списку немає "
+                                 "жодного. Щоб почати нового, натисніть «+» на панелі "
+                                 "інструментів (або Insert у списку)."));
+        Abort();
+    }
     if (OnEmployeeInsert) OnEmployeeInsert(this);
 }
 

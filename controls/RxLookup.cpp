@@ -2,6 +2,7 @@
 #include "RxLookup.h"
 
 #include "Clock.h"
+#include "DBCtrls.h"
 #include "Forms.h"
 #include "IcoList.h"
 #include "VCLUtils.h"
@@ -20,9 +21,8 @@ void TDataSourceLink::ActiveChanged() {
 }
 
 void TDataSourceLink::FocusControl(TField** Field) {
-    if (!control || !*Field || *Field != control->dataField || !control->CanFocus()) return;
-    *Field = nullptr;
-    control->SetFocus();
+    if (!control || !*Field || *Field != control->dataField) return;
+    if (FocusFieldControl(control)) *Field = nullptr;
 }
 
 void TDataSourceLink::LayoutChanged() {

@@ -1,6 +1,7 @@
 // The grid's data link: the field map and the dataset's news passed on to the grid.
 #include "DBGridEh.h"
 
+#include "ComCtrls.h"
 #include "ScopeGuard.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ void TGridDataLinkEh::LayoutChanged() {
 
 void TGridDataLinkEh::FocusControl(TField** Field) {
     if (!*Field) return;
+    ShowPagesOf(grid); // a refused value is shown where it was typed
     grid->SetSelectedField(*Field);
     if (grid->GetSelectedField() == *Field && grid->AcquireFocus()) {
         *Field = nullptr;

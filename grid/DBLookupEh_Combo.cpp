@@ -1,6 +1,7 @@
 // The lookup combo box: its two data links, the key and its text, searching while typing, the
 // drop-down list and its placement, the edit button, keys and the mouse.
 #include "Clipbrd.h"
+#include "DBCtrls.h"
 #include "DBLookupEh.h"
 #include "Forms.h"
 #include "ScopeGuard.h"
@@ -41,10 +42,7 @@ protected:
         modified = false;
     }
     void FocusControl(TField** Field) override {
-        if (*Field && *Field == combo->dataField && combo->CanFocus()) {
-            *Field = nullptr;
-            combo->SetFocus();
-        }
+        if (*Field && *Field == combo->dataField && FocusFieldControl(combo)) *Field = nullptr;
     }
     void UpdateData() override {
         if (modified) combo->updateData();

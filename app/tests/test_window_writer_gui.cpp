@@ -897,6 +897,87 @@ TEST_F(WriterTest, RowsOfAnEmployeeDeletedMeanwhileAreRefusedNotWrittenForNobody
     EXPECT_EQ(Db(orphans), QStringLiteral("0"));
 }
 
+// ---- keys after a refusal ----------------------------------------------------------------------
+
+// A refused value, then a click on another tab of the card: the refusal is told, and the page
+// of the refused value stays in front with the keyboard in it, so what is typed next shows
+// where it goes; typed over, the value is taken and the next click turns the page. A value the
+// save refuses from elsewhere brings its page forward with the keyboard in it.
+TEST_F(WriterTest, AfterARefusalTheRefusedValuesPageStaysWithTheKeyboard) {
+    const TGenEmployee& who = WithRows();
+    TCardForm* f = OpenCard();
+    ASSERT_TRUE(DM->IBQuery->Locate(QStringLiteral("TAB"), who.Tab, {}));
+    f->PageControl1->SetActivePageIndex(0);
+    TWinControl* date = static_cast<TWinControl*>(f->FieldControl(QStringLiteral("BDATE")));
+    date->SetFocus();
+    SendKey(date, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    TypeText(date, QStringLiteral("31.02.1968"));
+    ui.Asked.clear();
+    const TRect tab = f->PageControl1->TabRect(5); // «Родина»
+    Click(f->PageControl1, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    QApplication::processEvents();
+    ASSERT_EQ(ui.Asked.size(), 1u) << Texts().join(u'|').toStdString();
+    EXPECT_TRUE(ui.Last().Text.contains(QStringLiteral("«31.02.1968» — не дата")))
+        << ui.Last().Text.toStdString();
+    EXPECT_EQ(f->PageControl1->GetActivePageIndex(), 0);
+    EXPECT_TRUE(date->Focused());
+    // the next letter goes where it shows: into the date
+    TypeText(date, QStringLiteral("5"));
+    EXPECT_TRUE(static_cast<TCustomEdit*>(date)->GetText().contains(u'5'));
+    SendKey(date, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+    TypeText(date, QStringLiteral("28.02.1968"));
+    ui.Asked.clear();
+    Click(f->PageControl1, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.Asked.empty()) << Texts().join(u'|').toStdString();
+    EXPECT_EQ(f->PageControl1->GetActivePageIndex(), 5);
+
+    // a new card without its number, ✓ from the children's grid on «Родина»: refused, and the
+    // keyboard goes to the number where it shows (the list's column of numbers, or the field on
+    // «Основні дані» brought forward)
+    f->DBGridEh1->SetFocus();
+    Press(DM->AInsert);
+    Type(f, "FAMILY", QStringLiteral("Безномерна"));
+    f->PageControl1->SetActivePageIndex(5);
+    f->DBGridEh2->SetFocus();
+    ui.Asked.clear();
+    Press(DM->APost);
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("Введіть табельний номер працівника: без нього "
+                                                  "картку не можна зберегти.")});
+    const bool inList = f->DBGridEh1->Focused() &&
+                        f->DBGridEh1->GetSelectedField() == DM->IBQuery->FieldByName("TAB");
+    const bool inField =
+        f->PageControl1->GetActivePageIndex() == 0 &&
+        static_cast<TWinControl*>(f->FieldControl(QStringLiteral("TAB")))->Focused();
+    EXPECT_TRUE(inList || inField);
+    EXPECT_FALSE(f->DBGridEh2->Focused());
+}
+
+// With the list empty, a letter typed into a field of the card begins no employee (it would
+// jump to the first tab and lose the letter): the officer is told to choose or add one first.
+TEST_F(WriterTest, ALetterTypedIntoACardFieldOfAnEmptyListBeginsNoEmployee) {
+    TCardForm* f = OpenCard();
+    f->RadioButton4->SetChecked(true);
+    f->DateEd->SetText(QStringLiteral("01.01.1901")); // nobody worked then
+    QApplication::processEvents();
+    ASSERT_TRUE(DM->IBQuery->IsEmpty());
+    f->PageControl1->SetActivePageIndex(5);
+    QApplication::processEvents();
+    auto* members = static_cast<TCustomEdit*>(f->FieldControl(QStringLiteral("MEMBFAM")));
+    members->SetFocus();
+    ui.Asked.clear();
+    TypeText(members, QStringLiteral("Х"));
+    QApplication::processEvents();
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral(
+                           "Спершу виберіть або додайте працівника: у списку немає жодного. Щоб "
+                           "почати нового, натисніть «+» на панелі інструментів (або Insert у "
+                           "списку).")});
+    EXPECT_EQ(DM->IBQuery->GetState(), dsBrowse);
+    EXPECT_TRUE(DM->IBQuery->IsEmpty());
+    EXPECT_EQ(f->PageControl1->GetActivePageIndex(), 5);
+    EXPECT_EQ(members->GetText(), QString());
+}
+
 // With no employee in the list, a row of appointments or children has no card to belong to: it is
 // not begun, and the officer is told how to go on.
 TEST_F(WriterTest, ARowOfADetailIsNotBegunWithoutItsMasterRecord) {

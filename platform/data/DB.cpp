@@ -907,6 +907,8 @@ void TDataSet::Append() {
 void TDataSet::Edit() {
     if (state == dsEdit || state == dsInsert) return;
     if (recordCount == 0) {
+        insertBegunByEdit = true;
+        TScopeGuard done([this] { insertBegunByEdit = false; });
         Insert();
         return;
     }

@@ -1263,6 +1263,9 @@ class TDataSet : public TComponent {
     // A detail whose edit its master's steps leave alone: the master's edit, post, cancel or
     // move neither posts nor cancels it (whoever owns both decides, before the master moves).
     bool KeepsEditFromMaster = false;
+    // Whether the insert under way was begun by Edit on a dataset with no record (a data
+    // control typed into with nothing to edit), not asked for as an insert.
+    bool InsertBegunByEdit() const { return insertBegunByEdit; }
 
 protected:
     friend class TField;
@@ -1477,6 +1480,7 @@ private:
     bool modified = false;
     bool bof = true;
     bool eof = true;
+    bool insertBegunByEdit = false;
     bool defaultFields = true;
     bool autoCalcFields = true;
     bool filtered = false;

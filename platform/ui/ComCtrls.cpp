@@ -129,19 +129,46 @@ void TPageControl::showPage(TTabSheet* Page) {
     }
 }
 
+void ShowPagesOf(TControl* Control) {
+    // from the outermost page in: an inner page control shows once its own page does
+    std::vector<TTabSheet*> sheets;
+    for (TWinControl* p = Control ? Control->GetParent() : nullptr; p; p = p->GetParent())
+        if (auto* sheet = dynamic_cast<TTabSheet*>(p)) sheets.push_back(sheet);
+    for (auto s = sheets.rbegin(); s != sheets.rend(); ++s)
+        if (TPageControl* pc = (*s)->GetPageControl(); pc && pc->GetActivePage() != *s)
+            pc->SetActivePage(*s);
+}
+
+bool TPageControl::keyboardKeptOn(TTabSheet* Page) const {
+    TCustomForm* form = Page ? GetParentForm(const_cast<TPageControl*>(this)) : nullptr;
+    return form && form->GetActiveControl() && Page->ContainsControl(form->GetActiveControl());
+}
+
 void TPageControl::SetActivePage(TTabSheet* Page) {
     if (Page && Page->pageControl != this) return;
     if (Page == activePage) return;
     TTabSheet* old = activePage;
+    const bool keyboardOnOld = Page && keyboardKeptOn(old);
     activePage = Page;
     showPage(Page);
     // The keyboard was on the page going away: it moves to the first control of the new one
-    // (else to whatever control follows, as the window system picks).
-    TCustomForm* form = old ? GetParentForm(this) : nullptr;
-    if (form && Page && form->GetActiveControl() && old->ContainsControl(form->GetActiveControl()))
+    // (else to whatever control follows, as the window system picks). A control that would not
+    // be left (its value refused, and the officer told why) keeps the keyboard, and its page
+    // stays in front: nothing is typed blind into a hidden page.
+    bool kept = false;
+    if (keyboardOnOld)
         if (TWinControl* first = Page->FindNextControl(nullptr, true, true, false);
-            first && first->CanFocus())
+            first && first->CanFocus()) {
             first->SetFocus();
+            kept = keyboardKeptOn(old);
+        }
+    if (kept) {
+        activePage = old;
+        Page->SetVisible(false);
+        showPage(old);
+        Invalidate();
+        return;
+    }
     if (old) old->SetVisible(false);
     Invalidate();
 }
@@ -199,6 +226,7 @@ void TPageControl::SelectNextPage(bool GoForward) {
     TTabSheet* p = FindNextPage(activePage, GoForward, true);
     if (p && p != activePage && CanChange()) {
         SetActivePage(p);
+        if (activePage != p) return; // a control of the page would not be left
         Change();
     }
 }
@@ -284,11 +312,15 @@ void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     if (Button != mbLeft) return;
     int i = IndexOfTabAt(X, Y);
     if (i < 0) return;
-    if (CanFocus() && !Focused()) SetFocus();
+    if (CanFocus() && !Focused()) {
+        SetFocus();
+        // a control of the page that would not be left keeps the keyboard and its page
+        if (!Focused() && keyboardKeptOn(activePage)) return;
+    }
     TTabSheet* p = PageOfTab(i);
     if (p && p != activePage && CanChange()) {
         SetActivePage(p);
-        Change();
+        if (activePage == p) Change();
     }
 }
 
@@ -329,7 +361,7 @@ void TPageControl::Dispatch(TMessage& Message) {
             if (IsAccel(WORD(Message.WParam), p->GetText()) && IsShowing()) {
                 if (p != activePage && CanChange()) {
                     SetActivePage(p);
-                    Change();
+                    if (activePage == p) Change();
                 }
                 Message.Result = 1;
                 return;

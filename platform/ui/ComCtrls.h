@@ -43,6 +43,10 @@ using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)
 
 // Tabs along the top; the active page fills the rest. Clicking a tab (or Ctrl+Tab) asks
 // OnChanging, switches, then tells OnChange; setting ActivePage from code does not ask.
+// Brings forward every page a control stands on (the pages of page controls that hold it), so
+// that it shows and can take the keyboard: a refused value is shown where it was typed.
+void ShowPagesOf(TControl* Control);
+
 class TPageControl : public TCustomControl {
     KADRION_CLASS(TPageControl)
     explicit TPageControl(TComponent* AOwner);
@@ -82,6 +86,8 @@ private:
     void insertPage(TTabSheet* Page);
     void removePage(TTabSheet* Page);
     void showPage(TTabSheet* Page);
+    // Whether the window's keyboard is in a control of Page.
+    bool keyboardKeptOn(TTabSheet* Page) const;
     // The widths of the visible tabs, measured again when their captions or the font change
     // (a paint asks for every tab's rectangle, each after the tabs before it), and their
     // height, again when the font changes.

@@ -1,6 +1,7 @@
 #include "DBCtrls.h"
 
 #include "Clipbrd.h"
+#include "ComCtrls.h"
 #include "Dates.h"
 #include "Dialogs.h"
 #include "ScopeGuard.h"
@@ -144,6 +145,13 @@ void updateOnExit(TWinControl* C, TFieldDataLink* L) {
 }
 } // namespace
 
+bool FocusFieldControl(TWinControl* Control) {
+    ShowPagesOf(Control);
+    if (!Control->CanFocus()) return false;
+    Control->SetFocus();
+    return true;
+}
+
 // ---- TDBEdit --------------------------------------------------------------------------------
 
 TDBEdit::TDBEdit(TComponent* AOwner) : TFieldDataLinkControl(AOwner) {
@@ -151,11 +159,6 @@ TDBEdit::TDBEdit(TComponent* AOwner) : TFieldDataLinkControl(AOwner) {
     dataLink->OnEditingChange = [this](TObject* S) { editingChange(S); };
     dataLink->OnUpdateData = [this](TObject* S) { updateData(S); };
     dataLink->OnActiveChange = [this](TObject* S) { dataChange(S); };
-    dataLink->OnFocusRequest = [this]() {
-        if (!CanFocus()) return false;
-        SetFocus();
-        return true;
-    };
     TCustomEdit::SetReadOnly(true);
 }
 

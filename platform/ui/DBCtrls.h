@@ -17,15 +17,22 @@
 
 // ---- TFieldDataLinkControl ------------------------------------------------------------------
 
+// The keyboard given to a field's control when its field asks for it (a value refused): the
+// pages it stands on brought forward first. False when it cannot take the keyboard.
+bool FocusFieldControl(TWinControl* Control);
+
 // What every control bound to one field shares: the field link (its events call the control's
 // handlers and are cut when the control goes), DataSource, DataField, Field and ReadOnly, letting
-// go of a data source that is freed, and the answer to CM_GETDATALINK.
+// go of a data source that is freed, the keyboard when its field asks for it, and the answer to
+// CM_GETDATALINK.
 template <class TBase> class TFieldDataLinkControl : public TBase {
 public:
     explicit TFieldDataLinkControl(TComponent* AOwner)
         : TBase(AOwner), dataLink(std::make_unique<TFieldDataLink>()) {
         dataLink->Control = this;
         dataLink->VisualControl = true;
+        if constexpr (std::is_base_of_v<TWinControl, TBase>)
+            dataLink->OnFocusRequest = [this] { return FocusFieldControl(this); };
     }
     ~TFieldDataLinkControl() override {
         dataLink->OnDataChange = nullptr;
