@@ -1079,6 +1079,19 @@ QString TDM::LeaveOrderTakenText(const QString& Tab) {
         .arg(Tab, name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), order);
 }
 
+// The field whose value a key violation refuses, brought before the officer: the page showing
+// it comes forward and the keyboard goes into it, to type another value.
+static void focusRefusedKey(TDataSet* DataSet, const TDM& Dm) {
+    const char* name = DataSet == Dm.IBQuery   ? "TAB"
+                       : DataSet == Dm.IBotp   ? "TAB1"
+                       : DataSet == Dm.IBprof  ? "CODPROF"
+                       : DataSet == Dm.IBpodr  ? "KODP"
+                       : DataSet == Dm.IBgroup ? "KODG"
+                                               : nullptr;
+    if (!name) return;
+    if (TField* f = DataSet->FindField(QString::fromLatin1(name))) f->FocusControl();
+}
+
 void TDM::KeyViolation(TDataSet* DataSet, EDatabaseError& E, TUpdateKind,
                        TUpdateAction& UpdateAction) {
     QString text = keyMessage(DataSet);
@@ -1088,6 +1101,7 @@ void TDM::KeyViolation(TDataSet* DataSet, EDatabaseError& E, TUpdateKind,
     if (DataSet == IBotp)
         text = LeaveOrderTakenText(IBotp->FieldByName(QStringLiteral("TAB1"))->GetAsString());
     showError(text);
+    focusRefusedKey(DataSet, *this);
     UpdateAction = uaAbort;
 }
 
@@ -1097,8 +1111,9 @@ void TDM::PostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action) {
     if (dynamic_cast<EIBUpdateConflict*>(&E))
         conflicted.insert(static_cast<TIBCustomDataSet*>(DataSet));
     const QString key = keyMessage(DataSet);
-    showError(!key.isEmpty() && E.Message.startsWith(QLatin1String("violation")) ? key
-                                                                                 : ErrorText(E));
+    const bool taken = !key.isEmpty() && E.Message.startsWith(QLatin1String("violation"));
+    showError(taken ? key : ErrorText(E));
+    if (taken) focusRefusedKey(DataSet, *this);
     Action = daAbort;
 }
 

@@ -1279,7 +1279,13 @@ TEST_F(CardTest, ANumberChangeTheDatabaseRefusedIsTakenBackByCancelOrEscape) {
              EXPECT_TRUE(DM->APost->GetEnabled());
              DM->ACancel->Execute();
          }},
-        {"escape in the list", [](TCardForm* f) { Press(f->DBGridEh1, Qt::Key_Escape); }},
+        {"escape in the list",
+         [](TCardForm* f) {
+             // (the refusal put the keyboard into the number's cell: Escape closes it first)
+             if (f->DBGridEh1->GetEditorMode()) Press(f->DBGridEh1, Qt::Key_Escape);
+             EXPECT_FALSE(f->DBGridEh1->GetEditorMode());
+             Press(f->DBGridEh1, Qt::Key_Escape);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -359,6 +359,11 @@ TEST_F(DirectoryTest, PositionsAreEditedInThePanelAndTheCloseQuestionSavesOrDisc
     // the list's other keys over
     ASSERT_TRUE(prof->UpdatesPending());
     ProfForm->DBGridEh1->SetFocus();
+    // (the refusal put the keyboard into the code's cell: Escape closes it first)
+    if (ProfForm->DBGridEh1->GetEditorMode()) {
+        key = VK_ESCAPE;
+        ProfForm->DBGridEh1->KeyDown(key, {});
+    }
     key = VK_ESCAPE;
     ProfForm->DBGridEh1->KeyDown(key, {});
     EXPECT_EQ(key, 0);

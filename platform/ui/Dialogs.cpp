@@ -145,27 +145,6 @@ QStringList qtFilters(const QString& Filter) {
     return out;
 }
 
-// Shows a modal window and lets pass the keys already typed before it came up: they were meant
-// for the window below (typed ahead by a fast typist, or the release of the key that raised the
-// box), and taken by the box a letter, Return or Space would answer it, or Tab move its focus.
-// They are dropped, once the window system has handed over all it holds.
-void showDroppingKeysTypedBefore(QWidget* Window) {
-    class TDrop : public QObject {
-    public:
-        bool eventFilter(QObject*, QEvent* E) override {
-            const QEvent::Type t = E->type();
-            return t == QEvent::KeyPress || t == QEvent::KeyRelease ||
-                   t == QEvent::ShortcutOverride;
-        }
-    } drop;
-    qApp->installEventFilter(&drop);
-    // (modal from its first showing: a window shown cannot become modal)
-    Window->setWindowModality(Qt::ApplicationModal);
-    Window->show();
-    QGuiApplication::sync();
-    qApp->removeEventFilter(&drop);
-}
-
 // Adds the buttons (Cancel and No reject, the others accept), makes the Default-th one (when in
 // range) the default, runs the box and answers the clicked button's result, or NoChoice when
 // the box was closed otherwise. Escape presses Cancel, else No, else OK (when there).
@@ -189,7 +168,6 @@ int runMessageBox(QMessageBox& Box, const std::vector<TMsgDlgBtn>& Buttons, int 
     // button's release: the control that held the mouse lets it go now, or the next click
     // anywhere would go to it.
     CancelCapture();
-    showDroppingKeysTypedBefore(&Box);
     Box.exec();
     // the keyboard goes back to the window the box stood over, also when the window manager
     // has given it to none

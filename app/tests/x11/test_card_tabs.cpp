@@ -3,7 +3,7 @@
 // the dates of the hiring and of the passport typed on their tabs, an appointment's date typed
 // into its cell and left unconfirmed, a tab changed in the middle of each and come back to; the
 // card saved with ✓ or by closing it and answering its question, and what the database keeps
-// read back; a child's row half typed when "Усі працівники" is clicked asks first and keeps it.
+// read back; a child's row half typed when "Усі працівники" is clicked is stored, nothing asked.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "DMUnit.h"
@@ -235,13 +235,20 @@ TEST_F(CardTabsX11, AnAppointmentsDateHalfTypedSurvivesATabChange) {
 }
 
 // A child's row half typed, then "Усі працівники": the question comes; "Скасувати" keeps the row.
-TEST_F(CardTabsX11, AChildHalfTypedThenAllEmployeesAsks) {
+TEST_F(CardTabsX11, AChildHalfTypedIsStoredWhenAllEmployeesIsClicked) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
+    QString tab, kids;
     std::vector<TX11Step> steps = Join(
         {OpenCards(),
          {
-             {"a click on «Родина»", [] { ClickCardTab(5); },
+             {"a click on «Родина»",
+              [&] {
+                  tab = FieldText(DM->IBQuery, "TAB");
+                  kids =
+                      Read(QStringLiteral("select count(*) from KIDS where KID_TAB='%1'").arg(tab));
+                  ClickCardTab(5);
+              },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 5 && CardForm->DBGridEh2;
               }},
@@ -254,32 +261,34 @@ TEST_F(CardTabsX11, AChildHalfTypedThenAllEmployeesAsks) {
                   X11::Type(QStringLiteral("Ярина"));
               },
               [] { return CardForm->DBGridEh2->GetEditorMode(); }},
-             {"a click on Усі працівники asks",
+             {"a click on Усі працівники: no question, the child stored, everybody listed",
               [] {
                   X11ClickAt(CardForm->RadioButton3, 8, CardForm->RadioButton3->GetHeight() / 2);
               },
-              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-             {"screenshot of the question", [] { Shot("tabs-kid-filter-question"); },
-              [] { return true; }},
-             {"Скасувати keeps the row", [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
-              [] {
+              [&] {
                   return !QApplication::activeModalWidget() &&
-                         CardForm->RadioButton4->GetChecked() &&
-                         DM->IBkids->GetState() == dsInsert &&
-                         FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Ярина");
+                         CardForm->RadioButton3->GetChecked() && DM->QueryLine(3).isEmpty() &&
+                         DM->IBkids->GetState() == dsBrowse &&
+                         Read(QStringLiteral("select count(*) from KIDS where KID_TAB='%1'")
+                                  .arg(tab))
+                                 .toInt() == kids.toInt() + 1 &&
+                         Read(QStringLiteral("select count(*) from KIDS where KID_TAB='%1' and "
+                                             "KID_NAME='Ярина'")
+                                  .arg(tab)) == QStringLiteral("1");
               }},
-             {"screenshot kept", [] { Shot("tabs-kid-filter-kept"); }, [] { return true; }},
+             {"screenshot stored", [] { Shot("tabs-kid-filter-stored"); }, [] { return true; }},
+             {"closed without a question", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+              [] { return !CardForm && !QApplication::activeModalWidget(); }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("tabs-failure"); }), 0);
-    if (DM->IBkids->GetState() != dsBrowse) DM->IBkids->Cancel();
     if (CardForm) CardForm->Close();
 }
 
-// A window's pending changes as one unit, typed as an officer types them: the birth place and a
-// new latest appointment pending, a list filter clicked: one question, "Ні", nothing stored; a
-// child half typed, then type-to-search in the list: the question first, "Скасувати" keeps the
-// row and the list where it was; "+" on «Основні дані» after a visit to the children's grid
-// begins a new employee, and a letter typed into the surname stores no empty child.
+// Records saved as they are left, typed as an officer types them: the birth place typed, then an
+// appointment begun stores the card first; the appointment's date typed, a list filter clicked
+// stores it, nothing asked; a child half typed, then type-to-search in the list stores the child
+// before the list moves, nothing asked; "+" on «Основні дані» after a visit to the children's
+// grid begins a new employee, and a letter typed into the surname stores no empty child.
 // A click in the middle of a cell of the list.
 void clickListCell(int Col, int Row) {
     TDBGridEh* g = CardForm->DBGridEh1;
@@ -287,79 +296,74 @@ void clickListCell(int Col, int Row) {
     X11ClickAt(g, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
-TEST_F(CardTabsX11, TwoChangesPendingAskOnceAndNoStoresNeither) {
+TEST_F(CardTabsX11, TwoChangesTypedAreStoredAsTheyAreLeftAndNothingIsAsked) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
-    QString tab, place, salary, count;
+    QString tab, count;
+    const auto place = [&] {
+        return Read(QStringLiteral("select BPLACE from KADR where TAB='%1'").arg(tab));
+    };
+    const auto appointments = [&] {
+        return Read(QStringLiteral("select count(*) from NAZN where TAB2='%1'").arg(tab));
+    };
     std::vector<TX11Step> steps = Join(
         {OpenCards(),
          {
              {"the birth place typed",
               [&] {
                   tab = FieldText(DM->IBQuery, "TAB");
-                  place = Read(QStringLiteral("select BPLACE from KADR where TAB='%1'").arg(tab));
-                  salary = Read(QStringLiteral("select OKLAD from KADR where TAB='%1'").arg(tab));
-                  count =
-                      Read(QStringLiteral("select count(*) from NAZN where TAB2='%1'").arg(tab));
+                  count = appointments();
                   FocusByClick(CardControl("BPLACE"));
                   X11::Key(QStringLiteral("Home shift+End"));
                   X11::Type(QStringLiteral("Вінниця"));
               },
-              [] { return CardControl("BPLACE")->GetText() == QStringLiteral("Вінниця"); }},
+              [&] {
+                  return CardControl("BPLACE")->GetText() == QStringLiteral("Вінниця") &&
+                         place() != QStringLiteral("Вінниця");
+              }},
              {"a click on «Призначення»", [] { ClickCardTab(6); },
               [] {
                   return CardForm->PageControl1->GetActivePageIndex() == 6 && CardForm->DBGridEh3;
               }},
              {"a click into the appointments", [] { ClickMiddle(CardForm->DBGridEh3); },
               [] { return CardForm->DBGridEh3->Focused(); }},
-             {"+ begins an appointment, its date typed",
+             {"+ begins an appointment and stores the card first, nothing asked",
+              [] { ClickToolButton(5); },
+              [&] {
+                  return DM->IBnazn->GetState() == dsInsert && !QApplication::activeModalWidget() &&
+                         place() == QStringLiteral("Вінниця") && appointments() == count;
+              }},
+             {"its date typed",
               [] {
-                  ClickToolButton(5);
-                  X11::WaitFor([] { return DM->IBnazn->GetState() == dsInsert; });
                   CardForm->DBGridEh3->SetSelectedIndex(0);
                   X11::Key(DateKeys(QStringLiteral("12.03.2024")));
               },
               [] { return CardForm->DBGridEh3->GetEditorMode(); }},
-             {"screenshot of the two changes", [] { Shot("unit-two-pending"); },
+             {"screenshot of the appointment typed", [] { Shot("unit-two-pending"); },
               [] { return true; }},
-             {"a click on «Усі працівники» asks once, naming both",
+             {"a click on «Усі працівники» stores it, nothing asked, everybody listed",
               [] {
                   X11ClickAt(CardForm->RadioButton3, 8, CardForm->RadioButton3->GetHeight() / 2);
               },
-              [] {
-                  return MessageBoxShown(QStringLiteral("В базах проводились зміни")) &&
-                         MessageBoxShown(QStringLiteral("В базах проводились зміни. Зберегти "
-                                                        "зміни?\n\nНе збережено: картка "
-                                                        "працівника"));
-              }},
-             {"screenshot of the question", [] { Shot("unit-two-pending-question"); },
-              [] { return true; }},
-             {"«Ні» drops both, and the list shows everybody",
-              [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
-              [] {
+              [&] {
                   return !QApplication::activeModalWidget() &&
                          CardForm->RadioButton3->GetChecked() &&
                          DM->IBQuery->GetState() == dsBrowse &&
-                         DM->IBnazn->GetState() == dsBrowse && DM->QueryLine(3).isEmpty();
+                         DM->IBnazn->GetState() == dsBrowse && DM->QueryLine(3).isEmpty() &&
+                         appointments().toInt() == count.toInt() + 1 &&
+                         Read(QStringLiteral("select count(*) from NAZN where TAB2='%1' and "
+                                             "NAZ_DATE='2024-03-12'")
+                                  .arg(tab)) != QStringLiteral("0");
               }},
-             {"nothing stored", [] {},
-              [&] {
-                  return Read(QStringLiteral("select BPLACE from KADR where TAB='%1'").arg(tab)) ==
-                             place &&
-                         Read(QStringLiteral("select OKLAD from KADR where TAB='%1'").arg(tab)) ==
-                             salary &&
-                         Read(QStringLiteral("select count(*) from NAZN where TAB2='%1'")
-                                  .arg(tab)) == count;
-              }},
-             {"closed without another question",
-              [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+             {"screenshot after the filter", [] { Shot("unit-two-stored"); }, [] { return true; }},
+             {"closed without a question", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
               [] { return !CardForm && !QApplication::activeModalWidget(); }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("unit-failure"); }), 0);
     if (CardForm) CardForm->Close();
 }
 
-TEST_F(CardTabsX11, AChildHalfTypedIsAskedForBeforeTypeToSearchMovesTheList) {
+TEST_F(CardTabsX11, AChildHalfTypedIsStoredBeforeTypeToSearchMovesTheList) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     QString tab, letters;
@@ -391,35 +395,14 @@ TEST_F(CardTabsX11, AChildHalfTypedIsAskedForBeforeTypeToSearchMovesTheList) {
                   X11::Type(QStringLiteral("Ярина"));
               },
               [] { return CardForm->DBGridEh2->GetEditorMode(); }},
-             {"a click on the employee's own surname in the list: no question",
+             {"a click on the employee's own surname in the list: the child still typed",
               [] { clickListCell(1, CardForm->DBGridEh1->GetRow()); },
               [&] {
                   return CardForm->DBGridEh1->Focused() && !QApplication::activeModalWidget() &&
                          FieldText(DM->IBQuery, "TAB") == tab && DM->IBkids->GetState() == dsInsert;
               }},
-             {"a surname's letter typed: the question first",
-              // (the question comes up inside the key's handling: typed from the event loop)
-              [&] { QTimer::singleShot(0, [&] { X11::Type(letters); }); },
-              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-             {"screenshot of the question", [] { Shot("unit-search-question"); },
-              [] { return true; }},
-             {"«Скасувати» keeps the child and the list where it was",
-              [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
-              [&] {
-                  return !QApplication::activeModalWidget() &&
-                         FieldText(DM->IBQuery, "TAB") == tab &&
-                         DM->IBkids->GetState() == dsInsert &&
-                         FieldText(DM->IBkids, "KID_NAME") == QStringLiteral("Ярина");
-              }},
-             {"screenshot kept", [] { Shot("unit-search-kept"); }, [] { return true; }},
-             {"the letter again: asked again",
-              [&] {
-                  FocusByClick(CardForm->DBGridEh1);
-                  QTimer::singleShot(0, [&] { X11::Type(letters); });
-              },
-              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-             {"«Так» stores the child and the list moves",
-              [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+             {"a surname's letter typed: the child stored, the list moves, nothing asked",
+              [&] { X11::Type(letters); },
               [&] {
                   return !QApplication::activeModalWidget() &&
                          Read(QStringLiteral("select count(*) from KIDS where KID_TAB='%1' and "
@@ -429,9 +412,10 @@ TEST_F(CardTabsX11, AChildHalfTypedIsAskedForBeforeTypeToSearchMovesTheList) {
                          FieldText(DM->IBQuery, "FAMILY").startsWith(letters);
               }},
              {"screenshot moved", [] { Shot("unit-search-moved"); }, [] { return true; }},
+             {"closed without a question", [] { QTimer::singleShot(0, [] { CardForm->Close(); }); },
+              [] { return !CardForm && !QApplication::activeModalWidget(); }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("unit-failure"); }), 0);
-    if (DM->IBkids->GetActive() && DM->IBkids->GetState() != dsBrowse) DM->IBkids->Cancel();
     if (CardForm) CardForm->Close();
 }
 

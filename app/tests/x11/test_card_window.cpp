@@ -195,14 +195,13 @@ TEST_F(CardWindowX11, TheCardsChosenAgainKeepTheirWindowAndTheSurnameBeingTyped)
     if (CardForm) CardForm->Close();
 }
 
-// A place of birth typed, then "Усі працівники" clicked: the question comes; "Скасувати" keeps the
-// list as it was ("Працюючі станом на" checked again) and the typed place in its field; clicked
-// again and answered "Так", the place is stored and the list shows everybody.
-TEST_F(CardWindowX11, AChangeTypedThenAllEmployeesAsksAndCancelKeepsItOnTheScreen) {
+// A place of birth typed, then "Усі працівники" clicked: nothing asked, the place is stored as
+// the list is built again, and the list shows everybody.
+TEST_F(CardWindowX11, AChangeTypedThenAllEmployeesStoresItAndShowsEverybody) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     const QString typed = QStringLiteral("с. Вишневе, Київщина");
-    QString tab, line;
+    QString tab;
     TDBEdit* place = nullptr;
     const auto storedPlace = [&tab] { return Stored("BPLACE", tab); };
     std::vector<TX11Step> steps = {
@@ -212,30 +211,17 @@ TEST_F(CardWindowX11, AChangeTypedThenAllEmployeesAsksAndCancelKeepsItOnTheScree
         {"a click into the place of birth, and a place typed",
          [&] {
              tab = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
-             line = DM->QueryLine(3);
              place = static_cast<TDBEdit*>(CardForm->FieldControl(QStringLiteral("BPLACE")));
              FocusByClick(place);
              X11::Key(QStringLiteral("Home shift+End"));
              X11::Type(typed);
          },
-         [&] { return place->GetText() == typed && DM->IBQuery->GetState() == dsEdit; }},
-        {"a click on Усі працівники asks to save",
-         [] { X11ClickAt(CardForm->RadioButton3, 8, CardForm->RadioButton3->GetHeight() / 2); },
-         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-        {"screenshot of the question", [] { Shot("card-reload-question"); }, [] { return true; }},
-        {"Скасувати: the list and the edit stay",
-         [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
          [&] {
-             return !QApplication::activeModalWidget() && CardForm->RadioButton4->GetChecked() &&
-                    !CardForm->RadioButton3->GetChecked() && CardForm->DateEd->GetEnabled() &&
-                    DM->QueryLine(3) == line && place->GetText() == typed &&
-                    DM->IBQuery->GetState() == dsEdit && FieldText(DM->IBQuery, "BPLACE") == typed;
+             return place->GetText() == typed && DM->IBQuery->GetState() == dsEdit &&
+                    storedPlace() != typed;
          }},
-        {"screenshot of the kept edit", [] { Shot("card-reload-kept"); }, [] { return true; }},
-        {"Усі працівники clicked again asks again",
+        {"a click on Усі працівники: stored, nothing asked, everybody listed",
          [] { X11ClickAt(CardForm->RadioButton3, 8, CardForm->RadioButton3->GetHeight() / 2); },
-         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-        {"Так: stored, and everybody listed", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
          [&] {
              return !QApplication::activeModalWidget() && CardForm->RadioButton3->GetChecked() &&
                     DM->QueryLine(3).isEmpty() && DM->IBQuery->GetState() == dsBrowse &&
@@ -283,13 +269,14 @@ TEST_F(CardWindowX11, AfterAClickOnATabTitleTheToolBarsPostSavesTheSurnameTyped)
     if (CardForm) CardForm->Close();
 }
 
-// A place of birth typed, then a whole date typed into "станом на": the question comes with the
-// last digit; "Скасувати" puts the list's date back and keeps the place typed.
-TEST_F(CardWindowX11, AChangeTypedThenAWholeDateTypedAsksAndCancelPutsTheDateBack) {
+// A place of birth typed, then a whole date typed into "станом на" with dots and Tab, at a
+// typist's pace: nothing asked, the place is stored as the list is built for the date, the
+// list's date is the one typed and the Tab went on from the date as typed.
+TEST_F(CardWindowX11, AChangeTypedThenAWholeDateTypedStoresItAndTheListShowsThatDate) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     const QString typed = QStringLiteral("с. Яблунівка");
-    QString line, date;
+    QString line, tab;
     TDBEdit* place = nullptr;
     std::vector<TX11Step> steps = {
         {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
@@ -298,34 +285,29 @@ TEST_F(CardWindowX11, AChangeTypedThenAWholeDateTypedAsksAndCancelPutsTheDateBac
         {"a click into the place of birth, and a place typed",
          [&] {
              line = DM->QueryLine(3);
-             date = CardForm->DateEd->GetText();
+             tab = DM->IBQuery->FieldByName(QStringLiteral("TAB"))->GetAsString();
              place = static_cast<TDBEdit*>(CardForm->FieldControl(QStringLiteral("BPLACE")));
              FocusByClick(place);
              X11::Key(QStringLiteral("Home shift+End"));
              X11::Type(typed);
          },
          [&] { return place->GetText() == typed && DM->IBQuery->GetState() == dsEdit; }},
-        {"a click into the date, and another whole date typed over it",
+        {"a click into the date, another whole date typed over it and Tab, without a pause",
          [] {
              FocusByClick(CardForm->DateEd);
              X11::Key(QStringLiteral("Home shift+End"));
-             // the last digit brings the question: not waited for
-             MenuKeys("0 1 0 1 2 0 1 0");
+             X11::Key(DateKeys(QStringLiteral("01.01.2010")) + QStringLiteral(" Tab"));
          },
-         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-        {"screenshot of the question over the date", [] { Shot("card-date-question"); },
-         [] { return true; }},
-        {"Скасувати: the date back, the place kept",
-         [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
          [&] {
-             return !QApplication::activeModalWidget() && CardForm->DateEd->GetText() == date &&
-                    DM->QueryLine(3) == line && place->GetText() == typed &&
-                    DM->IBQuery->GetState() == dsEdit;
+             return !QApplication::activeModalWidget() &&
+                    CardForm->DateEd->GetText().contains(QStringLiteral("01.01.2010")) &&
+                    DM->QueryLine(3) != line && !CardForm->DateEd->Focused() &&
+                    DM->IBQuery->GetState() == dsBrowse && Stored("BPLACE", tab) == typed;
          }},
-        {"screenshot of the date put back", [] { Shot("card-date-kept"); }, [] { return true; }},
+        {"screenshot of the list as of the date", [] { Shot("card-date-stored"); },
+         [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
-    DM->IBQuery->Cancel();
     if (CardForm) CardForm->Close();
 }
 

@@ -114,8 +114,8 @@ TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
 }
 
 // A new subdivision whose name is typed and whose code is left empty: the arrow key that leaves
-// the row asks first, and "Так" is refused in words; the code typed where the refusal puts the
-// keyboard, the same key and "Так" save it.
+// the row tries to save it and is refused in words, nothing asked; the code typed where the
+// refusal puts the keyboard, the same key saves it.
 TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnceItIsTyped) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
@@ -141,14 +141,7 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
              TInplaceEdit* e = PodrForm ? PodrForm->DBGridEh1->GetInplaceEditor() : nullptr;
              return e && e->GetText() == name;
          }},
-        {"Up leaves the row: the question first", [] { MenuKeys("Up"); },
-         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни.")); }},
-        {"«Так»: refused in words",
-         [] {
-             X11::KeyClosing(QStringLiteral("Return"), [] {
-                 return MessageBoxShown(QStringLiteral("Введіть код підрозділу"));
-             });
-         },
+        {"Up leaves the row: refused in words, nothing asked", [] { MenuKeys("Up"); },
          [] { return MessageBoxShown(QStringLiteral("Введіть код підрозділу")); }},
         {"screenshot of the refusal", [] { X11::Screenshot(QStringLiteral("dir-podr-no-code")); },
          [] { return true; }},
@@ -163,18 +156,17 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
                     PodrForm->DBGridEh1->GetSelectedField() ==
                         DM->IBpodr->FieldByName(QStringLiteral("KODP"));
          }},
-        {"the code typed and Up: asked again",
+        {"the code typed and Up: saved, nothing asked",
          [] {
              X11::Type(QStringLiteral("88"));
              MenuKeys("Up");
          },
-         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни.")); }},
-        {"«Так»: saved",
          [] {
-             X11::KeyClosing(QStringLiteral("Return"),
-                             [] { return !QApplication::activeModalWidget(); });
-         },
-         [] { return DM->IBpodr->GetState() == dsBrowse && !QApplication::activeModalWidget(); }},
+             return DM->IBpodr->GetState() == dsBrowse && !QApplication::activeModalWidget() &&
+                    ReadElsewhere(FullNameSvr,
+                                  QStringLiteral("select NAIPODR from PODR where KODP = 88")) ==
+                        QStringLiteral("Відділ без коду");
+         }},
         {"the subdivision is there with its name",
          [] { DM->IBpodr->Locate(QStringLiteral("KODP"), 88, {}); },
          [&] { return FieldText(DM->IBpodr, "NAIPODR") == name; }},
@@ -182,6 +174,104 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
          [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);
+    if (PodrForm) PodrForm->Close();
+}
+
+// Subdivisions typed one after another at a typist's pace: Ctrl+End, Down, then the code, Tab,
+// the name, Down, and the next, without waiting for anything: each row is stored as Down leaves
+// it, nothing asked, and the rows come out as typed. A row left without its code is refused in
+// words, and a Return typed on before the refusal came up does not answer it; the code typed
+// where the refusal puts the keyboard, Up stores it.
+TEST_F(DirectoriesX11, SubdivisionsTypedOneAfterAnotherAreEachStoredAsTyped) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    const auto read = [](const QString& Sql) { return ReadElsewhere(FullNameSvr, Sql); };
+    const QString noCode = QStringLiteral("Введіть код підрозділу");
+    const QString typedRows = QStringLiteral(
+        "select list(KODP || ' ' || NAIPODR, ';') from (select * from PODR where KODP > 20 "
+        "order by KODP)");
+    std::vector<TX11Step> steps = {
+        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+         [] { return MenuShown(); }},
+        {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
+         [] { return shown(PodrForm, DM->IBgroup); }, true},
+        {"a click gives the subdivisions' grid the keyboard",
+         [] {
+             if (PodrForm) X11ClickAt(PodrForm->DBGridEh1, 60, 30);
+         },
+         [] { return PodrForm && PodrForm->DBGridEh1->Focused(); }},
+        {"ctrl+End and Down begin a row after the last", [] { MenuKeys("ctrl+End Down"); },
+         [] { return DM->IBpodr->GetState() == dsInsert; }},
+        {"three rows typed without a pause: each stored as Down leaves it, nothing asked",
+         [] {
+             X11::Type(QStringLiteral("21"));
+             X11::Key(QStringLiteral("Tab"));
+             X11::Type(QStringLiteral("Гараж"));
+             X11::Key(QStringLiteral("Down"));
+             X11::Type(QStringLiteral("22"));
+             X11::Key(QStringLiteral("Tab"));
+             X11::Type(QStringLiteral("Котельня"));
+             X11::Key(QStringLiteral("Down"));
+             X11::Type(QStringLiteral("23"));
+             X11::Key(QStringLiteral("Tab"));
+             X11::Type(QStringLiteral("Склад"));
+             X11::Key(QStringLiteral("Down"));
+         },
+         [&] {
+             return !QApplication::activeModalWidget() && DM->IBpodr->GetState() == dsInsert &&
+                    read(typedRows) == QStringLiteral("21 Гараж;22 Котельня;23 Склад");
+         }},
+        {"screenshot of the rows typed", [] { Shot("dir-podr-typed-ahead"); }, [] { return true; }},
+        {"Tab and a name typed, the code left empty",
+         [] {
+             X11::Key(QStringLiteral("Tab"));
+             X11::Type(QStringLiteral("Пральня"));
+         },
+         [] {
+             TInplaceEdit* e = PodrForm->DBGridEh1->GetInplaceEditor();
+             return e && e->GetText() == QStringLiteral("Пральня");
+         }},
+        {"Down and Return typed at once: refused in words",
+         // (both are with the program before it reads the first; the refusal comes up inside
+         // the keys' handling: sent from the event loop)
+         [] {
+             QTimer::singleShot(0, [] {
+                 X11::XDoTool(
+                     {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+             });
+         },
+         [&] { return MessageBoxShown(noCode); }},
+        {"the Return typed before it came up has not answered it",
+         [] {
+             X11::SyncWindowManager();
+             X11::Flush();
+         },
+         [&] { return MessageBoxShown(noCode); }},
+        {"screenshot of the refusal still up", [] { Shot("dir-podr-typed-ahead-refused"); },
+         [] { return true; }},
+        {"return closes it: the keyboard on the row's code",
+         [] {
+             X11::KeyClosing(QStringLiteral("Return"),
+                             [] { return !QApplication::activeModalWidget(); });
+         },
+         [] {
+             return !QApplication::activeModalWidget() && DM->IBpodr->GetState() == dsInsert &&
+                    PodrForm->DBGridEh1->GetSelectedField() ==
+                        DM->IBpodr->FieldByName(QStringLiteral("KODP"));
+         }},
+        {"the code typed and Up: stored, nothing asked",
+         [] {
+             X11::Type(QStringLiteral("24"));
+             MenuKeys("Up");
+         },
+         [&] {
+             return !QApplication::activeModalWidget() && DM->IBpodr->GetState() == dsBrowse &&
+                    read(typedRows) == QStringLiteral("21 Гараж;22 Котельня;23 Склад;24 Пральня");
+         }},
+        {"closed without a question", [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
+         [] { return !PodrForm && !QApplication::activeModalWidget(); }},
+    };
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("dir-podr-typed-ahead-failure"); }), 0);
     if (PodrForm) PodrForm->Close();
 }
 
@@ -260,10 +350,11 @@ TEST_F(DirectoriesX11, AGroupBegunByDownAndLeftUntouchedIsGivenUpSilently) {
     EXPECT_EQ(groups(), before);
 }
 
-// A subdivision's name and a new group typed in the subdivisions window, both pending: closing
-// asks once, naming both; "Ні" drops both, and the window opened again shows what the database
-// holds; typed again, "Так" stores both, and the window opened again shows them.
-TEST_F(DirectoriesX11, ASubdivisionAndAGroupPendingAreAnsweredTogetherAndShownWhenOpenedAgain) {
+// A subdivision's name typed over, then a new group begun under it: the subdivision is stored
+// first, nothing asked. The group's name typed and the window closed: the question is for the
+// group, the one record still open; "Ні" drops it, and the window opened again shows
+// what the database holds; typed again, "Так" stores it, and the window opened again shows it.
+TEST_F(DirectoriesX11, ASubdivisionIsStoredAsLeftAndTheGroupStillOpenIsAskedForOnClosing) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     const auto read = [](const char* Sql) {
@@ -290,7 +381,7 @@ TEST_F(DirectoriesX11, ASubdivisionAndAGroupPendingAreAnsweredTogetherAndShownWh
              },
              [] { return FieldText(DM->IBpodr, "KODP") == QStringLiteral("7"); }}};
     };
-    const auto type = [&] {
+    const auto renamed = [&] {
         return std::vector<TX11Step>{
             {"the name typed over",
              [] {
@@ -301,19 +392,27 @@ TEST_F(DirectoriesX11, ASubdivisionAndAGroupPendingAreAnsweredTogetherAndShownWh
                  TInplaceEdit* e = PodrForm ? PodrForm->DBGridEh1->GetInplaceEditor() : nullptr;
                  return DM->IBpodr->GetState() == dsEdit && e &&
                         e->GetText() == QStringLiteral("Цех А");
-             }},
+             }}};
+    };
+    const auto type = [&] {
+        return std::vector<TX11Step>{
             {"a click on the last group",
              [&] {
                  if (PodrForm) clickCell(PodrForm->DBGridEh2, 1, 3);
              },
-             [] {
+             [&] {
                  return PodrForm && PodrForm->DBGridEh2->Focused() &&
-                        FieldText(DM->IBgroup, "KODG") == QStringLiteral("73");
+                        FieldText(DM->IBgroup, "KODG") == QStringLiteral("73") &&
+                        !QApplication::activeModalWidget();
              }},
-            {"Down and Tab: a new group, the keyboard in its name", [] { MenuKeys("Down Tab"); },
-             [] {
+            {"Down and Tab: the subdivision stored, nothing asked, a new group begun under it, "
+             "the keyboard in its name",
+             [] { MenuKeys("Down Tab"); },
+             [&] {
                  return DM->IBgroup->GetState() == dsInsert &&
-                        PodrForm->DBGridEh2->GetSelectedIndex() == 1;
+                        PodrForm->DBGridEh2->GetSelectedIndex() == 1 &&
+                        !QApplication::activeModalWidget() && DM->IBpodr->GetState() == dsBrowse &&
+                        read("select NAIPODR from PODR where KODP = 7") == QStringLiteral("Цех А");
              }},
             // typed after a look at the new row, as a person does
             {"the group's name typed", [] { X11::Type(QStringLiteral("Зміна Д")); },
@@ -322,44 +421,44 @@ TEST_F(DirectoriesX11, ASubdivisionAndAGroupPendingAreAnsweredTogetherAndShownWh
                  return DM->IBgroup->GetState() == dsInsert && e &&
                         e->GetText() == QStringLiteral("Зміна Д");
              }},
-            {"closing asks once, naming both",
+            {"closing asks for the group, the one record open",
              [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
              [] {
                  return MessageBoxShown(
-                     QStringLiteral("В базах проводились зміни. Зберегти зміни?\n\nНе "
-                                    "збережено: підрозділ; нова група."));
+                     QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
              }}};
     };
     const auto shows = [&](bool Stored) {
         return TX11Step{
-            Stored ? "the name and the group as stored" : "the name and groups as before", [] {},
+            Stored ? "the name and the group as stored" : "the name stored, the groups as before",
+            [] {},
             [&, Stored] {
                 return !QApplication::activeModalWidget() && DM->IBgroup->GetState() == dsBrowse &&
-                       FieldText(DM->IBpodr, "NAIPODR") ==
-                           (Stored ? QStringLiteral("Цех А") : nameBefore) &&
+                       FieldText(DM->IBpodr, "NAIPODR") == QStringLiteral("Цех А") &&
                        DM->IBgroup->RecordCount() == (Stored ? 4 : 3) &&
                        read("select count(*) from PGROUP where KODP_1 = 7") ==
                            QString::number(Stored ? 4 : 3) &&
-                       read("select NAIPODR from PODR where KODP = 7") ==
-                           (Stored ? QStringLiteral("Цех А") : nameBefore);
+                       read("select NAIPODR from PODR where KODP = 7") == QStringLiteral("Цех А");
             }};
     };
     std::vector<TX11Step> steps;
     const auto add = [&](std::vector<TX11Step> Part) {
         steps.insert(steps.end(), Part.begin(), Part.end());
     };
+    ASSERT_NE(nameBefore.toStdString(), "Цех А");
     add(open("the subdivisions opened"));
+    add(renamed());
     add(type());
     add({{"screenshot of the question", [] { Shot("dir-two-pending-question"); },
           [] { return true; }},
-         {"«Ні» drops both and closes", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+         {"«Ні» drops the group and closes", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
           [] { return !PodrForm && !QApplication::activeModalWidget(); }}});
     add(open("the subdivisions opened again"));
     add({shows(false),
          {"screenshot opened again", [] { Shot("dir-two-pending-dropped"); },
           [] { return true; }}});
     add(type());
-    add({{"«Так» stores both and closes", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+    add({{"«Так» stores the group and closes", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
           [] { return !PodrForm && !QApplication::activeModalWidget(); }}});
     add(open("the subdivisions opened once more"));
     add({shows(true),

@@ -77,12 +77,11 @@ TEST_F(LeaveOrderX11, AnOrderIsEnteredWithTheCalendarsCountedOverTheHolidayAndPr
         {"leaving the first day counts the end over 8 March", [] { MenuKeys("Tab"); },
          [&] { return FieldText(otp, "OTP_E") == QStringLiteral("18.03.2024"); }},
         {"screenshot of the order", [] { Shot("leave-order"); }, [] { return true; }},
-        {"printing asks to save first", [] { click(OtpForm->BitBtn1, 20, 10); },
-         [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-        {"screenshot of the question", [] { Shot("leave-save-question"); }, [] { return true; }},
-        {"return says yes: the order is saved and shown in the preview", [] { MenuKeys("Return"); },
+        {"printing saves the order first, nothing asked, and shows it in the preview",
+         [] { click(OtpForm->BitBtn1, 20, 10); },
          [&] {
-             return otp->GetState() == dsBrowse && !otp->UpdatesPending() && PreviewForm &&
+             return !MessageBoxShown(QStringLiteral("В базах проводились зміни")) &&
+                    otp->GetState() == dsBrowse && !otp->UpdatesPending() && PreviewForm &&
                     PreviewForm->GetHandle()->isVisible() &&
                     PreviewForm->frPreview1->AllPages() == 1;
          }},

@@ -1,12 +1,13 @@
-// One save per window, typed on the real program as a new officer types on the Ukrainian
-// layout, and checked afterwards in the database over another connection: a new card given a
-// taken number shows and writes only its own rows; a new employee is written only by the answer
-// to the one question, and "Ні" drops it whole; a new latest appointment saved with a child by
-// "Так" reaches the card; a refused subdivision and its new group are asked for, tried and
-// refused together; and on a server a save refused because another officer changed the card
-// writes none of its appointment, which made again is stored once; a new card given only an
-// appointment is kept by the list's keys, and rows typed for an employee deleted meanwhile are
-// refused.
+// Records saved as they are left, typed on the real program as a new officer types on the
+// Ukrainian layout, and checked afterwards in the database over another connection: a new card
+// given a taken number is refused in words before its first row begins, and once numbered shows
+// and writes only its own rows; a new employee is stored as its first row begins and its row as
+// the list moves; a new latest appointment saved with a child by "Так" on closing reaches the
+// card; a new subdivision given a taken code is refused, and so is a group under it; on a server a
+// save refused because another officer changed the card writes none of its appointment, which
+// made again is stored once; an untouched new card begins no row, and rows typed for an employee
+// deleted meanwhile are refused; a deleted employee takes his rows along, and a new card given his
+// number shows none of them.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "DMUnit.h"
@@ -33,6 +34,7 @@ const QString TakenNumber = QStringLiteral("Такий табельний ном
 const QString TakenCode = QStringLiteral("Такий код підрозділу вже існує.");
 const QString Conflict =
     QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+const QString DropQuestion = QStringLiteral("Зміни не вдалося зберегти. Оновити дані без них?");
 
 // A message box no step waits for (brought up by a fault inside a step's typing or clicking)
 // would hold the steps for ever: one left up for ten seconds fails the test with its text and
@@ -160,35 +162,6 @@ bool AppointmentTyped(const QString& Salary) {
            Editing(CardForm->DBGridEh3) == Salary;
 }
 
-// The first row of a new card's detail typed: a click on its tab, which shows no rows; a click
-// into the grid, its first column typed, Tab; nothing asked or told, only the row typed shown,
-// and (Unwritten) nothing written.
-std::vector<TX11Step> FirstRowOfANewCard(const char* TabName, int Tab, TDBGridEh* TCardForm::*Grid,
-                                         TDataSet* D, std::function<void()> TypeFirst,
-                                         const char* Field, const QString& Value,
-                                         std::function<bool()> Unwritten) {
-    return {{TabName, [Tab] { ClickCardTab(Tab); },
-             [Tab, Grid] {
-                 return CardForm->PageControl1->GetActivePageIndex() == Tab &&
-                        RowsShown(CardForm->*Grid) == 0;
-             }},
-            {"a click into the grid, the first column typed, Tab",
-             [Grid, TypeFirst] {
-                 ClickInto(CardForm->*Grid, 1, 1);
-                 TypeFirst();
-                 X11::Key(QStringLiteral("Tab"));
-             },
-             [Grid, D, Field, Value] {
-                 return D->GetState() == dsInsert && FieldText(D, Field) == Value &&
-                        (CardForm->*Grid)->GetSelectedIndex() == 1;
-             }},
-            {"nothing asked or told, only the row typed shown, nothing written", [] {},
-             [Grid, Unwritten] {
-                 return !QApplication::activeModalWidget() && RowsShown(CardForm->*Grid) == 1 &&
-                        Unwritten();
-             }}};
-}
-
 // A new row begun in a detail grid of the card (appointments or children) of an employee who
 // has rows: its tab clicked, a click on the first cell of the grid's first row, then "+" on
 // the tool bar.
@@ -218,6 +191,16 @@ int ListRowOf(const QString& Tab) {
     return row;
 }
 
+// The number of the employee a row of the list (1 the first shown) shows.
+QString NumberAtRow(int Row) {
+    TGridDataLinkEh* link = CardForm->DBGridEh1->GetDataLink();
+    const int was = link->GetActiveRecord();
+    link->SetActiveRecord(Row - 1);
+    const QString tab = FieldText(DM->IBQuery, "TAB");
+    link->SetActiveRecord(was);
+    return tab;
+}
+
 // The numbers of the first employees of the list, in its order.
 QStringList FirstNumbers(int Count) {
     QStringList out;
@@ -232,11 +215,11 @@ QStringList FirstNumbers(int Count) {
 }
 
 // The cards: "+", the surname "Дубль" and another employee's number typed; on «Призначення» a
-// click into the empty grid, a date typed with dots, Tab; on «Родина» a child's name typed:
-// each grid shows only the row typed and nothing is written. ✓ is refused for the number, a
-// salary "1" typed over the row's «Оклад» and ✓ refused again; ✗ on the card drops it with its
-// rows. The other employee's appointments and children are as they were.
-TEST_F(OneSaveX11, ANewCardGivenATakenNumberShowsAndWritesOnlyItsOwnRows) {
+// click into the empty grid and a date typed: the card is saved first and refused for the number,
+// no row begun, nothing written, the keyboard back on the number. A free number typed over it,
+// the appointment typed: the card was stored as the row began, its grid shows only the row typed;
+// ✓ stores it; «Родина» shows none of the other employee's children, whose rows are as they were.
+TEST_F(OneSaveX11, ANewCardGivenATakenNumberIsRefusedBeforeItsFirstRowAndShowsOnlyItsOwnRows) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     TUnansweredBoxes unanswered;
@@ -246,10 +229,12 @@ TEST_F(OneSaveX11, ANewCardGivenATakenNumberShowsAndWritesOnlyItsOwnRows) {
         "order by (select count(*) from NAZN where TAB2 = k.TAB) desc, TAB"));
     const QString before = RowsOf(other);
     const QString cards = Read(QStringLiteral("select count(*) from KADR"));
+    const QString free = QStringLiteral("77702");
     ASSERT_TRUE(before.section(u'|', 0, 0).contains(u';')) << before.toStdString();
+    ASSERT_EQ(Count("KADR", "TAB", free).toStdString(), "0");
+    const auto otherAsBefore = [&] { return RowsOf(other) == before; };
     const auto nothingWritten = [&] {
-        return RowsOf(other) == before &&
-               Read(QStringLiteral("select count(*) from KADR")) == cards &&
+        return otherAsBefore() && Read(QStringLiteral("select count(*) from KADR")) == cards &&
                Read(QStringLiteral("select count(*) from KADR where FAMILY = 'Дубль'")) ==
                    QStringLiteral("0");
     };
@@ -269,100 +254,78 @@ TEST_F(OneSaveX11, ANewCardGivenATakenNumberShowsAndWritesOnlyItsOwnRows) {
                   return CardForm->DBEdit1->GetText() == QStringLiteral("Дубль") &&
                          CardControl("TAB")->GetText() == other;
               }},
-         },
-         FirstRowOfANewCard(
-             "«Призначення»", 6, &TCardForm::DBGridEh3, DM->IBnazn,
-             [] { X11::Key(DateKeys(QStringLiteral("01.03.2024"))); }, "NAZ_DATE",
-             QStringLiteral("01.03.2024"), nothingWritten),
-         {
-             {"its subdivision, position and salary typed",
+             {"a click on «Призначення»: no rows", [] { ClickCardTab(6); },
               [] {
-                  X11::Type(QStringLiteral("Цех"));
-                  X11::Key(QStringLiteral("Tab"));
-                  X11::Type(QStringLiteral("Токар"));
-                  X11::Key(QStringLiteral("Tab Tab Tab Tab"));
-                  X11::Type(QStringLiteral("7000"));
+                  return CardForm->PageControl1->GetActivePageIndex() == 6 &&
+                         RowsShown(CardForm->DBGridEh3) == 0;
+              }},
+             {"a click into the grid and a date typed: refused for the number",
+              // (the refusal comes up inside the typing: typed from the event loop)
+              [] {
+                  QTimer::singleShot(0, [] {
+                      ClickCell(CardForm->DBGridEh3, 1, 1);
+                      X11::Key(DateKeys(QStringLiteral("01.03.2024")));
+                  });
               },
-              [] { return AppointmentTyped(QStringLiteral("7000")); }},
-             {"screenshot of the new card's appointment", [] { Shot("one-save-taken-nazn"); },
-              [] { return true; }},
-         },
-         FirstRowOfANewCard(
-             "«Родина»", 5, &TCardForm::DBGridEh2, DM->IBkids,
-             [] { X11::Type(QStringLiteral("Устим")); }, "KID_NAME", QStringLiteral("Устим"),
-             nothingWritten),
-         {
-             {"screenshot of the new card's child", [] { Shot("one-save-taken-kids"); },
-              [] { return true; }},
-             {"✓ is refused for the number", [] { ClickToolButtonLater(9); },
               [] { return MessageBoxShown(TakenNumber); }},
          },
          Told(TakenNumber, "one-save-taken-refused"),
          {
-             {"nothing written; the new card and its rows wait", [] {},
+             {"nothing written, no row begun, the page with the number shown, the keyboard in it",
+              [] {},
               [&] {
-                  return nothingWritten() && DM->IBQuery->UpdatesPending() &&
-                         DM->IBnazn->RecordCount() == 1 && DM->IBkids->RecordCount() == 1 &&
-                         FieldText(DM->IBnazn, "OKLAD").toDouble() == 7000.0;
+                  return nothingWritten() && DM->HasUnsavedChange(DM->IBQuery) &&
+                         DM->IBnazn->GetState() != dsInsert &&
+                         RowsShown(CardForm->DBGridEh3) == 0 &&
+                         CardForm->PageControl1->GetActivePageIndex() == 0 &&
+                         CardControl("TAB")->Focused();
               }},
-             {"a click on «Призначення»: the row typed, alone", [] { ClickCardTab(6); },
-              [] {
-                  return CardForm->PageControl1->GetActivePageIndex() == 6 &&
-                         RowsShown(CardForm->DBGridEh3) == 1 &&
-                         FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("01.03.2024");
-              }},
-             {"«1» typed over the row's salary",
-              [] {
-                  ClickCell(CardForm->DBGridEh3, 7, 1);
-                  X11::WaitFor([] {
-                      return CardForm->DBGridEh3->GetSelectedField() ==
-                             DM->IBnazn->FieldByName(QStringLiteral("OKLAD"));
-                  });
-                  X11::Type(QStringLiteral("1"));
-              },
-              [] { return Editing(CardForm->DBGridEh3) == QStringLiteral("1"); }},
-             {"screenshot of the salary typed", [] { Shot("one-save-taken-salary"); },
+             {"screenshot of the number brought forward", [] { Shot("one-save-taken-number"); },
               [] { return true; }},
-             {"✓ is refused again", [] { ClickToolButtonLater(9); },
-              [] { return MessageBoxShown(TakenNumber); }},
-         },
-         Told(TakenNumber, "one-save-taken-refused-again"),
-         {
-             {"nothing written; the salary waits on the new card's row", [] {},
+             {"a free number typed over it",
               [&] {
-                  return nothingWritten() && RowsShown(CardForm->DBGridEh3) == 1 &&
-                         FieldText(DM->IBnazn, "OKLAD").toDouble() == 1.0;
-              }},
-             {"a click on «Основні дані», then into the surname",
-              [] {
-                  ClickCardTab(0);
-                  X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 0; });
-                  FocusByClick(CardForm->DBEdit1);
+                  X11::Key(QStringLiteral("Home shift+End"));
+                  X11::Type(free);
               },
-              [] { return CardForm->DBEdit1->Focused(); }},
-             {"✗ drops the new card with its rows", [] { ClickToolButton(10); },
-              [&] {
-                  return DM->IBQuery->GetState() == dsBrowse && !DM->IBQuery->UpdatesPending() &&
-                         !DM->IBnazn->UpdatesPending() && !DM->IBkids->UpdatesPending() &&
-                         FieldText(DM->IBQuery, "FAMILY") != QStringLiteral("Дубль") &&
-                         !QApplication::activeModalWidget();
-              }},
-             {"screenshot after ✗", [] { Shot("one-save-taken-dropped"); }, [] { return true; }},
-             {"the other employee's rows as they were, no «Дубль»", [] {}, nothingWritten},
-             {"a click on the other employee: its own rows",
-              [&] {
-                  ClickCell(CardForm->DBGridEh1, 1, ListRowOf(other));
-                  X11::WaitFor([&] { return FieldText(DM->IBQuery, "TAB") == other; });
+              [&] { return CardControl("TAB")->GetText() == free; }},
+             {"«Призначення», a click into the grid, a date typed: the card stored first",
+              [] {
                   ClickCardTab(6);
+                  X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 6; });
+                  ClickInto(CardForm->DBGridEh3, 1, 1);
+                  X11::Key(DateKeys(QStringLiteral("01.03.2024")));
               },
               [&] {
-                  return FieldText(DM->IBQuery, "TAB") == other &&
-                         CardForm->PageControl1->GetActivePageIndex() == 6 &&
-                         QString::number(RowsShown(CardForm->DBGridEh3)) ==
-                             Count("NAZN", "TAB2", other);
+                  return !QApplication::activeModalWidget() && DM->IBnazn->GetState() == dsInsert &&
+                         Count("KADR", "TAB", free) == QStringLiteral("1") &&
+                         Count("NAZN", "TAB2", free) == QStringLiteral("0") && otherAsBefore();
               }},
-             {"screenshot of the other employee", [] { Shot("one-save-taken-other"); },
+             {"its subdivision, position and salary typed: only this row shown",
+              [] {
+                  TypeAppointmentAfterDate(QStringLiteral("Цех"), QStringLiteral("Токар"),
+                                           QStringLiteral("7000"));
+              },
+              [] {
+                  return AppointmentTyped(QStringLiteral("7000")) &&
+                         RowsShown(CardForm->DBGridEh3) == 1;
+              }},
+             {"screenshot of the new card's appointment", [] { Shot("one-save-taken-nazn"); },
               [] { return true; }},
+             {"✓ stores it", [] { ClickToolButton(9); },
+              [&] {
+                  return !QApplication::activeModalWidget() && DM->IBnazn->GetState() == dsBrowse &&
+                         Read(QStringLiteral("select count(*) from NAZN where TAB2 = '%1' and "
+                                             "OKLAD = 7000")
+                                  .arg(free)) == QStringLiteral("1");
+              }},
+             {"«Родина»: none of the other employee's children", [] { ClickCardTab(5); },
+              [] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 5 &&
+                         RowsShown(CardForm->DBGridEh2) == 0;
+              }},
+             {"screenshot of the new card's children", [] { Shot("one-save-taken-kids"); },
+              [] { return true; }},
+             {"the other employee's rows as they were", [] {}, otherAsBefore},
              ClosedWithoutAQuestion(),
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
@@ -370,35 +333,23 @@ TEST_F(OneSaveX11, ANewCardGivenATakenNumberShowsAndWritesOnlyItsOwnRows) {
     if (CardForm) CardForm->Close();
 }
 
-// A new employee begun, its number typed, an appointment typed into its grid, then a
-// click on another employee in the list: one question, and "Ні" stores nothing of the new
-// employee; the employee clicked is current.
-TEST_F(OneSaveX11, ANewEmployeeIsWrittenOnlyByTheAnswerAndNoDropsItWhole) {
+// A new employee begun, its number typed, an appointment typed into its grid, then a click on
+// another employee in the list: the card was stored as its first row began, the appointment is
+// stored as the list moves, nothing asked; the card carries the appointment's salary and the
+// employee clicked is current.
+TEST_F(OneSaveX11, ANewEmployeeIsStoredAsItsFirstRowBeginsAndTheRowAsTheListMoves) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     TUnansweredBoxes unanswered;
     const QString tab = QStringLiteral("77701");
-    const QString cards = Read(QStringLiteral("select count(*) from KADR"));
-    const auto nothingOfIt = [&] {
-        return Count("KADR", "TAB", tab) == QStringLiteral("0") &&
-               Count("NAZN", "TAB2", tab) == QStringLiteral("0") &&
-               Read(QStringLiteral("select count(*) from KADR")) == cards &&
-               Read(QStringLiteral("select count(*) from KADR where FAMILY = 'Новенька'")) ==
-                   QStringLiteral("0");
-    };
-    QStringList numbers;
+    ASSERT_EQ(Count("KADR", "TAB", tab).toStdString(), "0");
+    QString clicked;
     std::vector<TX11Step> steps = Join(
         {OpenCards(),
          {
              {"a click on the first employee of the list",
-              [&] {
-                  numbers = FirstNumbers(5);
-                  ClickCell(CardForm->DBGridEh1, 1, 1);
-              },
-              [&] {
-                  return CardForm->DBGridEh1->Focused() && numbers.size() == 5 &&
-                         FieldText(DM->IBQuery, "TAB") == numbers[0] && CardForm->DBGridEh3;
-              }},
+              [&] { ClickCell(CardForm->DBGridEh1, 1, 1); },
+              [&] { return CardForm->DBGridEh1->Focused() && CardForm->DBGridEh3; }},
              {"+ begins a new employee above it", [] { ClickToolButton(5); },
               [] {
                   return DM->IBQuery->GetState() == dsInsert && CardForm->DBEdit1->Focused() &&
@@ -409,39 +360,57 @@ TEST_F(OneSaveX11, ANewEmployeeIsWrittenOnlyByTheAnswerAndNoDropsItWhole) {
                   X11::Type(QStringLiteral("Новенька"));
                   TypeInto("TAB", tab);
               },
-              [&] { return CardControl("TAB")->GetText() == tab; }},
-             {"a click on «Призначення», into the grid, an appointment typed",
+              [&] {
+                  return CardControl("TAB")->GetText() == tab &&
+                         Count("KADR", "TAB", tab) == QStringLiteral("0");
+              }},
+             {"a click on «Призначення», into the grid, a date typed: the card stored",
               [] {
                   ClickCardTab(6);
                   X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 6; });
                   ClickInto(CardForm->DBGridEh3, 1, 1);
                   X11::Key(DateKeys(QStringLiteral("01.03.2024")));
+              },
+              [&] {
+                  return !QApplication::activeModalWidget() && DM->IBnazn->GetState() == dsInsert &&
+                         Read(
+                             QStringLiteral("select FAMILY from KADR where TAB = '%1'").arg(tab)) ==
+                             QStringLiteral("Новенька") &&
+                         Count("NAZN", "TAB2", tab) == QStringLiteral("0");
+              }},
+             {"the rest of the appointment typed",
+              [] {
                   TypeAppointmentAfterDate(QStringLiteral("Цех"), QStringLiteral("Токар"),
                                            QStringLiteral("12500"));
               },
               [] { return AppointmentTyped(QStringLiteral("12500")); }},
-             {"nothing of it written", [] {}, nothingOfIt},
-             {"screenshot of the new employee's appointment", [] { Shot("one-save-no-typed"); },
+             {"screenshot of the new employee's appointment", [] { Shot("one-save-new-typed"); },
               [] { return true; }},
-             {"a click on the employee in the fourth row: one question",
-              [] { ClickCell(CardForm->DBGridEh1, 1, 4); },
-              [] { return MessageBoxShown(Question); }},
-             {"screenshot of the question", [] { Shot("one-save-no-question"); },
-              [] { return true; }},
-             {"«Ні»: nothing asked again, the employee clicked current",
-              [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+             {"a click on another employee: the appointment stored, nothing asked",
+              [&] {
+                  int row = 4;
+                  clicked = NumberAtRow(row);
+                  if (clicked == tab) clicked = NumberAtRow(++row);
+                  ClickCell(CardForm->DBGridEh1, 1, row);
+              },
               [&] {
                   return !QApplication::activeModalWidget() &&
-                         DM->IBQuery->GetState() == dsBrowse && !DM->IBQuery->UpdatesPending() &&
-                         !DM->IBnazn->UpdatesPending() &&
-                         FieldText(DM->IBQuery, "TAB") == numbers[2];
+                         DM->IBQuery->GetState() == dsBrowse &&
+                         DM->IBnazn->GetState() == dsBrowse &&
+                         FieldText(DM->IBQuery, "TAB") == clicked &&
+                         Read(QStringLiteral("select count(*) from NAZN where TAB2 = '%1' and "
+                                             "OKLAD = 12500")
+                                  .arg(tab)) == QStringLiteral("1") &&
+                         Read(QStringLiteral("select cast(OKLAD as varchar(20)) from KADR where "
+                                             "TAB = '%1'")
+                                  .arg(tab)) == QStringLiteral("12500.00");
               }},
-             {"nothing of the new employee stored", [] {}, nothingOfIt},
-             {"screenshot after «Ні»", [] { Shot("one-save-no-dropped"); }, [] { return true; }},
+             {"screenshot after the click", [] { Shot("one-save-new-stored"); },
+              [] { return true; }},
              ClosedWithoutAQuestion(),
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
-    EXPECT_TRUE(nothingOfIt());
+    EXPECT_EQ(Count("NAZN", "TAB2", tab).toStdString(), "1");
     if (CardForm) CardForm->Close();
 }
 
@@ -532,11 +501,11 @@ TEST_F(OneSaveX11, ANewLatestAppointmentSavedWithAChildByYesReachesTheCard) {
     if (CardForm) CardForm->Close();
 }
 
-// The subdivisions: a new subdivision given a taken code, refused by ✓; its groups'
-// grid shows none of the other subdivision's groups; a group "НоваГрупа" typed there;
-// "Оновити" asks once, naming both; "Так" is refused again and stores neither, nor a group
-// under the subdivision whose code was taken; closed with "Ні", nothing stored.
-TEST_F(OneSaveX11, ARefusedSubdivisionAndItsNewGroupAreAskedForAndRefusedTogether) {
+// The subdivisions: a new subdivision given a taken code, refused by ✓; its groups' grid shows
+// none of the other subdivision's groups; a group's name typed there is refused for the same
+// code before the group begins, so no group is stored under the subdivision whose code was
+// taken; closed with "Ні", nothing stored.
+TEST_F(OneSaveX11, ARefusedSubdivisionIsRefusedAgainBeforeAGroupBeginsUnderIt) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     TUnansweredBoxes unanswered;
@@ -552,15 +521,7 @@ TEST_F(OneSaveX11, ARefusedSubdivisionAndItsNewGroupAreAskedForAndRefusedTogethe
                Read(QStringLiteral("select count(*) from PODR")) == subdivisions &&
                Read(QStringLiteral("select count(*) from PGROUP")) == groups &&
                Read(QStringLiteral("select count(*) from PODR where NAIPODR = 'Двійник'")) ==
-                   QStringLiteral("0") &&
-               Read(QStringLiteral("select count(*) from PGROUP where NAIGR = 'НоваГрупа'")) ==
                    QStringLiteral("0");
-    };
-    const auto bothWait = [] {
-        return DM->IBpodr->UpdatesPending() &&
-               FieldText(DM->IBpodr, "NAIPODR") == QStringLiteral("Двійник") &&
-               (DM->IBgroup->UpdatesPending() || DM->IBgroup->GetState() == dsInsert) &&
-               FieldText(DM->IBgroup, "NAIGR") == QStringLiteral("НоваГрупа");
     };
     std::vector<TX11Step> steps = Join(
         {{
@@ -593,37 +554,28 @@ TEST_F(OneSaveX11, ARefusedSubdivisionAndItsNewGroupAreAskedForAndRefusedTogethe
                   return nothingStored() && DM->IBpodr->UpdatesPending() &&
                          RowsShown(PodrForm->DBGridEh2) == 0;
               }},
-             {"a click into the groups' grid, a group's name typed",
+             {"a click into the groups' grid, a group's name typed: refused for the code",
               [] {
-                  ClickInto(PodrForm->DBGridEh2, 2, 1);
-                  X11::Type(QStringLiteral("НоваГрупа"));
+                  QTimer::singleShot(0, [] {
+                      ClickCell(PodrForm->DBGridEh2, 2, 1);
+                      X11::Type(QStringLiteral("НоваГрупа"));
+                  });
               },
-              [] {
-                  return DM->IBgroup->GetState() == dsInsert &&
-                         Editing(PodrForm->DBGridEh2) == QStringLiteral("НоваГрупа") &&
-                         RowsShown(PodrForm->DBGridEh2) == 1;
-              }},
-             {"screenshot of the group typed", [] { Shot("one-save-podr-group"); },
-              [] { return true; }},
-             {"«Оновити» asks once, naming both", [] { ClickToolButtonLater(12); },
-              [] {
-                  return BoxText().startsWith(Question) &&
-                         BoxText().contains(QStringLiteral("новий підрозділ")) &&
-                         BoxText().contains(QStringLiteral("нова група"));
-              }},
-             {"screenshot of the question", [] { Shot("one-save-podr-question"); },
-              [] { return true; }},
-             {"«Так»: refused again", [] { ClickMessageBoxButton(QStringLiteral("Так")); },
               [] { return MessageBoxShown(TakenCode); }},
          },
          Told(TakenCode, "one-save-podr-refused-again"),
          {
-             {"nothing stored, both wait", [] {}, [&] { return nothingStored() && bothWait(); }},
+             {"nothing stored, no group begun, the subdivision waits", [] {},
+              [&] {
+                  return nothingStored() && DM->IBgroup->GetState() != dsInsert &&
+                         RowsShown(PodrForm->DBGridEh2) == 0 &&
+                         FieldText(DM->IBpodr, "NAIPODR") == QStringLiteral("Двійник");
+              }},
              {"screenshot after the refusal", [] { Shot("one-save-podr-waiting"); },
               [] { return true; }},
              {"closing asks", [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
               [] { return BoxText().startsWith(Question); }},
-             {"«Ні» drops both and closes", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+             {"«Ні» drops it and closes", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
               [] { return !PodrForm && !QApplication::activeModalWidget(); }},
              {"nothing stored", [] {}, nothingStored},
          }});
@@ -634,7 +586,8 @@ TEST_F(OneSaveX11, ARefusedSubdivisionAndItsNewGroupAreAskedForAndRefusedTogethe
 
 // On a private Firebird server: officer B adds an appointment with the salary 30000;
 // officer A, another client, changes the same employee's card first; B's ✓ is refused in words
-// and stores nothing of it; B presses "Оновити", types the appointment again and ✓ stores it
+// and stores nothing of it; B presses "Оновити" and answers "Так" to reading the data again
+// without it, types the appointment again and ✓ stores it
 // once, the card carrying its salary beside A's change.
 TEST_F(OneSaveX11, AnAppointmentRefusedWithItsCardOnAServerIsStoredOnceWhenMadeAgain) {
     TPrivateServer server;
@@ -684,8 +637,10 @@ TEST_F(OneSaveX11, AnAppointmentRefusedWithItsCardOnAServerIsStoredOnceWhenMadeA
            [&] {
                return Count("NAZN", "TAB2", tab) == appointments && Read(salary) == salaryBefore;
            }},
-          {"B presses «Оновити»: nothing asked, the same employee with A's change",
-           [] { ClickToolButton(12); },
+          {"B presses «Оновити»: asked whether to read the data again without the change",
+           [] { ClickToolButtonLater(12); }, [] { return MessageBoxShown(DropQuestion); }},
+          {"«Так»: the same employee with A's change, B's appointment dropped",
+           [] { ClickMessageBoxButton(QStringLiteral("Так")); },
            [&] {
                return !QApplication::activeModalWidget() && FieldText(DM->IBQuery, "TAB") == tab &&
                       FieldText(DM->IBQuery, "TEL") == QStringLiteral("555-01") &&
@@ -713,35 +668,24 @@ TEST_F(OneSaveX11, AnAppointmentRefusedWithItsCardOnAServerIsStoredOnceWhenMadeA
     if (CardForm) CardForm->Close();
 }
 
-// A new card given only an appointment, its row in the list then given the keyboard: Down and
-// Escape, as the list drops a row nothing was typed into, keep it with its appointment, and Up
-// asks as any step off it does; nothing is written. ✗ drops the two together, and the employee
-// under it shows their own appointments. Then another officer deletes that employee while an
-// appointment is typed for them: ✓ is refused in words, nothing is written for nobody, and
-// «Оновити» tells the record is gone.
-TEST_F(OneSaveX11, ANewCardWithAnAppointmentIsKeptByTheListAndRowsOfADeletedOneAreRefused) {
+// A new card with nothing typed into it: a date typed into its appointments' grid begins no row
+// and says in words that the card comes first; ✗ drops the card and the employee under it shows
+// their own appointments. Then another officer deletes that employee while an appointment is
+// typed for them: ✓ is refused in words, nothing is written for nobody, and «Оновити», once the
+// change is given up, tells the record is gone.
+TEST_F(OneSaveX11, AnUntouchedNewCardBeginsNoRowAndRowsOfADeletedOneAreRefused) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     TUnansweredBoxes unanswered;
     const QString cards = Read(QStringLiteral("select count(*) from KADR"));
     const QString dated = QStringLiteral("select count(*) from NAZN where NAZ_DATE = '%1'");
     const QString before = Read(dated.arg(QStringLiteral("2021-04-08")));
-    const auto keptUnwritten = [&] {
-        return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsInsert &&
-               DM->HasUnsavedChange(DM->IBnazn) &&
-               FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("08.04.2021") &&
-               Read(QStringLiteral("select count(*) from KADR")) == cards &&
+    const QString cardFirst = QStringLiteral("Спершу введіть табельний номер і прізвище нового");
+    const auto nothingWritten = [&] {
+        return Read(QStringLiteral("select count(*) from KADR")) == cards &&
                Read(dated.arg(QStringLiteral("2021-04-08"))) == before;
     };
     QString first;
-    const auto key = [](const char* Name, const char* Keys) {
-        return TX11Step{Name,
-                        [Keys] {
-                            ClickInto(CardForm->DBGridEh1, 1, 1);
-                            X11::Key(QString::fromLatin1(Keys));
-                        },
-                        [] { return true; }};
-    };
     std::vector<TX11Step> steps = Join(
         {OpenCards(),
          {{"a click on the first employee, + begins a new one above",
@@ -752,34 +696,23 @@ TEST_F(OneSaveX11, ANewCardWithAnAppointmentIsKeptByTheListAndRowsOfADeletedOneA
                ClickToolButton(5);
            },
            [] { return DM->IBQuery->GetState() == dsInsert; }},
-          {"on «Призначення» a click into the grid, a date typed with dots, Tab",
+          {"on «Призначення» a click into the grid, a date typed with dots, Tab: told in words",
            [] {
                ClickCardTab(6);
                X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 6; });
-               ClickInto(CardForm->DBGridEh3, 1, 1);
-               X11::Key(DateKeys(QStringLiteral("08.04.2021")));
-               X11::Key(QStringLiteral("Tab"));
+               QTimer::singleShot(0, [] {
+                   ClickCell(CardForm->DBGridEh3, 1, 1);
+                   X11::Key(DateKeys(QStringLiteral("08.04.2021")) + QStringLiteral(" Tab"));
+               });
            },
-           [] {
-               return DM->IBnazn->GetState() == dsInsert &&
-                      FieldText(DM->IBnazn, "NAZ_DATE") == QStringLiteral("08.04.2021");
+           [&] { return MessageBoxShown(cardFirst); }}},
+         Told(cardFirst, "one-save-untouched-card"),
+         {{"no row begun, nothing written", [] {},
+           [&] {
+               return DM->IBQuery->GetState() == dsInsert && DM->IBnazn->GetState() != dsInsert &&
+                      RowsShown(CardForm->DBGridEh3) == 0 && nothingWritten();
            }},
-          key("the new card's row in the list, Down", "Down"),
-          {"kept, with its appointment, nothing written", [] {}, keptUnwritten},
-          {"Up, a step off the card: the question",
-           [] {
-               ClickInto(CardForm->DBGridEh1, 1, 1);
-               // (sent from the event loop, so that the step's check sees the box come)
-               QTimer::singleShot(0, [] { X11::Key(QStringLiteral("Up")); });
-           },
-           [] { return MessageBoxShown(Question); }},
-          {"«Скасувати» keeps it", [] { ClickMessageBoxButton(QStringLiteral("Скасувати")); },
-           keptUnwritten},
-          key("Escape", "Escape"),
-          {"kept after Escape", [] {}, keptUnwritten},
-          {"screenshot of the new card kept", [] { Shot("one-save-kept-new-card"); },
-           [] { return true; }},
-          {"✗ drops the card with its appointment", [] { ClickToolButton(10); },
+          {"✗ drops the card", [] { ClickToolButton(10); },
            [&] {
                return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsBrowse &&
                       DM->PendingDataSets().empty() && FieldText(DM->IBQuery, "TAB") == first;
@@ -789,8 +722,7 @@ TEST_F(OneSaveX11, ANewCardWithAnAppointmentIsKeptByTheListAndRowsOfADeletedOneA
                return CardForm->PageControl1->GetActivePageIndex() == 6 &&
                       QString::number(RowsShown(CardForm->DBGridEh3)) ==
                           Count("NAZN", "TAB2", first) &&
-                      Read(QStringLiteral("select count(*) from KADR")) == cards &&
-                      Read(dated.arg(QStringLiteral("2021-04-08"))) == before;
+                      nothingWritten();
            }},
           NewDetailRow("a click into the grid, + begins an appointment", 6, &TCardForm::DBGridEh3,
                        DM->IBnazn),
@@ -815,8 +747,10 @@ TEST_F(OneSaveX11, ANewCardWithAnAppointmentIsKeptByTheListAndRowsOfADeletedOneA
                return Count("NAZN", "TAB2", first) == QStringLiteral("0") &&
                       Read(dated.arg(QStringLiteral("2026-03-05"))) == QStringLiteral("0");
            }},
-          {"«Оновити» says the record is gone",
-           [] { QTimer::singleShot(0, [] { ClickToolButton(12); }); },
+          {"«Оновити» asks whether to read the data again without the appointment",
+           [] { ClickToolButtonLater(12); }, [] { return MessageBoxShown(DropQuestion); }},
+          {"«Так»: the record is gone, in words",
+           [] { QTimer::singleShot(0, [] { ClickMessageBoxButton(QStringLiteral("Так")); }); },
            [] { return BoxText().startsWith(QStringLiteral("Запису, на якому ви стояли")); }},
           {"screenshot of the message", [] { Shot("one-save-deleted-gone"); }, [] { return true; }},
           {"return closes it, another employee current, nothing waits",
@@ -831,6 +765,81 @@ TEST_F(OneSaveX11, ANewCardWithAnAppointmentIsKeptByTheListAndRowsOfADeletedOneA
            }},
           ClosedWithoutAQuestion()}});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    if (CardForm) CardForm->Close();
+}
+
+// An employee with appointments and children deleted by "−" and "Так": the question names what
+// goes with the card, and none of his rows stays in the database. "+", a new card given his
+// number and ✓: its «Призначення» and «Родина» show no rows, and the database holds none under
+// the number.
+TEST_F(OneSaveX11, ADeletedEmployeeTakesHisRowsAndANewCardGivenHisNumberShowsNone) {
+    TProgramOnX11 program(20);
+    ASSERT_TRUE(program.Started());
+    TUnansweredBoxes unanswered;
+    const QString tab = Read(QStringLiteral(
+        "select first 1 TAB from KADR k where exists (select 1 from KIDS where KID_TAB = k.TAB) "
+        "and (select count(*) from NAZN where TAB2 = k.TAB) > 1 order by TAB desc"));
+    ASSERT_NE(tab.toStdString(), "<none>");
+    const auto rowsUnder = [&] {
+        return Count("NAZN", "TAB2", tab).toInt() + Count("KIDS", "KID_TAB", tab).toInt();
+    };
+    ASSERT_GT(rowsUnder(), 2);
+    std::vector<TX11Step> steps = Join(
+        {OpenCards(),
+         {{"a click on the employee in the list",
+           [&] { ClickCell(CardForm->DBGridEh1, 1, ListRowOf(tab)); },
+           [&] { return FieldText(DM->IBQuery, "TAB") == tab && CardForm->DBGridEh1->Focused(); }},
+          {"«−» asks, naming what goes with the card", [] { ClickToolButtonLater(6); },
+           [] {
+               return BoxText().startsWith(QStringLiteral("Ви дійсно бажаєте видалити запис?")) &&
+                      BoxText().contains(QStringLiteral("призначення")) &&
+                      BoxText().contains(QStringLiteral("діт"));
+           }},
+          {"screenshot of the question", [] { Shot("one-save-delete-question"); },
+           [] { return true; }},
+          {"«Так»: the card and all his rows gone",
+           [] { ClickMessageBoxButton(QStringLiteral("Так")); },
+           [&] {
+               return !QApplication::activeModalWidget() && FieldText(DM->IBQuery, "TAB") != tab &&
+                      Count("KADR", "TAB", tab) == QStringLiteral("0") && rowsUnder() == 0;
+           }},
+          {"+ begins a new employee, the surname typed",
+           [] {
+               FocusByClick(CardForm->DBGridEh1);
+               ClickToolButton(5);
+               X11::WaitFor([] { return CardForm->DBEdit1->Focused(); });
+               X11::Type(QStringLiteral("Наступник"));
+           },
+           [] {
+               return DM->IBQuery->GetState() == dsInsert &&
+                      CardForm->DBEdit1->GetText() == QStringLiteral("Наступник");
+           }},
+          {"his number typed, ✓ stores the card, nothing asked",
+           [&] {
+               TypeInto("TAB", tab);
+               ClickToolButton(9);
+           },
+           [&] {
+               return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsBrowse &&
+                      Read(QStringLiteral("select FAMILY from KADR where TAB = '%1'").arg(tab)) ==
+                          QStringLiteral("Наступник");
+           }},
+          {"«Призначення» shows no rows", [] { ClickCardTab(6); },
+           [] {
+               return CardForm->PageControl1->GetActivePageIndex() == 6 &&
+                      RowsShown(CardForm->DBGridEh3) == 0;
+           }},
+          {"screenshot of the new card's appointments", [] { Shot("one-save-successor-nazn"); },
+           [] { return true; }},
+          {"«Родина» shows no rows", [] { ClickCardTab(5); },
+           [] {
+               return CardForm->PageControl1->GetActivePageIndex() == 5 &&
+                      RowsShown(CardForm->DBGridEh2) == 0;
+           }},
+          {"none in the database under the number", [] {}, [&] { return rowsUnder() == 0; }},
+          ClosedWithoutAQuestion()}});
+    EXPECT_EQ(RunX11Steps(steps, [] { Shot("one-save-failure"); }), 0);
+    EXPECT_EQ(rowsUnder(), 0);
     if (CardForm) CardForm->Close();
 }
 

@@ -1,8 +1,9 @@
-// A click answered by the save question on a real X server: the question comes up in the middle
-// of the click (its button's release goes to the box), is answered by a click on "Ні" or "Так",
-// and the click acts on the employee clicked, found by the row's key, never on the one that came
-// into its place; the next click anywhere is the officer's own (a tab's title turns the tab), and
-// the list's footer counts the list as it is.
+// Clicks on the list of a real X server while a card is being typed: a change is saved as the
+// click leaves the card, nothing asked, and the click lands on the employee clicked; a new card
+// without its number is refused in words in the middle of the click (its button's release goes to
+// the box), the list stays on the new card, and once it is dropped the click lands on the
+// employee clicked, found by the row's key, the list's footer counting the list as it is; after
+// each, the next click anywhere is the officer's own (a tab's title turns the tab).
 #include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "DMUnit.h"
@@ -44,38 +45,47 @@ int footerCount() {
     return g->GetFooterValue(0, g->GetColumns()->GetItems(1)).toInt();
 }
 
-TEST_F(QuestionClickX11, TheClickAnsweredActsOnTheRowClickedAndTheNextClickIsTheOfficers) {
+TEST_F(QuestionClickX11, AClickSavesOrIsRefusedAndTheNextClickIsTheOfficers) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     QString clicked, edited;
     int count = 0;
-    const auto question = [] {
-        return MessageBoxShown(QStringLiteral("В базах проводились зміни. Зберегти зміни?"));
+    const QString noNumber = QStringLiteral("Введіть табельний номер працівника");
+    const auto storedPlace = [&edited] {
+        return ReadElsewhere(
+            FullNameSvr, QStringLiteral("select BPLACE from KADR where TAB = '%1'").arg(edited));
     };
     std::vector<TX11Step> steps = {
         {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); }, MenuShown},
         {"return opens the cards", [] { MenuKeys("Return"); }, CardShown, true},
-        // an edit of the surname, then a click on the fourth employee: "Ні" by a click
-        {"a click into the surname", [] { ClickMiddle(CardForm->DBEdit1); },
-         [] { return CardForm->DBEdit1->Focused(); }},
-        {"a letter typed", [] { X11::Type(QStringLiteral("ї")); },
+        // the birth place typed over, then a click on the fourth employee: saved, nothing asked
+        {"a click into the birth place",
+         [] { ClickMiddle(static_cast<TWinControl*>(CardForm->FieldControl("BPLACE"))); },
+         [] { return static_cast<TWinControl*>(CardForm->FieldControl("BPLACE"))->Focused(); }},
+        {"its text typed over",
+         [&] {
+             edited = FieldText(DM->IBQuery, "TAB");
+             MenuKeys("End shift+Home");
+             X11::Type(QStringLiteral("с. Ялинка"));
+         },
          [] { return DM->IBQuery->GetState() == dsEdit; }},
-        {"a click on the fourth employee asks",
+        {"a click on the fourth employee: saved, nothing asked, the employee clicked current",
          [&] {
              clicked = numberAtRow(4);
              clickRow(4);
          },
-         question},
-        {"«Ні» clicked", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
          [&] {
-             return !QApplication::activeModalWidget() && FieldText(DM->IBQuery, "TAB") == clicked;
+             return !QApplication::activeModalWidget() && clicked != edited &&
+                    FieldText(DM->IBQuery, "TAB") == clicked &&
+                    DM->IBQuery->GetState() == dsBrowse &&
+                    storedPlace() == QStringLiteral("с. Ялинка");
          }},
         {"the next click, on «Родина», turns the tab", [] { clickTab(5); },
          [] { return CardForm->PageControl1->GetActivePageIndex() == 5; }},
-        {"screenshot after the answer", [] { Shot("question-click-after-no"); },
+        {"screenshot after the saved click", [] { Shot("question-click-after-save"); },
          [] { return true; }},
-        // a new card begun and dropped by "Ні" as another employee is clicked: that employee,
-        // the list and its count as they were
+        // a new card begun without its number: the click on another employee is refused in
+        // words, and after ✗ the click lands where it is made
         {"a click on «Основні дані»", [] { clickTab(0); },
          [] { return CardForm->PageControl1->GetActivePageIndex() == 0; }},
         {"a click into the list", [] { clickRow(1); },
@@ -87,54 +97,36 @@ TEST_F(QuestionClickX11, TheClickAnsweredActsOnTheRowClickedAndTheNextClickIsThe
          [] { return DM->IBQuery->GetState() == dsInsert && CardForm->DBEdit1->Focused(); }},
         {"the surname typed", [] { X11::Type(QStringLiteral("Чернетка")); },
          [] { return CardForm->DBEdit1->GetText() == QStringLiteral("Чернетка"); }},
-        {"a click on the sixth row asks",
+        {"a click on the sixth row is refused in words",
          [&] {
              clicked = numberAtRow(6);
              clickRow(6);
          },
-         question},
-        {"«Ні» clicked: the employee clicked is current, the count as before",
-         [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+         [&] { return MessageBoxShown(noNumber); }},
+        {"screenshot of the refusal", [] { Shot("question-click-refused"); }, [] { return true; }},
+        {"«OK» clicked: the new card stays, still typed",
+         [] { ClickMessageBoxButton(QStringLiteral("OK")); },
+         [] {
+             return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsInsert &&
+                    FieldText(DM->IBQuery, "FAMILY") == QStringLiteral("Чернетка");
+         }},
+        {"✗ drops it: the list and its count as before", [] { ClickToolButton(10); },
          [&] {
              Application->DoIdle();
              return !QApplication::activeModalWidget() && DM->IBQuery->GetState() == dsBrowse &&
-                    FieldText(DM->IBQuery, "TAB") == clicked && footerCount() == count;
+                    footerCount() == count;
+         }},
+        {"a click on the sixth row: the employee clicked current",
+         [&] {
+             clicked = numberAtRow(6);
+             clickRow(6);
+         },
+         [&] {
+             return !QApplication::activeModalWidget() && FieldText(DM->IBQuery, "TAB") == clicked;
          }},
         {"the next click, on «Призначення», turns the tab", [] { clickTab(6); },
          [] { return CardForm->PageControl1->GetActivePageIndex() == 6; }},
-        // "Так" by a click: saved, and the click goes where it was made
-        {"a click on «Основні дані» again", [] { clickTab(0); },
-         [] { return CardForm->PageControl1->GetActivePageIndex() == 0; }},
-        {"a click into the birth place",
-         [] { ClickMiddle(static_cast<TWinControl*>(CardForm->FieldControl("BPLACE"))); },
-         [] { return static_cast<TWinControl*>(CardForm->FieldControl("BPLACE"))->Focused(); }},
-        {"its text typed over",
-         [&] {
-             edited = FieldText(DM->IBQuery, "TAB");
-             MenuKeys("End shift+Home");
-             X11::Type(QStringLiteral("с. Ялинка"));
-         },
-         [] { return DM->IBQuery->GetState() == dsEdit; }},
-        {"a click on the second row asks",
-         [&] {
-             count = footerCount();
-             clicked = numberAtRow(2);
-             clickRow(2);
-         },
-         question},
-        {"«Так» clicked: saved, the employee clicked current",
-         [] { ClickMessageBoxButton(QStringLiteral("Так")); },
-         [&] {
-             return !QApplication::activeModalWidget() &&
-                    FieldText(DM->IBQuery, "TAB") == clicked &&
-                    ReadElsewhere(
-                        FullNameSvr,
-                        QStringLiteral("select BPLACE from KADR where TAB = '%1'").arg(edited)) ==
-                        QStringLiteral("с. Ялинка");
-         }},
-        {"the next click, on «Освіта», turns the tab", [] { clickTab(4); },
-         [] { return CardForm->PageControl1->GetActivePageIndex() == 4; }},
-        {"screenshot after the saved click", [] { Shot("question-click-after-yes"); },
+        {"screenshot after the refused click", [] { Shot("question-click-after-refusal"); },
          [] { return true; }},
     };
     EXPECT_EQ(RunX11Steps(steps), 0);

@@ -1,10 +1,11 @@
 // Two officers on one database of a Firebird server, on a real X server: officer B works in the
 // program; officer A, another client, changes the record B stands on first. B's change of it is
 // refused in words ("Запис змінив або видалив інший користувач. Оновіть дані і повторіть
-// зміну."), B presses "Оновити" on the tool bar, and the window stays on that record, wherever
-// in its list B stood (in the middle of the rows shown, and a page further down), showing A's
-// change; B's change made again is stored. The same in the subdivisions. A Firebird server of
-// the test's own (cmake/firebird.sh), the database owned by its second user, OFFICER.
+// зміну."), B presses "Оновити" on the tool bar and answers "Так" to reading the data again without
+// the change, and the window stays on that record, wherever in its list B stood (in the middle of
+// the rows shown, and a page further down), showing A's change; B's change made again is stored.
+// The same in the subdivisions. A Firebird server of the test's own (cmake/firebird.sh), the
+// database owned by its second user, OFFICER.
 #include "AppTestSupport.h"
 #include "CardUnit.h"
 #include "DMUnit.h"
@@ -25,6 +26,8 @@ class TwoOfficersX11 : public X11Test {};
 
 const QString Conflict =
     QStringLiteral("Запис змінив або видалив інший користувач. Оновіть дані і повторіть зміну.");
+
+const QString DropQuestion = QStringLiteral("Зміни не вдалося зберегти. Оновити дані без них?");
 
 // What officer A reads and does, over a connection of A's own.
 QString Read(const QString& Sql) {
@@ -84,8 +87,10 @@ std::vector<TX11Step> RefusedAndRefreshedOnTheCard(const char* Name, QString& Ta
            },
            [place] { return place->GetText() == QStringLiteral("Ірпінь"); }}},
          Refused(Name),
-         {{"B presses «Оновити»: the same employee, A's telephone, B's change dropped",
-           [] { ClickToolButton(12); },
+         {{"B presses «Оновити»: asked whether to read the data again without the change",
+           [] { ClickToolButton(12); }, [] { return MessageBoxShown(DropQuestion); }},
+          {"«Так»: the same employee, A's telephone, B's change dropped",
+           [] { ClickMessageBoxButton(QStringLiteral("Так")); },
            [&Tab, Phone, list] {
                return FieldText(DM->IBQuery, "TAB") == Tab &&
                       FieldText(DM->IBQuery, "TEL") == Phone && !DM->IBQuery->UpdatesPending() &&
@@ -178,8 +183,10 @@ TEST_F(TwoOfficersX11, ARefusedChangeRefreshedStaysOnTheSameRecordInTheCardsAndS
     };
     for (const TX11Step& s : Refused("officers-podr"))
         podr.push_back(s);
-    podr.push_back({"B presses «Оновити»: the same subdivision, A's name, B's change dropped",
-                    [] { ClickToolButton(12); },
+    podr.push_back({"B presses «Оновити»: asked whether to read the data again without the change",
+                    [] { ClickToolButton(12); }, [] { return MessageBoxShown(DropQuestion); }});
+    podr.push_back({"«Так»: the same subdivision, A's name, B's change dropped",
+                    [] { ClickMessageBoxButton(QStringLiteral("Так")); },
                     [&] {
                         return DM->IBpodr->FieldByName(QStringLiteral("KODP"))->GetAsInteger() ==
                                    code &&

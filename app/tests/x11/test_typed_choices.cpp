@@ -257,10 +257,10 @@ TEST_F(TypedChoicesX11, ANumberNobodyHasChoosesNobody) {
     if (OtpForm) OtpForm->Close();
 }
 
-// "Пет" typed into the card's list while the surname's change is pending: the question comes
-// at "П", "ет" typed on while it is up are kept, and after "Ні" the list stands on Петрук, not
-// on the first "П"; the change was not stored.
-TEST_F(TypedChoicesX11, TheListsSearchGoesOnWithLettersTypedWhileTheQuestionIsUp) {
+// "Пет" typed into the card's list at a typist's pace while the surname's change is pending:
+// the change is stored as "П" moves the list, nothing asked, "ет" go on with the search and the
+// list stands on Петрук, not on the first "П".
+TEST_F(TypedChoicesX11, TheListsSearchStoresTheChangeAndGoesOnWithTheLettersTyped) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     QString tab, family;
@@ -286,30 +286,21 @@ TEST_F(TypedChoicesX11, TheListsSearchGoesOnWithLettersTypedWhileTheQuestionIsUp
                   return CardForm->DBGridEh1->Focused() &&
                          CardForm->DBGridEh1->GetSelectedIndex() == 0;
               }},
-             {"«П» typed: the question comes",
-              [] { QTimer::singleShot(0, [] { X11::Type(QStringLiteral("П")); }); },
-              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-             {"«ет» typed on while it is up", [] { X11::Type(QStringLiteral("ет")); },
-              [] { return MessageBoxShown(QStringLiteral("В базах проводились зміни")); }},
-             {"screenshot of the question", [] { Shot("choice-search-asked"); },
-              [] { return true; }},
-             {"«Ні»: the list on Петрук", [] { ClickMessageBoxButton(QStringLiteral("Ні")); },
+             {"«Пет» typed: nothing asked, the list on Петрук",
+              [] { X11::Type(QStringLiteral("Пет")); },
               [] {
                   return !QApplication::activeModalWidget() &&
                          FieldText(DM->IBQuery, "FAMILY") == QStringLiteral("Петрук");
               }},
              {"screenshot of the list", [] { Shot("choice-search-found"); }, [] { return true; }},
-             {"the change was not stored", [] {},
+             {"the change was stored", [] {},
               [&] {
                   return Read(QStringLiteral("select FAMILY from KADR where TAB='%1'").arg(tab)) ==
-                         family;
+                         family + QStringLiteral("о");
               }},
          }});
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("choice-failure"); }), 0);
-    if (CardForm) {
-        if (DM->IBQuery->GetState() != dsBrowse) DM->IBQuery->Cancel();
-        CardForm->Close();
-    }
+    if (CardForm) CardForm->Close();
 }
 
 } // namespace
