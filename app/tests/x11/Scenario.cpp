@@ -88,6 +88,15 @@ void ClickCardTab(int Index) {
     X11ClickAt(CardForm->PageControl1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
+QString ListNumberAtRow(int Row) {
+    TGridDataLinkEh* link = CardForm->DBGridEh1->GetDataLink();
+    const int was = link->GetActiveRecord();
+    link->SetActiveRecord(Row - 1);
+    const QString tab = FieldText(DM->IBQuery, "TAB");
+    link->SetActiveRecord(was);
+    return tab;
+}
+
 TWinControl* CardControl(const char* Field) {
     return static_cast<TWinControl*>(CardForm->FieldControl(QString::fromLatin1(Field)));
 }

@@ -46,6 +46,8 @@ bool CardShown();
 std::vector<TX11Step> OpenCards();
 // A click on the title of a tab of the card.
 void ClickCardTab(int Index);
+// The number of the employee a row of the card's list (1 the first shown) shows.
+QString ListNumberAtRow(int Row);
 // The control of the card bound to a field.
 TWinControl* CardControl(const char* Field);
 // A click in the middle of a cell of a grid (column 0 is the indicator, row 0 the titles).

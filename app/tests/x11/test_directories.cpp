@@ -41,6 +41,20 @@ void clickPersonnelMenu() {
 
 class DirectoriesX11 : public X11Test {};
 
+// The subdivisions opened from the personnel menu by its keys, and a click that gives their grid
+// the keyboard.
+std::vector<TX11Step> OpenSubdivisions() {
+    return {{"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
+             [] { return MenuShown(); }},
+            {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
+             [] { return shown(PodrForm, DM->IBgroup); }, true},
+            {"a click gives the subdivisions' grid the keyboard",
+             [] {
+                 if (PodrForm) X11ClickAt(PodrForm->DBGridEh1, 60, 30);
+             },
+             [] { return PodrForm && PodrForm->DBGridEh1->Focused(); }}};
+}
+
 TEST_F(DirectoriesX11, APositionTypedInCyrillicIsSavedOnCloseAndFoundAgain) {
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
@@ -120,16 +134,8 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
     TProgramOnX11 program(20);
     ASSERT_TRUE(program.Started());
     const QString name = QStringLiteral("Відділ без коду");
-    std::vector<TX11Step> steps = {
-        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
-         [] { return MenuShown(); }},
-        {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
-         [] { return shown(PodrForm, DM->IBgroup); }, true},
-        {"a click gives the subdivisions' grid the keyboard",
-         [] {
-             if (PodrForm) X11ClickAt(PodrForm->DBGridEh1, 60, 30);
-         },
-         [] { return PodrForm && PodrForm->DBGridEh1->Focused(); }},
+    std::vector<TX11Step> steps = OpenSubdivisions();
+    const std::vector<TX11Step> rest = {
         {"Insert starts a subdivision", [] { MenuKeys("Insert"); },
          [] { return DM->IBpodr->GetState() == dsInsert; }},
         {"Tab, then the name typed in Cyrillic",
@@ -173,6 +179,7 @@ TEST_F(DirectoriesX11, ASubdivisionLeftWithoutItsCodeIsRefusedInWordsAndSavedOnc
         {"screenshot of the saved subdivision", [] { Shot("dir-podr-saved"); },
          [] { return true; }},
     };
+    steps.insert(steps.end(), rest.begin(), rest.end());
     EXPECT_EQ(RunX11Steps(steps), 0);
     if (PodrForm) PodrForm->Close();
 }
@@ -190,16 +197,8 @@ TEST_F(DirectoriesX11, SubdivisionsTypedOneAfterAnotherAreEachStoredAsTyped) {
     const QString typedRows = QStringLiteral(
         "select list(KODP || ' ' || NAIPODR, ';') from (select * from PODR where KODP > 20 "
         "order by KODP)");
-    std::vector<TX11Step> steps = {
-        {"alt+О drops the personnel menu", [] { MenuKeys("alt+Cyrillic_o"); },
-         [] { return MenuShown(); }},
-        {"up three times and return open the subdivisions", [] { MenuKeys("Up Up Up Return"); },
-         [] { return shown(PodrForm, DM->IBgroup); }, true},
-        {"a click gives the subdivisions' grid the keyboard",
-         [] {
-             if (PodrForm) X11ClickAt(PodrForm->DBGridEh1, 60, 30);
-         },
-         [] { return PodrForm && PodrForm->DBGridEh1->Focused(); }},
+    std::vector<TX11Step> steps = OpenSubdivisions();
+    const std::vector<TX11Step> rest = {
         {"ctrl+End and Down begin a row after the last", [] { MenuKeys("ctrl+End Down"); },
          [] { return DM->IBpodr->GetState() == dsInsert; }},
         {"three rows typed without a pause: each stored as Down leaves it, nothing asked",
@@ -271,6 +270,7 @@ TEST_F(DirectoriesX11, SubdivisionsTypedOneAfterAnotherAreEachStoredAsTyped) {
         {"closed without a question", [] { QTimer::singleShot(0, [] { PodrForm->Close(); }); },
          [] { return !PodrForm && !QApplication::activeModalWidget(); }},
     };
+    steps.insert(steps.end(), rest.begin(), rest.end());
     EXPECT_EQ(RunX11Steps(steps, [] { Shot("dir-podr-typed-ahead-failure"); }), 0);
     if (PodrForm) PodrForm->Close();
 }

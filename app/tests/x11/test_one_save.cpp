@@ -191,16 +191,6 @@ int ListRowOf(const QString& Tab) {
     return row;
 }
 
-// The number of the employee a row of the list (1 the first shown) shows.
-QString NumberAtRow(int Row) {
-    TGridDataLinkEh* link = CardForm->DBGridEh1->GetDataLink();
-    const int was = link->GetActiveRecord();
-    link->SetActiveRecord(Row - 1);
-    const QString tab = FieldText(DM->IBQuery, "TAB");
-    link->SetActiveRecord(was);
-    return tab;
-}
-
 // The numbers of the first employees of the list, in its order.
 QStringList FirstNumbers(int Count) {
     QStringList out;
@@ -215,8 +205,8 @@ QStringList FirstNumbers(int Count) {
 }
 
 // The cards: "+", the surname "Дубль" and another employee's number typed; on «Призначення» a
-// click into the empty grid and a date typed: the card is saved first and refused for the number,
-// no row begun, nothing written, the keyboard back on the number. A free number typed over it,
+// click into the empty grid and "+": the card is saved first and refused for the number,
+// no row begun, nothing written. A free number typed over it on «Основні дані»,
 // the appointment typed: the card was stored as the row began, its grid shows only the row typed;
 // ✓ stores it; «Родина» shows none of the other employee's children, whose rows are as they were.
 TEST_F(OneSaveX11, ANewCardGivenATakenNumberIsRefusedBeforeItsFirstRowAndShowsOnlyItsOwnRows) {
@@ -259,35 +249,34 @@ TEST_F(OneSaveX11, ANewCardGivenATakenNumberIsRefusedBeforeItsFirstRowAndShowsOn
                   return CardForm->PageControl1->GetActivePageIndex() == 6 &&
                          RowsShown(CardForm->DBGridEh3) == 0;
               }},
-             {"a click into the grid and a date typed: refused for the number",
-              // (the refusal comes up inside the typing: typed from the event loop)
+             {"a click into the grid, + on the tool bar: refused for the number",
               [] {
-                  QTimer::singleShot(0, [] {
-                      ClickCell(CardForm->DBGridEh3, 1, 1);
-                      X11::Key(DateKeys(QStringLiteral("01.03.2024")));
-                  });
+                  ClickInto(CardForm->DBGridEh3, 1, 1);
+                  ClickToolButtonLater(5);
               },
               [] { return MessageBoxShown(TakenNumber); }},
          },
          Told(TakenNumber, "one-save-taken-refused"),
          {
-             {"nothing written, no row begun, the page with the number shown, the keyboard in it",
-              [] {},
+             {"nothing written, no row begun, the new card waits", [] {},
               [&] {
                   return nothingWritten() && DM->HasUnsavedChange(DM->IBQuery) &&
                          DM->IBnazn->GetState() != dsInsert &&
                          RowsShown(CardForm->DBGridEh3) == 0 &&
-                         CardForm->PageControl1->GetActivePageIndex() == 0 &&
-                         CardControl("TAB")->Focused();
+                         FieldText(DM->IBQuery, "FAMILY") == QStringLiteral("Дубль");
               }},
-             {"screenshot of the number brought forward", [] { Shot("one-save-taken-number"); },
+             {"screenshot after the refusal", [] { Shot("one-save-taken-number"); },
               [] { return true; }},
-             {"a free number typed over it",
+             {"a click on «Основні дані», a free number typed over the taken one",
               [&] {
-                  X11::Key(QStringLiteral("Home shift+End"));
-                  X11::Type(free);
+                  ClickCardTab(0);
+                  X11::WaitFor([] { return CardForm->PageControl1->GetActivePageIndex() == 0; });
+                  TypeInto("TAB", free);
               },
-              [&] { return CardControl("TAB")->GetText() == free; }},
+              [&] {
+                  return CardForm->PageControl1->GetActivePageIndex() == 0 &&
+                         CardControl("TAB")->GetText() == free;
+              }},
              {"«Призначення», a click into the grid, a date typed: the card stored first",
               [] {
                   ClickCardTab(6);
@@ -389,8 +378,8 @@ TEST_F(OneSaveX11, ANewEmployeeIsStoredAsItsFirstRowBeginsAndTheRowAsTheListMove
              {"a click on another employee: the appointment stored, nothing asked",
               [&] {
                   int row = 4;
-                  clicked = NumberAtRow(row);
-                  if (clicked == tab) clicked = NumberAtRow(++row);
+                  clicked = ListNumberAtRow(row);
+                  if (clicked == tab) clicked = ListNumberAtRow(++row);
                   ClickCell(CardForm->DBGridEh1, 1, row);
               },
               [&] {

@@ -30,16 +30,6 @@ void clickRow(int Row) {
     X11ClickAt(CardForm->DBGridEh1, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
-// The number of the employee a row of the list shows, read where the list paints it.
-QString numberAtRow(int Row) {
-    TGridDataLinkEh* link = CardForm->DBGridEh1->GetDataLink();
-    const int was = link->GetActiveRecord();
-    link->SetActiveRecord(Row - 1);
-    const QString tab = FieldText(DM->IBQuery, "TAB");
-    link->SetActiveRecord(was);
-    return tab;
-}
-
 int footerCount() {
     TDBGridEh* g = CardForm->DBGridEh1;
     return g->GetFooterValue(0, g->GetColumns()->GetItems(1)).toInt();
@@ -71,7 +61,7 @@ TEST_F(QuestionClickX11, AClickSavesOrIsRefusedAndTheNextClickIsTheOfficers) {
          [] { return DM->IBQuery->GetState() == dsEdit; }},
         {"a click on the fourth employee: saved, nothing asked, the employee clicked current",
          [&] {
-             clicked = numberAtRow(4);
+             clicked = ListNumberAtRow(4);
              clickRow(4);
          },
          [&] {
@@ -99,7 +89,7 @@ TEST_F(QuestionClickX11, AClickSavesOrIsRefusedAndTheNextClickIsTheOfficers) {
          [] { return CardForm->DBEdit1->GetText() == QStringLiteral("Чернетка"); }},
         {"a click on the sixth row is refused in words",
          [&] {
-             clicked = numberAtRow(6);
+             clicked = ListNumberAtRow(6);
              clickRow(6);
          },
          [&] { return MessageBoxShown(noNumber); }},
@@ -118,7 +108,7 @@ TEST_F(QuestionClickX11, AClickSavesOrIsRefusedAndTheNextClickIsTheOfficers) {
          }},
         {"a click on the sixth row: the employee clicked current",
          [&] {
-             clicked = numberAtRow(6);
+             clicked = ListNumberAtRow(6);
              clickRow(6);
          },
          [&] {
