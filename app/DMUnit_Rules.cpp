@@ -1124,8 +1124,7 @@ void TDM::PostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action) {
 void TDM::execSql(const QString& Sql) {
     IBTrans->EnsureStarted();
     TIBSQL s(Database, IBTrans);
-    s.Prepare(Sql);
-    s.ExecQuery();
+    s.ExecImmediate(Sql);
 }
 
 void TDM::InSavepoint(const QString& Name, const std::function<void()>& Work) {
