@@ -26,10 +26,10 @@ void TfrReport::connectParser() {
 
 TfrObject* TfrReport::FindObjectOrPage(const QString& Name) {
     if (TfrView* v = FindObject(Name)) return v;
-    const QString u = AnsiUpperCase(Name);
-    if (u.startsWith("PAGE"_L1) && u.size() > 4) {
+    // "PAGE" in any case and the page's number (digits: the same in any case)
+    if (Name.size() > 4 && Name.startsWith("PAGE"_L1, Qt::CaseInsensitive)) {
         bool ok;
-        int n = u.mid(4).toInt(&ok);
+        int n = QStringView(Name).mid(4).toInt(&ok);
         if (ok) return Pages[n - 1];
     }
     return nullptr;
