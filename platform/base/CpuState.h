@@ -9,7 +9,11 @@
 // before work that runs long in such code, such as each call into the database client.
 inline void ClearWideVectorState() {
 #if defined(__x86_64__)
-    static const bool avx = __builtin_cpu_supports("avx");
+    // (AVX only where the system keeps the registers' upper halves: the check says so)
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
     if (avx)
         __asm__ volatile("vzeroupper" ::
                              : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
