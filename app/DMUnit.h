@@ -24,6 +24,7 @@
 #include "LeaveDays.h"
 #include "Menus.h"
 
+#include <QSet>
 #include <functional>
 #include <set>
 
@@ -171,6 +172,13 @@ class TDM : public TDataModule, public TCalendarSource {
         TDM* dm;
     };
     void CommitBatch();
+    // The numbers under which the database holds rows of an employee whose card is gone
+    // (appointments, children, a leave order, sick-leave sheets), read in one query.
+    QSet<QString> NumbersWithRowsLeft();
+    // While set, a new card asks the database about rows left under its number only when
+    // the number is in this set (a program that writes many cards, having read the set once:
+    // the rows it writes are its own cards'). Null: every new card asks.
+    const QSet<QString>* KnownRowsLeft = nullptr;
     // The rules' look-ups of one value: a query of the data module's for each text, made when
     // first asked and kept (prepared once, each run with its own parameters).
     TIBQuery* ScalarQuery(const QString& Sql);

@@ -763,6 +763,7 @@ bool TDM::claimNumber(TIBCustomDataSet* DataSet) {
              !(!VarIsNull(v.ServerValue) && VarToStr(v.Value) == VarToStr(v.ServerValue)));
         if (!fresh || VarIsNull(v.Value)) continue;
         const QString number = VarToStr(v.Value);
+        if (KnownRowsLeft && !KnownRowsLeft->contains(number)) continue;
         TIBQuery& q = *ScalarQuery(
             QStringLiteral("select (select count(*) from KADR where TAB = :T), "
                            "(select count(*) from NAZN where TAB2 = :T), "
@@ -798,6 +799,24 @@ bool TDM::claimNumber(TIBCustomDataSet* DataSet) {
         orphanNumbers << number;
     }
     return true;
+}
+
+QSet<QString> TDM::NumbersWithRowsLeft() {
+    QStringList parts;
+    for (const TEmployeeRows& r : EmployeeRows)
+        parts << QStringLiteral("select distinct %2 from %1 where %2 is not null and not exists "
+                                "(select 1 from KADR where TAB = %1.%2)")
+                     .arg(QString::fromLatin1(r.Table), QString::fromLatin1(r.Column));
+    TIBQuery q(nullptr);
+    q.SetDatabase(Database);
+    q.SetTransaction(IBTrans);
+    q.GetSQL()->SetText(parts.join(QStringLiteral(" union ")));
+    q.Open();
+    QSet<QString> numbers;
+    for (; !q.Eof(); q.Next())
+        numbers.insert(q.Fields(0)->GetAsString());
+    q.Close();
+    return numbers;
 }
 
 void TDM::requireEmployee(TIBCustomDataSet* DataSet) {
@@ -1120,8 +1139,7 @@ void TDM::PostError(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action) {
 void TDM::execSql(const QString& Sql) {
     IBTrans->EnsureStarted();
     TIBSQL s(Database, IBTrans);
-    s.Prepare(Sql);
-    s.ExecQuery();
+    s.ExecImmediate(Sql);
 }
 
 void TDM::InSavepoint(const QString& Name, const std::function<void()>& Work) {

@@ -30,6 +30,9 @@ class TKadrionFunctionLibrary : public TfrFunctionLibrary {
         else
             val = Variant(onLastRecord());
     }
+    // Each works its value out and nothing more (LASTROW may fetch the rows to their end,
+    // which moves no cursor and changes no field).
+    bool ChangesNothing(const QString& FName) const override { return IndexOf(FName) >= 0; }
     // Whether the band being built stands on the last record of its dataset. A statement's
     // rows are fetched to the end first (the cursor stays), so that their number is known.
     static bool onLastRecord() {

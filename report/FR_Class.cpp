@@ -927,9 +927,11 @@ void TfrPage::Delete(int Index) {
 }
 
 TfrView* TfrPage::FindObject(const QString& Name) {
-    for (int i = 0; i < Objects.Count(); ++i) {
-        TfrView* v = GetObject(i);
-        if (AnsiSameText(v->Name, Name)) return v;
+    // a name of another length is never the same (checked here: most names differ in it)
+    const qsizetype length = Name.size();
+    for (void* p : Objects.List()) {
+        auto* v = static_cast<TfrView*>(p);
+        if (v->Name.size() == length && AnsiSameText(v->Name, Name)) return v;
     }
     return nullptr;
 }

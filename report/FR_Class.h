@@ -25,6 +25,7 @@
 #include <exception>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 class TfrBand;
@@ -95,6 +96,20 @@ void frSetFontProp(TfrFont& Font, const QString& Prop, const Variant& Value);
 Variant frGetFontProp(const TfrFont& Font, const QString& Prop);
 
 // ---- views ------------------------------------------------------------------------------
+
+// A script as the interpreter runs it: compiled on its first run and kept while its lines stay
+// as they were then (a script of the build may change another's lines: it is compiled again).
+class TfrCompiledScript {
+public:
+    // Compiles Script when its lines changed since the last run, then runs it; a script that
+    // does not compile raises EParserError with the first error.
+    void Run(TStrings* Script);
+
+private:
+    QStringList source;
+    TStringList lines;
+    bool made = false;
+};
 
 class TfrView : public TfrObject {
     KADRION_CLASS(TfrView)
@@ -207,9 +222,7 @@ private:
     };
     SavedGeometry saved;
     bool geometrySaved = false;
-    TStringList compiledScript;
-    QString compiledFrom;
-    bool scriptCompiled = false;
+    TfrCompiledScript compiledScript;
     // The name and tag as the stream holds them, written again for every printed copy.
     TfrEncodedText encodedName, encodedTag;
 };
@@ -939,6 +952,7 @@ public:
     // The band's script set the vertical position: it holds over the breaks the script asks.
     bool ScriptSetY = false;
     bool SkipScript = false;
+    TfrCompiledScript CompiledScript; // of Script
     int SubReportBottom = 0;
     bool HasCrossCells = false; // some views are cells of a cross band
     int CrossCount = 0;         // the most cross records of a row
@@ -1335,6 +1349,10 @@ protected:
 private:
     // Points the engine's parser at this report's value lookup and function handler.
     void connectParser();
+    // The hints of the names the parser asks this report for (an expression's names met again
+    // at every record: a function's arguments, a script's names), one a name; a node of its own
+    // each, as a lookup may add names while it holds one.
+    std::unordered_map<QString, TfrResolveHint> parserHints;
     bool exporting = false; // the progress counts the pages of an export
     TfrPreview* preview = nullptr;
     // Runs Work (passes of a build, an export, a print) in the progress window while ShowProgress
@@ -1403,6 +1421,12 @@ class TfrFunctionLibrary : public TObject {
                             Variant& val) = 0;
     void AddFunctionDesc(const QString& FuncName, const QString& Category,
                          const QString& Description);
+    // Whether the function of that name only works out its value: it changes no view, dataset
+    // or name, shows nothing and runs no handler, so that the views' checks made before it
+    // was called still hold after it. False unless the library says so.
+    virtual bool ChangesNothing(const QString& FName) const;
+    // The index of the function in List, -1 when the library does not list it.
+    int IndexOf(const QString& FName) const;
     TStringList List;
 };
 
@@ -1411,6 +1435,7 @@ class TfrStdFunctionLibrary : public TfrFunctionLibrary {
     TfrStdFunctionLibrary();
     void DoFunction(int FNo, const Variant& p1, const Variant& p2, const Variant& p3,
                     Variant& val) override;
+    bool ChangesNothing(const QString& FName) const override;
 };
 
 struct TfrFunctionDescription {

@@ -281,7 +281,7 @@ bool TfrBand::Show() {
         last->ColumnIndex = 1;
     }
     ScriptSetY = false;
-    if (!SkipScript && Script.Count() > 0) frRunScriptText(&Script);
+    if (!SkipScript && Script.Count() > 0) CompiledScript.Run(&Script);
     SkipScript = false;
     if (stopped()) return false;
     const int scriptY = p->CurY;
@@ -489,7 +489,7 @@ void TfrBand::PrintCross() {
     p->CrossColumn = 1;
     if (r && r->OnBeginColumn) r->OnBeginColumn(this);
     if (header->IsShown()) {
-        if (header->Script.Count() > 0) frRunScriptText(&header->Script);
+        if (header->Script.Count() > 0) header->CompiledScript.Run(&header->Script);
         PrintCrossCells(header, header->x);
         x = header->x + header->dx;
     }
@@ -500,7 +500,7 @@ void TfrBand::PrintCross() {
         while (!ds->Eof() && !stopped()) {
             g.ActiveView = data->View;
             if (r && r->OnPrintColumn) r->OnPrintColumn(p->CrossColumn, data->dx);
-            if (data->Script.Count() > 0) frRunScriptText(&data->Script);
+            if (data->Script.Count() > 0) data->CompiledScript.Run(&data->Script);
             room(data->dx);
             PrintCrossCells(data, x);
             data->AccumulateTotals();
@@ -514,7 +514,7 @@ void TfrBand::PrintCross() {
     }
     if (footer->IsShown()) {
         if (x == 0) x = footer->x;
-        if (footer->Script.Count() > 0) frRunScriptText(&footer->Script);
+        if (footer->Script.Count() > 0) footer->CompiledScript.Run(&footer->Script);
         room(footer->dx);
         PrintCrossCells(footer, x);
         footer->ResetTotals();

@@ -256,19 +256,8 @@ TfrActiveViewScope::~TfrActiveViewScope() {
 
 void TfrView::RunScript() {
     if (Script.Count() == 0) return;
-    TfrGlobals& g = frGlobals();
-    const QString text = Script.GetText();
-    if (!scriptCompiled || text != compiledFrom) {
-        TStringList errors;
-        compiledScript.Clear();
-        g.frInterpretator.PrepareScript(&Script, &compiledScript, &errors);
-        if (errors.Count() > 0) throw EParserError(errors[0]);
-        compiledFrom = text;
-        scriptCompiled = true;
-    }
     TfrActiveViewScope scope(this);
-    ++g.Changes;
-    g.frInterpretator.DoScript(&compiledScript);
+    compiledScript.Run(&Script);
 }
 
 void TfrView::WritePrepared(TStream* Stream) {

@@ -329,14 +329,24 @@ void TfrInstalledFunctions::RemoveLibrary(TfrFunctionLibrary* Library) {
 
 // ---- function libraries -----------------------------------------------------------------
 
+int TfrFunctionLibrary::IndexOf(const QString& FName) const {
+    // (upper-casing keeps the length: texts of other lengths are never the same)
+    for (int i = 0; i < List.Count(); ++i) {
+        const QString& n = List.Get(i);
+        if (n.size() == FName.size() && AnsiSameText(n, FName)) return i;
+    }
+    return -1;
+}
+
 bool TfrFunctionLibrary::OnFunction(const QString& FName, const Variant& p1, const Variant& p2,
                                     const Variant& p3, Variant& val) {
-    for (int i = 0; i < List.Count(); ++i) {
-        if (AnsiSameText(List[i], FName)) {
-            DoFunction(i, p1, p2, p3, val);
-            return true;
-        }
-    }
+    const int i = IndexOf(FName);
+    if (i < 0) return false;
+    DoFunction(i, p1, p2, p3, val);
+    return true;
+}
+
+bool TfrFunctionLibrary::ChangesNothing(const QString&) const {
     return false;
 }
 
@@ -389,6 +399,12 @@ Variant calc(const Variant& p) {
 TfrStdFunctionLibrary::TfrStdFunctionLibrary() {
     for (const char* n : StdNames)
         List.Add(QString::fromLatin1(n));
+}
+
+bool TfrStdFunctionLibrary::ChangesNothing(const QString& FName) const {
+    // all but the two that ask the user (their windows run events)
+    const int i = IndexOf(FName);
+    return i >= 0 && i != fnInput && i != fnMessageBox;
 }
 
 void TfrStdFunctionLibrary::DoFunction(int FNo, const Variant& p1, const Variant& p2,
@@ -488,6 +504,8 @@ void TInterpretator::DoFunction(const QString& Name, const Variant& p1, const Va
 
 void TInterpretator::SetValue(const QString& Name, const Variant& Value) {
     TfrGlobals& g = frGlobals();
+    // (a view's property, a variable: what a view prints or how may change)
+    ++g.Changes;
     if (g.frVariables.IndexOf(Name) >= 0) {
         g.frVariables.SetVariable(Name, Value);
         return;
@@ -524,8 +542,31 @@ void TInterpretator::SetValue(const QString& Name, const Variant& Value) {
 }
 
 bool TInterpretator::LoopStopped() {
+    // (the events handled below may run anything)
+    ++frGlobals().Changes;
     if (++turns % 256 == 0 && Application) Application->ProcessMessages();
     return frBuildStopped();
+}
+
+void TfrCompiledScript::Run(TStrings* Script) {
+    const int n = Script->Count();
+    bool same = made && source.size() == n;
+    for (int i = 0; same && i < n; ++i)
+        same = source[i] == Script->Get(i);
+    TfrGlobals& g = frGlobals();
+    if (!same) {
+        made = false;
+        source.clear();
+        TStringList errors;
+        g.frInterpretator.PrepareScript(Script, &lines, &errors);
+        if (errors.Count() > 0) throw EParserError(errors[0]);
+        for (int i = 0; i < n; ++i)
+            source.append(Script->Get(i));
+        made = true;
+    }
+    // (what the script does that may change a view counts itself: an assignment, a function
+    // that changes something, a loop's turn)
+    g.frInterpretator.DoScript(&lines);
 }
 
 void frRunScriptText(TStrings* Script) {

@@ -16,7 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 void TfrReport::connectParser() {
     TfrGlobals& g = frGlobals();
     g.ConnectedReport = this;
-    g.frParser.OnGetValue = [this](const QString& name, Variant& v) { GetVariableValue(name, v); };
+    g.frParser.OnGetValue = [this](const QString& name, Variant& v) {
+        GetVariableValue(name, v, &parserHints[name]);
+    };
     g.frParser.OnFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
                                    const Variant& p3,
                                    Variant& v) { DoUserFunction(name, p1, p2, p3, v); };
@@ -24,10 +26,10 @@ void TfrReport::connectParser() {
 
 TfrObject* TfrReport::FindObjectOrPage(const QString& Name) {
     if (TfrView* v = FindObject(Name)) return v;
-    const QString u = AnsiUpperCase(Name);
-    if (u.startsWith("PAGE"_L1) && u.size() > 4) {
+    // "PAGE" in any case and the page's number (digits: the same in any case)
+    if (Name.size() > 4 && Name.startsWith("PAGE"_L1, Qt::CaseInsensitive)) {
         bool ok;
-        int n = u.mid(4).toInt(&ok);
+        int n = QStringView(Name).mid(4).toInt(&ok);
         if (ok) return Pages[n - 1];
     }
     return nullptr;
@@ -317,12 +319,19 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
 void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
                                const Variant& p3, Variant& Val) {
     TfrGlobals& g = frGlobals();
-    // (a function may change a view or a dataset: the views' checks are made again)
-    ++g.Changes;
+    // A function may change a view or a dataset: the views' checks are made again after it,
+    // unless its library says it changes nothing.
+    bool changesNothing = false;
+    TScopeGuard counted([&g, &changesNothing] {
+        if (!changesNothing) ++g.Changes;
+    });
     MakeCurrent();
     Val = Variant(u"0"_s);
     for (auto& lib : g.frFunctions)
-        if (lib->OnFunction(Name, p1, p2, p3, Val)) return;
+        if (lib->OnFunction(Name, p1, p2, p3, Val)) {
+            changesNothing = lib->ChangesNothing(Name);
+            return;
+        }
     const QString u = AnsiUpperCase(Name);
     if (g.BuildFunction && g.BuildFunction(u, p1, p2, p3, Val)) {
         // a procedure of the build (NEWPAGE, NEWCOLUMN, SHOWBAND)

@@ -2,6 +2,7 @@
 #include "IB.h"
 
 #include "CodePages.h"
+#include "CpuState.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +177,8 @@ TCallWatchdog& watchdog() {
 } // namespace
 
 TIBCallWatch::TIBCallWatch(isc_db_handle Db, int TimeoutMs) {
+    // the engine's code runs at its full speed only with the vector registers' upper halves clear
+    ClearWideVectorState();
     if (Db && TimeoutMs > 0) id = watchdog().Add(Db, TimeoutMs);
 }
 

@@ -332,6 +332,17 @@ void TIBSQL::ExecQuery() {
     }
 }
 
+void TIBSQL::ExecImmediate(const QString& SQL) {
+    if (SQL.trimmed().isEmpty()) IBClientError(QString::fromUtf8(SIBEmptySQL));
+    ISC_STATUS_ARRAY st;
+    isc_db_handle* db = dbHandle();
+    isc_tr_handle* tr = trHandle();
+    TIBCallWatch watch = database->WatchCalls();
+    const QByteArray text = ToCodePage(SQL, 1251);
+    if (isc_dsql_execute_immediate(st, db, tr, 0, text.constData(), ushort(dialect()), nullptr))
+        IBDataBaseError(st);
+}
+
 bool TIBSQL::Next() {
     if (singletonRow) {
         singletonRow = false;

@@ -60,6 +60,9 @@ public:
 
     // Executes; a select opens its cursor (fetch with Next).
     void ExecQuery();
+    // Runs a statement without parameters or rows (a savepoint, a delete) in one call to the
+    // server, which prepares it and drops it again, this object's statement left as it is.
+    void ExecImmediate(const QString& SQL);
     // Fetches the next row; false at the end (and the cursor is closed).
     bool Next();
     bool Eof() const { return eof; }

@@ -189,3 +189,29 @@ TEST_F(DictionaryTest, AScriptAssignmentToAPagePropertyReachesThePageAndNoVariab
     EXPECT_EQ(frVariables().IndexOf(u"Page9.Orientation"_s) >= 0, true);
     EXPECT_EQ(&frVariables(), &frGlobals().frVariables);
 }
+
+TEST_F(DictionaryTest, ObjectsAndPagesAreFoundByNameInAnyCase) {
+    report->Pages.Add();
+    report->Pages.Add();
+    auto* memo = static_cast<TfrMemoView*>(frCreateObject(gtMemo, QString()));
+    memo->ParentPage = report->Pages[1];
+    report->Pages[1]->Objects.Add(memo);
+    memo->Name = u"Сума1"_s;
+    const struct {
+        QString name;
+        TfrObject* found;
+    } cases[] = {
+        {u"Сума1"_s, memo},
+        {u"СУМА1"_s, memo},
+        {u"сума1"_s, memo},
+        {u"Сума"_s, nullptr},
+        {u"Сума11"_s, nullptr},
+        {u"page1"_s, report->Pages[0]},
+        {u"PAGE2"_s, report->Pages[1]},
+        {u"Page"_s, nullptr},
+        {u"Pagex"_s, nullptr},
+        {u"Pages1"_s, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report->FindObjectOrPage(c.name), c.found) << c.name.toStdString();
+}

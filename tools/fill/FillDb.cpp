@@ -151,6 +151,13 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
         for (const auto& [d, on] : autoCalc)
             d->SetAutoCalcFields(on);
     });
+    // A new card asks whether rows of a deleted employee were left under its number (an older
+    // database may hold such rows): the numbers that have them are read here once, and only a
+    // card under one of those asks again. The fill writes rows under its own new cards only,
+    // and the program deletes an employee's rows with him, so no other number gains any.
+    const QSet<QString> rowsLeft = dm->NumbersWithRowsLeft();
+    dm->KnownRowsLeft = &rowsLeft;
+    TScopeGuard forgetRowsLeft([dm] { dm->KnownRowsLeft = nullptr; });
     int done = 0;
     // The employees go in by batches, each committed as one transaction: the rules save each
     // record as it is posted, and a commit of its own for every one of them would be most of
@@ -222,6 +229,7 @@ TFillCounts FillDatabase(const TGenDirectories& Directories,
         if (Progress) Progress(++done);
     }
     batch.reset();
+    forgetRowsLeft.End();
     restoreAutoCalc.End();
     for (TDataSet* d : std::initializer_list<TDataSet*>{dm->IBkids, dm->IBnazn, kadr, dm->IBprof,
                                                         dm->IBgroup, dm->IBpodr})

@@ -414,3 +414,27 @@ TEST_F(SqlTest, ColumnsOfOneNameBecomeNumberedFields) {
         q.Close();
     }
 }
+
+// A statement run at once belongs to the transaction (a savepoint rolled back to undoes what
+// came after it, a rollback the rest), takes Cyrillic text in the connection's character set,
+// leaves a prepared statement of the same object as it was, and refuses what the server does.
+TEST_F(SqlTest, AStatementRunAtOnceIsPartOfTheTransaction) {
+    CreateAndConnect();
+    Exec(QStringLiteral("create table T (ID integer, NAME varchar(20))"));
+    tr->Commit();
+    TIBSQL s(db, tr);
+    s.Prepare(QStringLiteral("select count(*) from T"));
+    s.ExecImmediate(QStringLiteral("insert into T values (1, 'Київ')"));
+    s.ExecImmediate(QStringLiteral("SAVEPOINT S1"));
+    s.ExecImmediate(QStringLiteral("insert into T values (2, 'Львів')"));
+    s.ExecImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT S1"));
+    s.ExecQuery();
+    ASSERT_TRUE(s.Next());
+    EXPECT_EQ(s.AsVariant(0).AsInteger(), 1);
+    s.Close();
+    EXPECT_EQ(Scalar("select NAME from T").AsString(), QStringLiteral("Київ"));
+    EXPECT_THROW(s.ExecImmediate(QStringLiteral("insert into NO_SUCH values (1)")), EIBError);
+    EXPECT_THROW(s.ExecImmediate(QStringLiteral("  ")), EIBError);
+    tr->Rollback();
+    EXPECT_EQ(Scalar("select count(*) from T").AsInteger(), 0);
+}

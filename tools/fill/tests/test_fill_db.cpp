@@ -98,6 +98,31 @@ TEST_F(FillTest, GeneratedEmployeesGoInWithTheirDirectoriesAppointmentsAndChildr
     EXPECT_EQ(Count(QStringLiteral("NAZN")), appointments);
 }
 
+// The numbers under which a deleted employee's rows were left are read once before the fill;
+// a card under such a number still asks, as the card window does (here "Так": the rows go), and
+// no card under another number asks or takes rows that are not its own.
+TEST_F(FillTest, ACardUnderANumberWithRowsLeftStillAsksAndOnlyThen) {
+    TEmployeeGenerator gen(11, EncodeDate(2024, 3, 14));
+    const std::vector<TGenEmployee> people = gen.Employees(12);
+    const QString left = people[4].Tab, elsewhere = QStringLiteral("99990");
+    FillDatabase(TEmployeeGenerator::Directories(), {});
+    for (const QString& tab : {left, elsewhere})
+        Exec(QStringLiteral("insert into KIDS (KID_TAB, KID_NAME) values ('%1', 'Залишений')")
+                 .arg(tab));
+    dm->IBTrans->CommitRetaining();
+    EXPECT_EQ(dm->NumbersWithRowsLeft(), (QSet<QString>{left, elsewhere}));
+    ui.Answer(IDYES);
+    const TFillCounts n = FillDatabase(TEmployeeGenerator::Directories(), people);
+    EXPECT_EQ(n.Employees, 12);
+    ASSERT_EQ(ui.Asked.size(), 1u) << AskedTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(ui.Asked[0].Text.contains(left)) << ui.Asked[0].Text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("KIDS"), QStringLiteral("KID_TAB = '%1'").arg(left)),
+              int(people[4].Children.size()));
+    EXPECT_EQ(Count(QStringLiteral("KIDS"), QStringLiteral("KID_TAB = '%1'").arg(elsewhere)), 1);
+    EXPECT_EQ(dm->NumbersWithRowsLeft(), QSet<QString>{elsewhere});
+    EXPECT_EQ(dm->KnownRowsLeft, nullptr);
+}
+
 // The statistics over a demo staff (the fill program's count and seed: 200 employees of seed 1):
 // the rows of lines of work, position codes, pensions, disability, military registration and
 // dismissal articles count someone (each row's first cell; of the military table, the liable
