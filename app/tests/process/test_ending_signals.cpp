@@ -193,27 +193,6 @@ QString moveOntoServer(TPlace& Place, TPrivateServer& Server, const QString& Pat
     return QString();
 }
 
-// How many connect to the server's Database, besides the one asking.
-int othersConnected(const QString& Database) {
-    TIBDatabase db(nullptr);
-    TIBTransaction tr(nullptr);
-    db.SetDatabaseName(Database);
-    for (const char* l : SysdbaLines)
-        db.GetParams()->Add(QString::fromLatin1(l));
-    db.SetDefaultTransaction(&tr);
-    tr.SetDefaultDatabase(&db);
-    db.Open();
-    TIBSQL q(&db, &tr);
-    q.Prepare(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
-                             "CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"));
-    q.ExecQuery();
-    const int n = q.Next() ? q.AsString(0).toInt() : -1;
-    q.FreeHandle();
-    tr.Commit();
-    db.Close();
-    return n;
-}
-
 // Runs a statement on the database as its own transaction: the first value a select gives, or
 // "<none>".
 QString runOn(const QString& Database, const QString& Sql) {
@@ -233,6 +212,14 @@ QString runOn(const QString& Database, const QString& Sql) {
     tr.Commit();
     db.Close();
     return v;
+}
+
+// How many connect to the server's Database, besides the one asking.
+int othersConnected(const QString& Database) {
+    return runOn(Database,
+                 QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
+                                "CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"))
+        .toInt();
 }
 
 using TEndingCase = std::tuple<int, TWhere, TProgramState>;
