@@ -38,8 +38,9 @@ const std::vector<TfrPropRec>& TfrObject::GetPropList() {
 
 TfrPropRec* TfrObject::PropRec(const QString& Name) {
     GetPropList();
+    // (upper-casing keeps the length: names of another length are never the same)
     for (TfrPropRec& r : FPropList)
-        if (AnsiSameText(r.PropName, Name)) return &r;
+        if (r.PropName.size() == Name.size() && AnsiSameText(r.PropName, Name)) return &r;
     return nullptr;
 }
 

@@ -274,11 +274,21 @@ struct TfrResolveHint {
     std::shared_ptr<TfrNameInfo> Name;
 };
 
+// Which function library has a function, worked out once for a call made again and again (a
+// library's names are fixed once it is registered).
+struct TfrCallHint {
+    uint64_t Version = 0; // TfrGlobals::FunctionsVersion it was found with; 0 before
+    TfrFunctionLibrary* Library = nullptr; // none has it
+    int Index = -1;
+    bool ChangesNothing = false;
+};
+
 // A postfix text evaluated again and again (a group's condition, an expression looked up by
 // name), with what its evaluation keeps from one time to the next: when the text is a single
 // bracketed name, that name and its hint, so that the value is looked up directly.
 struct TfrPostfixHint {
-    QString Postfix; // the text the rest was worked out from
+    QString Postfix;                           // the text the rest was worked out from
+    std::shared_ptr<const TfrProgram> Program; // its program
     bool Made = false;
     bool Bracketed = false;
     QString Name;
@@ -1224,6 +1234,9 @@ class TfrReport : public TComponent {
     void GetVariableValue(const QString& s, Variant& v, TfrResolveHint* Hint);
     void DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
                         const Variant& p3, Variant& Val);
+    // The same, the library that has the function kept in Hint for the next call.
+    void DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
+                        const Variant& p3, Variant& Val, TfrCallHint* Hint);
     // One bracketed expression as text, formatted by the current view's display format or
     // by a format given after " #".
     QString ExpandExpression(const QString& Expr);
@@ -1235,7 +1248,7 @@ class TfrReport : public TComponent {
     TField* BoundField(const TfrTextExpression& Expr) const;
     // The field GetVariableValue(s, v, &Hint) reads its value from as the lookup stands now
     // (the report made current first), without the lookup; null when it is to be looked up.
-    TField* HintedField(const QString& s, const TfrResolveHint& Hint) const;
+    TField* HintedField(const QString& s, const TfrResolveHint& Hint);
     QString ExpandField(const TfrTextExpression& Expr, TField* Field);
     // Replaces every bracketed expression of the text.
     void ExpandTag(QString& s);
@@ -1415,8 +1428,8 @@ class TfrFunctionLibrary : public TObject {
     KADRION_CLASS(TfrFunctionLibrary)
     TfrFunctionLibrary() = default;
     // True when the library lists the name; then the value is computed.
-    virtual bool OnFunction(const QString& FName, const Variant& p1, const Variant& p2,
-                            const Variant& p3, Variant& val);
+    bool OnFunction(const QString& FName, const Variant& p1, const Variant& p2, const Variant& p3,
+                    Variant& val);
     virtual void DoFunction(int FNo, const Variant& p1, const Variant& p2, const Variant& p3,
                             Variant& val) = 0;
     void AddFunctionDesc(const QString& FuncName, const QString& Category,
@@ -1470,6 +1483,9 @@ public:
     void SetValue(const QString& Name, const Variant& Value) override;
     void DoFunction(const QString& Name, const Variant& p1, const Variant& p2, const Variant& p3,
                     Variant& val) override;
+    void GetSlotValue(const QString& Name, Variant& Value, TfrSlot& Slot) override;
+    void DoSlotFunction(const QString& Name, const Variant& p1, const Variant& p2,
+                        const Variant& p3, Variant& val, TfrSlot& Slot) override;
     // Lets the window events through every few turns, so that the progress window's Cancel
     // reaches a loop that would never end, and stops when the active report is terminated.
     bool LoopStopped() override;
@@ -1576,6 +1592,8 @@ public:
     std::unique_ptr<TfrCompressor> frCompressor = std::make_unique<TfrCompressor>();
     std::vector<TfrAddInObjectInfo> frAddIns;
     std::vector<std::unique_ptr<TfrFunctionLibrary>> frFunctions;
+    // Changes whenever a library is registered or taken away.
+    uint64_t FunctionsVersion = 1;
     QString BandNames[23];
     QString FormatNames[4][5];
     int DefaultCharset = 204;

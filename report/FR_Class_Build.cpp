@@ -1069,7 +1069,11 @@ void TfrBand::accumulate(TfrTotal* const* List, size_t Count) {
             if (f && frIsExactly<TFloatField>(*f)) {
                 lastValue = static_cast<TFloatField*>(f)->GetValue(d) ? Variant(d) : Variant(0);
             } else {
-                r->GetVariableValue(t.Expression, lastValue, &t.Hint);
+                // (any other field read as the lookup reads it)
+                if (f)
+                    frGetFieldValue(f, lastValue);
+                else
+                    r->GetVariableValue(t.Expression, lastValue, &t.Hint);
                 if (VarIsNull(lastValue) || VarIsClear(lastValue))
                     lastValue = Variant(0);
                 else if (VarType(lastValue) == varString)

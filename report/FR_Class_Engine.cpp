@@ -210,8 +210,7 @@ TfrGlobals::TfrGlobals() {
 TfrGlobals::~TfrGlobals() {
     // The dialog components go first: views that outlive the engine then find them gone.
     DialogForm.reset();
-    frParser.OnGetValue = nullptr;
-    frParser.OnFunction = nullptr;
+    frParser.ClearHooks();
 }
 
 // ---- factory and registries -------------------------------------------------------------
@@ -294,6 +293,7 @@ void frRegisterFunctionLibrary(const TfrLibraryFactory& Create) {
     for (auto& l : g.frFunctions)
         if (l->ClassName() == lib->ClassName()) return;
     g.frFunctions.push_back(std::move(lib));
+    ++g.FunctionsVersion;
 }
 
 void frUnRegisterFunctionLibrary(const QString& ClassName) {
@@ -302,6 +302,7 @@ void frUnRegisterFunctionLibrary(const QString& ClassName) {
         if (g.frFunctions[i]->ClassName() == ClassName) {
             g.frInstalledFunctions.RemoveLibrary(g.frFunctions[i].get());
             g.frFunctions.erase(g.frFunctions.begin() + i);
+            ++g.FunctionsVersion;
             return;
         }
     }
@@ -500,6 +501,23 @@ void TInterpretator::DoFunction(const QString& Name, const Variant& p1, const Va
                                 const Variant& p3, Variant& val) {
     TfrGlobals& g = frGlobals();
     if (g.frParser.OnFunction) g.frParser.OnFunction(Name, p1, p2, p3, val);
+}
+
+void TInterpretator::GetSlotValue(const QString& Name, Variant& Value, TfrSlot& Slot) {
+    TfrParser& p = frGlobals().frParser;
+    if (p.OnGetSlotValue)
+        p.OnGetSlotValue(Name, Value, Slot);
+    else if (p.OnGetValue)
+        p.OnGetValue(Name, Value);
+}
+
+void TInterpretator::DoSlotFunction(const QString& Name, const Variant& p1, const Variant& p2,
+                                    const Variant& p3, Variant& val, TfrSlot& Slot) {
+    TfrParser& p = frGlobals().frParser;
+    if (p.OnSlotFunction)
+        p.OnSlotFunction(Name, p1, p2, p3, val, Slot);
+    else if (p.OnFunction)
+        p.OnFunction(Name, p1, p2, p3, val);
 }
 
 void TInterpretator::SetValue(const QString& Name, const Variant& Value) {

@@ -242,8 +242,7 @@ TfrReport::~TfrReport() {
         if (g.RootReport == this) g.RootReport = nullptr;
         if (g.ConnectedReport == this) {
             g.ConnectedReport = nullptr;
-            g.frParser.OnGetValue = nullptr;
-            g.frParser.OnFunction = nullptr;
+            g.frParser.ClearHooks();
         }
     }
 }

@@ -22,6 +22,14 @@ void TfrReport::connectParser() {
     g.frParser.OnFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
                                    const Variant& p3,
                                    Variant& v) { DoUserFunction(name, p1, p2, p3, v); };
+    // A compiled expression keeps the hint of each of its names and calls in its own slot.
+    g.frParser.OnGetSlotValue = [this](const QString& name, Variant& v, TfrSlot& slot) {
+        GetVariableValue(name, v, &slot.Get<TfrResolveHint>());
+    };
+    g.frParser.OnSlotFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
+                                       const Variant& p3, Variant& v, TfrSlot& slot) {
+        DoUserFunction(name, p1, p2, p3, v, &slot.Get<TfrCallHint>());
+    };
 }
 
 TfrObject* TfrReport::FindObjectOrPage(const QString& Name) {
@@ -100,10 +108,18 @@ bool findIn(const TfrVariables& List, const QString& Name, uint64_t& Absent, Var
 struct TfrNameInfo {
     explicit TfrNameInfo(const QString& s)
         : Source(s), Trimmed(Trim(s)), Upper(AnsiUpperCase(Trimmed)), Kind(nameKind(Upper)),
-          Dotted(s.contains(u'.')) {}
+          Dotted(s.contains(u'.')) {
+        if (Dotted) {
+            const qsizetype k = s.indexOf(u'.');
+            ObjectName = Trim(s.left(k));
+            Property = s.mid(k + 1);
+        }
+    }
     QString Source, Trimmed, Upper;
     TNameKind Kind;
     bool Dotted;
+    // A dotted name as an object's property: the object's name and the property's.
+    QString ObjectName, Property;
     // The names versions of the report variables and of the constants in which the name was
     // not found, 0 when not known.
     uint64_t VariablesAbsent = 0, ConstsAbsent = 0;
@@ -119,6 +135,7 @@ Variant frCalcPostfix(const QString& Postfix, TfrPostfixHint& Hint) {
         Hint = TfrPostfixHint();
         Hint.Postfix = Postfix;
         Hint.Made = true;
+        Hint.Program = g.frParser.Compile(Postfix);
         // "[name] ": the parser pushes the value of that name and returns it.
         int end = 0;
         const QString name = GetBracketedName(Postfix, 1, end);
@@ -132,7 +149,9 @@ Variant frCalcPostfix(const QString& Postfix, TfrPostfixHint& Hint) {
         g.ConnectedReport->GetVariableValue(Hint.Name, v, &Hint.Hint);
         return v;
     }
-    return g.frParser.CalcPostfix(Postfix);
+    // (held here: the evaluation may come back and make the hint anew)
+    const std::shared_ptr<const TfrProgram> program = Hint.Program;
+    return g.frParser.Run(*program);
 }
 
 void TfrReport::GetVariableValue(const QString& s, Variant& v) {
@@ -141,15 +160,31 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v) {
 
 namespace {
 
+// The object whose property a dotted name is, as the value lookup reads it: the object (or
+// page) it names when that has the property; when no object has that name, the view being
+// printed when the whole name is one of its properties (Whole then set); null when neither.
+TfrObject* propertyOwner(TfrReport& Report, const TfrNameInfo& n, bool* Whole = nullptr) {
+    if (TfrObject* o = Report.FindObjectOrPage(n.ObjectName))
+        return o->PropRec(n.Property) ? o : nullptr;
+    TfrView* view = frGlobals().ActiveView;
+    if (view && view->PropRec(n.Source)) {
+        if (Whole) *Whole = true;
+        return view;
+    }
+    return nullptr;
+}
+
 // The field a name's lookup through Hint reads, when the name is none of the dictionary's, the
 // report's own names, variables, object properties or constants, and as an expression is one
 // bracketed name resolved to a field ("[FIELD]" as a group's condition or a total's
 // expression): the lookup got that far last time, and nothing it passed by has changed. Null
 // when the name is to be looked up in full.
-TField* aliasedField(const TfrReport& Report, const QString& s, const TfrResolveHint& Hint,
+TField* aliasedField(TfrReport& Report, const QString& s, const TfrResolveHint& Hint,
                      TDataSet* Band) {
     const TfrNameInfo* n = Hint.Name.get();
-    if (!n || n->Kind != TNameKind::Other || n->Dotted || !n->PostfixMade) return nullptr;
+    if (!n || n->Kind != TNameKind::Other || !n->PostfixMade ||
+        (n->Dotted && propertyOwner(Report, *n)))
+        return nullptr;
     const TfrPostfixHint& p = n->PostfixHint;
     TfrGlobals& g = frGlobals();
     if (!p.Made || !p.Bracketed || !g.EvaluatingNames.isEmpty() || g.ConnectedReport != &Report ||
@@ -277,16 +312,9 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
         return;
     }
     if (n.Dotted) {
-        const int k = s.indexOf(u'.');
-        const QString objName = Trim(s.left(k));
-        const QString prop = s.mid(k + 1);
-        if (TfrObject* o = FindObjectOrPage(objName)) {
-            if (o->PropRec(prop)) {
-                v = o->GetPropValue(AnsiUpperCase(prop));
-                return;
-            }
-        } else if (g.ActiveView && g.ActiveView->PropRec(s)) {
-            v = g.ActiveView->GetPropValue(u);
+        bool whole = false;
+        if (TfrObject* o = propertyOwner(*this, n, &whole)) {
+            v = o->GetPropValue(whole ? u : AnsiUpperCase(n.Property));
             return;
         }
     }
@@ -318,6 +346,11 @@ void TfrReport::GetVariableValue(const QString& s, Variant& v, TfrResolveHint* H
 
 void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
                                const Variant& p3, Variant& Val) {
+    DoUserFunction(Name, p1, p2, p3, Val, nullptr);
+}
+
+void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Variant& p2,
+                               const Variant& p3, Variant& Val, TfrCallHint* Hint) {
     TfrGlobals& g = frGlobals();
     // A function may change a view or a dataset: the views' checks are made again after it,
     // unless its library says it changes nothing.
@@ -327,11 +360,30 @@ void TfrReport::DoUserFunction(const QString& Name, const Variant& p1, const Var
     });
     MakeCurrent();
     Val = Variant(u"0"_s);
-    for (auto& lib : g.frFunctions)
-        if (lib->OnFunction(Name, p1, p2, p3, Val)) {
-            changesNothing = lib->ChangesNothing(Name);
-            return;
+    // the first library that lists the name
+    if (!Hint || Hint->Version != g.FunctionsVersion) {
+        TfrCallHint found;
+        found.Version = g.FunctionsVersion;
+        for (auto& lib : g.frFunctions) {
+            const int i = lib->IndexOf(Name);
+            if (i >= 0) {
+                found.Library = lib.get();
+                found.Index = i;
+                found.ChangesNothing = lib->ChangesNothing(Name);
+                break;
+            }
         }
+        if (!Hint)
+            Hint = &found;
+        else
+            *Hint = found;
+    }
+    if (TfrFunctionLibrary* lib = Hint->Library) {
+        const bool nothing = Hint->ChangesNothing;
+        lib->DoFunction(Hint->Index, p1, p2, p3, Val);
+        changesNothing = nothing;
+        return;
+    }
     const QString u = AnsiUpperCase(Name);
     if (g.BuildFunction && g.BuildFunction(u, p1, p2, p3, Val)) {
         // a procedure of the build (NEWPAGE, NEWCOLUMN, SHOWBAND)
@@ -529,7 +581,7 @@ TField* TfrReport::BoundField(const TfrTextExpression& Expr) const {
     return f && !f->OnGetText && f->GetDataType() != ftLargeint ? f : nullptr;
 }
 
-TField* TfrReport::HintedField(const QString& s, const TfrResolveHint& Hint) const {
+TField* TfrReport::HintedField(const QString& s, const TfrResolveHint& Hint) {
     if (OnGetValue) return nullptr;
     TDataSet* band = frCurrentBandDataSet();
     if (TField* f = Dictionary.ResolvedField(Hint, band)) return f;

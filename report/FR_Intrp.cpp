@@ -485,6 +485,12 @@ TfrInterpretator::TfrInterpretator() {
     Parser.OnGetValue = [this](const QString& name, Variant& v) { GetValue(name, v); };
     Parser.OnFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
                                const Variant& p3, Variant& v) { DoFunction(name, p1, p2, p3, v); };
+    Parser.OnGetSlotValue = [this](const QString& name, Variant& v, TfrSlot& slot) {
+        GetSlotValue(name, v, slot);
+    };
+    Parser.OnSlotFunction = [this](const QString& name, const Variant& p1, const Variant& p2,
+                                   const Variant& p3, Variant& v,
+                                   TfrSlot& slot) { DoSlotFunction(name, p1, p2, p3, v, slot); };
 }
 
 void TfrInterpretator::PrepareScript(TStrings* MemoFrom, TStrings* MemoTo, TStrings* MemoErr) {

@@ -36,6 +36,15 @@ public:
     virtual void SetValue(const QString& Name, const Variant& Value) {}
     virtual void DoFunction(const QString& Name, const Variant& p1, const Variant& p2,
                             const Variant& p3, Variant& val) {}
+    // The same for a name or a call of a compiled line, with the slot it keeps; GetValue and
+    // DoFunction unless overridden.
+    virtual void GetSlotValue(const QString& Name, Variant& Value, TfrSlot&) {
+        GetValue(Name, Value);
+    }
+    virtual void DoSlotFunction(const QString& Name, const Variant& p1, const Variant& p2,
+                                const Variant& p3, Variant& val, TfrSlot&) {
+        DoFunction(Name, p1, p2, p3, val);
+    }
     // Compiles MemoFrom into MemoTo; errors go to MemoErr as "Line l/c: message".
     virtual void PrepareScript(TStrings* MemoFrom, TStrings* MemoTo, TStrings* MemoErr);
     virtual void DoScript(TStrings* Memo);

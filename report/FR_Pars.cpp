@@ -444,16 +444,162 @@ void TfrParser::CheckPostfix(const QString& postfix) {
     }
 }
 
+void TfrParser::valueHook(const QString& name, Variant& value, TfrSlot& slot) {
+    if (OnGetSlotValue)
+        OnGetSlotValue(name, value, slot);
+    else if (OnGetValue)
+        OnGetValue(name, value);
+}
+
+void TfrParser::callHook(const QString& name, const Variant& p1, const Variant& p2,
+                         const Variant& p3, Variant& value, TfrSlot& slot) {
+    if (OnSlotFunction)
+        OnSlotFunction(name, p1, p2, p3, value, slot);
+    else if (OnFunction)
+        OnFunction(name, p1, p2, p3, value);
+}
+
+void TfrParser::ClearHooks() {
+    OnGetValue = nullptr;
+    OnFunction = nullptr;
+    OnGetSlotValue = nullptr;
+    OnSlotFunction = nullptr;
+}
+
+std::shared_ptr<const TfrProgram> TfrParser::compileExpression(const QString& expression) {
+    auto it = expressionPrograms.constFind(expression);
+    if (it != expressionPrograms.cend()) return *it;
+    auto program = compile(ToPostfix(expression));
+    // Bounded, for scripts that build expressions from changing data.
+    if (expressionPrograms.size() >= 4096) expressionPrograms.clear();
+    expressionPrograms.insert(expression, program);
+    return program;
+}
+
 Variant TfrParser::Calc(const QString& expression) {
-    auto it = postfixCache.constFind(expression);
-    if (it == postfixCache.cend()) {
-        // Bounded, for scripts that build expressions from changing data.
-        if (postfixCache.size() >= 4096) postfixCache.clear();
-        it = postfixCache.insert(expression, ToPostfix(expression));
+    // (held here: evaluating may come back and clear the cache)
+    const std::shared_ptr<const TfrProgram> program = compileExpression(expression);
+    return Run(*program);
+}
+
+std::shared_ptr<const TfrProgram> TfrParser::Compile(const QString& postfix) {
+    auto it = postfixPrograms.constFind(postfix);
+    if (it != postfixPrograms.cend()) return *it;
+    auto program = compile(postfix);
+    if (postfixPrograms.size() >= 4096) postfixPrograms.clear();
+    postfixPrograms.insert(postfix, program);
+    return program;
+}
+
+Variant TfrParser::CalcPostfix(const QString& postfix) {
+    const std::shared_ptr<const TfrProgram> program = Compile(postfix);
+    return Run(*program);
+}
+
+// The steps of a postfix text, read as InterpretPostfix reads it.
+std::shared_ptr<const TfrProgram> TfrParser::compile(const QString& s) {
+    auto program = std::make_shared<TfrProgram>();
+    program->postfix = s;
+    using TKind = TfrProgramStep::TKind;
+    std::vector<TfrProgramStep>& steps = program->steps;
+    try {
+        int i = 1;
+        while (i <= s.size()) {
+            QChar c = at(s, i);
+            TfrProgramStep step;
+            if (isOperatorChar(c)) {
+                ++i;
+                if (c == QChar(opUnPlus)) continue;
+                step.Kind = TKind::Operator;
+                step.Op = c.unicode();
+                steps.push_back(std::move(step));
+                continue;
+            }
+            if (c.unicode() <= ' ' || c == u'(' || c == u')') {
+                ++i;
+                continue;
+            }
+            if (c == u'\'') {
+                QString q = GetString(s, i);
+                q = q.mid(1);
+                if (q.endsWith(u'\'')) q.chop(1);
+                q.replace(u"''"_s, u"'"_s);
+                step.Kind = TKind::Constant;
+                step.Value = Variant(q);
+                steps.push_back(std::move(step));
+                continue;
+            }
+            if (c == u'[') {
+                int end;
+                step.Kind = TKind::Name;
+                step.Text = GetBracketedName(s, i, end);
+                i = end + 1;
+                steps.push_back(std::move(step));
+                continue;
+            }
+            const int start = i;
+            QString name = GetIdentifier(s, i);
+            if (i == start) {
+                ++i;
+                continue;
+            }
+            if (startsNumber(name)) {
+                step.Kind = TKind::Number;
+                step.Text = name;
+            } else if (name.compare("TRUE"_L1, Qt::CaseInsensitive) == 0) {
+                step.Kind = TKind::Constant;
+                step.Value = Variant(true);
+            } else if (name.compare("FALSE"_L1, Qt::CaseInsensitive) == 0) {
+                step.Kind = TKind::Constant;
+                step.Value = Variant(false);
+            } else if (at(s, i) == u'[') {
+                int end;
+                QString index = GetBracketedName(s, i, end);
+                i = end + 1;
+                step.Kind = TKind::Array;
+                step.Text = u"GETARRAY("_s + name + u", "_s + index + u')';
+            } else if (at(s, i) == u'(') {
+                const QStringList args = GetParameters(s, i);
+                step.Text = AnsiUpperCase(name);
+                step.Kind = step.Text == "COPY"_L1 || step.Text == "IF"_L1 ||
+                                    step.Text == "STRTODATE"_L1 || step.Text == "STRTOTIME"_L1
+                                ? TKind::Builtin
+                                : TKind::Function;
+                step.ArgCount = int(args.size());
+                for (int a = 0; a < MaxArguments; ++a)
+                    step.Args[a] = Variant(args.value(a));
+            } else {
+                step.Kind = TKind::Name;
+                step.Text = AnsiUpperCase(name);
+            }
+            steps.push_back(std::move(step));
+        }
+    } catch (const Exception&) {
+        program->steps.clear();
+        program->fromText = true;
     }
-    // A copy: evaluating may come back here and change the cache.
-    const QString postfix = *it;
-    return CalcPostfix(postfix);
+    return program;
+}
+
+Variant TfrParser::runBuiltin(const TfrProgramStep& step) {
+    if (step.ArgCount > MaxArguments) throw EParserError(STooManyArgs);
+    auto arg = [&](int a) {
+        if (!step.ArgPrograms[a]) step.ArgPrograms[a] = compileExpression(step.Args[a].AsString());
+        const std::shared_ptr<const TfrProgram> program = step.ArgPrograms[a];
+        return Run(*program);
+    };
+    if (step.Text == "COPY"_L1) {
+        QString text = VarToStr(arg(0));
+        int from = StrToInt(VarToStr(arg(1)));
+        int count = StrToInt(VarToStr(arg(2)));
+        return Variant(Copy(text, from, count));
+    }
+    if (step.Text == "IF"_L1) {
+        double c = std::trunc(StrToFloat(VarToStr(arg(0))));
+        return c != 0 ? arg(1) : arg(2);
+    }
+    if (step.Text == "STRTODATE"_L1) return Variant::FromDate(StrToDate(VarToStr(arg(0))));
+    return Variant::FromDate(StrToTime(VarToStr(arg(0))));
 }
 
 Variant TfrParser::callFunction(const QString& name, const QStringList& args) {
@@ -472,7 +618,8 @@ Variant TfrParser::callFunction(const QString& name, const QStringList& args) {
     if (name == "STRTODATE"_L1) return Variant::FromDate(StrToDate(VarToStr(Calc(a1))));
     if (name == "STRTOTIME"_L1) return Variant::FromDate(StrToTime(VarToStr(Calc(a1))));
     Variant result;
-    if (OnFunction) OnFunction(name, Variant(a1), Variant(a2), Variant(a3), result);
+    TfrSlot once;
+    callHook(name, Variant(a1), Variant(a2), Variant(a3), result, once);
     return result;
 }
 
@@ -510,9 +657,79 @@ private:
     int made = 0;
 };
 
+// Applies the operator c to the top of the stack (sp: its top slot).
+void applyOperator(TEvalStack& stack, int& sp, QChar c) {
+    if (isBinaryOp(c)) {
+        if (sp < 1) throw EParserError(SMissingOperand);
+        Variant& a = stack[sp - 1];
+        const Variant& b = stack[sp];
+        switch (c.unicode()) {
+        case '+':
+        case opOr:
+            a = a + b;
+            break;
+        case '-':
+            a = a - b;
+            break;
+        case '*':
+        case opAnd:
+            a = a * b;
+            break;
+        case opMod:
+            a = divided(a, b, u"MOD"_s, [&] { return VarMod(a, b); });
+            break;
+        case '/':
+            a = b == Variant(0) ? Variant(0) : divided(a, b, u"/"_s, [&] { return a / b; });
+            break;
+        case '>':
+            a = boolInt(a > b);
+            break;
+        case '<':
+            a = boolInt(a < b);
+            break;
+        case '=':
+            a = boolInt(a == b);
+            break;
+        case opGreaterEq:
+            a = boolInt(a >= b);
+            break;
+        case opLessEq:
+            a = boolInt(a <= b);
+            break;
+        case opNotEq:
+            a = boolInt(a != b);
+            break;
+        }
+        stack[sp--] = Variant();
+    } else {
+        if (sp < 0) throw EParserError(SMissingOperand);
+        Variant& x = stack[sp];
+        switch (c.unicode()) {
+        case opInt:
+            x = Variant(intPart(x.AsDouble()));
+            break;
+        case opFrac:
+            x = Variant(fracPart(x.AsDouble()));
+            break;
+        case opRound:
+            x = Variant(int64_t(std::nearbyint(x.AsDouble())));
+            break;
+        case opUnMinus:
+            x = VarNeg(x);
+            break;
+        case opNot:
+            x = boolInt(x == Variant(0));
+            break;
+        case opStr:
+            x = Variant(VarToStr(x));
+            break;
+        }
+    }
+}
+
 } // namespace
 
-Variant TfrParser::CalcPostfix(const QString& s) {
+Variant TfrParser::InterpretPostfix(const QString& s) {
     TEvalStack stack;
     int sp = -1; // index of the top slot
 
@@ -528,72 +745,7 @@ Variant TfrParser::CalcPostfix(const QString& s) {
         if (isOperatorChar(c)) {
             ++i;
             if (c == QChar(opUnPlus)) continue;
-            if (isBinaryOp(c)) {
-                if (sp < 1) throw EParserError(SMissingOperand);
-                Variant& a = stack[sp - 1];
-                const Variant& b = stack[sp];
-                switch (c.unicode()) {
-                case '+':
-                case opOr:
-                    a = a + b;
-                    break;
-                case '-':
-                    a = a - b;
-                    break;
-                case '*':
-                case opAnd:
-                    a = a * b;
-                    break;
-                case opMod:
-                    a = divided(a, b, u"MOD"_s, [&] { return VarMod(a, b); });
-                    break;
-                case '/':
-                    a = b == Variant(0) ? Variant(0) : divided(a, b, u"/"_s, [&] { return a / b; });
-                    break;
-                case '>':
-                    a = boolInt(a > b);
-                    break;
-                case '<':
-                    a = boolInt(a < b);
-                    break;
-                case '=':
-                    a = boolInt(a == b);
-                    break;
-                case opGreaterEq:
-                    a = boolInt(a >= b);
-                    break;
-                case opLessEq:
-                    a = boolInt(a <= b);
-                    break;
-                case opNotEq:
-                    a = boolInt(a != b);
-                    break;
-                }
-                stack[sp--] = Variant();
-            } else {
-                if (sp < 0) throw EParserError(SMissingOperand);
-                Variant& x = stack[sp];
-                switch (c.unicode()) {
-                case opInt:
-                    x = Variant(intPart(x.AsDouble()));
-                    break;
-                case opFrac:
-                    x = Variant(fracPart(x.AsDouble()));
-                    break;
-                case opRound:
-                    x = Variant(int64_t(std::nearbyint(x.AsDouble())));
-                    break;
-                case opUnMinus:
-                    x = VarNeg(x);
-                    break;
-                case opNot:
-                    x = boolInt(x == Variant(0));
-                    break;
-                case opStr:
-                    x = Variant(VarToStr(x));
-                    break;
-                }
-            }
+            applyOperator(stack, sp, c);
             continue;
         }
         if (c.unicode() <= ' ' || c == u'(' || c == u')') {
@@ -613,7 +765,8 @@ Variant TfrParser::CalcPostfix(const QString& s) {
             QString name = GetBracketedName(s, i, end);
             i = end + 1;
             Variant v;
-            if (OnGetValue) OnGetValue(name, v);
+            TfrSlot once;
+            valueHook(name, v, once);
             push(v);
             continue;
         }
@@ -642,8 +795,64 @@ Variant TfrParser::CalcPostfix(const QString& s) {
             push(callFunction(AnsiUpperCase(name), args));
         } else {
             Variant v;
-            if (OnGetValue) OnGetValue(AnsiUpperCase(name), v);
+            TfrSlot once;
+            valueHook(AnsiUpperCase(name), v, once);
             push(v);
+        }
+    }
+    return stack[0];
+}
+
+Variant TfrParser::Run(const TfrProgram& program) {
+    if (program.fromText) return InterpretPostfix(program.postfix);
+    using TKind = TfrProgramStep::TKind;
+    TEvalStack stack;
+    int sp = -1; // index of the top slot
+    auto push = [&](Variant&& v) {
+        if (sp + 1 >= StackSize) throw EParserError(STooComplex);
+        ++sp;
+        stack.put(sp, std::move(v));
+    };
+    for (const TfrProgramStep& step : program.steps) {
+        switch (step.Kind) {
+        case TKind::Operator:
+            applyOperator(stack, sp, QChar(step.Op));
+            break;
+        case TKind::Constant:
+            push(Variant(step.Value));
+            break;
+        case TKind::Number: {
+            // read again only when the decimal separator changed since
+            const QChar separator = FormatSettings.DecimalSeparator;
+            if (step.ValueSeparator != separator || VarIsClear(step.Value)) {
+                QString t = step.Text;
+                t.replace(u'.', separator);
+                t.replace(u',', separator);
+                step.Value = Variant(StrToFloat(t));
+                step.ValueSeparator = separator;
+            }
+            push(Variant(step.Value));
+            break;
+        }
+        case TKind::Name: {
+            Variant v;
+            valueHook(step.Text, v, step.Slot);
+            push(std::move(v));
+            break;
+        }
+        case TKind::Builtin:
+            push(runBuiltin(step));
+            break;
+        case TKind::Function: {
+            if (step.ArgCount > MaxArguments) throw EParserError(STooManyArgs);
+            Variant result;
+            callHook(step.Text, step.Args[0], step.Args[1], step.Args[2], result, step.Slot);
+            push(std::move(result));
+            break;
+        }
+        case TKind::Array:
+            push(Calc(step.Text));
+            break;
         }
     }
     return stack[0];

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TfrVariables;
 
@@ -37,6 +39,68 @@ using TGetPValueEvent = std::function<void(const QString& name, Variant& value)>
 using TFunctionEvent = std::function<void(const QString& name, const Variant& p1, const Variant& p2,
                                           const Variant& p3, Variant& value)>;
 
+// A place a compiled expression keeps for one of its names or calls, in which the owner of the
+// parser's hooks keeps what it worked out about it from one evaluation to the next (where the
+// name was found, which library has the function). Empty until the owner first uses it.
+class TfrSlot {
+public:
+    template <class T> T& Get() {
+        static const char tag = 0;
+        if (kind != &tag || !data) {
+            data = std::make_shared<T>();
+            kind = &tag;
+        }
+        return *static_cast<T*>(data.get());
+    }
+
+private:
+    const void* kind = nullptr;
+    std::shared_ptr<void> data;
+};
+
+// The hooks above with the slot of the name or the call; used instead of them when set.
+using TGetSlotValueEvent = std::function<void(const QString& name, Variant& value, TfrSlot& slot)>;
+using TSlotFunctionEvent =
+    std::function<void(const QString& name, const Variant& p1, const Variant& p2, const Variant& p3,
+                       Variant& value, TfrSlot& slot)>;
+
+// One step of a compiled postfix text.
+struct TfrProgramStep {
+    enum class TKind : uint8_t {
+        Operator, // Op
+        Constant, // a quoted text, TRUE or FALSE: Value
+        Number,   // Text read as a number with the decimal separator of its time
+        Name,     // Text, as asked of the value hook
+        Builtin,  // COPY, IF, STRTODATE, STRTOTIME (Text) over the argument texts
+        Function, // Text (upper-cased) called through the function hook with Args
+        Array,    // Text: the GETARRAY call an indexed name stands for
+    };
+    TKind Kind = TKind::Operator;
+    char16_t Op = 0;
+    QString Text;
+    mutable Variant Value;
+    mutable QChar ValueSeparator; // the decimal separator Value of a Number was read with
+    int ArgCount = 0;
+    Variant Args[3]; // the argument texts
+    // Builtin: each argument compiled when first evaluated
+    mutable std::shared_ptr<const class TfrProgram> ArgPrograms[3];
+    mutable TfrSlot Slot;
+};
+
+// A postfix text compiled into steps: evaluated again and again without reading its text.
+class TfrProgram {
+public:
+    const QString& Postfix() const { return postfix; }
+
+private:
+    friend class TfrParser;
+    QString postfix;
+    std::vector<TfrProgramStep> steps;
+    // Reading the text failed somewhere (an unclosed quote, unbalanced parentheses): it is
+    // evaluated from its text each time, so that the failure comes where it comes.
+    bool fromText = false;
+};
+
 class TfrParser {
 public:
     // Slots of the evaluation stack; deeper expressions are refused when converted.
@@ -46,10 +110,20 @@ public:
 
     TGetPValueEvent OnGetValue;
     TFunctionEvent OnFunction;
+    TGetSlotValueEvent OnGetSlotValue;
+    TSlotFunctionEvent OnSlotFunction;
+    // Sets the four hooks to none.
+    void ClearHooks();
 
     Variant Calc(const QString& expression);
     QString ToPostfix(const QString& expression);
     Variant CalcPostfix(const QString& postfix);
+    // The compiled program of a postfix text (kept: the same text gives the same program) and
+    // its evaluation; CalcPostfix is the two together.
+    std::shared_ptr<const TfrProgram> Compile(const QString& postfix);
+    Variant Run(const TfrProgram& program);
+    // The postfix text evaluated as it is read, step by step, as a program does it.
+    Variant InterpretPostfix(const QString& postfix);
 
     // Text scanners; positions are 1-based and advanced past what was read.
     QString GetIdentifier(const QString& s, int& i);
@@ -63,9 +137,18 @@ public:
     void GetParameters(const QString& s, int& i, QString& p1, QString& p2, QString& p3);
 
 private:
-    // The postfix texts of the expressions met so far: the conversion depends on the text
-    // alone, and a report evaluates the same few expressions for every record.
-    QHash<QString, QString> postfixCache;
+    // The programs of the expressions and of the postfix texts met so far: the conversion
+    // depends on the text alone, and a report evaluates the same few expressions for every
+    // record.
+    QHash<QString, std::shared_ptr<const TfrProgram>> expressionPrograms;
+    QHash<QString, std::shared_ptr<const TfrProgram>> postfixPrograms;
+    std::shared_ptr<const TfrProgram> compile(const QString& postfix);
+    std::shared_ptr<const TfrProgram> compileExpression(const QString& expression);
+    Variant runBuiltin(const TfrProgramStep& step);
+    // The hooks asked, the slot ones when set.
+    void valueHook(const QString& name, Variant& value, TfrSlot& slot);
+    void callHook(const QString& name, const Variant& p1, const Variant& p2, const Variant& p3,
+                  Variant& value, TfrSlot& slot);
     // Checks that the postfix text fits the evaluation stack and that every operator has its
     // operands, so that evaluation can neither overflow nor underflow.
     void CheckPostfix(const QString& postfix);

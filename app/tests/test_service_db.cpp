@@ -386,7 +386,7 @@ TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported
         Exec(QStringLiteral("insert into PROF (CODPROF, NAMPROF) values ('%1', 'Посада %1')")
                  .arg(i));
     Exec("insert into KADR (TAB, FAMILY) values ('00001', 'Іваненко')");
-    EXPECT_TRUE(BackupDatabase());
+    ASSERT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
     EXPECT_EQ(AskedTexts(), (QStringList{"Ви дійсно бажаєте зробити резервування бази?",
                                          "Резервування бази закінчено"}));
     EXPECT_TRUE(QFile::exists(dir.filePath("kadr.gbk")));
@@ -428,7 +428,7 @@ TEST_F(ServiceTest, BackupThenRestoreGivesTheSameRowsAndAMissingBackupIsReported
 // the place of the file the copy is written to, no folder at all.
 TEST_F(ServiceTest, ABackupThatCannotBeWrittenIsNamedByItsCauseAndTheLastCopyStays) {
     Exec("insert into KADR (TAB, FAMILY) values ('00001', 'Іваненко')");
-    ASSERT_TRUE(BackupDatabase());
+    ASSERT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
     const QString last = dir.filePath("kadr.gbk");
     QFile lastFile(last);
     ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
@@ -586,7 +586,7 @@ protected:
 // the engine then still refuses what it sees to be damaged.
 TEST_P(RestoreCopyTest, OnlyTheCopyThatWasWrittenIsRestoredWithoutAQuestion) {
     fillStaff(60);
-    ASSERT_TRUE(BackupDatabase());
+    ASSERT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
     const QString gbk = beside("kadr.gbk");
     const QString digest = beside("kadr.gbk.sha256");
     const QByteArray whole = readFile(gbk);
@@ -687,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(PathLengths, RestoreCopyTest, ::testing::Values(0, 61),
 
 TEST_F(RestoreTest, RestoreAndNewDatabaseLeaveAFileAnotherProgramHasOpenAlone) {
     fillStaff(5);
-    ASSERT_TRUE(BackupDatabase());
+    ASSERT_TRUE(BackupDatabase()) << ui.Last().Text.toStdString();
     Exec("delete from KADR where TAB > '00002'");
     // This program cannot connect; another one works on the database.
     dm->Database->Close();
@@ -835,7 +835,8 @@ TEST_F(ServiceTest, AnErrorOfALostConnectionIsToldInOurWordsWithTheLibrarysTextB
 }
 
 TEST_F(ServiceTest, ChangesThatCouldNotBeSavedAreDroppedOnlyWhenTheUserAgrees) {
-    ASSERT_TRUE(BackupDatabase()); // a copy to restore from: nothing else refuses the restore
+    ASSERT_TRUE(BackupDatabase())
+        << ui.Last().Text.toStdString(); // a copy to restore from: nothing else refuses the restore
     // A change the save could not write: a position whose code is taken stays pending.
     Exec("insert into PROF (CODPROF, NAMPROF) values ('01', 'Токар')");
     dm->IBprof->Open();

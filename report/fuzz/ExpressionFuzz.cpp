@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <typeinfo>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = (frStartEngine(), true);
@@ -28,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parser.Calc(text);
     } catch (const Exception&) {
     }
+    // The text as a postfix text: its compiled program gives what reading it step by step
+    // gives, the same value or the same refusal.
+    auto outcome = [&](bool Compiled) {
+        try {
+            const Variant v = Compiled ? parser.CalcPostfix(text) : parser.InterpretPostfix(text);
+            return QString::number(int(VarType(v))) + u':' + VarToStr(v);
+        } catch (const Exception& e) {
+            return QString::fromLatin1(typeid(e).name()) + u':' + e.Message;
+        }
+    };
+    if (outcome(true) != outcome(false)) abort();
     TfrInterpretator interp;
     TStringList source, compiled, errors;
     source.SetTextStr(text);

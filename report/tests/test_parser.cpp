@@ -3,6 +3,7 @@
 #include "Dates.h"
 
 #include <cmath>
+#include <typeinfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -199,6 +200,87 @@ TEST_F(ParserTest, Errors) {
     // hand-written postfix that would underflow or overflow the stack is refused too
     EXPECT_THROW(p.CalcPostfix(u"+"_s), EParserError);
     EXPECT_THROW(p.CalcPostfix(QString(40, u'1').replace(u"1"_s, u"1 "_s)), EParserError);
+}
+
+// A postfix text is compiled once and its program run at every evaluation: each text gives what
+// reading it step by step gives, the same value or the same refusal, with the same names asked
+// and functions called in the same order, also where the refusal comes after a function ran.
+TEST_F(ParserTest, AProgramGivesWhatTheTextReadStepByStepGives) {
+    const char* const texts[] = {
+        "1 2 3 *+",
+        "[Summa] summa + a - ",
+        "IF(1 > 2, A, B)",
+        "IF(2 > 1, A, B) Lib(1, 'x')+",
+        "COPY('abcdef', 2, 3)",
+        "STRTODATE('01.02.2024')",
+        "Arr[3] 1 +",
+        "'it''s' 'x' +",
+        "1,5 1 +",
+        "TRUE FALSE +",
+        "10 0 \x0d",        // MOD (its code) by zero: refused
+        "Lib(1) 'unclosed", // the function runs, then the text is refused
+        "Lib(1) F(1, 2",    // unbalanced parentheses after a call
+        "Lib(1) 1.2.3 +",   // a number that is none
+        "+",                // no operand
+        "F(1, 2, 3, 4)",    // too many arguments
+        "A B C D <> = ",
+    };
+    struct Outcome {
+        QString Value, Error;
+        QStringList Asked, Calls;
+    };
+    auto outcome = [&](const std::function<Variant()>& Evaluate) {
+        asked.clear();
+        calls.clear();
+        Outcome o;
+        try {
+            const Variant v = Evaluate();
+            o.Value = QString::number(int(VarType(v))) + u':' + VarToStr(v);
+        } catch (const Exception& e) {
+            o.Error = QString::fromLatin1(typeid(e).name()) + u':' + e.Message;
+        }
+        o.Asked = asked;
+        o.Calls = calls;
+        return o;
+    };
+    for (const char* t : texts) {
+        QString text = QString::fromUtf8(t);
+        text.replace(u"<>"_s, QString(QChar(opNotEq)));
+        SCOPED_TRACE(text.toStdString());
+        const Outcome read = outcome([&] { return p.InterpretPostfix(text); });
+        for (int run = 0; run < 2; ++run) { // compiled, then the kept program again
+            const Outcome compiled = outcome([&] { return p.CalcPostfix(text); });
+            EXPECT_EQ(compiled.Value, read.Value);
+            EXPECT_EQ(compiled.Error, read.Error);
+            EXPECT_EQ(compiled.Asked, read.Asked);
+            EXPECT_EQ(compiled.Calls, read.Calls);
+        }
+    }
+}
+
+// Each name and call of a program has a slot of its own, kept from one evaluation to the next,
+// for its owner to keep what it worked out about that name or call.
+TEST_F(ParserTest, EachNameAndCallOfAProgramKeepsItsSlot) {
+    struct TSeen {
+        int Times = 0;
+    };
+    QStringList seen;
+    p.OnGetSlotValue = [&](const QString& name, Variant& v, TfrSlot& slot) {
+        seen << name + u'#' + QString::number(++slot.Get<TSeen>().Times);
+        v = Variant(1);
+    };
+    p.OnSlotFunction = [&](const QString& name, const Variant&, const Variant&, const Variant&,
+                           Variant& v, TfrSlot& slot) {
+        seen << name + u'#' + QString::number(++slot.Get<TSeen>().Times);
+        v = Variant(2);
+    };
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(p.Calc(u"[A] + A + F(A) + F(A)"_s) == Variant(6));
+    EXPECT_EQ(seen, (QStringList{u"A#1"_s, u"A#1"_s, u"F#1"_s, u"F#1"_s, u"A#2"_s, u"A#2"_s,
+                                 u"F#2"_s, u"F#2"_s}));
+    // the plain hooks are not asked while the slot ones are set
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(ParserTest, Scanners) {
