@@ -13,8 +13,18 @@ using namespace Qt::Literals::StringLiterals;
 
 // ---- TfrObject --------------------------------------------------------------------------
 
+bool frIsPropertyName(const QString& Name) {
+    if (Name.isEmpty()) return false;
+    for (QChar c : Name)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'.')) return false;
+    return true;
+}
+
 void TfrObject::AddProperty(const QString& PropName, int PropType, const QStringList& Enum,
                             const QList<Variant>& EnumValues) {
+    // (the value lookup counts on it: a text that is no such name is no property)
+    if (!frIsPropertyName(PropName))
+        throw Exception(u"Недопустима назва властивості: \"%1\""_s.arg(PropName));
     TfrPropRec r;
     r.PropName = PropName;
     r.PropType = PropType;

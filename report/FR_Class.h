@@ -54,6 +54,10 @@ enum : int {
     frdtString = 256,
 };
 
+// Whether a text may name a property: letters, digits, '_' and '.' alone (every property's
+// name is one).
+bool frIsPropertyName(const QString& Name);
+
 struct TfrPropRec {
     QString PropName;
     int PropType = 0;

@@ -113,13 +113,16 @@ struct TfrNameInfo {
             const qsizetype k = s.indexOf(u'.');
             ObjectName = Trim(s.left(k));
             Property = s.mid(k + 1);
+            MayBeProperty = frIsPropertyName(Property) || frIsPropertyName(s);
         }
     }
     QString Source, Trimmed, Upper;
     TNameKind Kind;
     bool Dotted;
-    // A dotted name as an object's property: the object's name and the property's.
+    // A dotted name as an object's property: the object's name and the property's, and
+    // whether either that or the whole name may name a property at all.
     QString ObjectName, Property;
+    bool MayBeProperty = false;
     // The names versions of the report variables and of the constants in which the name was
     // not found, 0 when not known.
     uint64_t VariablesAbsent = 0, ConstsAbsent = 0;
@@ -164,6 +167,7 @@ namespace {
 // page) it names when that has the property; when no object has that name, the view being
 // printed when the whole name is one of its properties (Whole then set); null when neither.
 TfrObject* propertyOwner(TfrReport& Report, const TfrNameInfo& n, bool* Whole = nullptr) {
+    if (!n.MayBeProperty) return nullptr;
     if (TfrObject* o = Report.FindObjectOrPage(n.ObjectName))
         return o->PropRec(n.Property) ? o : nullptr;
     TfrView* view = frGlobals().ActiveView;
