@@ -610,6 +610,34 @@ void TDbfTable::InternalEdit() {
     editingRecNo = recNo;
 }
 
+// TDataSet's Post, in one step for an append in record order onto the end of the file's write
+// cache, in a window of its one record, that no handler, data source, filter or calculated
+// field has a part in: the record stored and kept as the window, as Resync would keep it. The
+// cursor is put on the new record by the append, so it is not moved to the end first.
+[[gnu::flatten]] void TDbfTable::Post() {
+    TRecordBuffer b;
+    if (GetState() == dsInsert && NoSourceHears() && !BeforePost && !AfterPost && !OnPostError &&
+        !DisableResyncOnPost && GetBufferCount() == 1 && !GetFiltered() && !CalcFieldsWanted() &&
+        cursor && cursor->InRecordOrder() && (b = ActiveBuffer())) {
+        CheckRequiredFields();
+        if (const int n = dbfFile->AppendToCacheKeeping(b + InfoSize, ControlsDisabled())) {
+            const uint32_t u = uint32_t(n);
+            memcpy(b, &u, 4);
+            static_cast<TDbfCursor*>(cursor.get())->SetPhysicalRecNo(n);
+            SetState(dsBrowse);
+            if (showDeleted || b[InfoSize] != '*') {
+                b[4] = char(bfCurrent);
+                ResyncToActiveBuffer();
+            } else {
+                justPosted = true;
+                Resync({});
+            }
+            return;
+        }
+    }
+    TDataSet::Post();
+}
+
 [[gnu::flatten]] void TDbfTable::InternalPost() {
     TRecordBuffer b = ActiveBuffer();
     // without a call: an append in record order onto the end of the file's write cache

@@ -114,6 +114,7 @@ class TDbfTable final : public TDataSet {
     void SetFieldData(TField* Field, const void* Buffer) override;
     bool SetFieldText(TField* Field, const char16_t* Chars, int Length) override;
     TDataSource* GetDataSource() const override { return GetMasterSource(); }
+    void Post() override;
 
     // Whole values between the program's code page and the table's (ToOem: towards the table).
     QByteArray TranslateBytes(const QByteArray& bytes, bool ToOem);

@@ -1324,6 +1324,10 @@ protected:
             return;
         dataEvent(Event, Info);
     }
+    // True when no data source hears the dataset's events now (none attached, or the controls
+    // disabled): DataEvent of any event but a field, property or layout change, and of a state
+    // change to closed, then does nothing.
+    bool NoSourceHears() const { return disableCount != 0 || dataSources.empty(); }
     virtual void SetBufferCount(int Value);
     virtual void DoOnNewRecord();
     // True when Translate would give back any text of bytes below 0x80 unchanged (up to its
