@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 // The flags of a text view by whether its bytes are plain ASCII (see keepFlags), when
@@ -816,10 +817,27 @@ template <class Word> bool asciiLanes(const char16_t* Chars, int Count, uint64_t
     return true;
 }
 
+// asciiLanes of 4 to 8 characters in the vector registers: the two halves side by side, their
+// lanes checked at once and narrowed to bytes by one pack.
+inline bool asciiQuads(const char16_t* Chars, int Count, uint64_t& Bytes) {
+    static_assert(std::endian::native == std::endian::little);
+    const __m128i v =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Chars)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Chars + Count - 4)));
+    // c - 1 below 0x7F, compared as signed numbers once their top bits are flipped
+    const __m128i t =
+        _mm_xor_si128(_mm_sub_epi16(v, _mm_set1_epi16(1)), _mm_set1_epi16(int16_t(0x8000)));
+    if (_mm_movemask_epi8(_mm_cmplt_epi16(t, _mm_set1_epi16(int16_t(0x807F)))) != 0xFFFF)
+        return false;
+    const uint64_t packed = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+    Bytes = (packed & 0xFFFFFFFF) | ((packed >> 32) << (8 * (Count - 4)));
+    return true;
+}
+
 // The bytes of Count characters (1 to 8) in a word (byte j at bits 8j) when each is plain
 // ASCII and not a zero (false otherwise).
 inline bool asciiWord(const char16_t* Chars, int Count, uint64_t& Bytes) {
-    if (Count >= 4) return asciiLanes<uint64_t>(Chars, Count, Bytes);
+    if (Count >= 4) return asciiQuads(Chars, Count, Bytes);
     if (Count >= 2) return asciiLanes<uint32_t>(Chars, Count, Bytes);
     const uint64_t c = Chars[0];
     Bytes = c;
@@ -1074,8 +1092,15 @@ bool TDbfTable::SetFieldText(TField* Field, const char16_t* Chars, int Length) {
     if (span.InWord && count > 0 && (st == dsInsert || st == dsEdit) &&
         Field->GetFieldKind() == fkData && !Field->GetReadOnly() && Field->GetDataSet() == this &&
         (b = ActiveBuffer()) && asciiWord(Chars, count, text)) {
-        writeWordText(b + InfoSize + span.Offset, text, span.Mask);
-        NotifyFieldChange(Field);
+        // a change that only marks the record is marked first: the store into the record
+        // would otherwise have every condition read again after it
+        if (FieldChangeOnlyMarks(Field)) {
+            SetModified(true);
+            writeWordText(b + InfoSize + span.Offset, text, span.Mask);
+        } else {
+            writeWordText(b + InfoSize + span.Offset, text, span.Mask);
+            NotifyFieldChange(Field);
+        }
         return true;
     }
     return setTextSlowly(Field, span, Chars, count);

@@ -1378,15 +1378,19 @@ protected:
         if (state == dsCalcFields || state == dsFilter || state == dsNewValue ||
             state == dsInternalCalc)
             return;
-        // a data field that no handler watches, of a dataset with nothing to calculate and no
-        // source to tell: the change only marks the record modified
-        if ((Field->fieldKind == fkData || Field->fieldKind == fkInternalCalc) &&
-            !Field->OnChange && !(autoCalcFields && CalcFieldsWanted()) &&
-            (disableCount != 0 || dataSources.empty())) {
+        if (FieldChangeOnlyMarks(Field)) {
             modified = true;
             return;
         }
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+    }
+    // Whether NotifyFieldChange of Field, in a state that notifies, only marks the record
+    // modified: a data field that no handler watches, of a dataset with nothing to calculate
+    // and no source to tell. A dataset may then mark the record before it stores the value.
+    bool FieldChangeOnlyMarks(const TField* Field) const {
+        return (Field->fieldKind == fkData || Field->fieldKind == fkInternalCalc) &&
+               !Field->OnChange && !(autoCalcFields && CalcFieldsWanted()) &&
+               (disableCount != 0 || dataSources.empty());
     }
     // Applies Filter text and OnFilterRecord (when Filtered) to a record read into Buffer.
     bool RecordFilterAccepts(TRecordBuffer Buffer);

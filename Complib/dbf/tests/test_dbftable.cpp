@@ -409,6 +409,8 @@ TEST(DbfTable, TextOfEveryLengthIsStoredAlikeInEveryWidth) {
         QString::fromUtf16(u"abcdef\0h", 8),
         QString(QChar(0x7F)) + "x",
         QString(QChar(0x80)) + "x",
+        "abcd" + QString(QChar(0x7F)) + "fg", // the last plain ASCII and the first beyond it
+        "abcd" + QString(QChar(0x80)) + "fg",
     };
     const TFieldNotifyEvent general = [](TField*) {};
     for (const QString& text : texts) {
