@@ -1314,7 +1314,9 @@ protected:
     // InternalInitRecord, ClearCalcFields, flag bfInserted.
     virtual void InitRecord(TRecordBuffer Buffer);
     // Writes the posted record's values; the default runs CheckRequiredFields.
-    virtual void CheckRequiredFields();
+    virtual void CheckRequiredFields() {
+        if (fields->requiredCount != 0) checkRequiredFields();
+    }
     // Tells the data sources of an event (and keeps what it changes in the dataset). Inline:
     // an event that changes nothing here and that no source hears costs the check alone.
     void DataEvent(TDataEvent Event, intptr_t Info) {
@@ -1455,6 +1457,7 @@ private:
     void fire(const TDataSetNotifyEvent& Event) {
         if (Event) Event(this);
     }
+    void checkRequiredFields();
     void beginInsertAppend();
     void endInsertAppend();
     void setBufListSize(int Value);
