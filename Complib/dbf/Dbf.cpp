@@ -547,13 +547,18 @@ void TDbfTable::InternalInitRecord(TRecordBuffer Buffer) {
     dbfFile->InitRecord(Buffer + InfoSize);
 }
 
-// TDataSet's steps (InternalInitRecord, ClearCalcFields, the flag bfInserted) in one.
-void TDbfTable::InitRecord(TRecordBuffer Buffer) {
+// InitRecord with the given flag.
+[[gnu::always_inline]] inline void TDbfTable::initRecord(TRecordBuffer Buffer, TBookmarkFlag Flag) {
     memset(Buffer, 0, InfoSize);
-    Buffer[4] = char(bfInserted);
+    Buffer[4] = char(Flag);
     dbfFile->InitRecord(Buffer + InfoSize);
     if (const int size = GetCalcFieldsSize(); size > 0)
         memset(Buffer + InfoSize + dbfFile->RecordSize(), 0, size);
+}
+
+// TDataSet's steps (InternalInitRecord, ClearCalcFields, the flag bfInserted) in one.
+void TDbfTable::InitRecord(TRecordBuffer Buffer) {
+    initRecord(Buffer, bfInserted);
 }
 
 void TDbfTable::ClearCalcFields(TRecordBuffer Buffer) {
@@ -609,6 +614,22 @@ void TDbfTable::InternalEdit() {
     TRecordBuffer b = ActiveBuffer();
     dbfFile->LockRecordForEdit(recNo, b + InfoSize);
     editingRecNo = recNo;
+}
+
+// TDataSet's Append, in one step when no handler or data source has a part in it and the
+// window is of one record: the new record set up as the window alone, in the insert state.
+void TDbfTable::Append() {
+    // (CanModify's conditions)
+    if (GetState() == dsBrowse && NoSourceHears() && GetBufferCount() == 1 && !readOnly &&
+        translationMode != tmReadOnly && !BeforeNavigate && !BeforeInsert && !BeforeScroll &&
+        !OnNewRecord && !AfterInsert && !AfterScroll) {
+        ClearBuffers();
+        initRecord(GetBuffer(0), bfEOF);
+        AppendedWindow();
+        SetState(dsInsert);
+        return;
+    }
+    TDataSet::Append();
 }
 
 // TDataSet's Post, in one step for an append in record order onto the end of the file's write

@@ -1097,7 +1097,7 @@ class TDataSet : public TComponent {
 
     // --- editing
     void Insert();
-    void Append();
+    virtual void Append();
     void Edit();
     virtual void Post();
     virtual void Cancel();
@@ -1418,6 +1418,11 @@ protected:
     // "Type mismatch for field '%s', expecting: %s actual: %s").
     void BindFields(bool Binding);
     int GetCalcFieldsSize() const { return calcFieldsSize; }
+    // Append's window once the new record is set up in the first buffer: that record alone.
+    void AppendedWindow() {
+        recordCount = 1;
+        bof = false;
+    }
     void ClearBuffers() {
         recordCount = 0;
         activeRecord = 0;

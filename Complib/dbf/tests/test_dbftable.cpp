@@ -830,10 +830,11 @@ TEST(DbfTable, AppendSeriesReadBackByAFreshOpen) {
     }
 }
 
-// Appends posted with something taking part in the post (a handler, a data source, a required
-// field, the window not kept after a post) and with nothing: each leaves the table browsing
-// the record just posted, unmodified, reading back what was written, and the files are the
-// same bytes. An empty required field refuses the post alike, the record kept for its value.
+// Appends with something taking part in the append or the post (a handler, a data source, a
+// required field, the window not kept after a post) and with nothing: each append leaves an
+// empty new record being inserted, each post the table browsing the record just posted,
+// unmodified, reading back what was written, and the files are the same bytes. An empty
+// required field refuses the post alike, the record kept for its value.
 TEST(DbfTable, AnAppendIsPostedAlikeWhateverTakesPartInIt) {
     QTemporaryDir dir;
     int heard = 0;
@@ -859,6 +860,16 @@ TEST(DbfTable, AnAppendIsPostedAlikeWhateverTakesPartInIt) {
          },
          0},
         {"the window not kept", [](TDbfTable& t) { t.DisableResyncOnPost = true; }, 0},
+        {"handlers of the insert",
+         [&](TDbfTable& t) {
+             t.BeforeInsert = [&](TDataSet*) { ++heard; };
+             t.AfterInsert = [&](TDataSet*) { ++heard; };
+         },
+         6},
+        {"a handler of new records",
+         [&](TDbfTable& t) { t.OnNewRecord = [&](TDataSet*) { ++heard; }; }, 3},
+        {"a handler of moves", [&](TDbfTable& t) { t.AfterScroll = [&](TDataSet*) { ++heard; }; },
+         3},
     };
     QByteArray first;
     for (bool exclusive : {true, false}) {
@@ -880,6 +891,11 @@ TEST(DbfTable, AnAppendIsPostedAlikeWhateverTakesPartInIt) {
             staj->SetRequired(true);
             for (int i = 0; i < 3; ++i) {
                 t.Append();
+                ASSERT_EQ(t.GetState(), dsInsert);
+                EXPECT_FALSE(t.GetModified());
+                EXPECT_FALSE(t.Bof());
+                EXPECT_TRUE(t.Eof());
+                EXPECT_TRUE(tab->IsNull());
                 tab->SetAsString(QString::number(i + 1));
                 if (i == 1) {
                     try {
