@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 // The flags of a text view by whether its bytes are plain ASCII (see keepFlags), when
@@ -546,13 +547,18 @@ void TDbfTable::InternalInitRecord(TRecordBuffer Buffer) {
     dbfFile->InitRecord(Buffer + InfoSize);
 }
 
-// TDataSet's steps (InternalInitRecord, ClearCalcFields, the flag bfInserted) in one.
-void TDbfTable::InitRecord(TRecordBuffer Buffer) {
+// InitRecord with the given flag.
+[[gnu::always_inline]] inline void TDbfTable::initRecord(TRecordBuffer Buffer, TBookmarkFlag Flag) {
     memset(Buffer, 0, InfoSize);
-    Buffer[4] = char(bfInserted);
+    Buffer[4] = char(Flag);
     dbfFile->InitRecord(Buffer + InfoSize);
     if (const int size = GetCalcFieldsSize(); size > 0)
         memset(Buffer + InfoSize + dbfFile->RecordSize(), 0, size);
+}
+
+// TDataSet's steps (InternalInitRecord, ClearCalcFields, the flag bfInserted) in one.
+void TDbfTable::InitRecord(TRecordBuffer Buffer) {
+    initRecord(Buffer, bfInserted);
 }
 
 void TDbfTable::ClearCalcFields(TRecordBuffer Buffer) {
@@ -608,6 +614,50 @@ void TDbfTable::InternalEdit() {
     TRecordBuffer b = ActiveBuffer();
     dbfFile->LockRecordForEdit(recNo, b + InfoSize);
     editingRecNo = recNo;
+}
+
+// TDataSet's Append, in one step when no handler or data source has a part in it and the
+// window is of one record: the new record set up as the window alone, in the insert state.
+void TDbfTable::Append() {
+    // (CanModify's conditions)
+    if (GetState() == dsBrowse && NoSourceHears() && GetBufferCount() == 1 && !readOnly &&
+        translationMode != tmReadOnly && !BeforeNavigate && !BeforeInsert && !BeforeScroll &&
+        !OnNewRecord && !AfterInsert && !AfterScroll) {
+        ClearBuffers();
+        initRecord(GetBuffer(0), bfEOF);
+        AppendedWindow();
+        SetState(dsInsert);
+        return;
+    }
+    TDataSet::Append();
+}
+
+// TDataSet's Post, in one step for an append in record order onto the end of the file's write
+// cache, in a window of its one record, that no handler, data source, filter or calculated
+// field has a part in: the record stored and kept as the window, as Resync would keep it. The
+// cursor is put on the new record by the append, so it is not moved to the end first.
+[[gnu::flatten]] void TDbfTable::Post() {
+    TRecordBuffer b;
+    if (GetState() == dsInsert && NoSourceHears() && !BeforePost && !AfterPost && !OnPostError &&
+        !DisableResyncOnPost && GetBufferCount() == 1 && !GetFiltered() && !CalcFieldsWanted() &&
+        cursor && cursor->InRecordOrder() && (b = ActiveBuffer())) {
+        CheckRequiredFields();
+        if (const int n = dbfFile->AppendToCacheKeeping(b + InfoSize, ControlsDisabled())) {
+            const uint32_t u = uint32_t(n);
+            memcpy(b, &u, 4);
+            static_cast<TDbfCursor*>(cursor.get())->SetPhysicalRecNo(n);
+            SetState(dsBrowse);
+            if (showDeleted || b[InfoSize] != '*') {
+                b[4] = char(bfCurrent);
+                ResyncToActiveBuffer();
+            } else {
+                justPosted = true;
+                Resync({});
+            }
+            return;
+        }
+    }
+    TDataSet::Post();
 }
 
 [[gnu::flatten]] void TDbfTable::InternalPost() {
@@ -788,10 +838,27 @@ template <class Word> bool asciiLanes(const char16_t* Chars, int Count, uint64_t
     return true;
 }
 
+// asciiLanes of 4 to 8 characters in the vector registers: the two halves side by side, their
+// lanes checked at once and narrowed to bytes by one pack.
+inline bool asciiQuads(const char16_t* Chars, int Count, uint64_t& Bytes) {
+    static_assert(std::endian::native == std::endian::little);
+    const __m128i v =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Chars)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Chars + Count - 4)));
+    // c - 1 below 0x7F, compared as signed numbers once their top bits are flipped
+    const __m128i t =
+        _mm_xor_si128(_mm_sub_epi16(v, _mm_set1_epi16(1)), _mm_set1_epi16(int16_t(0x8000)));
+    if (_mm_movemask_epi8(_mm_cmplt_epi16(t, _mm_set1_epi16(int16_t(0x807F)))) != 0xFFFF)
+        return false;
+    const uint64_t packed = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
+    Bytes = (packed & 0xFFFFFFFF) | ((packed >> 32) << (8 * (Count - 4)));
+    return true;
+}
+
 // The bytes of Count characters (1 to 8) in a word (byte j at bits 8j) when each is plain
 // ASCII and not a zero (false otherwise).
 inline bool asciiWord(const char16_t* Chars, int Count, uint64_t& Bytes) {
-    if (Count >= 4) return asciiLanes<uint64_t>(Chars, Count, Bytes);
+    if (Count >= 4) return asciiQuads(Chars, Count, Bytes);
     if (Count >= 2) return asciiLanes<uint32_t>(Chars, Count, Bytes);
     const uint64_t c = Chars[0];
     Bytes = c;
@@ -1046,8 +1113,15 @@ bool TDbfTable::SetFieldText(TField* Field, const char16_t* Chars, int Length) {
     if (span.InWord && count > 0 && (st == dsInsert || st == dsEdit) &&
         Field->GetFieldKind() == fkData && !Field->GetReadOnly() && Field->GetDataSet() == this &&
         (b = ActiveBuffer()) && asciiWord(Chars, count, text)) {
-        writeWordText(b + InfoSize + span.Offset, text, span.Mask);
-        NotifyFieldChange(Field);
+        // a change that only marks the record is marked first: the store into the record
+        // would otherwise have every condition read again after it
+        if (FieldChangeOnlyMarks(Field)) {
+            SetModified(true);
+            writeWordText(b + InfoSize + span.Offset, text, span.Mask);
+        } else {
+            writeWordText(b + InfoSize + span.Offset, text, span.Mask);
+            NotifyFieldChange(Field);
+        }
         return true;
     }
     return setTextSlowly(Field, span, Chars, count);

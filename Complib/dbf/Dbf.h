@@ -114,6 +114,8 @@ class TDbfTable final : public TDataSet {
     void SetFieldData(TField* Field, const void* Buffer) override;
     bool SetFieldText(TField* Field, const char16_t* Chars, int Length) override;
     TDataSource* GetDataSource() const override { return GetMasterSource(); }
+    void Append() override;
+    void Post() override;
 
     // Whole values between the program's code page and the table's (ToOem: towards the table).
     QByteArray TranslateBytes(const QByteArray& bytes, bool ToOem);
@@ -166,6 +168,7 @@ private:
     TTextView textViewIn(TRecordBuffer Buffer, TField* Field) const;
     TRecordBuffer writableBuffer(TField* Field);
     TGetResult getRecord(TRecordBuffer Buffer, TGetMode GetMode);
+    void initRecord(TRecordBuffer Buffer, TBookmarkFlag Flag);
     bool postedWindowKept(TRecordBuffer b, int At) const;
     void resyncSlowly(TResyncMode Mode, bool posted);
     void postSlowly(TRecordBuffer b);

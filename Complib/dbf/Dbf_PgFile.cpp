@@ -286,17 +286,17 @@ void TPagedFile::SetBuffering(bool v) {
     if (buffering && pageSize > 0) {
         cacheSize = CacheBytes - CacheBytes % pageSize;
         if (cacheSize < pageSize) cacheSize = pageSize;
-        cache.resize(cacheSize);
+        cache.resize(size_t(cacheSize));
     } else {
         cacheSize = 0;
-        cache.clear();
+        cache = {};
     }
 }
 
 void TPagedFile::FlushCache() {
     if (cacheDirty && cacheLen > 0) {
         cacheDirty = false;
-        rawWrite(cache.constData(), cacheLen, cachePos);
+        rawWrite(cache.data(), cacheLen, cachePos);
     }
     cacheDirty = false;
 }
@@ -316,9 +316,9 @@ int TPagedFile::ReadRecord(int n, void* buffer) {
         cachePos = pos;
         cacheLen = rawRead(cache.data(), cacheSize, pos);
         if (cacheLen < recordSize)
-            return cacheLen > 0 ? (memcpy(buffer, cache.constData(), cacheLen), cacheLen) : 0;
+            return cacheLen > 0 ? (memcpy(buffer, cache.data(), cacheLen), cacheLen) : 0;
     }
-    memcpy(buffer, cache.constData() + (pos - cachePos), recordSize);
+    memcpy(buffer, cache.data() + (pos - cachePos), recordSize);
     return recordSize;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 class TPagedFile {
 public:
@@ -42,7 +43,7 @@ public:
         if (!headerInOffset || n <= 0 || recordSize <= 0 || !buffering) return nullptr;
         const int64_t pos = int64_t(headerOffset) + headerSize + int64_t(n - 1) * pageSize;
         if (pos < cachePos || pos + recordSize > cachePos + cacheLen) return nullptr;
-        return cache.constData() + (pos - cachePos);
+        return cache.data() + (pos - cachePos);
     }
     // Copies a record: a short one as two words that may overlap (no call), a long one by
     // memcpy.
@@ -186,7 +187,8 @@ protected:
 
     // read/write cache (exclusive files only)
     bool buffering = false;
-    QByteArray cache;
+    // (a plain array: its bytes are written without a check that they are shared)
+    std::vector<char> cache;
     int cacheSize = 0;
     int64_t cachePos = 0;
     int cacheLen = 0;

@@ -851,7 +851,8 @@ void TDataSet::CheckOperation(const std::function<void()>& Operation,
     }
 }
 
-void TDataSet::beginInsertAppend() {
+// Inline: the steps around every insert and append.
+[[gnu::always_inline]] inline void TDataSet::beginInsertAppend() {
     fire(BeforeNavigate);
     CheckBrowseMode();
     CheckCanModify();
@@ -859,7 +860,7 @@ void TDataSet::beginInsertAppend() {
     doBeforeScroll();
 }
 
-void TDataSet::endInsertAppend() {
+[[gnu::always_inline]] inline void TDataSet::endInsertAppend() {
     SetState(dsInsert);
     try {
         DoOnNewRecord();
@@ -942,8 +943,8 @@ void TDataSet::CancelUnchangedEdit() {
     Cancel();
 }
 
-void TDataSet::CheckRequiredFields() {
-    if (fields->requiredCount == 0) return;
+// CheckRequiredFields once some field is required.
+void TDataSet::checkRequiredFields() {
     for (TField* f : fields->list) {
         if (f->required && !f->readOnly && f->fieldKind == fkData && f->IsNull()) {
             f->FocusControl();

@@ -1097,7 +1097,7 @@ class TDataSet : public TComponent {
 
     // --- editing
     void Insert();
-    void Append();
+    virtual void Append();
     void Edit();
     virtual void Post();
     virtual void Cancel();
@@ -1314,7 +1314,9 @@ protected:
     // InternalInitRecord, ClearCalcFields, flag bfInserted.
     virtual void InitRecord(TRecordBuffer Buffer);
     // Writes the posted record's values; the default runs CheckRequiredFields.
-    virtual void CheckRequiredFields();
+    virtual void CheckRequiredFields() {
+        if (fields->requiredCount != 0) checkRequiredFields();
+    }
     // Tells the data sources of an event (and keeps what it changes in the dataset). Inline:
     // an event that changes nothing here and that no source hears costs the check alone.
     void DataEvent(TDataEvent Event, intptr_t Info) {
@@ -1324,6 +1326,10 @@ protected:
             return;
         dataEvent(Event, Info);
     }
+    // True when no data source hears the dataset's events now (none attached, or the controls
+    // disabled): DataEvent of any event but a field, property or layout change, and of a state
+    // change to closed, then does nothing.
+    bool NoSourceHears() const { return disableCount != 0 || dataSources.empty(); }
     virtual void SetBufferCount(int Value);
     virtual void DoOnNewRecord();
     // True when Translate would give back any text of bytes below 0x80 unchanged (up to its
@@ -1374,15 +1380,19 @@ protected:
         if (state == dsCalcFields || state == dsFilter || state == dsNewValue ||
             state == dsInternalCalc)
             return;
-        // a data field that no handler watches, of a dataset with nothing to calculate and no
-        // source to tell: the change only marks the record modified
-        if ((Field->fieldKind == fkData || Field->fieldKind == fkInternalCalc) &&
-            !Field->OnChange && !(autoCalcFields && CalcFieldsWanted()) &&
-            (disableCount != 0 || dataSources.empty())) {
+        if (FieldChangeOnlyMarks(Field)) {
             modified = true;
             return;
         }
         DataEvent(deFieldChange, reinterpret_cast<intptr_t>(Field));
+    }
+    // Whether NotifyFieldChange of Field, in a state that notifies, only marks the record
+    // modified: a data field that no handler watches, of a dataset with nothing to calculate
+    // and no source to tell. A dataset may then mark the record before it stores the value.
+    bool FieldChangeOnlyMarks(const TField* Field) const {
+        return (Field->fieldKind == fkData || Field->fieldKind == fkInternalCalc) &&
+               !Field->OnChange && !(autoCalcFields && CalcFieldsWanted()) &&
+               (disableCount != 0 || dataSources.empty());
     }
     // Applies Filter text and OnFilterRecord (when Filtered) to a record read into Buffer.
     bool RecordFilterAccepts(TRecordBuffer Buffer);
@@ -1408,6 +1418,11 @@ protected:
     // "Type mismatch for field '%s', expecting: %s actual: %s").
     void BindFields(bool Binding);
     int GetCalcFieldsSize() const { return calcFieldsSize; }
+    // Append's window once the new record is set up in the first buffer: that record alone.
+    void AppendedWindow() {
+        recordCount = 1;
+        bof = false;
+    }
     void ClearBuffers() {
         recordCount = 0;
         activeRecord = 0;
@@ -1447,6 +1462,7 @@ private:
     void fire(const TDataSetNotifyEvent& Event) {
         if (Event) Event(this);
     }
+    void checkRequiredFields();
     void beginInsertAppend();
     void endInsertAppend();
     void setBufListSize(int Value);

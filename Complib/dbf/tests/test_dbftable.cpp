@@ -409,6 +409,8 @@ TEST(DbfTable, TextOfEveryLengthIsStoredAlikeInEveryWidth) {
         QString::fromUtf16(u"abcdef\0h", 8),
         QString(QChar(0x7F)) + "x",
         QString(QChar(0x80)) + "x",
+        "abcd" + QString(QChar(0x7F)) + "fg", // the last plain ASCII and the first beyond it
+        "abcd" + QString(QChar(0x80)) + "fg",
     };
     const TFieldNotifyEvent general = [](TField*) {};
     for (const QString& text : texts) {
@@ -825,6 +827,104 @@ TEST(DbfTable, AppendSeriesReadBackByAFreshOpen) {
         EXPECT_EQ(b.back(), 0x1A);
 
         expectSeries(dir.filePath("series.dbf"), Count, 5);
+    }
+}
+
+// Appends with something taking part in the append or the post (a handler, a data source, a
+// required field, the window not kept after a post) and with nothing: each append leaves an
+// empty new record being inserted, each post the table browsing the record just posted,
+// unmodified, reading back what was written, and the files are the same bytes. An empty
+// required field refuses the post alike, the record kept for its value.
+TEST(DbfTable, AnAppendIsPostedAlikeWhateverTakesPartInIt) {
+    QTemporaryDir dir;
+    int heard = 0;
+    TDataSource source(nullptr);
+    TDataLink link;
+    struct Case {
+        const char* what;
+        std::function<void(TDbfTable&)> setUp;
+        int heard; // handler calls over the three posts
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TDbfTable&) {}, 0},
+        {"a handler before the post",
+         [&](TDbfTable& t) { t.BeforePost = [&](TDataSet*) { ++heard; }; }, 4},
+        {"a handler after the post",
+         [&](TDbfTable& t) { t.AfterPost = [&](TDataSet*) { ++heard; }; }, 3},
+        {"a post error handler",
+         [](TDbfTable& t) { t.OnPostError = [](TDataSet*, EDatabaseError&, TDataAction&) {}; }, 0},
+        {"a data source",
+         [&](TDbfTable& t) {
+             source.SetDataSet(&t);
+             link.SetDataSource(&source);
+         },
+         0},
+        {"the window not kept", [](TDbfTable& t) { t.DisableResyncOnPost = true; }, 0},
+        {"handlers of the insert",
+         [&](TDbfTable& t) {
+             t.BeforeInsert = [&](TDataSet*) { ++heard; };
+             t.AfterInsert = [&](TDataSet*) { ++heard; };
+         },
+         6},
+        {"a handler of new records",
+         [&](TDbfTable& t) { t.OnNewRecord = [&](TDataSet*) { ++heard; }; }, 3},
+        {"a handler of moves", [&](TDbfTable& t) { t.AfterScroll = [&](TDataSet*) { ++heard; }; },
+         3},
+    };
+    QByteArray first;
+    for (bool exclusive : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(exclusive ? "exclusive: " : "shared: ") + c.what);
+            QFile::remove(dir.filePath("posted.dbf"));
+            TDbfTable t(nullptr);
+            t.SetFilePath(dir.path());
+            t.SetTableName("posted.dbf");
+            t.GetFieldDefs()->Add("TABNOM", ftString, 5, false);
+            t.GetFieldDefs()->Add("STAJ", ftString, 3, false);
+            t.CreateTable();
+            t.SetExclusive(exclusive);
+            t.Open();
+            c.setUp(t);
+            heard = 0;
+            TField* tab = t.FieldByName("TABNOM");
+            TField* staj = t.FieldByName("STAJ");
+            staj->SetRequired(true);
+            for (int i = 0; i < 3; ++i) {
+                t.Append();
+                ASSERT_EQ(t.GetState(), dsInsert);
+                EXPECT_FALSE(t.GetModified());
+                EXPECT_FALSE(t.Bof());
+                EXPECT_TRUE(t.Eof());
+                EXPECT_TRUE(tab->IsNull());
+                tab->SetAsString(QString::number(i + 1));
+                if (i == 1) {
+                    try {
+                        t.Post();
+                        ADD_FAILURE() << "an empty required field was posted";
+                    } catch (const EDatabaseError& e) {
+                        EXPECT_TRUE(e.Message.contains("STAJ")) << e.Message.toStdString();
+                    }
+                    ASSERT_EQ(t.GetState(), dsInsert);
+                    EXPECT_EQ(tab->GetAsString(), "2");
+                }
+                staj->SetAsString(QString::number(100 + i));
+                t.Post();
+                ASSERT_EQ(t.GetState(), dsBrowse);
+                EXPECT_FALSE(t.GetModified());
+                EXPECT_EQ(t.RecNo(), i + 1);
+                EXPECT_EQ(tab->GetAsString(), QString::number(i + 1));
+                EXPECT_EQ(staj->GetAsString(), QString::number(100 + i));
+            }
+            EXPECT_EQ(heard, c.heard);
+            t.First();
+            EXPECT_EQ(readAll(t, "STAJ"), QStringList({"100", "101", "102"}));
+            link.SetDataSource(nullptr);
+            source.SetDataSet(nullptr);
+            t.Close();
+            const QByteArray b = ReadAll(dir.filePath("posted.dbf"));
+            if (first.isEmpty()) first = b;
+            EXPECT_EQ(b, first);
+        }
     }
 }
 
