@@ -81,7 +81,9 @@ void TIBDataSetUpdateObject::Notification(TComponent* AComponent, TOperation Ope
 void TIBDataSetUpdateObject::Apply(TUpdateKind UpdateKind) {
     if (!dataSet) return;
     QString sql = GetSQLText(UpdateKind);
-    if (sql.trimmed().isEmpty()) IBClientError(QString::fromUtf8(SIBNoUpdateObject));
+    // (blank up to its first letter: no trimmed copy of a long statement for each record)
+    if (std::all_of(sql.cbegin(), sql.cend(), [](QChar C) { return C.isSpace(); }))
+        IBClientError(QString::fromUtf8(SIBNoUpdateObject));
     dataSet->ExecUpdateSQL(sql, UpdateKind != ukInsert);
 }
 
