@@ -1291,6 +1291,7 @@ void TIBCustomDataSet::rewriteField(
         rewrite(*rows[i], rows[i]->data, false);
         rewrite(*rows[i], rows[i]->old, true);
     }
+    NoteRowChange();
     if (GetState() == dsEdit || GetState() == dsInsert) {
         // the record being edited takes it as the others do: no typing of the user's
         if (EditTakes(field)) {
