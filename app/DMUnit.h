@@ -381,6 +381,8 @@ private:
     QString LeaveOrderTakenText(const QString& Tab);
     // Runs one statement in the main transaction.
     void execSql(const QString& Sql);
+    // Runs a statement without parameters kept prepared (a savepoint).
+    void execKept(const QString& Sql);
 };
 
 extern TDM* DM;

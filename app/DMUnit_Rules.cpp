@@ -353,9 +353,28 @@ void TDM::DiscardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
 bool TDM::isStored(TIBCustomDataSet* Master) {
     const QString table = TableName(Master), key = KeyFieldName(Master);
     if (table.isEmpty() || key.isEmpty()) return true;
-    return !scalar(this, QStringLiteral("select 1 from %1 where %2 = :K").arg(table, key),
-                   {{"K", masterKey(Master)}})
-                .IsNull();
+    // (a statement kept for the whole run: every detail row saved asks it)
+    const Variant k = masterKey(Master);
+    TIBParamValue v;
+    if (!VarIsClear(k) && !VarIsNull(k)) {
+        v.IsNull = false;
+        v.Value = k;
+    }
+    try {
+        IBTrans->EnsureStarted();
+        const std::shared_ptr<TIBSQL> q = Database->KeptStatement(
+            IBTrans, QStringLiteral("select 1 from %1 where %2 = ?").arg(table, key));
+        q->BindParams({v});
+        q->ExecQuery();
+        const bool found = q->Next();
+        q->Close();
+        return found;
+    } catch (EIBError& E) {
+        // told as any rule that cannot ask the server
+        if (!E.ConnectionLost) throw;
+        showError(ErrorText(E));
+        Abort();
+    }
 }
 
 Variant TDM::masterKey(TIBCustomDataSet* Master) const {
@@ -1142,14 +1161,20 @@ void TDM::execSql(const QString& Sql) {
     s.ExecImmediate(Sql);
 }
 
+void TDM::execKept(const QString& Sql) {
+    IBTrans->EnsureStarted();
+    Database->KeptStatement(IBTrans, Sql)->ExecQuery();
+}
+
 void TDM::InSavepoint(const QString& Name, const std::function<void()>& Work) {
-    execSql(QStringLiteral("SAVEPOINT ") + Name);
+    // (the same few savepoints at every save: their statements are kept)
+    execKept(QStringLiteral("SAVEPOINT ") + Name);
     try {
         Work();
-        execSql(QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(Name));
+        execKept(QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(Name));
     } catch (...) {
         try {
-            execSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Name);
+            execKept(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Name);
         } catch (...) {
         }
         throw;
