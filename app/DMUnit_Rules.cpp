@@ -1064,11 +1064,18 @@ void TDM::CheckDateYears(TDataSet* DataSet) {
 }
 
 void TDM::CheckNumbers(TDataSet* DataSet) {
-    for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
-        TField* f = DataSet->Fields(i);
-        if (f->GetFieldKind() != fkData || !dynamic_cast<TNumericField*>(f) || f->IsNull() ||
-            f->GetAsFloat() >= 0)
-            continue;
+    TNumberFields& known = numberFields[DataSet];
+    if (known.Shape != TDataSet::ShapeChanges()) {
+        known.Fields.clear();
+        for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
+            TField* f = DataSet->Fields(i);
+            if (f->GetFieldKind() == fkData && dynamic_cast<TNumericField*>(f))
+                known.Fields.push_back(f);
+        }
+        known.Shape = TDataSet::ShapeChanges();
+    }
+    for (TField* f : known.Fields) {
+        if (f->IsNull() || f->GetAsFloat() >= 0) continue;
         showError(QStringLiteral("Поле «%1» не приймає від'ємних чисел, а в ньому %2. Виправте "
                                  "число.")
                       .arg(ColumnCaption(TableName(DataSet), f->GetFieldName()), f->GetText()));
