@@ -26,6 +26,7 @@
 
 #include <QSet>
 #include <functional>
+#include <map>
 #include <set>
 
 class TDM : public TDataModule, public TCalendarSource {
@@ -327,6 +328,13 @@ private:
     // Batches open (TBatch): saves leave their changes to the outermost one to commit.
     int batches = 0;
     QHash<QString, TIBQuery*> scalarQueries; // owned as components
+    // The number fields of a dataset's data, found once while its fields stay as they are
+    // (TDataSet::ShapeChanges): every post checks them.
+    struct TNumberFields {
+        uint64_t Shape = ~uint64_t(0);
+        std::vector<TField*> Fields;
+    };
+    std::map<TDataSet*, TNumberFields> numberFields;
 
     // The datasets whose last save another user's change refused.
     std::set<TIBCustomDataSet*> conflicted;
@@ -381,6 +389,8 @@ private:
     QString LeaveOrderTakenText(const QString& Tab);
     // Runs one statement in the main transaction.
     void execSql(const QString& Sql);
+    // Runs a statement without parameters kept prepared (a savepoint).
+    void execKept(const QString& Sql);
 };
 
 extern TDM* DM;

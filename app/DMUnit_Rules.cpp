@@ -353,9 +353,28 @@ void TDM::DiscardUnit(const std::vector<TIBCustomDataSet*>& DataSets) {
 bool TDM::isStored(TIBCustomDataSet* Master) {
     const QString table = TableName(Master), key = KeyFieldName(Master);
     if (table.isEmpty() || key.isEmpty()) return true;
-    return !scalar(this, QStringLiteral("select 1 from %1 where %2 = :K").arg(table, key),
-                   {{"K", masterKey(Master)}})
-                .IsNull();
+    // (a statement kept for the whole run: every detail row saved asks it)
+    const Variant k = masterKey(Master);
+    TIBParamValue v;
+    if (!VarIsClear(k) && !VarIsNull(k)) {
+        v.IsNull = false;
+        v.Value = k;
+    }
+    try {
+        IBTrans->EnsureStarted();
+        const std::shared_ptr<TIBSQL> q = Database->KeptStatement(
+            IBTrans, QStringLiteral("select 1 from %1 where %2 = ?").arg(table, key));
+        q->BindParams({v});
+        q->ExecQuery();
+        const bool found = q->Next();
+        q->Close();
+        return found;
+    } catch (EIBError& E) {
+        // told as any rule that cannot ask the server
+        if (!E.ConnectionLost) throw;
+        showError(ErrorText(E));
+        Abort();
+    }
 }
 
 Variant TDM::masterKey(TIBCustomDataSet* Master) const {
@@ -1045,11 +1064,18 @@ void TDM::CheckDateYears(TDataSet* DataSet) {
 }
 
 void TDM::CheckNumbers(TDataSet* DataSet) {
-    for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
-        TField* f = DataSet->Fields(i);
-        if (f->GetFieldKind() != fkData || !dynamic_cast<TNumericField*>(f) || f->IsNull() ||
-            f->GetAsFloat() >= 0)
-            continue;
+    TNumberFields& known = numberFields[DataSet];
+    if (known.Shape != TDataSet::ShapeChanges()) {
+        known.Fields.clear();
+        for (int i = 0; i < DataSet->GetFieldCount(); ++i) {
+            TField* f = DataSet->Fields(i);
+            if (f->GetFieldKind() == fkData && dynamic_cast<TNumericField*>(f))
+                known.Fields.push_back(f);
+        }
+        known.Shape = TDataSet::ShapeChanges();
+    }
+    for (TField* f : known.Fields) {
+        if (f->IsNull() || f->GetAsFloat() >= 0) continue;
         showError(QStringLiteral("Поле «%1» не приймає від'ємних чисел, а в ньому %2. Виправте "
                                  "число.")
                       .arg(ColumnCaption(TableName(DataSet), f->GetFieldName()), f->GetText()));
@@ -1142,14 +1168,20 @@ void TDM::execSql(const QString& Sql) {
     s.ExecImmediate(Sql);
 }
 
+void TDM::execKept(const QString& Sql) {
+    IBTrans->EnsureStarted();
+    Database->KeptStatement(IBTrans, Sql)->ExecQuery();
+}
+
 void TDM::InSavepoint(const QString& Name, const std::function<void()>& Work) {
-    execSql(QStringLiteral("SAVEPOINT ") + Name);
+    // (the same few savepoints at every save: their statements are kept)
+    execKept(QStringLiteral("SAVEPOINT ") + Name);
     try {
         Work();
-        execSql(QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(Name));
+        execKept(QStringLiteral("RELEASE SAVEPOINT %1 ONLY").arg(Name));
     } catch (...) {
         try {
-            execSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Name);
+            execKept(QStringLiteral("ROLLBACK TO SAVEPOINT ") + Name);
         } catch (...) {
         }
         throw;

@@ -481,6 +481,12 @@ protected:
     QString lookupResultField;
     bool lookupCache = false;
     std::vector<std::pair<Variant, Variant>> lookupList;
+    // The values looked up lately (key, result), good while the lookup dataset's RowChanges is
+    // lookupSeenAt: a record read again names the same few keys, and each Lookup walks the rows.
+    std::vector<std::pair<Variant, Variant>> lookupSeen;
+    const TDataSet* lookupSeenIn = nullptr;
+    uint64_t lookupSeenAt = 0;
+    Variant lookupValue(const Variant& Key);
 };
 
 // Fixed-length text: Size characters at most (longer text is cut when written).
@@ -1051,6 +1057,12 @@ class TDataSet : public TComponent {
     // keeps a field found by name may use it again while the count is the same.
     static uint64_t ShapeChanges() { return shapeChanges; }
     static void NoteShapeChange() { ++shapeChanges; }
+    // Counts what may have changed this dataset's rows as a Lookup finds them: every data event
+    // but the questions that change nothing by themselves (deCheckBrowseMode, deFocusControl).
+    // Whoever keeps a value looked up here may use it again while the count is the same.
+    uint64_t RowChanges() const { return rowChanges; }
+    // Counted by a dataset that rewrites its rows without a data event to follow.
+    void NoteRowChange() { ++rowChanges; }
     TDataSetState GetState() const { return state; }
     bool GetModified() const { return modified; }
     bool IsEmpty() const { return bof && eof; }
@@ -1320,6 +1332,7 @@ protected:
     // Tells the data sources of an event (and keeps what it changes in the dataset). Inline:
     // an event that changes nothing here and that no source hears costs the check alone.
     void DataEvent(TDataEvent Event, intptr_t Info) {
+        if (Event != deCheckBrowseMode && Event != deFocusControl) ++rowChanges;
         if (Event != deFieldChange && Event != dePropertyChange && Event != deLayoutChange &&
             (disableCount != 0 ? !(Event == deUpdateState && state == dsInactive)
                                : dataSources.empty()))
@@ -1454,6 +1467,7 @@ protected:
 
 private:
     static inline uint64_t shapeChanges = 0;
+    uint64_t rowChanges = 0;
     void openCursor();
     void closeCursor();
     // Inline: most events are unassigned, and the check is all they cost.

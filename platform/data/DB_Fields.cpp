@@ -48,7 +48,11 @@ TField::~TField() {
 
 void TField::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == lookupDataSet) lookupDataSet = nullptr;
+    if (Operation == opRemove && AComponent == lookupDataSet) {
+        lookupDataSet = nullptr;
+        lookupSeen.clear();
+        lookupSeenIn = nullptr;
+    }
 }
 
 void TField::SetDataSet(TDataSet* ADataSet) {
@@ -149,6 +153,8 @@ void TField::SetLookupDataSet(TDataSet* Value) {
     if (dataSet) dataSet->CheckInactive();
     if (Value == lookupDataSet) return;
     if (lookupDataSet) lookupDataSet->RemoveFreeNotification(this);
+    lookupSeen.clear();
+    lookupSeenIn = nullptr;
     lookupDataSet = Value;
     if (lookupDataSet) lookupDataSet->FreeNotification(this);
 }
@@ -156,11 +162,13 @@ void TField::SetLookupDataSet(TDataSet* Value) {
 void TField::SetLookupKeyFields(const QString& Value) {
     if (dataSet) dataSet->CheckInactive();
     lookupKeyFields = Value;
+    lookupSeen.clear();
 }
 
 void TField::SetLookupResultField(const QString& Value) {
     if (dataSet) dataSet->CheckInactive();
     lookupResultField = Value;
+    lookupSeen.clear();
 }
 
 void TField::SetLookupCache(bool Value) {
@@ -212,9 +220,46 @@ void TField::CalcLookupValue() {
                 break;
             }
     } else if (lookupDataSet && lookupDataSet->GetActive()) {
-        result = lookupDataSet->Lookup(lookupKeyFields, key, lookupResultField);
+        result = lookupValue(key);
     }
     if (!VarIsClear(result)) SetAsVariant(result);
+}
+
+// Exactly the same key: the same kind and value (a text with the same letters and case), so
+// that a Lookup of either finds the same record.
+static bool identicalKey(const Variant& a, const Variant& b) {
+    if (a.Type() != b.Type()) return false;
+    if (a.Type() == varString) return a.AsString() == b.AsString();
+    return a.Type() == varInteger && a.AsInteger() == b.AsInteger();
+}
+
+Variant TField::lookupValue(const Variant& Key) {
+    TDataSet* ld = lookupDataSet;
+    // Only a plain text or integer key in a dataset that is browsed with no filter is kept:
+    // a filter's handler may answer otherwise with nothing in the rows changed.
+    const bool keep = (Key.Type() == varString || Key.Type() == varInteger) &&
+                      ld->GetState() == dsBrowse && !ld->GetFiltered() && !ld->OnFilterRecord;
+    if (!keep) return ld->Lookup(lookupKeyFields, Key, lookupResultField);
+    // what the dataset's own check before a Lookup does (a detail's edit posted) happens as
+    // before; a change it makes is counted
+    ld->CheckBrowseMode();
+    if (lookupSeenIn != ld || lookupSeenAt != ld->RowChanges() || ld->GetState() != dsBrowse) {
+        lookupSeen.clear();
+        lookupSeenIn = ld;
+        lookupSeenAt = ld->RowChanges();
+    }
+    for (const auto& [k, v] : lookupSeen)
+        if (identicalKey(k, Key)) return v;
+    Variant result = ld->Lookup(lookupKeyFields, Key, lookupResultField);
+    // (a Lookup that changed the rows, through the check above it makes again, keeps nothing)
+    if (lookupSeenAt != ld->RowChanges()) {
+        lookupSeen.clear();
+        lookupSeenIn = nullptr;
+        return result;
+    }
+    if (lookupSeen.size() >= 256) lookupSeen.clear();
+    lookupSeen.emplace_back(Key, result);
+    return result;
 }
 
 // --- data access

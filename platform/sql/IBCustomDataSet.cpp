@@ -81,7 +81,9 @@ void TIBDataSetUpdateObject::Notification(TComponent* AComponent, TOperation Ope
 void TIBDataSetUpdateObject::Apply(TUpdateKind UpdateKind) {
     if (!dataSet) return;
     QString sql = GetSQLText(UpdateKind);
-    if (sql.trimmed().isEmpty()) IBClientError(QString::fromUtf8(SIBNoUpdateObject));
+    // (blank up to its first letter: no trimmed copy of a long statement for each record)
+    if (std::all_of(sql.cbegin(), sql.cend(), [](QChar C) { return C.isSpace(); }))
+        IBClientError(QString::fromUtf8(SIBNoUpdateObject));
     dataSet->ExecUpdateSQL(sql, UpdateKind != ukInsert);
 }
 
@@ -1289,6 +1291,7 @@ void TIBCustomDataSet::rewriteField(
         rewrite(*rows[i], rows[i]->data, false);
         rewrite(*rows[i], rows[i]->old, true);
     }
+    NoteRowChange();
     if (GetState() == dsEdit || GetState() == dsInsert) {
         // the record being edited takes it as the others do: no typing of the user's
         if (EditTakes(field)) {

@@ -118,6 +118,7 @@ void TIBDatabase::Reconnect() {
     // attachment are dropped (the server, if it answers at all, ends them itself).
     for (TIBCustomDataSet* d : std::vector<TIBCustomDataSet*>(dataSets))
         d->connectionLost();
+    dropKept();
     ISC_STATUS_ARRAY st;
     for (TIBTransaction* t : transactions) {
         if (!t->handle) continue;
@@ -163,6 +164,7 @@ void TIBDatabase::doDisconnect() {
             if (!first) first = std::current_exception();
         }
     }
+    dropKept();
     for (TIBTransaction* t : std::vector<TIBTransaction*>(transactions)) {
         if (!t->InTransaction()) continue;
         try {
@@ -295,7 +297,33 @@ void TIBDatabase::addTransaction(TIBTransaction* T) {
         transactions.push_back(T);
 }
 
+std::shared_ptr<TIBSQL> TIBDatabase::KeptStatement(TIBTransaction* Transaction,
+                                                   const QString& SQL) {
+    CheckActive();
+    std::shared_ptr<TIBSQL>& s = kept[SQL];
+    if (!s || s->GetTransaction() != Transaction || !s->Prepared()) {
+        auto fresh = std::make_shared<TIBSQL>(this, Transaction);
+        try {
+            fresh->Prepare(SQL);
+        } catch (...) {
+            kept.erase(SQL);
+            throw;
+        }
+        s = std::move(fresh);
+    }
+    return s;
+}
+
+void TIBDatabase::dropKept(TIBTransaction* Of) {
+    for (auto i = kept.begin(); i != kept.end();)
+        if (!Of || !i->second || i->second->GetTransaction() == Of)
+            i = kept.erase(i);
+        else
+            ++i;
+}
+
 void TIBDatabase::removeTransaction(TIBTransaction* T) {
+    dropKept(T);
     transactions.erase(std::remove(transactions.begin(), transactions.end(), T),
                        transactions.end());
 }

@@ -26,11 +26,13 @@
 #include "IB.h"
 
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
 class TIBTransaction;
 class TIBCustomDataSet;
+class TIBSQL;
 
 enum TTransactionAction { TARollback, TACommit, TARollbackRetaining, TACommitRetaining };
 
@@ -100,6 +102,10 @@ class TIBDatabase : public TComponent {
     void Reconnect();
 
     isc_db_handle* GetHandle() { return &handle; }
+    // A statement ('?' parameters) prepared once for this attachment and a transaction, and
+    // kept: a check or a savepoint that runs at every save is not prepared for each. Prepared
+    // again for another transaction or after a reconnect; dropped with the attachment.
+    std::shared_ptr<TIBSQL> KeptStatement(TIBTransaction* Transaction, const QString& SQL);
     int TransactionCount() const { return int(transactions.size()); }
     TIBTransaction* GetTransactions(int Index) const { return transactions[size_t(Index)]; }
 
@@ -134,6 +140,8 @@ private:
     TIBTransaction* defaultTransaction = nullptr;
     std::vector<TIBTransaction*> transactions;
     std::vector<TIBCustomDataSet*> dataSets;
+    std::map<QString, std::shared_ptr<TIBSQL>> kept;
+    void dropKept(TIBTransaction* Of = nullptr);
 };
 
 class TIBTransaction : public TComponent {

@@ -3,7 +3,13 @@
 
 TIBUpdateSQL::TIBUpdateSQL(TComponent* AOwner)
     : TIBDataSetUpdateObject(AOwner), modifySQL(new TStringList), insertSQL(new TStringList),
-      deleteSQL(new TStringList) {}
+      deleteSQL(new TStringList) {
+    for (TUpdateKind kind : {ukModify, ukInsert, ukDelete})
+        static_cast<TStringList*>(GetSQL(kind))->OnChange = [this, kind](TObject*) {
+            textsKnown[kind] = false;
+            texts[kind].clear();
+        };
+}
 
 TIBUpdateSQL::~TIBUpdateSQL() = default;
 
@@ -20,5 +26,10 @@ TStrings* TIBUpdateSQL::GetSQL(TUpdateKind UpdateKind) const {
 }
 
 QString TIBUpdateSQL::GetSQLText(TUpdateKind UpdateKind) const {
-    return GetSQL(UpdateKind)->GetText();
+    const int kind = UpdateKind == ukInsert ? 1 : UpdateKind == ukDelete ? 2 : 0;
+    if (!textsKnown[kind]) {
+        texts[kind] = GetSQL(UpdateKind)->GetText();
+        textsKnown[kind] = true;
+    }
+    return texts[kind];
 }

@@ -24,4 +24,8 @@ private:
     std::unique_ptr<TStringList> modifySQL;
     std::unique_ptr<TStringList> insertSQL;
     std::unique_ptr<TStringList> deleteSQL;
+    // Each kind's text joined once and kept until its lines change (every save of a record
+    // asks for it; joining the lines again each time cost as much as binding the values).
+    mutable QString texts[3];
+    mutable bool textsKnown[3] = {false, false, false};
 };

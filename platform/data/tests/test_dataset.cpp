@@ -884,6 +884,120 @@ TEST(DataSetFields, LookupFieldResolvesThroughAnotherDataSet) {
     }
 }
 
+// A lookup field keeps what it found while its lookup dataset is as it was: every change
+// there (an edit, a delete, a new row, a filter, the rows read anew) shows in the records read
+// after it, and a change the lookup itself makes (the lookup dataset's edit posted) too.
+TEST(DataSetFields, LookupFieldFollowsEveryChangeOfItsLookupDataSet) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TMemDataSet&)> Change;
+        QStringList Shown;
+    };
+    const std::vector<TCase> cases = {
+        {"a name edited",
+         [](TMemDataSet& P) {
+             P.First();
+             P.Edit();
+             P.FieldByName("NAIPODR")->SetAsString("Фінвідділ");
+             P.Post();
+         },
+         {"Фінвідділ", "Відділ кадрів", "Фінвідділ", "", ""}},
+        {"a row deleted",
+         [](TMemDataSet& P) {
+             P.First();
+             P.Delete();
+         },
+         {"", "Відділ кадрів", "", "", ""}},
+        {"a row added for a code nobody had",
+         [](TMemDataSet& P) {
+             P.AppendRecord({30, "Склад"});
+         },
+         {"Бухгалтерія", "Відділ кадрів", "Бухгалтерія", "Склад", ""}},
+        {"a key changed",
+         [](TMemDataSet& P) {
+             P.Last();
+             P.Edit();
+             P.FieldByName("KODP")->SetAsInteger(30);
+             P.Post();
+         },
+         {"Бухгалтерія", "", "Бухгалтерія", "Відділ кадрів", ""}},
+        {"filtered",
+         [](TMemDataSet& P) {
+             P.OnFilterRecord = [](TDataSet* D, bool& Accept) {
+                 Accept = D->FieldByName("KODP")->GetAsInteger() != 10;
+             };
+             P.SetFiltered(true);
+         },
+         {"", "Відділ кадрів", "", "", ""}},
+        {"emptied", [](TMemDataSet& P) { P.EmptyTable(); }, {"", "", "", "", ""}},
+        {"an edit left open, posted by the lookup",
+         [](TMemDataSet& P) {
+             P.Last();
+             P.Edit();
+             P.FieldByName("NAIPODR")->SetAsString("Кадри");
+         },
+         {"Бухгалтерія", "Кадри", "Бухгалтерія", "", ""}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner(nullptr);
+        TMemDataSet podr(&owner);
+        podr.GetFieldDefs()->Add("KODP", ftInteger);
+        podr.GetFieldDefs()->Add("NAIPODR", ftString, 60);
+        podr.Open();
+        podr.AppendRecord({10, "Бухгалтерія"});
+        podr.AppendRecord({20, "Відділ кадрів"});
+        auto kadr = MakePeople(&owner);
+        kadr->Close();
+        for (int i = 0; i < kadr->GetFieldDefs()->Count(); ++i)
+            kadr->GetFieldDefs()->GetItems(i)->CreateField(&owner);
+        auto* look = new TStringField(&owner);
+        look->SetFieldName("LOOK");
+        look->SetSize(60);
+        look->SetFieldKind(fkLookup);
+        look->SetKeyFields("KODP");
+        look->SetLookupDataSet(&podr);
+        look->SetLookupKeyFields("KODP");
+        look->SetLookupResultField("NAIPODR");
+        look->SetDataSet(kadr.get());
+        kadr->Open();
+        ASSERT_EQ(Column(kadr.get(), "LOOK"),
+                  QStringList({"Бухгалтерія", "Відділ кадрів", "Бухгалтерія", "", ""}));
+        c.Change(podr);
+        EXPECT_EQ(Column(kadr.get(), "LOOK"), c.Shown);
+        EXPECT_EQ(podr.GetState(), dsBrowse);
+        kadr->Close();
+        delete look;
+    }
+}
+
+// A text key is looked up as typed: a key that differs only in case finds its own row.
+TEST(DataSetFields, LookupFieldTellsTextKeysApartByCase) {
+    TComponent owner(nullptr);
+    TMemDataSet prof(&owner);
+    prof.GetFieldDefs()->Add("CODPROF", ftString, 10);
+    prof.GetFieldDefs()->Add("NAMPROF", ftString, 60);
+    prof.Open();
+    prof.AppendRecord({"ab", "малими"});
+    prof.AppendRecord({"AB", "великими"});
+    TMemDataSet kadr(&owner);
+    kadr.GetFieldDefs()->Add("CPROF", ftString, 10);
+    kadr.GetFieldDefs()->GetItems(0)->CreateField(&owner);
+    auto* look = new TStringField(&owner);
+    look->SetFieldName("L_PROF");
+    look->SetSize(60);
+    look->SetFieldKind(fkLookup);
+    look->SetKeyFields("CPROF");
+    look->SetLookupDataSet(&prof);
+    look->SetLookupKeyFields("CODPROF");
+    look->SetLookupResultField("NAMPROF");
+    look->SetDataSet(&kadr);
+    kadr.Open();
+    for (const char* key : {"AB", "ab", "AB", "Ab"})
+        kadr.AppendRecord({key});
+    EXPECT_EQ(Column(&kadr, "L_PROF"), QStringList({"великими", "малими", "великими", ""}));
+}
+
 TEST(DataSetFields, IncompleteLookupDefinitionFailsTheOpen) {
     TMemDataSet ds(nullptr);
     ds.GetFieldDefs()->Add("KODP", ftInteger);

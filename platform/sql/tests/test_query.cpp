@@ -215,7 +215,8 @@ TEST_F(SqlTest, ClosingTheDatabaseCommitsAndReconnectSeesTheRows) {
 
 // A dataset runs its change statement again for each row: each run takes its own row's values,
 // also after the select changed the order of its columns, and after the database was closed
-// and opened again (the statement is prepared anew on the new attachment).
+// and opened again (the statement is prepared anew on the new attachment); lines changed, the
+// new text runs.
 TEST_F(SqlTest, AChangeStatementRunAgainTakesEachRowsValuesAcrossReopensAndAReconnect) {
     CreateAndConnect();
     Exec("create table N (K integer not null primary key, V varchar(10))");
@@ -250,6 +251,53 @@ TEST_F(SqlTest, AChangeStatementRunAgainTakesEachRowsValuesAcrossReopensAndAReco
     q.Open();
     setV(1, "г");
     EXPECT_EQ(values(), QStringLiteral("г,в"));
+    // the statement's lines changed: the new text runs
+    upd->GetModifySQL()->SetText("update N set V = :V || '!' where K = :OLD_K");
+    setV(2, "д");
+    EXPECT_EQ(values(), QStringLiteral("г,д!"));
+}
+
+// A kept statement is prepared once and runs again and again, savepoints too (each run sets,
+// releases or rolls back to its savepoint anew); after the database was closed and opened
+// again, or reconnected, it is prepared anew on the new attachment.
+TEST_F(SqlTest, AKeptStatementRunsAgainAndIsPreparedAnewOnANewAttachment) {
+    CreateAndConnect();
+    Exec("create table N (K integer)");
+    tr->CommitRetaining();
+    const auto insert = [&](int K) {
+        const std::shared_ptr<TIBSQL> s =
+            db->KeptStatement(tr, QStringLiteral("insert into N values (?)"));
+        s->BindParams({TIBParamValue{false, Variant(K), false, {}}});
+        s->ExecQuery();
+        return s.get();
+    };
+    const auto run = [&](const char* Sql) {
+        db->KeptStatement(tr, QString::fromLatin1(Sql))->ExecQuery();
+    };
+    const auto keys = [&] {
+        return VarToStr(Scalar("select list(K, ',') from (select K from N order by K)"));
+    };
+    TIBSQL* first = insert(1);
+    EXPECT_EQ(insert(2), first);
+    for (int round = 0; round < 2; ++round) {
+        run("SAVEPOINT S");
+        insert(10 + round);
+        run("ROLLBACK TO SAVEPOINT S");
+        run("SAVEPOINT S");
+        insert(20 + round);
+        run("RELEASE SAVEPOINT S ONLY");
+    }
+    EXPECT_EQ(keys(), QStringLiteral("1,2,20,21"));
+    db->Close();
+    db->Open();
+    insert(3);
+    tr->CommitRetaining();
+    db->Reconnect();
+    run("SAVEPOINT S");
+    insert(4);
+    run("RELEASE SAVEPOINT S ONLY");
+    tr->CommitRetaining();
+    EXPECT_EQ(keys(), QStringLiteral("1,2,3,4,20,21"));
 }
 
 TEST_F(SqlTest, DdlThenInsertIntoTheNewTableInTheSameTransaction) {
