@@ -466,29 +466,35 @@ void TfrParser::ClearHooks() {
     OnSlotFunction = nullptr;
 }
 
-std::shared_ptr<const TfrProgram> TfrParser::compileExpression(const QString& expression) {
-    auto it = expressionPrograms.constFind(expression);
-    if (it != expressionPrograms.cend()) return *it;
-    auto program = compile(ToPostfix(expression));
-    // Bounded, for scripts that build expressions from changing data.
-    if (expressionPrograms.size() >= 4096) expressionPrograms.clear();
-    expressionPrograms.insert(expression, program);
+namespace {
+
+// The program kept under Key, made by Make the first time. Bounded, for scripts that build
+// expressions from changing data.
+template <class F>
+std::shared_ptr<const TfrProgram> kept(QHash<QString, std::shared_ptr<const TfrProgram>>& Programs,
+                                       const QString& Key, F Make) {
+    auto it = Programs.constFind(Key);
+    if (it != Programs.cend()) return *it;
+    auto program = Make();
+    if (Programs.size() >= 4096) Programs.clear();
+    Programs.insert(Key, program);
     return program;
 }
 
-Variant TfrParser::Calc(const QString& expression) {
-    // (held here: evaluating may come back and clear the cache)
-    const std::shared_ptr<const TfrProgram> program = compileExpression(expression);
-    return Run(*program);
+} // namespace
+
+std::shared_ptr<const TfrProgram> TfrParser::compileExpression(const QString& expression) {
+    return kept(expressionPrograms, expression, [&] { return compile(ToPostfix(expression)); });
 }
 
 std::shared_ptr<const TfrProgram> TfrParser::Compile(const QString& postfix) {
-    auto it = postfixPrograms.constFind(postfix);
-    if (it != postfixPrograms.cend()) return *it;
-    auto program = compile(postfix);
-    if (postfixPrograms.size() >= 4096) postfixPrograms.clear();
-    postfixPrograms.insert(postfix, program);
-    return program;
+    return kept(postfixPrograms, postfix, [&] { return compile(postfix); });
+}
+
+// (each holds the program: evaluating may come back and clear the cache)
+Variant TfrParser::Calc(const QString& expression) {
+    const std::shared_ptr<const TfrProgram> program = compileExpression(expression);
+    return Run(*program);
 }
 
 Variant TfrParser::CalcPostfix(const QString& postfix) {

@@ -842,6 +842,27 @@ TEST(DataSetFields, CalculatedFieldFollowsItsSources) {
     EXPECT_GT(calcs, 0);
 }
 
+namespace {
+
+// A lookup field LOOK of the closed people Kadr (their default fields made persistent, so that
+// it can join them) showing the name of their subdivision from Podr, not yet in Kadr.
+TStringField* SubdivisionLookup(TComponent* Owner, TDataSet* Kadr, TDataSet* Podr) {
+    Kadr->Close();
+    for (int i = 0; i < Kadr->GetFieldDefs()->Count(); ++i)
+        Kadr->GetFieldDefs()->GetItems(i)->CreateField(Owner);
+    auto* look = new TStringField(Owner);
+    look->SetFieldName("LOOK");
+    look->SetSize(60);
+    look->SetFieldKind(fkLookup);
+    look->SetKeyFields("KODP");
+    look->SetLookupDataSet(Podr);
+    look->SetLookupKeyFields("KODP");
+    look->SetLookupResultField("NAIPODR");
+    return look;
+}
+
+} // namespace
+
 TEST(DataSetFields, LookupFieldResolvesThroughAnotherDataSet) {
     TComponent owner(nullptr);
     TMemDataSet podr(&owner);
@@ -855,18 +876,7 @@ TEST(DataSetFields, LookupFieldResolvesThroughAnotherDataSet) {
     for (bool cached : {false, true}) {
         SCOPED_TRACE(cached ? "cached" : "not cached");
         auto kadr = MakePeople(&owner);
-        kadr->Close();
-        // Default fields become persistent ones so that a lookup field can join them.
-        for (int i = 0; i < kadr->GetFieldDefs()->Count(); ++i)
-            kadr->GetFieldDefs()->GetItems(i)->CreateField(&owner);
-        auto* look = new TStringField(&owner);
-        look->SetFieldName("LOOK");
-        look->SetSize(60);
-        look->SetFieldKind(fkLookup);
-        look->SetKeyFields("KODP");
-        look->SetLookupDataSet(&podr);
-        look->SetLookupKeyFields("KODP");
-        look->SetLookupResultField("NAIPODR");
+        TStringField* look = SubdivisionLookup(&owner, kadr.get(), &podr);
         look->SetLookupCache(cached);
         look->SetDataSet(kadr.get());
         kadr->Open();
@@ -948,17 +958,7 @@ TEST(DataSetFields, LookupFieldFollowsEveryChangeOfItsLookupDataSet) {
         podr.AppendRecord({10, "Бухгалтерія"});
         podr.AppendRecord({20, "Відділ кадрів"});
         auto kadr = MakePeople(&owner);
-        kadr->Close();
-        for (int i = 0; i < kadr->GetFieldDefs()->Count(); ++i)
-            kadr->GetFieldDefs()->GetItems(i)->CreateField(&owner);
-        auto* look = new TStringField(&owner);
-        look->SetFieldName("LOOK");
-        look->SetSize(60);
-        look->SetFieldKind(fkLookup);
-        look->SetKeyFields("KODP");
-        look->SetLookupDataSet(&podr);
-        look->SetLookupKeyFields("KODP");
-        look->SetLookupResultField("NAIPODR");
+        TStringField* look = SubdivisionLookup(&owner, kadr.get(), &podr);
         look->SetDataSet(kadr.get());
         kadr->Open();
         ASSERT_EQ(Column(kadr.get(), "LOOK"),
