@@ -476,6 +476,16 @@ TEST_F(DataModuleTest, AppointmentsCarryTheLatestOverAndOnlyTheLatestUpdatesTheE
     EXPECT_EQ(F(dm->IBQuery, "L_PROF")->GetAsString(), QStringLiteral("Слюсар"));
     EXPECT_EQ(F(dm->IBnazn, "L_KODP")->GetAsString(), QStringLiteral("Цех"));
     EXPECT_EQ(F(dm->IBnazn, "L_CPROF")->GetAsString(), QStringLiteral("Слюсар"));
+    // A position renamed in its directory shows under its new name as the records are read
+    // again (the names the lookup fields keep go with the directory's change).
+    ASSERT_TRUE(dm->IBprof->Locate(QStringLiteral("CODPROF"), Variant(QStringLiteral("0105")), {}));
+    dm->IBprof->Edit();
+    F(dm->IBprof, "NAMPROF")->SetAsString(QStringLiteral("Слюсар-ремонтник"));
+    dm->IBprof->Post();
+    dm->IBQuery->Resync({});
+    dm->IBnazn->Resync({});
+    EXPECT_EQ(F(dm->IBQuery, "L_PROF")->GetAsString(), QStringLiteral("Слюсар-ремонтник"));
+    EXPECT_EQ(F(dm->IBnazn, "L_CPROF")->GetAsString(), QStringLiteral("Слюсар-ремонтник"));
     EXPECT_EQ(VarToStr(Scalar("select OKLAD from KADR where TAB = '00005'")), "1500");
     EXPECT_EQ(VarToStr(Scalar("select NKAT || '/' || ROZRAD || '/' || KLAS || '/' || CPROF || '/' "
                               "|| KODP_2 from KADR")),
