@@ -38,6 +38,13 @@ stop)
         done
         kill -KILL "$pid" 2>/dev/null || true
         rm -f "$root/pid"
+        # A killed server may hold its port a moment longer: the next start waits for it.
+        port=$(sed -n 's/^RemoteServicePort = //p' "$root/firebird.conf")
+        i=0
+        while [ -n "$port" ] && answers "$port" && [ $i -lt 100 ]; do
+            sleep 0.1
+            i=$((i + 1))
+        done
     fi
     exit 0
     ;;
@@ -89,6 +96,12 @@ CONF
     rm -f "$root/make.sql"
 fi
 port=$(sed -n 's/^RemoteServicePort = //p' "$root/firebird.conf")
+# A server of this folder stopped a moment ago may still be letting its port go.
+i=0
+while answers "$port" && [ $i -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
 if answers "$port"; then
     echo "port $port is taken" >&2
     exit 1
