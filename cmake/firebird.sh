@@ -39,7 +39,7 @@ stop)
         kill -KILL "$pid" 2>/dev/null || true
         rm -f "$root/pid"
         # A killed server may hold its port a moment longer: the next start waits for it.
-        port=$(sed -n 's/^RemoteServicePort = //p' "$root/firebird.conf")
+        port=$(sed -n 's/^RemoteServicePort = //p' "$root/firebird.conf" 2>/dev/null || true)
         i=0
         while [ -n "$port" ] && answers "$port" && [ $i -lt 100 ]; do
             sleep 0.1
