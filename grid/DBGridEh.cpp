@@ -270,6 +270,7 @@ void TCustomDBGridEh::CreateWnd() {
     TCustomGrid::CreateWnd();
     update.End();
     editButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
+    fitEditButtonHeight();
     // characters an input method commits open the editor as typed ones do
     handle->setAttribute(Qt::WA_InputMethodEnabled);
     UpdateRowCount();

@@ -1290,6 +1290,7 @@ protected:
     void reconcileColumns();
     void rebuildVisibleColumns();
     void measureRowHeight();
+    void fitEditButtonHeight();
     void measureTitleHeight();
     void autoFitColumns();
     void buildTitleTree();

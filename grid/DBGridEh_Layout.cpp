@@ -224,9 +224,16 @@ void TCustomDBGridEh::measureRowHeight() {
     }
     rowH = std::max(1, rowH);
     SetDefaultRowHeight(rowH);
-    editButtonHeight = rowH > (3 * editButtonWidth + 1) / 2 ? editButtonWidth : rowH;
+    fitEditButtonHeight();
     allowWordWrap =
         tm.tmHeight + tm.tmExternalLeading + tm.tmInternalLeading + textAllowance < rowH;
+}
+
+// A button is square unless the row is too low for that; a row measured before the window is
+// made (the button width not yet known) is fitted again once it is.
+void TCustomDBGridEh::fitEditButtonHeight() {
+    const int rowH = GetDefaultRowHeight();
+    editButtonHeight = rowH > (3 * editButtonWidth + 1) / 2 ? editButtonWidth : rowH;
 }
 
 void TCustomDBGridEh::measureTitleHeight() {

@@ -322,6 +322,28 @@ TEST_F(GridTest, AnUpperTitleCellSpansItsColumnsWithoutALineThroughIt) {
                 4);
 }
 
+// A grid laid out before its window is made (as a form builds its grids, columns first) paints
+// the buttons of its always-shown edit buttons from the first paint on, not only once its data
+// moves.
+TEST(GridEditButtons, AnAlwaysShownButtonIsPaintedFromTheFirstPaint) {
+    TStaffGrid<TDBGridEh> g;
+    TColumnEh* c = g.Grid->GetColumns()->Add();
+    c->SetFieldName(QStringLiteral("TAB"));
+    c->SetWidth(120);
+    c->SetButtonStyle(cbsEllipsis);
+    c->SetAlwaysShowEditButton(true);
+    g.Show();
+    TShot s(g.Grid);
+    const int w = GetSystemMetrics(SM_CXVSCROLL);
+    for (int row = 1; row <= 3; ++row) {
+        const TRect cell = g.Grid->CellRect(1, row);
+        EXPECT_GT(
+            s.Count(TRect{cell.Right - w + 2, cell.Top + 2, cell.Right - 2, cell.Bottom - 2}, Dark),
+            0)
+            << "row " << row;
+    }
+}
+
 TEST(GridPaintErrors, AFailureWhilePaintingIsReportedOnce) {
     TCardListForm* f = MakeCardList(5);
     f->Show();
